@@ -1,0 +1,46 @@
+# corvex_library(<target> [LINK <libs>...])
+#   One library a folder, built from every .cpp/.h of that folder (not its tests/).
+function(corvex_library target)
+  cmake_parse_arguments(ARG "SHARED" "" "LINK" ${ARGN})
+  file(GLOB _src CONFIGURE_DEPENDS
+       "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+  if(ARG_SHARED)
+    add_library(${target} SHARED ${_src})
+  else()
+    add_library(${target} STATIC ${_src})
+  endif()
+  target_include_directories(${target} PUBLIC "${CMAKE_SOURCE_DIR}")
+  if(ARG_LINK)
+    target_link_libraries(${target} PUBLIC ${ARG_LINK})
+  endif()
+endfunction()
+
+# corvex_tests([LINK <libs>...] [LABELS <labels>...])
+#   Every tests/*.cpp of the current folder becomes its own test program (so one half-written test
+#   file never stops the others from building), run by CTest on Qt's offscreen platform with the
+#   build's bin folder as the program folder's default.
+function(corvex_tests)
+  if(NOT CORVEX_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "LINK;LABELS" ${ARGN})
+  file(GLOB _tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp")
+  file(RELATIVE_PATH _rel "${CMAKE_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
+  string(REPLACE "/" "_" _prefix "${_rel}")
+  foreach(_t ${_tests})
+    get_filename_component(_name "${_t}" NAME_WE)
+    set(_exe "${_prefix}_${_name}")
+    add_executable(${_exe} "${_t}")
+    set_target_properties(${_exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
+    target_link_libraries(${_exe} PRIVATE ${ARG_LINK} GTest::gtest GTest::gmock GTest::gtest_main)
+    target_include_directories(${_exe} PRIVATE "${CMAKE_SOURCE_DIR}")
+    target_compile_definitions(${_exe} PRIVATE
+      CORVEX_BIN_DIR="${CORVEX_BIN_DIR}"
+      CORVEX_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+      CORVEX_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+    gtest_discover_tests(${_exe}
+      DISCOVERY_MODE PRE_TEST
+      TEST_PREFIX "${_exe}."
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS "${_rel};${ARG_LABELS}")
+  endforeach()
+endfunction()
