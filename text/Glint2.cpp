@@ -1,0 +1,446 @@
+// The native text library: byte loops over caller-owned, NUL-terminated 8-bit buffers.
+// Nothing here allocates; the only state is the base64 tables, built on first use.
+#define GLINT_BUILDING 1
+#include "text/Glint2.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstring>
+
+namespace {
+
+inline unsigned char upperAscii(unsigned char c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
+
+// Only the ASCII letters fold; bytes 128-255 match only themselves.
+inline bool CaseBlindEqual(unsigned char a, unsigned char b) { return a == b || upperAscii(a) == upperAscii(b); }
+
+inline bool matchesAt(const unsigned char* s, const unsigned char* find, size_t findLen, bool caseBlind) {
+    for (size_t k = 0; k < findLen; ++k) {
+        // A NUL in the source never equals a find byte (find holds none), so the match stops at the end.
+        if (caseBlind ? !CaseBlindEqual(s[k], find[k]) : s[k] != find[k]) return false;
+    }
+    return true;
+}
+
+// Left to right, non-overlapping; the replacement is never rescanned and an empty find matches nothing.
+void replaceAll(const char* source, char* destination, const char* find, const char* replacement, bool caseBlind) {
+    const auto* s = reinterpret_cast<const unsigned char*>(source);
+    const auto* f = reinterpret_cast<const unsigned char*>(find);
+    const size_t findLen = std::strlen(find);
+    const size_t replLen = std::strlen(replacement);
+    size_t out = 0;
+    if (findLen == 0) {
+        while (*s) destination[out++] = static_cast<char>(*s++);
+        destination[out] = '\0';
+        return;
+    }
+    while (*s) {
+        if (matchesAt(s, f, findLen, caseBlind)) {
+            std::memcpy(destination + out, replacement, replLen);
+            out += replLen;
+            s += findLen;
+        } else {
+            destination[out++] = static_cast<char>(*s++);
+        }
+    }
+    destination[out] = '\0';
+}
+
+// A chain of replace passes: each pass reads the text buffer and writes the work buffer, which is
+// copied back before the next pass. So the work buffer ends with the result and the text buffer with
+// every pass but the last applied. No pass lengthens the text, so both buffers stay within its size.
+class Chain {
+public:
+    Chain(char* text, char* work) : text_(text), work_(work) {}
+    void pass(const char* find, const char* replacement, bool caseBlind) {
+        if (started_) std::strcpy(text_, work_);
+        replaceAll(text_, work_, find, replacement, caseBlind);
+        started_ = true;
+    }
+    void cs(const char* find, const char* replacement) { pass(find, replacement, false); }
+    void cb(const char* find, const char* replacement) { pass(find, replacement, true); }
+
+private:
+    char* text_;
+    char* work_;
+    bool started_ = false;
+};
+
+// HTML 4.01 Latin-1 entity names for the codes 160 to 255.
+const char* const kLatin1Names[96] = {
+    "nbsp",   "iexcl",  "cent",   "pound",  "curren", "yen",    "brvbar", "sect",   "uml",    "copy",   "ordf",
+    "laquo",  "not",    "shy",    "reg",    "macr",   "deg",    "plusmn", "sup2",   "sup3",   "acute",  "micro",
+    "para",   "middot", "cedil",  "sup1",   "ordm",   "raquo",  "frac14", "frac12", "frac34", "iquest", "Agrave",
+    "Aacute", "Acirc",  "Atilde", "Auml",   "Aring",  "AElig",  "Ccedil", "Egrave", "Eacute", "Ecirc",  "Euml",
+    "Igrave", "Iacute", "Icirc",  "Iuml",   "ETH",    "Ntilde", "Ograve", "Oacute", "Ocirc",  "Otilde", "Ouml",
+    "times",  "Oslash", "Ugrave", "Uacute", "Ucirc",  "Uuml",   "Yacute", "THORN",  "szlig",  "agrave", "aacute",
+    "acirc",  "atilde", "auml",   "aring",  "aelig",  "ccedil", "egrave", "eacute", "ecirc",  "euml",   "igrave",
+    "iacute", "icirc",  "iuml",   "eth",    "ntilde", "ograve", "oacute", "ocirc",  "otilde", "ouml",   "divide",
+    "oslash", "ugrave", "uacute", "ucirc",  "uuml",   "yacute", "thorn",  "yuml"};
+
+// "&name;" for a Latin-1 code, written into buf (at most 10 bytes with the NUL).
+void entityFor(int code, char* buf) {
+    const char* name = kLatin1Names[code - 160];
+    size_t n = std::strlen(name);
+    buf[0] = '&';
+    std::memcpy(buf + 1, name, n);
+    buf[n + 1] = ';';
+    buf[n + 2] = '\0';
+}
+
+struct Entity {
+    const char* name;  // without "&" and ";"
+    unsigned char byte;
+};
+
+// The names the single-entity converter knows besides the Latin-1 ones.
+const Entity kOtherEntities[] = {{"lt", 60},     {"gt", 62},     {"amp", 38},    {"quot", 34},   {"lsquo", 145},
+                                 {"rsquo", 146}, {"ldquo", 147}, {"rdquo", 148}, {"ndash", 150}, {"mdash", 151}};
+
+constexpr int kEntityCount = 96 - 2 + 10;  // Latin-1 without the cent sign and "thorn", plus the others
+
+// Candidate names grouped by their first letter, so a lookup compares against a few names only.
+struct EntityIndex {
+    Entity entries[kEntityCount];
+    int start[257];
+
+    EntityIndex() {
+        Entity all[kEntityCount];
+        int n = 0;
+        for (int code = 160; code <= 255; ++code) {
+            if (code == 162 || code == 254) continue;
+            all[n++] = Entity{kLatin1Names[code - 160], static_cast<unsigned char>(code == 160 ? 32 : code)};
+        }
+        for (const Entity& e : kOtherEntities) all[n++] = e;
+        int pos = 0;
+        for (int c = 0; c < 256; ++c) {
+            start[c] = pos;
+            for (int i = 0; i < n; ++i)
+                if (static_cast<unsigned char>(all[i].name[0]) == c) entries[pos++] = all[i];
+        }
+        start[256] = pos;
+    }
+};
+
+const EntityIndex& entityIndex() {
+    static const EntityIndex index;
+    return index;
+}
+
+// Base64 tables, built once on first use; the flag is set last.
+char gAlphabet[65];
+unsigned char gDecode[256];
+std::atomic<bool> gTablesBuilt{false};
+
+void BuildBase64Tables() {
+    std::memset(gDecode, 0, sizeof gDecode);
+    const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=";
+    for (int i = 0; i < 65; ++i) gAlphabet[i] = alphabet[i];
+    for (int i = 0; i < 64; ++i) gDecode[static_cast<unsigned char>(alphabet[i])] = static_cast<unsigned char>(i);
+    gTablesBuilt.store(true, std::memory_order_release);
+}
+
+inline void ensureTables() {
+    if (!gTablesBuilt.load(std::memory_order_acquire)) BuildBase64Tables();
+}
+
+inline void decodeGroup(const unsigned char* g, unsigned char* out, int bytes) {
+    unsigned a = gDecode[g[0]], b = gDecode[g[1]], c = gDecode[g[2]], d = gDecode[g[3]];
+    out[0] = static_cast<unsigned char>((a << 2) | (b >> 4));
+    if (bytes > 1) out[1] = static_cast<unsigned char>(((b & 15) << 4) | (c >> 2));
+    if (bytes > 2) out[2] = static_cast<unsigned char>(((c & 3) << 6) | d);
+}
+
+}  // namespace
+
+extern "C" {
+
+int32_t cReplace(char* text, int32_t from, int32_t to) {
+    // The end is fixed on entry, so a NUL replacement does not shorten the scan.
+    const size_t len = std::strlen(text);
+    const char f = static_cast<char>(from & 0xFF), t = static_cast<char>(to & 0xFF);
+    for (size_t i = 0; i < len; ++i)
+        if (text[i] == f) text[i] = t;
+    return 0;
+}
+
+void cReplaceMulti(const char* source, char* destination, const char* find, const char* replacement) {
+    replaceAll(source, destination, find, replacement, false);
+}
+
+void cReplaceMultiIgnoreCaps(const char* source, char* destination, const char* find, const char* replacement) {
+    replaceAll(source, destination, find, replacement, true);
+}
+
+void cStripHTML(char* text) {
+    bool inTag = false;
+    size_t w = 0;
+    for (size_t r = 0; text[r]; ++r) {
+        const char c = text[r];
+        if (c == '<') inTag = true;
+        else if (c == '>') inTag = false;
+        else if (!inTag) text[w++] = c;
+    }
+    text[w] = '\0';
+}
+
+void cHtmlToChar(char* text, char* work) {
+    Chain ch(text, work);
+    ch.cb("&lt;", "<");
+    ch.cb("&gt;", ">");
+    ch.cb("&lsquo;", "'");
+    ch.cb("&rsquo;", "'");
+    ch.cb("&ldquo;", "\"");
+    ch.cb("&rdquo;", "\"");
+    ch.cb("&nbsp;", " ");
+    ch.cb("&quot;", "\"");
+    ch.cb("&amp;", "&");
+    ch.cs("&yuml;", "\xFF");
+    ch.cb("&ndash;", "\x96");
+    ch.cb("&mdash;", "\x97");
+
+    char name[12];
+    char byte[2] = {0, 0};
+    // Symbols: 161, then 163 to 191 (the cent sign is left alone).
+    for (int code = 161; code <= 191; ++code) {
+        if (code == 162) continue;
+        entityFor(code, name);
+        byte[0] = static_cast<char>(code);
+        ch.cb(name, byte);
+    }
+    // Letters 192 to 254, exact except times, szlig and divide; Oslash runs before times.
+    for (int i = 192; i <= 254; ++i) {
+        int code = i == 215 ? 216 : i == 216 ? 215 : i;
+        entityFor(code, name);
+        byte[0] = static_cast<char>(code);
+        ch.pass(name, byte, code == 215 || code == 223 || code == 247);
+    }
+    ch.cs("&apos;", "'");
+}
+
+void cConvertKnownFormatting(char* text, char* work) {
+    Chain ch(text, work);
+    ch.cb("<b>", "\x80");
+    ch.cb("</b>", "\x81");
+    ch.cb("<i>", "\x82");
+    ch.cb("</i>", "\x83");
+    ch.cb("<u>", "\x87");
+    ch.cb("</u>", "\x88");
+    ch.cb("[pb]", "\x86");
+    ch.cb("<P ALIGN=\"CENTER\">", "\x84");
+    ch.cb("<P ALIGN='CENTER'>", "\x84");
+    ch.cb("<P ALIGN=CENTER>", "\x84");
+    ch.cb("<P ALIGN=\"CENTER\" ", "\x84<");
+    ch.cb("<P ALIGN=CENTER ", "\x84<");
+    ch.cb("\n<P>\n\n", " \n ");
+    ch.cb("\n</P>\n\n", " \n ");
+    ch.cb("</p>", " \n ");
+    ch.cb("</br>", " \n ");
+    ch.cb("<title>", "\x84\x80");
+    ch.cb("</title>", "\x81");
+    ch.cb("<c>", "\x84");
+    ch.cb("<center>", "\x84");
+    ch.cs("\n\n\n", "\n");
+}
+
+void cRemoveExtraSpaces(char* text, char* work) {
+    Chain ch(text, work);
+    // A fixed count: each pass halves every run of spaces.
+    for (int i = 0; i < 38; ++i) ch.cs("  ", " ");
+    ch.cs("\" \"", "\"\n\"");
+    ch.cs("&dummy&", "&More&");
+}
+
+int32_t cWordCount(const char* text) {
+    const auto* s = reinterpret_cast<const unsigned char*>(text);
+    if (!*s) return 0;
+    int32_t count = 0;
+    bool prevSpace = false;
+    for (; *s; ++s) {
+        unsigned char c = *s;
+        if (c == 13 || c == 10 || c == 45 || c == 150 || c == 151) c = 32;
+        const bool space = c == 32;
+        if (space && !prevSpace) ++count;
+        prevSpace = space;
+    }
+    return count + 1;
+}
+
+int32_t cStringCount(const char* text, const char* find) {
+    const size_t findLen = std::strlen(find);
+    if (findLen == 0) return 0;
+    const auto* s = reinterpret_cast<const unsigned char*>(text);
+    const auto* f = reinterpret_cast<const unsigned char*>(find);
+    int32_t count = 0;
+    while (*s) {
+        if (matchesAt(s, f, findLen, true)) {
+            ++count;
+            s += findLen;
+        } else {
+            ++s;
+        }
+    }
+    return count;
+}
+
+int32_t cRemoveChar(char* text, int32_t ch) {
+    const char c = static_cast<char>(ch & 0xFF);
+    size_t r = 0, w = 0;
+    for (; text[r]; ++r)
+        if (text[r] != c) text[w++] = text[r];
+    if (w != r) text[w] = '\0';
+    return static_cast<int32_t>(r);
+}
+
+int32_t cRotateThenSum(int32_t a, int32_t b, int32_t n) {
+    const uint32_t shifted = (static_cast<uint32_t>(a) & 0xFFu) << (static_cast<uint32_t>(n) & 31u);
+    return static_cast<int32_t>(shifted + (static_cast<uint32_t>(b) & 0xFFu));
+}
+
+int32_t cShiftRight(int32_t value, int32_t n) {
+    const int32_t v = static_cast<int16_t>(static_cast<uint16_t>(value & 0xFFFF));
+    return v >> (static_cast<uint32_t>(n) & 31u);
+}
+
+int32_t cShiftLeft(int32_t value, int32_t n) {
+    const int32_t v = static_cast<int16_t>(static_cast<uint16_t>(value & 0xFFFF));
+    return static_cast<int32_t>(static_cast<uint32_t>(v) << (static_cast<uint32_t>(n) & 31u));
+}
+
+void _cConvertEncodingToChar(char* buffer) {
+    const size_t len = std::strlen(buffer);
+    if (len < 3 || buffer[0] != '&' || buffer[len - 1] != ';') return;
+    const size_t nameLen = len - 2;
+    const EntityIndex& idx = entityIndex();
+    const unsigned char first = static_cast<unsigned char>(buffer[1]);
+    for (int i = idx.start[first]; i < idx.start[first + 1]; ++i) {
+        const Entity& e = idx.entries[i];
+        if (std::strlen(e.name) == nameLen && std::memcmp(e.name, buffer + 1, nameLen) == 0) {
+            buffer[0] = static_cast<char>(e.byte);
+            buffer[1] = '\0';
+            return;
+        }
+    }
+}
+
+void cNewHtmlToChar(const char* source, char* destination) {
+    constexpr size_t kMaxRun = 25;
+    size_t r = 0, w = 0;
+    while (source[r]) {
+        if (source[r] != '&') {
+            destination[w++] = source[r++];
+            continue;
+        }
+        char run[kMaxRun + 1];
+        size_t n = 0;
+        run[n++] = '&';
+        size_t i = r + 1;
+        bool complete = false;
+        while (n < kMaxRun) {
+            const char c = source[i];
+            if (c == '\0' || c == '&') break;
+            run[n++] = c;
+            ++i;
+            if (c == ';') {
+                complete = true;
+                break;
+            }
+        }
+        run[n] = '\0';
+        if (complete) _cConvertEncodingToChar(run);
+        for (size_t k = 0; run[k]; ++k) destination[w++] = run[k];
+        // A cut-short run was copied whole (it holds no NUL); scanning resumes where it stopped.
+        r = i;
+    }
+    destination[w] = '\0';
+}
+
+int32_t cInstrIgnoreCase(const char* text, const char* find) {
+    const size_t findLen = std::strlen(find);
+    if (findLen == 0) return 0;
+    const auto* s = reinterpret_cast<const unsigned char*>(text);
+    const auto* f = reinterpret_cast<const unsigned char*>(find);
+    for (size_t i = 0; s[i]; ++i)
+        if (matchesAt(s + i, f, findLen, true)) return static_cast<int32_t>(i);
+    return 0;
+}
+
+int32_t cEncode64(const unsigned char* source, char* destination, int32_t length) {
+    ensureTables();
+    if (length <= 0) return length + 1;
+    const int32_t r = length % 3;
+    int32_t o = 0;
+    int32_t i = 0;
+    for (; i < length - r; i += 3) {
+        const unsigned b0 = source[i], b1 = source[i + 1], b2 = source[i + 2];
+        destination[o++] = gAlphabet[b0 >> 2];
+        destination[o++] = gAlphabet[((b0 & 3) << 4) | (b1 >> 4)];
+        destination[o++] = gAlphabet[((b1 & 15) << 2) | (b2 >> 6)];
+        destination[o++] = gAlphabet[b2 & 63];
+    }
+    if (r == 1) {
+        const unsigned b0 = source[i];
+        destination[o++] = gAlphabet[b0 >> 2];
+        destination[o++] = gAlphabet[(b0 & 3) << 4];
+        destination[o++] = '=';
+        destination[o++] = '=';
+    } else if (r == 2) {
+        const unsigned b0 = source[i], b1 = source[i + 1];
+        destination[o++] = gAlphabet[b0 >> 2];
+        destination[o++] = gAlphabet[((b0 & 3) << 4) | (b1 >> 4)];
+        destination[o++] = gAlphabet[(b1 & 15) << 2];
+        destination[o++] = '=';
+    }
+    return length + 1;
+}
+
+int32_t cDecode64(const char* source, unsigned char* destination, int32_t last) {
+    ensureTables();
+    if (last < 0) return 0;
+    const auto* s = reinterpret_cast<const unsigned char*>(source);
+    int32_t wholeGroups;
+    int32_t finalBytes = 0;
+    if (s[last] == '=') {
+        // A padded text shorter than one group holds no whole byte; nothing is read before its start.
+        if (last < 3) return 0;
+        finalBytes = s[last - 1] == '=' ? 1 : 2;
+        wholeGroups = (last - 3) / 4;
+    } else {
+        wholeGroups = (last + 1) / 4;
+    }
+    int32_t o = 0;
+    for (int32_t g = 0; g < wholeGroups; ++g) {
+        decodeGroup(s + 4 * g, destination + o, 3);
+        o += 3;
+    }
+    if (finalBytes) {
+        decodeGroup(s + last - 3, destination + o, finalBytes);
+        o += finalBytes;
+    }
+    return o;
+}
+
+int32_t cEncode64String(const unsigned char* source, char* destination, int32_t length) {
+    if (length == 0) return 0;
+    return cEncode64(source, destination, length);
+}
+
+int32_t cDecode64String(const char* source, unsigned char* destination, int32_t last) {
+    if (last == 0) return 0;
+    return cDecode64(source, destination, last);
+}
+
+int32_t cByteArrayToString(const unsigned char* source, int32_t length, char* destination) {
+    if (length <= 0) return 0;
+    std::memcpy(destination, source, static_cast<size_t>(length));
+    return length;
+}
+
+uint8_t _cEquals(const char* a, const char* b) {
+    for (size_t i = 0;; ++i) {
+        if (a[i] != b[i]) return 0;
+        if (a[i] == '\0') return 1;
+    }
+}
+
+}  // extern "C"
