@@ -19,6 +19,8 @@ const char* RunErrorText(long number) {
     case errs::PathFileAccess: return "Path/File access error";
     case errs::PathNotFound: return "Path not found";
     case errs::ObjectRequired: return "Object required";
+    case errs::DuplicateKey: return "This key is already associated with an element of this collection";
+    case errs::RenameAcrossDrives: return "Can't rename with different drive";
     default: return "";
     }
 }

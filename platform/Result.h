@@ -29,6 +29,8 @@ inline constexpr long PermissionDenied = 70;  // "Permission denied"
 inline constexpr long PathFileAccess = 75;    // "Path/File access error"
 inline constexpr long PathNotFound = 76;      // "Path not found"
 inline constexpr long ObjectRequired = 424;   // "Object required"
+inline constexpr long DuplicateKey = 457;     // "This key is already associated with an element of this collection"
+inline constexpr long RenameAcrossDrives = 74; // "Can't rename with different drive"
 }  // namespace errs
 
 // The standard description of a run-time error number ("" for numbers it does not know).

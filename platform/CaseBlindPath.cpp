@@ -1,0 +1,649 @@
+#include "platform/CaseBlindPath.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <unordered_map>
+
+namespace platform {
+namespace {
+
+FileFaultHook& Hook() {
+    static FileFaultHook hook;
+    return hook;
+}
+
+int Fault(FileOp op, const std::string& path) {
+    if (!Hook()) return 0;
+    return Hook()(op, path);
+}
+
+QString Fold(std::string_view name) {
+    return QFile::decodeName(QByteArray(name.data(), qsizetype(name.size()))).toCaseFolded();
+}
+
+std::string ParentOf(const std::string& path) {
+    size_t p = path.find_last_of('/');
+    if (p == std::string::npos) return ".";
+    if (p == 0) return "/";
+    return path.substr(0, p);
+}
+
+std::string BaseOf(const std::string& path) {
+    size_t p = path.find_last_of('/');
+    return p == std::string::npos ? path : path.substr(p + 1);
+}
+
+// A folder's names by their folded form, kept while the folder is unchanged. A folder whose
+// modification time is too recent is never kept: the file system's clock is coarse, so a change a
+// moment later could leave the same time behind.
+struct FolderNames {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    timespec mtime{};
+    std::unordered_map<QString, std::string> byFolded;
+};
+
+std::unordered_map<std::string, FolderNames>& NameCache() {
+    static std::unordered_map<std::string, FolderNames> cache;
+    return cache;
+}
+
+void Forget(const std::string& folder) { NameCache().erase(folder); }
+
+void AddCandidate(std::unordered_map<QString, std::string>& map, const char* name) {
+    QString folded = Fold(name);
+    auto it = map.find(folded);
+    if (it == map.end())
+        map.emplace(std::move(folded), name);
+    else if (std::strcmp(name, it->second.c_str()) < 0)
+        it->second = name;  // several variants: the same one every time
+}
+
+// The existing name in `folder` that equals `name` but for case, or "" when there is none.
+std::string FindVariant(const std::string& folder, const std::string& name) {
+    struct stat st;
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
+    QString wanted = Fold(name);
+    auto& cache = NameCache();
+    auto it = cache.find(folder);
+    if (it != cache.end() && it->second.dev == st.st_dev && it->second.ino == st.st_ino &&
+        it->second.mtime.tv_sec == st.st_mtim.tv_sec && it->second.mtime.tv_nsec == st.st_mtim.tv_nsec) {
+        auto hit = it->second.byFolded.find(wanted);
+        return hit == it->second.byFolded.end() ? std::string() : hit->second;
+    }
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return {};
+    std::unordered_map<QString, std::string> names;
+    while (dirent* e = ::readdir(dir)) {
+        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+        AddCandidate(names, e->d_name);
+    }
+    ::closedir(dir);
+    std::string found;
+    if (auto hit = names.find(wanted); hit != names.end()) found = hit->second;
+    if (st.st_mtim.tv_sec + 2 < std::time(nullptr)) {
+        if (cache.size() > 256) cache.clear();
+        FolderNames entry;
+        entry.dev = st.st_dev;
+        entry.ino = st.st_ino;
+        entry.mtime = st.st_mtim;
+        entry.byFolded = std::move(names);
+        cache[folder] = std::move(entry);
+    } else if (it != cache.end()) {
+        cache.erase(it);
+    }
+    return found;
+}
+
+QDateTime LocalFromSeconds(time_t secs) {
+    return QDateTime::fromSecsSinceEpoch(qint64(secs)).toLocalTime();
+}
+
+FileFacts FactsFrom(const struct statx& sx) {
+    FileFacts f;
+    f.isFolder = S_ISDIR(sx.stx_mode);
+    f.size = std::int64_t(sx.stx_size);
+    f.mode = sx.stx_mode;
+    f.modified = LocalFromSeconds(time_t(sx.stx_mtime.tv_sec));
+    f.created = (sx.stx_mask & STATX_BTIME) ? LocalFromSeconds(time_t(sx.stx_btime.tv_sec))
+                                             : LocalFromSeconds(time_t(sx.stx_ctime.tv_sec));
+    return f;
+}
+
+bool StatAt(int dirfd, const char* path, FileFacts& out) {
+    struct statx sx;
+    if (::statx(dirfd, path, 0, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return false;
+    out = FactsFrom(sx);
+    return true;
+}
+
+char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+
+bool MatchFrom(std::string_view p, std::string_view n) {
+    size_t pi = 0, ni = 0, starP = std::string_view::npos, starN = 0;
+    while (ni < n.size()) {
+        if (pi < p.size() && (p[pi] == '?' || FoldAscii(p[pi]) == FoldAscii(n[ni]))) {
+            ++pi;
+            ++ni;
+        } else if (pi < p.size() && p[pi] == '*') {
+            starP = pi++;
+            starN = ni;
+        } else if (starP != std::string_view::npos) {
+            pi = starP + 1;
+            ni = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (pi < p.size() && p[pi] == '*') ++pi;
+    return pi == p.size();
+}
+
+Result<void> Errno(int e) { return ErrorFromErrno(e); }
+
+}  // namespace
+
+void SetFileFaultHook(FileFaultHook hook) { Hook() = std::move(hook); }
+
+RunError ErrorFromErrno(int e) {
+    switch (e) {
+    case ENOENT: return MakeError(errs::FileNotFound);
+    case ENOTDIR: return MakeError(errs::PathNotFound);
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ETXTBSY: return MakeError(errs::PermissionDenied);
+    case ENOSPC:
+    case EFBIG:
+    case EDQUOT: return MakeError(errs::DiskFull);
+    case EEXIST: return MakeError(errs::FileExists);
+    case EIO: return MakeError(errs::DeviceIO);
+    case EMFILE:
+    case ENFILE: return MakeError(errs::TooManyFiles);
+    case EXDEV: return MakeError(errs::RenameAcrossDrives);
+    case ENOMEM: return MakeError(errs::OutOfMemory);
+    case EBADF: return MakeError(errs::BadFileName);
+    default: return MakeError(errs::PathFileAccess);
+    }
+}
+
+std::string NormalizeSeparators(std::string_view path) {
+    std::string out(path);
+    for (char& c : out)
+        if (c == '\\') c = '/';
+    return out;
+}
+
+bool WildcardMatch(std::string_view pattern, std::string_view name) {
+    if (pattern == "*.*" || pattern == "*" || pattern.empty()) return true;
+    return MatchFrom(pattern, name);
+}
+
+std::string ResolvePath(std::string_view in) {
+    std::string path = NormalizeSeparators(in);
+    if (path.empty()) return path;
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0) return path;
+
+    bool absolute = path[0] == '/';
+    bool trailing = path.size() > 1 && path.back() == '/';
+    std::string out = absolute ? "/" : "";
+    bool resolving = true;
+    size_t i = 0;
+    while (i < path.size()) {
+        size_t j = path.find('/', i);
+        if (j == std::string::npos) j = path.size();
+        std::string comp = path.substr(i, j - i);
+        i = j + 1;
+        if (comp.empty()) continue;
+        std::string folder = out.empty() ? "." : (out == "/" ? "/" : out.substr(0, out.size() - 1));
+        std::string name = comp;
+        if (resolving && comp != "." && comp != "..") {
+            std::string candidate = out + comp;
+            if (::lstat(candidate.c_str(), &st) != 0) {
+                std::string variant = FindVariant(folder, comp);
+                if (variant.empty())
+                    resolving = false;
+                else
+                    name = variant;
+            }
+        }
+        out += name;
+        out += '/';
+    }
+    if (out.size() > 1 && !trailing) out.pop_back();
+    return out;
+}
+
+std::optional<FileFacts> Stat(std::string_view path) {
+    std::string p = ResolvePath(path);
+    if (p.empty()) return std::nullopt;
+    FileFacts f;
+    if (!StatAt(AT_FDCWD, p.c_str(), f)) return std::nullopt;
+    return f;
+}
+
+Result<std::vector<DirEntry>> ListFolder(std::string_view folderIn, std::string_view pattern) {
+    std::string folder = ResolvePath(folderIn);
+    if (folder.empty()) folder = ".";
+    if (int e = Fault(FileOp::List, folder)) return ErrorFromErrno(e);
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return ErrorFromErrno(errno);
+    int dfd = ::dirfd(dir);
+    std::vector<DirEntry> entries;
+    while (dirent* e = ::readdir(dir)) {
+        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+        if (!WildcardMatch(pattern, e->d_name)) continue;
+        DirEntry entry;
+        entry.name = e->d_name;
+        if (!StatAt(dfd, e->d_name, entry.facts)) continue;  // vanished or a dangling link
+        entries.push_back(std::move(entry));
+    }
+    ::closedir(dir);
+    return entries;
+}
+
+bool IsReadOnly(std::string_view path) {
+    auto f = Stat(path);
+    return f && !(f->mode & S_IWUSR);
+}
+
+Result<void> MakeWritable(std::string_view in) {
+    std::string path = ResolvePath(in);
+    if (int e = Fault(FileOp::Chmod, path)) return Errno(e);
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return Errno(errno);
+    if (st.st_mode & S_IWUSR) return {};
+    if (::chmod(path.c_str(), (st.st_mode & 07777) | S_IWUSR) != 0) return Errno(errno);
+    return {};
+}
+
+Result<void> RemoveFile(std::string_view in) {
+    std::string path = ResolvePath(in);
+    if (int e = Fault(FileOp::Remove, path)) return Errno(e);
+    if (::unlink(path.c_str()) != 0) return Errno(errno);
+    Forget(ParentOf(path));
+    return {};
+}
+
+Result<void> MakeFolder(std::string_view in) {
+    std::string path = ResolvePath(in);
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    if (int e = Fault(FileOp::MakeFolder, path)) return Errno(e);
+    if (::mkdir(path.c_str(), 0777) != 0) return Errno(errno);
+    Forget(ParentOf(path));
+    return {};
+}
+
+Result<void> RemoveFolder(std::string_view in) {
+    std::string path = ResolvePath(in);
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    if (int e = Fault(FileOp::RemoveFolder, path)) return Errno(e);
+    if (::rmdir(path.c_str()) != 0) return Errno(errno);
+    Forget(ParentOf(path));
+    Forget(path);
+    return {};
+}
+
+Result<void> SetModified(std::string_view in, const QDateTime& localTime) {
+    std::string path = ResolvePath(in);
+    if (int e = Fault(FileOp::SetTime, path)) return Errno(e);
+    timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = time_t(localTime.toSecsSinceEpoch());
+    times[1].tv_nsec = 0;
+    if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) return Errno(errno);
+    return {};
+}
+
+namespace {
+
+// Copies `from` to a new file `to` that must not exist yet, checks the copy byte for byte and
+// keeps the source's date and permissions. Used where a rename cannot cross file systems.
+Result<void> CopyVerifiedNoReplace(const std::string& from, const std::string& to) {
+    auto src = FileHandle::Open(from, FileHandle::Mode::Read);
+    if (!src) return src.error();
+    struct stat st;
+    if (::stat(from.c_str(), &st) != 0) return Errno(errno);
+    auto tmp = FileHandle::CreateReplacement(to, st.st_mode & 07777);
+    if (!tmp) return tmp.error();
+    std::vector<char> buf(256 * 1024), back(256 * 1024);
+    std::int64_t pos = 0;
+    for (;;) {
+        auto n = src.value().ReadAt(pos, buf.data(), buf.size());
+        if (!n) { tmp.value().Abandon(); return n.error(); }
+        if (n.value() == 0) break;
+        auto w = tmp.value().Write(std::string_view(buf.data(), n.value()));
+        if (!w) { tmp.value().Abandon(); return w.error(); }
+        pos += std::int64_t(n.value());
+    }
+    // Read the copy back before the source is allowed to go.
+    for (std::int64_t at = 0; at < pos;) {
+        auto a = src.value().ReadAt(at, buf.data(), buf.size());
+        auto b = tmp.value().ReadAt(at, back.data(), back.size());
+        if (!a || !b || a.value() != b.value() || a.value() == 0 ||
+            std::memcmp(buf.data(), back.data(), a.value()) != 0) {
+            tmp.value().Abandon();
+            return MakeError(errs::DeviceIO);
+        }
+        at += std::int64_t(a.value());
+    }
+    timespec times[2] = {st.st_atim, st.st_mtim};
+    tmp.value().SetTimes(times);
+    return tmp.value().Commit(/*replace=*/false);
+}
+
+Result<void> RenameNoReplace(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
+    int e = errno;
+    if (e == EINVAL || e == ENOSYS) {
+        // The file system cannot refuse a replacement itself: a hard link can, for files.
+        struct stat st;
+        if (::lstat(to.c_str(), &st) == 0) return MakeError(errs::FileExists);
+        if (::link(from.c_str(), to.c_str()) == 0) {
+            ::unlink(from.c_str());
+            return {};
+        }
+        e = errno;
+        if (e == EPERM && ::rename(from.c_str(), to.c_str()) == 0) return {};  // folders
+        e = errno;
+    }
+    if (e == EXDEV) {
+        auto copied = CopyVerifiedNoReplace(from, to);
+        if (!copied) return copied;
+        if (::unlink(from.c_str()) != 0) return Errno(errno);
+        return {};
+    }
+    return Errno(e);
+}
+
+}  // namespace
+
+Result<void> MoveFile(std::string_view fromIn, std::string_view toIn) {
+    std::string from = ResolvePath(fromIn);
+    std::string to = NormalizeSeparators(toIn);
+    while (to.size() > 1 && to.back() == '/') to.pop_back();
+    struct stat src;
+    if (::lstat(from.c_str(), &src) != 0) return Errno(errno);
+
+    std::string folder = ResolvePath(ParentOf(to));
+    std::string name = BaseOf(to);
+    std::string target = (folder == "/" ? "/" : folder + "/") + name;
+    if (ParentOf(to) == "." && to.find('/') == std::string::npos) target = name;
+
+    std::string existing;
+    struct stat st;
+    if (::lstat(target.c_str(), &st) == 0)
+        existing = target;
+    else if (std::string v = FindVariant(folder, name); !v.empty())
+        existing = (folder == "/" ? "/" : folder + "/") + v;
+    if (!existing.empty()) {
+        struct stat ex;
+        bool same = ::lstat(existing.c_str(), &ex) == 0 && ex.st_dev == src.st_dev && ex.st_ino == src.st_ino;
+        if (!same) return MakeError(errs::FileExists);
+        if (existing == target && from == target) return {};  // onto itself
+        // Only the case differs: rename the one file.
+    }
+    if (int e = Fault(FileOp::Rename, from)) return Errno(e);
+    Result<void> r = existing.empty() ? RenameNoReplace(from, target)
+                                      : (::rename(from.c_str(), target.c_str()) == 0 ? Result<void>()
+                                                                                      : Errno(errno));
+    Forget(ParentOf(from));
+    Forget(folder);
+    return r;
+}
+
+Result<void> ReplaceFileContents(std::string_view path, std::string_view bytes, mode_t newMode) {
+    auto f = FileHandle::CreateReplacement(path, newMode);
+    if (!f) return f.error();
+    auto w = f.value().Write(bytes);
+    if (!w) {
+        f.value().Abandon();
+        return w;
+    }
+    return f.value().Commit();
+}
+
+// ---- FileHandle ----
+
+FileHandle::FileHandle(FileHandle&& o) noexcept
+    : fd_(o.fd_), path_(std::move(o.path_)), target_(std::move(o.target_)), failed_(o.failed_) {
+    o.fd_ = -1;
+    o.target_.clear();
+}
+
+FileHandle& FileHandle::operator=(FileHandle&& o) noexcept {
+    if (this != &o) {
+        if (!target_.empty()) Abandon(); else Close();
+        fd_ = o.fd_;
+        path_ = std::move(o.path_);
+        target_ = std::move(o.target_);
+        failed_ = o.failed_;
+        o.fd_ = -1;
+        o.target_.clear();
+    }
+    return *this;
+}
+
+FileHandle::~FileHandle() {
+    if (!target_.empty())
+        Abandon();
+    else
+        Close();
+}
+
+Result<FileHandle> FileHandle::Open(std::string_view in, Mode mode) {
+    std::string path = ResolvePath(in);
+    if (path.empty()) return MakeError(errs::BadFileName);
+    if (int e = Fault(FileOp::Open, path)) return ErrorFromErrno(e);
+    int flags = O_CLOEXEC;
+    switch (mode) {
+    case Mode::Read: flags |= O_RDONLY; break;
+    case Mode::Write: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
+    case Mode::Append: flags |= O_WRONLY | O_CREAT | O_APPEND; break;
+    case Mode::ReadWrite: flags |= O_RDWR; break;
+    }
+    int fd = ::open(path.c_str(), flags, 0666);
+    if (fd < 0) return ErrorFromErrno(errno);
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return MakeError(errs::PathFileAccess);
+    }
+    if (mode != Mode::Read) Forget(ParentOf(path));
+    FileHandle h;
+    h.fd_ = fd;
+    h.path_ = path;
+    return h;
+}
+
+Result<FileHandle> FileHandle::CreateReplacement(std::string_view targetIn, mode_t newMode) {
+    std::string target = ResolvePath(targetIn);
+    if (target.empty() || target.back() == '/') return MakeError(errs::BadFileName);
+    if (int e = Fault(FileOp::Open, target)) return ErrorFromErrno(e);
+    std::string folder = ParentOf(target);
+    std::string base = BaseOf(target).substr(0, 200);
+    std::string tmpl = (folder == "/" ? "/" : folder + "/") + "." + base + ".new-XXXXXX";
+    std::vector<char> name(tmpl.begin(), tmpl.end());
+    name.push_back('\0');
+    int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) return ErrorFromErrno(errno);
+    struct stat st;
+    mode_t mode;
+    if (::stat(target.c_str(), &st) == 0) {
+        mode = st.st_mode & 07777;
+    } else {
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = newMode & ~mask;
+    }
+    ::fchmod(fd, mode);
+    FileHandle h;
+    h.fd_ = fd;
+    h.path_ = name.data();
+    h.target_ = target;
+    return h;
+}
+
+Result<std::int64_t> FileHandle::Size() const {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return ErrorFromErrno(errno);
+    return std::int64_t(st.st_size);
+}
+
+Result<std::string> FileHandle::ReadAll() {
+    if (int e = Fault(FileOp::Read, path_)) return ErrorFromErrno(e);
+    std::string out;
+    struct stat st;
+    if (::fstat(fd_, &st) == 0 && st.st_size > 0) out.reserve(size_t(st.st_size));
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd_, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return ErrorFromErrno(errno);
+        }
+        if (n == 0) break;
+        out.append(buf, size_t(n));
+    }
+    return out;
+}
+
+Result<std::size_t> FileHandle::ReadAt(std::int64_t pos, char* buf, std::size_t len) {
+    if (int e = Fault(FileOp::Read, path_)) return ErrorFromErrno(e);
+    std::size_t done = 0;
+    while (done < len) {
+        ssize_t n = ::pread(fd_, buf + done, len - done, off_t(pos + std::int64_t(done)));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return ErrorFromErrno(errno);
+        }
+        if (n == 0) break;
+        done += size_t(n);
+    }
+    return done;
+}
+
+Result<void> FileHandle::Write(std::string_view bytes) {
+    if (int e = Fault(FileOp::Write, target_.empty() ? path_ : target_)) {
+        failed_ = true;
+        return ErrorFromErrno(e);
+    }
+    const char* p = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd_, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            failed_ = true;
+            return ErrorFromErrno(errno);
+        }
+        if (n == 0) {
+            failed_ = true;
+            return MakeError(errs::DiskFull);
+        }
+        p += n;
+        left -= size_t(n);
+    }
+    return {};
+}
+
+Result<std::size_t> FileHandle::WriteAt(std::int64_t pos, const char* buf, std::size_t len) {
+    if (int e = Fault(FileOp::Write, path_)) return ErrorFromErrno(e);
+    std::size_t done = 0;
+    while (done < len) {
+        ssize_t n = ::pwrite(fd_, buf + done, len - done, off_t(pos + std::int64_t(done)));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            if (done > 0) break;
+            return ErrorFromErrno(errno);
+        }
+        if (n == 0) break;
+        done += size_t(n);
+    }
+    return done;
+}
+
+Result<void> FileHandle::Truncate(std::int64_t length) {
+    if (::ftruncate(fd_, off_t(length)) != 0) return ErrorFromErrno(errno);
+    return {};
+}
+
+Result<void> FileHandle::SetTimes(const timespec times[2]) {
+    if (::futimens(fd_, times) != 0) return ErrorFromErrno(errno);
+    return {};
+}
+
+Result<void> FileHandle::Commit(bool replace) {
+    if (fd_ < 0) return MakeError(errs::BadFileName);
+    if (target_.empty()) {
+        int rc = ::close(fd_);
+        fd_ = -1;
+        if (rc != 0) return ErrorFromErrno(errno);
+        return {};
+    }
+    if (failed_) {
+        Abandon();
+        return MakeError(errs::DeviceIO);
+    }
+    if (::fsync(fd_) != 0) {
+        int e = errno;
+        Abandon();
+        return ErrorFromErrno(e);
+    }
+    int rc = ::close(fd_);
+    fd_ = -1;
+    if (rc != 0) {
+        int e = errno;
+        ::unlink(path_.c_str());
+        target_.clear();
+        return ErrorFromErrno(e);
+    }
+    if (int e = Fault(FileOp::Rename, target_)) {
+        ::unlink(path_.c_str());
+        target_.clear();
+        return ErrorFromErrno(e);
+    }
+    // Without replace, link() refuses an existing target where rename() would not.
+    if (replace ? ::rename(path_.c_str(), target_.c_str()) != 0 : ::link(path_.c_str(), target_.c_str()) != 0) {
+        int e = errno;
+        ::unlink(path_.c_str());
+        target_.clear();
+        return ErrorFromErrno(e);
+    }
+    if (!replace) ::unlink(path_.c_str());
+    Forget(ParentOf(target_));
+    path_ = target_;
+    target_.clear();
+    return {};
+}
+
+void FileHandle::Abandon() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (!target_.empty()) {
+        ::unlink(path_.c_str());
+        target_.clear();
+    }
+}
+
+void FileHandle::Close() {
+    if (!target_.empty()) {
+        // A replacement that is closed without Commit() never replaces anything.
+        Abandon();
+        return;
+    }
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+}  // namespace platform

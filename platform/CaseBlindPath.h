@@ -1,0 +1,117 @@
+#pragma once
+// File names on this system are compared without regard to case and keep the case they were given,
+// as the mail store and its settings files expect. Every file access of the program goes through
+// this layer so that a name spelled in another case still reaches the one file on disk.
+//
+// Paths are the file system's bytes. Both '/' and '\' separate components on the way in; what comes
+// out uses '/'.
+#include <sys/types.h>
+#include <time.h>
+
+#include <QDateTime>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Result.h"
+
+namespace platform {
+
+// '\' becomes '/'.
+std::string NormalizeSeparators(std::string_view path);
+
+// The path as it lies on disk: each component taken exactly when present, otherwise the first
+// case variant (in byte order) found in its folder. Components from the first one that does not exist
+// in any case are kept as given, so the result is also the right name to create.
+std::string ResolvePath(std::string_view path);
+
+// Windows-style wildcard test ('*', '?'; "*.*" matches every name), case-blind.
+bool WildcardMatch(std::string_view pattern, std::string_view name);
+
+struct FileFacts {
+    bool isFolder = false;
+    std::int64_t size = 0;
+    QDateTime modified;   // local time, whole seconds
+    QDateTime created;    // birth time where the file system keeps one, otherwise the change time
+    mode_t mode = 0;
+};
+// Facts about the entry a (resolved) path names; nothing when there is no such entry.
+std::optional<FileFacts> Stat(std::string_view path);
+
+struct DirEntry {
+    std::string name;
+    FileFacts facts;
+};
+// The entries of a folder whose names match the pattern, in the order the folder yields them,
+// without "." and "..". Fails when the folder cannot be read.
+Result<std::vector<DirEntry>> ListFolder(std::string_view folder, std::string_view pattern = "*");
+
+bool IsReadOnly(std::string_view path);          // the owner may not write it
+Result<void> MakeWritable(std::string_view path);  // gives the owner write permission
+Result<void> RemoveFile(std::string_view path);
+Result<void> MakeFolder(std::string_view path);  // one level
+Result<void> RemoveFolder(std::string_view path);  // must be empty
+Result<void> SetModified(std::string_view path, const QDateTime& localTime);
+
+// Moves a file and never replaces an existing one (in any case of its name): that gives
+// "File already exists". A name that differs from the source only in case renames the source
+// itself. Across file systems the file is copied, the copy checked against the source, and only
+// then the source erased.
+Result<void> MoveFile(std::string_view from, std::string_view to);
+
+// Writes a complete new file next to the target and renames it over the target, so the target is
+// either the old file or the whole new one, never a part. An existing file keeps its permissions;
+// a new one gets `newMode`.
+Result<void> ReplaceFileContents(std::string_view path, std::string_view bytes, mode_t newMode = 0644);
+
+// A file opened for byte access. Moving it transfers ownership; it closes itself.
+class FileHandle {
+public:
+    enum class Mode { Read, Write /* create or empty */, Append /* create when missing */, ReadWrite };
+    static Result<FileHandle> Open(std::string_view path, Mode mode);
+    // A temporary file in the target's folder that becomes the target at Commit().
+    static Result<FileHandle> CreateReplacement(std::string_view targetPath, mode_t newMode = 0644);
+
+    FileHandle() = default;
+    FileHandle(FileHandle&& other) noexcept;
+    FileHandle& operator=(FileHandle&& other) noexcept;
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    ~FileHandle();
+
+    bool isOpen() const { return fd_ >= 0; }
+    const std::string& path() const { return path_; }
+    Result<std::int64_t> Size() const;
+    Result<std::string> ReadAll();                                   // from the current position
+    Result<std::size_t> ReadAt(std::int64_t pos, char* buf, std::size_t len);
+    Result<void> Write(std::string_view bytes);                       // all of it or an error
+    Result<std::size_t> WriteAt(std::int64_t pos, const char* buf, std::size_t len);
+    Result<void> Truncate(std::int64_t length);
+    // Replacement files: flush to disk and rename over the target (with replace false: fail with
+    // "File already exists" instead when the target exists). Anything else: close.
+    Result<void> Commit(bool replace = true);
+    Result<void> SetTimes(const struct timespec times[2]);  // access and modification
+    // Replacement files: throw the temporary file away, keeping the target as it was.
+    void Abandon();
+    void Close();
+
+private:
+    int fd_ = -1;
+    std::string path_;         // the file written (the temporary file for replacements)
+    std::string target_;       // replacements only
+    bool failed_ = false;      // a write of a replacement went wrong: never commit it
+};
+
+// Turns an errno value into the run-time error the log reports.
+RunError ErrorFromErrno(int e);
+
+// Tests stand in a small fake file system here: the hook is asked before every operation and the
+// errno it gives back (0: none) is what the operation fails with.
+enum class FileOp { Open, Read, Write, Remove, Rename, Chmod, MakeFolder, RemoveFolder, SetTime, List };
+using FileFaultHook = std::function<int(FileOp op, const std::string& path)>;
+void SetFileFaultHook(FileFaultHook hook);
+
+}  // namespace platform

@@ -1,0 +1,140 @@
+#include "platform/Dialogs.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <deque>
+
+#include "platform/CodePage.h"
+
+namespace platform {
+namespace dialogs {
+namespace {
+struct State {
+    std::map<std::string, std::deque<DialogAnswer>> queued;
+    std::vector<DialogRequest> asked;
+};
+State& S() {
+    static State s;
+    return s;
+}
+
+bool CanShowRealDialog() {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return false;
+    return QGuiApplication::platformName() != QLatin1String("offscreen") &&
+           QGuiApplication::platformName() != QLatin1String("minimal");
+}
+}  // namespace
+
+void Script(const std::string& kind, DialogAnswer answer) { S().queued[kind].push_back(std::move(answer)); }
+
+const std::vector<DialogRequest>& Asked() { return S().asked; }
+
+void Reset() {
+    S().queued.clear();
+    S().asked.clear();
+}
+
+int Pending() {
+    int n = 0;
+    for (auto& [k, q] : S().queued) n += int(q.size());
+    return n;
+}
+
+bool TakeAnswer(DialogRequest request, DialogAnswer& answer, bool& showInteractively) {
+    auto& q = S().queued[request.kind];
+    showInteractively = false;
+    if (!q.empty()) {
+        answer = std::move(q.front());
+        q.pop_front();
+        request.answered = true;
+        S().asked.push_back(std::move(request));
+        return true;
+    }
+    showInteractively = CanShowRealDialog();
+    request.answered = showInteractively;
+    S().asked.push_back(std::move(request));
+    return false;
+}
+}  // namespace dialogs
+
+namespace {
+int CancelAnswer(int style) {
+    switch (style & 7) {
+    case vbOKCancel:
+    case vbYesNoCancel:
+    case vbRetryCancel: return vbCancel;
+    case vbYesNo: return vbNo;
+    case vbAbortRetryIgnore: return vbAbort;
+    default: return vbOK;
+    }
+}
+
+QString Title(const std::string& title) {
+    if (!title.empty()) return FromCp1252(title);
+    return QCoreApplication::instance() ? QCoreApplication::applicationName() : QString();
+}
+}  // namespace
+
+int MsgBox(const std::string& prompt, int style, const std::string& title, QWidget* parent) {
+    DialogRequest req;
+    req.kind = kMsgBox;
+    req.prompt = prompt;
+    req.title = title;
+    req.style = style;
+    DialogAnswer answer;
+    bool interactive = false;
+    if (dialogs::TakeAnswer(req, answer, interactive)) return answer.cancelled ? CancelAnswer(style) : answer.button;
+    if (!interactive) return CancelAnswer(style);
+
+    QMessageBox box(parent);
+    box.setWindowTitle(Title(title));
+    box.setText(FromCp1252(prompt));
+    switch (style & 0x70) {
+    case vbCritical: box.setIcon(QMessageBox::Critical); break;
+    case vbQuestion: box.setIcon(QMessageBox::Question); break;
+    case vbExclamation: box.setIcon(QMessageBox::Warning); break;
+    case vbInformation: box.setIcon(QMessageBox::Information); break;
+    default: break;
+    }
+    std::vector<std::pair<QMessageBox::StandardButton, int>> buttons;
+    switch (style & 7) {
+    case vbOKCancel: buttons = {{QMessageBox::Ok, vbOK}, {QMessageBox::Cancel, vbCancel}}; break;
+    case vbAbortRetryIgnore:
+        buttons = {{QMessageBox::Abort, vbAbort}, {QMessageBox::Retry, vbRetry}, {QMessageBox::Ignore, vbIgnore}};
+        break;
+    case vbYesNoCancel:
+        buttons = {{QMessageBox::Yes, vbYes}, {QMessageBox::No, vbNo}, {QMessageBox::Cancel, vbCancel}};
+        break;
+    case vbYesNo: buttons = {{QMessageBox::Yes, vbYes}, {QMessageBox::No, vbNo}}; break;
+    case vbRetryCancel: buttons = {{QMessageBox::Retry, vbRetry}, {QMessageBox::Cancel, vbCancel}}; break;
+    default: buttons = {{QMessageBox::Ok, vbOK}}; break;
+    }
+    for (auto& b : buttons) box.addButton(b.first);
+    size_t def = (style & vbDefaultButton3) ? 2 : (style & vbDefaultButton2) ? 1 : 0;
+    if (def < buttons.size()) box.setDefaultButton(buttons[def].first);
+    int chosen = box.exec();
+    for (auto& b : buttons)
+        if (b.first == chosen) return b.second;
+    return CancelAnswer(style);
+}
+
+std::string InputBox(const std::string& prompt, const std::string& title, const std::string& defaultText,
+                     QWidget* parent) {
+    DialogRequest req;
+    req.kind = kInputBox;
+    req.prompt = prompt;
+    req.title = title;
+    req.defaultText = defaultText;
+    DialogAnswer answer;
+    bool interactive = false;
+    if (dialogs::TakeAnswer(req, answer, interactive)) return answer.cancelled ? std::string() : answer.text;
+    if (!interactive) return {};
+    bool ok = false;
+    QString text = QInputDialog::getText(parent, Title(title), FromCp1252(prompt), QLineEdit::Normal,
+                                         FromCp1252(defaultText), &ok);
+    return ok ? ToCp1252(text) : std::string();
+}
+
+}  // namespace platform

@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <cerrno>
+#include <set>
+
+#include "platform/CaseBlindPath.h"
+#include "testing/FileFaults.h"
+#include "testing/TempFolder.h"
+
+using namespace platform;
+using testing_support::TempFolder;
+
+namespace {
+std::set<std::string> Names(const std::string& folder) {
+    std::set<std::string> out;
+    auto list = ListFolder(folder);
+    if (list)
+        for (auto& e : list.value()) out.insert(e.name);
+    return out;
+}
+}  // namespace
+
+TEST(CaseBlindPath, ResolvesEveryComponentWhoseExactNameIsMissing) {
+    TempFolder dir;
+    dir.write("Mail/Inbox/Unread.tag", "3");
+    struct Case {
+        std::string asked, expected;
+    } cases[] = {
+        {"Mail/Inbox/Unread.tag", "Mail/Inbox/Unread.tag"},
+        {"mail/INBOX/unread.TAG", "Mail/Inbox/Unread.tag"},
+        {"MAIL\\inbox\\UNREAD.tag", "Mail/Inbox/Unread.tag"},
+        {"mail/inbox/new.eml", "Mail/Inbox/new.eml"},        // missing file: folders still found
+        {"mail/Outbox/x/y.eml", "Mail/Outbox/x/y.eml"},      // the rest kept as given
+        {"mail/inbox/", "Mail/Inbox/"},
+    };
+    for (auto& c : cases) EXPECT_EQ(ResolvePath(dir.path() + "/" + c.asked), dir.path() + "/" + c.expected) << c.asked;
+}
+
+TEST(CaseBlindPath, WritingToACaseVariantReplacesThatFileInsteadOfAddingOne) {
+    TempFolder dir;
+    dir.write("corvex.ini", "old");
+    ASSERT_TRUE(ReplaceFileContents(dir.file("Corvex.ini"), "new").ok());
+    EXPECT_EQ(Names(dir.path()), std::set<std::string>{"corvex.ini"});
+    EXPECT_EQ(TempFolder::read(dir.file("corvex.ini")), "new");
+}
+
+TEST(CaseBlindPath, SeveralVariantsAlwaysResolveToTheSameOne) {
+    TempFolder dir;
+    dir.write("b.TXT", "1");
+    dir.write("B.txt", "2");
+    std::string first = ResolvePath(dir.file("b.txt"));
+    EXPECT_EQ(first, dir.file("B.txt"));  // byte order
+    EXPECT_EQ(ResolvePath(dir.file("B.TXT")), first);
+}
+
+TEST(CaseBlindPath, NewFileInAFolderJustListedIsFound) {
+    // The name cache must never hide a file created a moment ago.
+    TempFolder dir;
+    dir.write("x.txt", "");
+    EXPECT_EQ(ResolvePath(dir.file("A.TXT")), dir.file("A.TXT"));
+    dir.write("a.txt", "");
+    EXPECT_EQ(ResolvePath(dir.file("A.TXT")), dir.file("a.txt"));
+}
+
+TEST(CaseBlindPath, WildcardsAreCaseBlindAndStarDotStarMatchesAll) {
+    struct Case {
+        const char* pattern;
+        const char* name;
+        bool match;
+    } cases[] = {
+        {"*.*", "noext", true}, {"*.eml", "A.EML", true}, {"*.eml", "a.emlx", false}, {"a?c", "ABC", true},
+        {"a?c", "ac", false},   {"*", "", true},           {"x*y*z", "xaaybbz", true}, {"x*y*z", "xaayb", false},
+    };
+    for (auto& c : cases) EXPECT_EQ(WildcardMatch(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
+}
+
+TEST(CaseBlindPath, MoveNeverReplacesAnExistingFileInAnyCase) {
+    TempFolder dir;
+    dir.write("a.eml", "A");
+    dir.write("B.eml", "B");
+    for (const char* to : {"B.eml", "b.EML"}) {
+        auto r = MoveFile(dir.file("a.eml"), dir.file(to));
+        ASSERT_FALSE(r.ok()) << to;
+        EXPECT_EQ(r.error().number, errs::FileExists);
+    }
+    EXPECT_EQ(TempFolder::read(dir.file("a.eml")), "A");
+    EXPECT_EQ(TempFolder::read(dir.file("B.eml")), "B");
+    EXPECT_EQ(Names(dir.path()), (std::set<std::string>{"a.eml", "B.eml"}));
+}
+
+TEST(CaseBlindPath, CaseOnlyRenameRenamesTheOneFile) {
+    TempFolder dir;
+    dir.write("Inbox/HELLO 20240101.EML", "body");
+    ASSERT_TRUE(MoveFile(dir.file("inbox/HELLO 20240101.EML"), dir.file("Inbox/hello 20240101.eml")).ok());
+    EXPECT_EQ(Names(dir.file("Inbox")), std::set<std::string>{"hello 20240101.eml"});
+    EXPECT_EQ(TempFolder::read(dir.file("Inbox/hello 20240101.eml")), "body");
+}
+
+TEST(CaseBlindPath, MoveIntoAnotherFolderFindsTheFolderCaseBlind) {
+    TempFolder dir;
+    dir.write("Inbox/m.eml", "m");
+    QDir().mkpath(QString::fromStdString(dir.file("Archive")));
+    ASSERT_TRUE(MoveFile(dir.file("INBOX/M.EML"), dir.file("archive/m.eml")).ok());
+    EXPECT_EQ(Names(dir.file("Archive")), std::set<std::string>{"m.eml"});
+    EXPECT_TRUE(Names(dir.file("Inbox")).empty());
+}
+
+TEST(CaseBlindPath, MoveAcrossFileSystemsCopiesChecksAndThenErases) {
+    TempFolder dir;
+    std::string other = "/dev/shm/corvex-move-test-" + std::to_string(::getpid());
+    ASSERT_EQ(::mkdir(other.c_str(), 0700), 0);
+    struct stat a, b;
+    ::stat(dir.path().c_str(), &a);
+    ::stat(other.c_str(), &b);
+    if (a.st_dev == b.st_dev) {
+        ::rmdir(other.c_str());
+        GTEST_SKIP() << "needs two file systems";
+    }
+    std::string body(700000, 'x');
+    std::string src = dir.write("big.eml", body);
+    ASSERT_TRUE(SetModified(src, QDateTime::fromSecsSinceEpoch(1700000000).toLocalTime()).ok());
+    ASSERT_TRUE(MoveFile(src, other + "/big.eml").ok());
+    EXPECT_FALSE(Stat(src).has_value());
+    EXPECT_EQ(TempFolder::read(other + "/big.eml"), body);
+    EXPECT_EQ(Stat(other + "/big.eml")->modified.toSecsSinceEpoch(), 1700000000);
+    // and it still refuses to replace
+    std::string again = dir.write("big.eml", "second");
+    EXPECT_EQ(MoveFile(again, other + "/BIG.eml").error().number, errs::FileExists);
+    EXPECT_EQ(TempFolder::read(again), "second");
+    ::unlink((other + "/big.eml").c_str());
+    ::rmdir(other.c_str());
+}
+
+TEST(CaseBlindPath, FailedReplacementKeepsTheOldFileAndLeavesNoTemporaryFile) {
+    TempFolder dir;
+    dir.write("settings.ini", "old contents");
+    {
+        testing_support::FileFaults faults;
+        faults.fail(FileOp::Write, "settings.ini", ENOSPC);
+        auto r = ReplaceFileContents(dir.file("settings.ini"), "new contents");
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error().number, errs::DiskFull);
+    }
+    {
+        testing_support::FileSizeLimit limit(5);
+        auto r = ReplaceFileContents(dir.file("settings.ini"), "new contents");
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error().number, errs::DiskFull);
+    }
+    EXPECT_EQ(TempFolder::read(dir.file("settings.ini")), "old contents");
+    EXPECT_EQ(Names(dir.path()), std::set<std::string>{"settings.ini"});
+}
+
+TEST(CaseBlindPath, ReplacementKeepsThePermissionsOfTheOldFile) {
+    TempFolder dir;
+    std::string p = dir.write("secret.ini", "x");
+    ::chmod(p.c_str(), 0600);
+    ASSERT_TRUE(ReplaceFileContents(p, "y").ok());
+    EXPECT_EQ(Stat(p)->mode & 0777, 0600u);
+    ASSERT_TRUE(ReplaceFileContents(dir.file("fresh.ini"), "z", 0600).ok());
+    EXPECT_EQ(Stat(dir.file("fresh.ini"))->mode & 0077, 0u);
+}
+
+TEST(CaseBlindPath, ListFolderFiltersCaseBlindAndReportsFacts) {
+    TempFolder dir;
+    dir.write("a.EML", "12345");
+    dir.write("b.txt", "");
+    QDir().mkpath(QString::fromStdString(dir.file("Sub")));
+    auto list = ListFolder(dir.path(), "*.eml");
+    ASSERT_TRUE(list.ok());
+    ASSERT_EQ(list.value().size(), 1u);
+    EXPECT_EQ(list.value()[0].name, "a.EML");
+    EXPECT_EQ(list.value()[0].facts.size, 5);
+    EXPECT_FALSE(list.value()[0].facts.isFolder);
+    EXPECT_EQ(Names(dir.path()), (std::set<std::string>{"a.EML", "b.txt", "Sub"}));
+    EXPECT_FALSE(ListFolder(dir.file("missing")).ok());
+}
