@@ -1,0 +1,80 @@
+#pragma once
+// Small byte-text helpers the message model uses in its inner loops. They work on views so the
+// parser never copies a part of the message only to look at it.
+#include <algorithm>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace mail_text {
+
+inline char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
+
+inline std::string Lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = LowerAscii(c);
+    return out;
+}
+
+// Case-blind (ASCII letters) search of an ASCII needle; npos when absent.
+inline size_t FindNoCase(std::string_view hay, std::string_view needle, size_t from = 0) {
+    if (needle.empty()) return from <= hay.size() ? from : std::string_view::npos;
+    if (from >= hay.size() || hay.size() - from < needle.size()) return std::string_view::npos;
+    const char f0 = LowerAscii(needle[0]);
+    const char f1 = (f0 >= 'a' && f0 <= 'z') ? char(f0 - 32) : f0;
+    const size_t last = hay.size() - needle.size();
+    for (size_t i = from; i <= last; ++i) {
+        const char c = hay[i];
+        if (c != f0 && c != f1) continue;
+        size_t k = 1;
+        while (k < needle.size() && LowerAscii(hay[i + k]) == LowerAscii(needle[k])) ++k;
+        if (k == needle.size()) return i;
+    }
+    return std::string_view::npos;
+}
+
+inline bool ContainsNoCase(std::string_view hay, std::string_view needle) {
+    return FindNoCase(hay, needle) != std::string_view::npos;
+}
+
+// Spaces only: a tab is content in header values.
+inline std::string_view TrimSpaces(std::string_view s) {
+    size_t a = 0, b = s.size();
+    while (a < b && s[a] == ' ') ++a;
+    while (b > a && s[b - 1] == ' ') --b;
+    return s.substr(a, b - a);
+}
+
+// Drops trailing CR, LF, space and '-' (the tail of a part before its delimiter).
+inline std::string_view EatCrapFromEnd(std::string_view s) {
+    size_t b = s.size();
+    while (b > 0 && (s[b - 1] == '\r' || s[b - 1] == '\n' || s[b - 1] == ' ' || s[b - 1] == '-')) --b;
+    return s.substr(0, b);
+}
+
+inline std::string_view CutAtNul(std::string_view s) {
+    size_t p = s.find('\0');
+    return p == std::string_view::npos ? s : s.substr(0, p);
+}
+
+// Every occurrence of `from` replaced by `to`, left to right, in one pass.
+inline std::string ReplaceAll(std::string_view s, std::string_view from, std::string_view to) {
+    if (from.empty()) return std::string(s);
+    std::string out;
+    size_t pos = 0;
+    size_t hit = s.find(from);
+    if (hit == std::string_view::npos) return std::string(s);
+    out.reserve(s.size());
+    while (hit != std::string_view::npos) {
+        out.append(s.substr(pos, hit - pos));
+        out.append(to);
+        pos = hit + from.size();
+        hit = s.find(from, pos);
+    }
+    out.append(s.substr(pos));
+    return out;
+}
+
+inline bool Contains(std::string_view s, std::string_view what) { return s.find(what) != std::string_view::npos; }
+
+}  // namespace mail_text

@@ -1,0 +1,598 @@
+#include "mail/model/clsMessage.h"
+
+#include <charconv>
+#include <cmath>
+#include <functional>
+#include <new>
+#include <stdexcept>
+
+#include "mail/model/ModelServices.h"
+#include "mail/model/TextBits.h"
+#include "mail/model/modAttachments.h"
+#include "platform/Clock.h"
+
+using mail_text::Contains;
+using mail_text::FindNoCase;
+using mail_text::ReplaceAll;
+using mail_text::TrimSpaces;
+
+namespace {
+
+constexpr std::string_view kModule = "clsMessage";
+constexpr std::string_view kBlank = "\r\n\r\n";
+// Real mail nests a handful of levels; anything deeper is hostile and only costs time.
+constexpr int kMaxMimeDepth = 40;
+
+void Trap(const RunError& err, std::string_view procedure) {
+    model_services::LogTrapped(err, std::string(procedure), std::string(kModule));
+}
+
+// Runs one step under the error convention: a failure is logged and the caller goes on.
+void Guarded(std::string_view procedure, const std::function<void()>& step) {
+    try {
+        step();
+    } catch (const std::bad_alloc&) {
+        Trap(MakeError(errs::OutOfMemory), procedure);
+    } catch (const std::out_of_range&) {
+        Trap(MakeError(errs::SubscriptRange), procedure);
+    } catch (const std::exception&) {
+        Trap(MakeError(errs::InvalidCall), procedure);
+    }
+}
+
+// The leading number of a text, read the way a general numeric parse does (blanks skipped, no
+// number gives 0, "." is always the decimal point).
+double LeadingNumber(std::string_view s) {
+    size_t i = 0;
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n')) ++i;
+    std::string num;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) num.push_back(s[i++]);
+    size_t digitsStart = num.size();
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') num.push_back(s[i++]);
+    if (i < s.size() && s[i] == '.') {
+        num.push_back(s[i++]);
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9') num.push_back(s[i++]);
+    }
+    if (num.size() == digitsStart || num == "." || num == "+." || num == "-.") return 0;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E' || s[i] == 'd' || s[i] == 'D')) {
+        std::string exp = "e";
+        size_t k = i + 1;
+        if (k < s.size() && (s[k] == '+' || s[k] == '-')) exp.push_back(s[k++]);
+        size_t before = exp.size();
+        while (k < s.size() && s[k] >= '0' && s[k] <= '9') exp.push_back(s[k++]);
+        if (exp.size() > before) num += exp;
+    }
+    if (!num.empty() && num[0] == '+') num.erase(0, 1);
+    double v = 0;
+    std::from_chars(num.data(), num.data() + num.size(), v);
+    return v;
+}
+
+bool ReadsAsOne(std::string_view value) { return LeadingNumber(value) == 1.0; }
+
+std::string WithoutChar(std::string_view s, char c) {
+    std::string out;
+    out.reserve(s.size());
+    for (char ch : s)
+        if (ch != c) out.push_back(ch);
+    return out;
+}
+
+std::string ToUpperAscii(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = char(c - 32);
+    return s;
+}
+
+// Finds a multipart delimiter; long boundaries use a skip table so a hostile one stays linear.
+class DelimiterFinder {
+public:
+    explicit DelimiterFinder(std::string_view needle)
+        : needle_(needle), bmh_(needle.begin(), needle.end()) {}
+    size_t find(std::string_view hay, size_t from) const {
+        if (from > hay.size()) return std::string_view::npos;
+        if (needle_.size() <= 32) return hay.find(needle_, from);
+        auto it = std::search(hay.begin() + from, hay.end(), bmh_);
+        return it == hay.end() ? std::string_view::npos : size_t(it - hay.begin());
+    }
+
+private:
+    std::string_view needle_;
+    std::boyer_moore_horspool_searcher<std::string_view::const_iterator> bmh_;
+};
+
+// Value of a "name: value" header found at `at` inside a part's header block, up to its line end.
+std::string HeaderValueAt(std::string_view block, size_t at) {
+    size_t colon = block.find(':', at);
+    if (colon == std::string_view::npos) return {};
+    size_t end = block.find("\r\n", colon + 2);
+    std::string_view v = block.substr(colon + 1, end == std::string_view::npos ? std::string_view::npos : end - colon - 1);
+    return mail_text::Lower(v);
+}
+
+}  // namespace
+
+namespace mime_header {
+
+std::string ExtractContentType(std::string_view block) {
+    size_t end = block.find(kBlank);
+    size_t ct = FindNoCase(block, "content-type: ");
+    size_t prev = FindNoCase(block, "prev-content-type");
+    size_t use = (prev != std::string_view::npos && (ct == std::string_view::npos || prev > ct)) ? prev : ct;
+    if (use == std::string_view::npos || end == std::string_view::npos || use > end) return {};
+    std::string v = HeaderValueAt(block, use);
+    if (size_t semi = v.find(';'); semi != std::string::npos) v.resize(semi);
+    return std::string(TrimSpaces(v));
+}
+
+std::string ExtractContentEncoding(std::string_view block) {
+    constexpr std::string_view name = "content-transfer-encoding:";
+    size_t end = block.find(kBlank);
+    size_t use = std::string_view::npos;
+    for (size_t p = FindNoCase(block, name); p != std::string_view::npos; p = FindNoCase(block, name, p + 1))
+        use = p;
+    if (use == std::string_view::npos || end == std::string_view::npos || use > end) return {};
+    std::string v = HeaderValueAt(block, use);
+    if (size_t semi = v.find(';'); semi != std::string::npos) v.resize(semi);
+    return WithoutChar(TrimSpaces(v), '"');
+}
+
+std::string ExtractBoundaryString(std::string_view block) {
+    size_t p = FindNoCase(block, "boundary=");
+    if (p == std::string_view::npos) return {};
+    size_t i = p + 9;
+    if (i < block.size() && block[i] == '"') ++i;
+    std::string taken;
+    for (; i < block.size(); ++i) {
+        char c = block[i];
+        taken.push_back(c);
+        if (c == '"' || c == '\r') break;
+    }
+    std::string clean;
+    for (char c : taken)
+        if (c != '"' && c != '\r') clean.push_back(c);
+    return std::string(TrimSpaces(clean));
+}
+
+std::string ExtractFilename(std::string_view block, std::string_view contentType) {
+    size_t p = FindNoCase(block, "name=");
+    size_t skip = 5;
+    if (p == std::string_view::npos) {
+        p = FindNoCase(block, "name*1=");
+        skip = 7;
+    }
+    if (p != std::string_view::npos) {
+        std::string taken;
+        for (size_t i = p + skip; i < block.size(); ++i) {
+            char c = block[i];
+            if (c == '=' || c == '"') continue;
+            taken.push_back(c);
+            if (c == ';' || c == '\r') break;
+        }
+        std::string clean;
+        for (char c : taken)
+            if (c != '"' && c != '\r' && c != ';') clean.push_back(c);
+        clean = ReplaceAll(clean, "Attachment:", "");
+        return std::string(TrimSpaces(clean));
+    }
+    if (contentType == "text/html") return "View email as web page.html";
+    return {};
+}
+
+std::string AppendExtension(std::string name, std::string_view ct) {
+    if (name.find('.') == std::string::npos) {
+        if (ct == "text/msword" || ct == "application/msword")
+            name += ".doc";
+        else if (ct == "image/jpeg" || ct == "image/jpg" || ct == "image/pjpeg")
+            name += ".jpg";
+        else if (ct == "message/rfc822")
+            name += ".eml";
+    }
+    model_services::CleanString(name);
+    return name;
+}
+
+}  // namespace mime_header
+
+// ---------------------------------------------------------------- record
+
+void clsMessage::setTags(std::string v) {
+    std::string t(TrimSpaces(v));
+    if (t == ",")
+        t.clear();
+    else if (t.size() > 1 && t[0] == ',')
+        t.erase(0, 1);
+    m_Tags = std::move(t);
+}
+
+bool clsMessage::TagsPresent(const std::string& filter) const {
+    if (filter.empty()) return true;
+    size_t start = 0;
+    while (true) {
+        size_t comma = filter.find(',', start);
+        std::string_view item =
+            std::string_view(filter).substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        if (!item.empty() && FindNoCase(m_Tags, item) != std::string_view::npos) return true;
+        if (comma == std::string::npos) return false;
+        start = comma + 1;
+    }
+}
+
+std::string clsMessage::Filename() const {
+    std::string f = m_Filename;
+    if (m_Read) return mail_text::Lower(f);
+    return ToUpperAscii(std::move(f));
+}
+
+std::optional<QDateTime> clsMessage::SendDateInLocalZone() const {
+    return model_services::ZoneDateToLocal(m_SendDate);
+}
+
+const clsMimeType& clsMessage::MimePart(int index) const {
+    static const clsMimeType empty;
+    if (index < 1) throw std::out_of_range("MimePart index below 1");
+    if (!m_MimeParts || size_t(index) > m_MimeParts->size()) return empty;
+    return (*m_MimeParts)[size_t(index) - 1];
+}
+
+int clsMessage::MimePartCount() const { return m_MimeParts ? int(m_MimeParts->size()) : 0; }
+
+std::string clsMessage::AttachmentFilenames() const {
+    std::string out;
+    if (!m_AttachmentNames) return out;
+    for (const std::string& n : *m_AttachmentNames) {
+        out += n;
+        out += " * ";
+    }
+    return out;
+}
+
+void clsMessage::AddAttachment(std::string nameOrPath) {
+    if (!m_AttachmentNames) m_AttachmentNames.emplace();
+    m_AttachmentNames->push_back(std::move(nameOrPath));
+}
+
+void clsMessage::ClearAttachments() {
+    if (!m_AttachmentNames) m_AttachmentNames.emplace();
+    m_AttachmentNames->clear();
+    m_HasAttachment = false;
+}
+
+void clsMessage::DeleteMimeParts() {
+    if (!m_MimeParts) m_MimeParts.emplace();
+    m_MimeParts->clear();
+}
+
+// ---------------------------------------------------------------- parsing
+
+void clsMessage::CreateFromText(const std::string& text, bool headerOnly) {
+    m_AttachedMsgCounter = 0;
+    StrippedBody.clear();
+    HtmlStrippedBody.clear();
+    DeleteMimeParts();
+    ClearAttachments();
+    HeaderOnly = headerOnly;
+    m_Received.clear();
+    XSpamStatus.clear();
+    XSpamReport.clear();
+    DomainKey.clear();
+    m_Tags.clear();
+    ContentTypeMain.clear();
+    m_Read = false;
+    HighPriority = false;
+    m_HasAttachment = false;
+
+    m_RawMessage = text;
+    // Kilobytes, halves to the even neighbour (nearbyint under the default rounding mode).
+    double kb = std::nearbyint(double(text.size()) / 1024.0);
+    m_Size = kb < 1 ? 1.0f : float(kb);
+
+    size_t blank = text.find(kBlank);
+    if (blank == std::string::npos) {
+        model_services::AddAction("Invalid message format", "createfromtext", std::string(kModule));
+        return;
+    }
+    m_Headers = text.substr(0, blank);
+    m_MessageBody = text.substr(blank + 4);
+    m_Messagetext = text;
+
+    std::string previous;
+    std::string rawSubject;
+    bool sawSubject = false;
+    std::string_view headers = m_Headers;
+    size_t start = 0;
+    while (start <= headers.size()) {
+        size_t eol = headers.find("\r\n", start);
+        std::string_view line = headers.substr(start, eol == std::string_view::npos ? std::string_view::npos : eol - start);
+        size_t colon = line.find(':');
+        std::string name = colon == std::string_view::npos ? std::string() : mail_text::Lower(line.substr(0, colon));
+        std::string_view value = TrimSpaces(colon == std::string_view::npos ? line : line.substr(colon + 1));
+        if (name.empty() || TrimSpaces(name) == "h=received") name = previous;
+        Guarded("createfromtext", [&] { ReadHeaderLine(name, value, previous, rawSubject, sawSubject); });
+        previous = std::move(name);
+        if (eol == std::string_view::npos) break;
+        start = eol + 2;
+    }
+    // A folded subject is decoded as one value so encoded words that continue on the next line
+    // join up (and a character split between two words survives).
+    if (sawSubject) m_Subject = modAttachments::ISODecode(rawSubject);
+
+    if (!headerOnly) {
+        Guarded("NewDecodePart", [&] { NewDecodePart(text, 0, false); });
+        Guarded("CreateStrippedBody", [&] { CreateStrippedBody(); });
+    }
+}
+
+void clsMessage::ReadHeaderLine(std::string_view name, std::string_view value, std::string_view previous,
+                                std::string& rawSubject, bool& sawSubject) {
+    using modAttachments::ISODecode;
+    auto dateValue = [](std::string_view v) { return std::string(mail_text::EatCrapFromEnd(v)); };
+    if (name.empty()) return;
+    if (name == "to") m_To_Email = ISODecode(value);
+    else if (name == "return-path") m_ReturnPath = value;
+    else if (name == "delivered-to") m_DeliveredTo_Email = ISODecode(value);
+    else if (name == "received") { m_Received += ' '; m_Received += value; }
+    else if (name == "from") m_From = ISODecode(value);
+    else if (name == "sender") m_Sender = ISODecode(value);
+    else if (name == "reply-to") m_ReplyTo = ISODecode(value);
+    else if (name == "cc") m_CC = value;
+    else if (name == "bcc") m_BCC = value;
+    else if (name == "domainkey-signature") DomainKey += value;
+    else if (name == "message-id") m_MessageID = value;
+    else if (name == "in-reply-to") m_InReplyTo = value;
+    else if (name == "user-agent") m_UserAgent = value;
+    else if (name == "x-originating-ip") m_OrigIP = value;
+    else if (name == "references") m_References = value;
+    else if (name == "return-receipt-to") ReturnReceiptTo = value;
+    else if (name == "keywords") m_Keywords = value;
+    else if (name == "subject") {
+        if (previous == "subject" && sawSubject) {
+            rawSubject += ' ';
+            rawSubject += value;
+        } else {
+            rawSubject = value;
+        }
+        sawSubject = true;
+    }
+    else if (name == "comments") m_Comments = value;
+    else if (name == "encrypted") m_Encrypted = value;
+    else if (name == "date") m_SendDate = dateValue(value);
+    else if (name == "x-receive-date") m_ReceiveDate = dateValue(value);
+    else if (name == "content-type") { if (ContentTypeMain.empty()) ContentTypeMain = WithoutChar(value, ';'); }
+    else if (name == "x-message-read") m_Read = ReadsAsOne(value);
+    else if (name == "x-message-tags") m_Tags = WithoutChar(value, '\r');
+    else if (name == "x-message-highpriority") HighPriority = ReadsAsOne(value);
+    else if (name == "x-message-replied") Replied = ReadsAsOne(value);
+    else if (name == "x-mailer") XMailer = value;
+    else if (name == "x-spam-status") XSpamStatus += value;
+    else if (name == "x-spam-report") XSpamReport += value;
+    else if (name == "x-envelope-to") m_XEnvelopeTo = value;
+    else if (name == "x-spam-tests-failed") m_SpamTestsFailed = value;
+}
+
+void clsMessage::NewDecodePart(std::string_view part, int depth, bool fromMultipart) {
+    std::string_view header, body;
+    size_t blank = part.find(kBlank);
+    if (blank == std::string_view::npos) {
+        header = part.substr(0, std::min<size_t>(3, part.size()));
+        body = part.size() > 3 ? part.substr(3) : std::string_view();
+    } else {
+        header = part.substr(0, blank + 4);
+        body = part.substr(blank + 4);
+        if (body.substr(0, 4) == kBlank) body.remove_prefix(4);
+    }
+
+    std::string contentType = mime_header::ExtractContentType(header);
+    std::string encoding = mime_header::ExtractContentEncoding(header);
+    std::string boundary = mime_header::ExtractBoundaryString(header);
+    if (contentType.empty() && !encoding.empty()) contentType = "text/plain";
+
+    if (contentType.rfind("multipart/", 0) == 0) {
+        if (depth >= kMaxMimeDepth) return;
+        Guarded("NewDecodePart", [&] { DecodeMultipart(body, boundary, depth + 1); });
+        return;
+    }
+
+    std::string name = mime_header::ExtractFilename(header, contentType);
+    std::string decoded;
+    bool exact = false;
+    if (!name.empty()) {
+        name = mime_header::AppendExtension(std::move(name), contentType);
+        AddAttachment(name);
+        m_HasAttachment = true;
+        exact = true;
+    } else if (contentType == "message/rfc822") {
+        ++m_AttachedMsgCounter;
+        name = "Attached_Msg " + std::to_string(m_AttachedMsgCounter) + ".eml";
+        AddAttachment(name);
+        m_HasAttachment = true;
+        exact = true;
+    } else {
+        if (encoding == "quoted-printable") {
+            decoded = modAttachments::QuotedPrintableDecode(body);
+            body = decoded;
+            encoding.clear();
+        }
+        if (encoding == "base64") {
+            decoded = modAttachments::DecodeBase64Exact(body);
+            body = decoded;
+            encoding.clear();
+        }
+    }
+    (void)fromMultipart;
+    if (exact) {
+        // Attachments keep every byte they were sent with.
+        clsMimeType m;
+        m.ContentType = std::move(contentType);
+        m.Filename = std::move(name);
+        m.Encoding = WithoutChar(encoding, '\r');
+        m.Content = std::string(body);
+        m.Size = int32_t(m.Content.size());
+        m_MimeParts->push_back(std::move(m));
+        return;
+    }
+    AddMimePart(std::move(contentType), body, std::move(name), std::string(), encoding);
+}
+
+void clsMessage::DecodeMultipart(std::string_view body, std::string_view boundary, int depth) {
+    // Without a boundary every "--" would cut the body; such a multipart has no parts.
+    if (boundary.empty()) return;
+    const std::string delimiter = "--" + std::string(boundary);
+    DelimiterFinder finder(delimiter);
+    size_t pos = finder.find(body, 0);
+    if (pos == std::string_view::npos) return;
+    while (true) {
+        size_t start = pos + boundary.size() + 4;
+        size_t next = finder.find(body, start);
+        if (next == std::string_view::npos) return;
+        if (next < start + 1) throw std::invalid_argument("empty MIME part without a line break");
+        std::string_view part = body.substr(start, next - 1 - start);
+        // The line break before a delimiter belongs to the delimiter, not to the part's data.
+        if (!part.empty() && part.back() == '\r' && body[next - 1] == '\n') part.remove_suffix(1);
+        NewDecodePart(part, depth, true);
+        pos = next;
+    }
+}
+
+void clsMessage::AddMimePart(std::string contentType, std::string_view body, std::string name,
+                             std::string sectionName, std::string_view encoding) {
+    try {
+        clsMimeType m;
+        m.ContentType = std::move(contentType);
+        m.Filename = std::move(name);
+        m.SectionName = std::move(sectionName);
+        m.Encoding = WithoutChar(encoding, '\r');
+        m.Content = std::string(mail_text::EatCrapFromEnd(body));
+        m.Size = int32_t(m.Content.size());
+        m_MimeParts->push_back(std::move(m));
+    } catch (const std::bad_alloc&) {
+        model_services::LogError(MakeError(errs::OutOfMemory), "AddMimePart", std::string(kModule));
+    }
+}
+
+void clsMessage::CreateStrippedBody() {
+    std::string text, type;
+    const std::vector<clsMimeType>& parts = *m_MimeParts;
+    if (parts.empty()) {
+        if (m_MessageBody.size() <= 50000) text = m_MessageBody;
+    } else {
+        text = parts[0].Content;
+        type = parts[0].ContentType;
+        if (TrimSpaces(text).empty()) {
+            for (size_t i = 1; i < parts.size(); ++i) {
+                text = parts[i].Content;
+                type = parts[i].ContentType;
+                if (!text.empty() && parts[i].Encoding == "base64") text = modAttachments::DecodeBase64Exact(text);
+                if (!TrimSpaces(text).empty()) break;
+            }
+        }
+    }
+    if (text.find('=') != std::string::npos) text = modAttachments::QuotedPrintableDecode(text);
+
+    StrippedBody = text;
+    if (!StrippedBody.empty()) {
+        StrippedBody = ReplaceAll(StrippedBody, "\r\n", " ");
+        std::replace(StrippedBody.begin(), StrippedBody.end(), '\r', ' ');
+        std::replace(StrippedBody.begin(), StrippedBody.end(), '\n', ' ');
+        model_services::DecodeEntities(StrippedBody);
+    }
+    std::string lowType = mail_text::Lower(type);
+    if (!text.empty() && (Contains(lowType, "text") || Contains(lowType, "html"))) {
+        std::string h;
+        h.reserve(text.size());
+        for (char c : text)
+            if (c != '\r' && c != '\n') h.push_back(c);
+        model_services::DecodeEntities(h);
+        model_services::StripHtml(h);
+        HtmlStrippedBody = std::move(h);
+    } else {
+        HtmlStrippedBody.clear();
+    }
+}
+
+// ---------------------------------------------------------------- writing
+
+namespace {
+
+// The program's own lines live in the header block only; a body that quotes them is left alone.
+struct HeaderSplit {
+    std::string head;  // the header lines, each with its CRLF (the whole text when there is no blank line)
+    std::string rest;  // CRLF + body, or empty
+    bool hasBlank = false;
+};
+
+HeaderSplit SplitRaw(const std::string& raw) {
+    HeaderSplit s;
+    size_t blank = raw.find(kBlank);
+    if (blank == std::string::npos) {
+        s.head = raw;
+    } else {
+        s.head = raw.substr(0, blank + 2);
+        s.rest = raw.substr(blank + 2);
+        s.hasBlank = true;
+    }
+    return s;
+}
+
+}  // namespace
+
+std::string clsMessage::RawMessage() const {
+    HeaderSplit s;
+    try {
+        s = SplitRaw(m_RawMessage);
+    } catch (const std::bad_alloc&) {
+        Trap(MakeError(errs::OutOfMemory), "RawMessage");
+        return m_RawMessage;
+    }
+    auto insert = [&](const std::string& line) {
+        if (!s.hasBlank) return;
+        s.head += line;
+        s.head += "\r\n";
+    };
+    auto mark = [&](const std::string& name, bool on) {
+        const std::string line = name + ": 1";
+        if (on) {
+            if (!Contains(s.head, line + "\r\n")) insert(line);
+        } else {
+            s.head = ReplaceAll(s.head, line + "\r\n", "");
+            s.head = ReplaceAll(s.head, line, "");
+        }
+    };
+    mark("X-Message-Read", m_Read);
+    mark("X-Message-Replied", Replied);
+    if (!Contains(s.head, "X-Receive-Date"))
+        insert("X-Receive-Date: " + platform::Now().toString("yyyy-MM-dd HH:mm:ss").toStdString());
+    mark("X-Message-HighPriority", HighPriority);
+    const std::string tagsLine = "X-Message-Tags: " + m_Tags;
+    if (size_t p = s.head.find("X-Message-Tags"); p != std::string::npos) {
+        size_t eol = s.head.find("\r\n", p);
+        if (eol == std::string::npos)
+            Trap(MakeError(errs::InvalidCall), "RawMessage");  // the old tags line stays
+        else
+            s.head.replace(p, eol - p, tagsLine);
+    } else {
+        insert(tagsLine);
+    }
+    return s.head + s.rest;
+}
+
+void clsMessage::RemoveReceiveDate() {
+    size_t blank = m_RawMessage.find(kBlank);
+    size_t headEnd = blank == std::string::npos ? m_RawMessage.size() : blank + 2;
+    size_t p = m_RawMessage.find("X-Receive-Date");
+    if (p == std::string::npos || p >= headEnd) return;
+    size_t eol = m_RawMessage.find("\r\n", p);
+    m_RawMessage.erase(p, eol == std::string::npos ? std::string::npos : eol + 2 - p);
+}
+
+void clsMessage::TagAsSpam() {
+    try {
+        if (Contains(m_Headers, "Subject: SPAM:")) return;
+        size_t blank = m_RawMessage.find(kBlank);
+        size_t headEnd = blank == std::string::npos ? m_RawMessage.size() : blank + 2;
+        std::string head = ReplaceAll(std::string_view(m_RawMessage).substr(0, headEnd), "Subject: ", "Subject: SPAM: ");
+        m_RawMessage = head + m_RawMessage.substr(headEnd);
+    } catch (const std::bad_alloc&) {
+        Trap(MakeError(errs::OutOfMemory), "TagAsSpam");
+    }
+}

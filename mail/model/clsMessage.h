@@ -1,0 +1,166 @@
+#pragma once
+// The record in which one mail message travels through the program: built once from raw text,
+// read and marked by the filters and windows, and written back with the program's own header lines.
+#include <QDateTime>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "mail/model/clsMimeType.h"
+
+class clsMessage {
+public:
+    // ---- fields ----
+    bool HeaderOnly = false;
+    std::string StrippedBody;      // body flattened to one line for the word filters
+    std::string HtmlStrippedBody;  // body without line breaks and mark-up
+    std::string SpamSplit;
+    std::string ContentTypeMain;
+    std::string CVXFilename;
+    int32_t IdxRec = 0;
+    int32_t CVXFileLoc = 0;
+    int32_t CVXFileEndLoc = 0;
+    bool InCVXFile = false;
+    bool Replied = false;
+    bool HighPriority = false;
+    std::string XSpamStatus;
+    std::string XSpamReport;
+    std::string XMailer;
+    std::string FilterReason;
+    bool Ignored = false;
+    bool Suspicious = false;
+    float Bayes = 0;
+    bool BlockedSender = false;
+    bool BlockedRecip = false;
+    std::string DomainKey;
+    std::string ReturnReceiptTo;
+    QDateTime FileDate;
+    int32_t MessageNumThisAcc = 0;
+    std::string AttachmentsFolder;
+    std::string RunThisFile;
+
+    // ---- MIME parts and attachments ----
+    // Every attachment name followed by " * " (read by the filters); empty with none.
+    std::string AttachmentFilenames() const;
+    // The send date in local time; nothing when the date carries no numeric zone.
+    std::optional<QDateTime> SendDateInLocalZone() const;
+    // The part at a 1-based index; an empty part beyond the last. An index below 1 throws
+    // std::out_of_range.
+    const clsMimeType& MimePart(int index) const;
+    int MimePartCount() const;
+
+    const std::string& SpamTestsFailed() const { return m_SpamTestsFailed; }
+    void setSpamTestsFailed(std::string v) { m_SpamTestsFailed = std::move(v); }
+    const std::string& XEnvelopeTo() const { return m_XEnvelopeTo; }
+    void setXEnvelopeTo(std::string v) { m_XEnvelopeTo = std::move(v); }
+    bool Deleted() const { return m_Deleted; }
+    void setDeleted(bool v) { m_Deleted = v; }
+    bool HasAttachment() const { return m_HasAttachment; }
+    void setHasAttachment(bool v) { m_HasAttachment = v; }
+    bool Read() const { return m_Read; }
+    void setRead(bool v) { m_Read = v; }
+    const std::string& Tags() const { return m_Tags; }
+    void setTags(std::string v);  // trimmed, a lone "," dropped, one leading "," dropped
+    int FromAccount() const { return m_FromAccount; }
+    void setFromAccount(int v) { m_FromAccount = v; }
+    int32_t Colour() const { return m_Colour; }
+    void setColour(int32_t v) { m_Colour = v; }
+    float Size() const { return m_Size; }
+    void setSize(float v) { m_Size = v; }
+
+    // Builds the record from raw CRLF text; with headerOnly the MIME walk is left out.
+    void CreateFromText(const std::string& text, bool headerOnly);
+    void AddAttachment(std::string nameOrPath);
+    // The attachment-name list itself; null until created.
+    std::vector<std::string>* AttachmentNames() { return m_AttachmentNames ? &*m_AttachmentNames : nullptr; }
+    const std::vector<std::string>* AttachmentNames() const {
+        return m_AttachmentNames ? &*m_AttachmentNames : nullptr;
+    }
+    void TagAsSpam();
+    void ReplaceRawMessage(std::string text) { m_RawMessage = std::move(text); }
+    // The text to store or send: the raw text with the program's own header lines brought in line
+    // with the record.
+    std::string RawMessage() const;
+    void RemoveReceiveDate();
+
+    const std::string& Headers() const { return m_Headers; }
+    void setHeaders(std::string v) { m_Headers = std::move(v); }
+    // The stored path, in lower case when read and upper case when unread.
+    std::string Filename() const;
+    void setFilename(std::string v) { m_Filename = std::move(v); }
+    const std::string& DestFolder() const { return m_DestFolder; }
+    void setDestFolder(std::string v) { m_DestFolder = std::move(v); }
+    const std::string& MessageBody() const { return m_MessageBody; }
+    void setMessageBody(std::string v) { m_MessageBody = std::move(v); }
+    const std::string& Messagetext() const { return m_Messagetext; }
+    void setMessagetext(std::string v) { m_Messagetext = std::move(v); }
+
+#define CLSMESSAGE_TEXT(Name)                                   \
+    const std::string& Name() const { return m_##Name; }        \
+    void set##Name(std::string v) { m_##Name = std::move(v); }
+    CLSMESSAGE_TEXT(Encrypted)
+    CLSMESSAGE_TEXT(Comments)
+    CLSMESSAGE_TEXT(Keywords)
+    CLSMESSAGE_TEXT(References)
+    CLSMESSAGE_TEXT(InReplyTo)
+    CLSMESSAGE_TEXT(OrigIP)
+    CLSMESSAGE_TEXT(UserAgent)
+    CLSMESSAGE_TEXT(DeliveredTo_Email)
+    CLSMESSAGE_TEXT(BCC)
+    CLSMESSAGE_TEXT(CC)
+    CLSMESSAGE_TEXT(Sender)
+    CLSMESSAGE_TEXT(ReplyTo)
+    CLSMESSAGE_TEXT(Subject)
+    CLSMESSAGE_TEXT(From)
+    CLSMESSAGE_TEXT(MessageTo)
+    CLSMESSAGE_TEXT(MessageID)
+    CLSMESSAGE_TEXT(SendDate)
+    CLSMESSAGE_TEXT(Received)
+    CLSMESSAGE_TEXT(ReceiveDate)
+    CLSMESSAGE_TEXT(ReturnPath)
+#undef CLSMESSAGE_TEXT
+    // The "to" header, or the Delivered-To value when there was none.
+    const std::string& To_Email() const { return m_To_Email.empty() ? m_DeliveredTo_Email : m_To_Email; }
+    void setTo_Email(std::string v) { m_To_Email = std::move(v); }
+
+    void DeleteMimeParts();
+    void ClearAttachments();
+    // True when the filter is empty or one of its ","-separated items occurs in Tags (any case).
+    bool TagsPresent(const std::string& filter) const;
+
+private:
+    void ReadHeaderLine(std::string_view name, std::string_view value, std::string_view previous,
+                        std::string& rawSubject, bool& sawSubject);
+    void NewDecodePart(std::string_view part, int depth, bool fromMultipart);
+    void DecodeMultipart(std::string_view body, std::string_view boundary, int depth);
+    void AddMimePart(std::string contentType, std::string_view body, std::string name, std::string sectionName,
+                     std::string_view encoding);
+    void CreateStrippedBody();
+
+    std::string m_RawMessage;
+    std::optional<std::vector<clsMimeType>> m_MimeParts;
+    std::optional<std::vector<std::string>> m_AttachmentNames;
+    int m_AttachedMsgCounter = 0;
+
+    std::string m_SpamTestsFailed, m_XEnvelopeTo;
+    bool m_Deleted = false, m_HasAttachment = false, m_Read = false;
+    std::string m_Tags;
+    int m_FromAccount = 0;
+    int32_t m_Colour = 0;
+    float m_Size = 0;
+    std::string m_Headers, m_Filename, m_DestFolder, m_MessageBody, m_Messagetext;
+    std::string m_Encrypted, m_Comments, m_Keywords, m_References, m_InReplyTo, m_OrigIP, m_UserAgent, m_To_Email,
+        m_DeliveredTo_Email, m_BCC, m_CC, m_Sender, m_ReplyTo, m_Subject, m_From, m_MessageTo, m_MessageID,
+        m_SendDate, m_Received, m_ReceiveDate, m_ReturnPath;
+};
+
+// Exposed for tests and the benchmark: the MIME header helpers work on one part's header block.
+namespace mime_header {
+std::string ExtractContentType(std::string_view block);
+std::string ExtractContentEncoding(std::string_view block);
+std::string ExtractBoundaryString(std::string_view block);
+std::string ExtractFilename(std::string_view block, std::string_view contentType);
+std::string AppendExtension(std::string name, std::string_view contentType);
+}  // namespace mime_header

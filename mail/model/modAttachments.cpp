@@ -1,0 +1,301 @@
+#include "mail/model/modAttachments.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+#include "mail/model/TextBits.h"
+#include "platform/CodePage.h"
+#include "mail/model/ModelServices.h"
+
+namespace modAttachments {
+
+namespace {
+
+using mail_text::ContainsNoCase;
+using mail_text::ReplaceAll;
+
+constexpr std::string_view kSoftBreak = "=\r\n";
+// Mail that says it is quoted-printable wraps with soft breaks that must simply vanish.
+constexpr std::string_view kJoinMarker = "quoted-printable";
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+int Base64Value(unsigned char c) {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+') return 62;
+    if (c == '/') return 63;
+    return -1;
+}
+
+bool SameBytesAsSystem(const std::string& cs) {
+    return cs.empty() || cs == "windows-1252" || cs == "cp1252" || cs == "iso-8859-1" || cs == "latin1" ||
+           cs == "us-ascii" || cs == "ascii" || cs == "iso_8859-1";
+}
+
+}  // namespace
+
+std::string QuotedPrintableDecode(std::string_view in) {
+    if (in.find('=') == std::string_view::npos) return std::string(in);
+    std::string t(in);
+
+    // Standard wrapping: breaks exactly at 76 and 154 mean the whole text was wrapped by a mailer.
+    size_t first = t.find(kSoftBreak);
+    if (first == 75) {
+        size_t second = t.find(kSoftBreak, 76);
+        if (second == 153) t = ReplaceAll(t, kSoftBreak, "");
+    }
+    if (t.find("=0D") != std::string::npos) {
+        t = ReplaceAll(t, "\r\n", "");
+        t = ReplaceAll(t, "=0D", "\r\n");
+    }
+    if (t.find("=0A") != std::string::npos) t = ReplaceAll(t, "=0A", "");
+    if (t.find("=2E") != std::string::npos) {
+        t = ReplaceAll(t, "\r\n", "");
+        t = ReplaceAll(t, "=2E", "\r\n");
+    }
+    bool placeholder = false;
+    if (t.find(kSoftBreak) != std::string::npos) {
+        if (ContainsNoCase(t, "ebay")) {
+            placeholder = true;
+            t = ReplaceAll(t, kSoftBreak, "");
+            t = ReplaceAll(t, "=3D", "\x01");
+            t = ReplaceAll(t, "=20\r\n", " ");
+            t = ReplaceAll(t, "=2E\r\n", " ");
+            t = ReplaceAll(t, "=09", "");
+        } else if (ContainsNoCase(t, kJoinMarker)) {
+            t = ReplaceAll(t, kSoftBreak, "");
+        } else {
+            t = ReplaceAll(t, kSoftBreak, "\r\n");
+        }
+    }
+    if (t.empty()) return {};
+
+    // One walk into a buffer sized once; a decoded NUL ends the text like the buffer's zero tail.
+    std::string buf(t.size(), '\0');
+    size_t w = 0;
+    for (size_t r = 0; r < t.size();) {
+        if (t[r] != '=') {
+            buf[w++] = t[r++];
+            continue;
+        }
+        int hi = r + 1 < t.size() ? HexValue(t[r + 1]) : -1;
+        int lo = r + 2 < t.size() ? HexValue(t[r + 2]) : -1;
+        if (hi >= 0 && lo >= 0) {
+            buf[w++] = char(hi * 16 + lo);
+            r += 3;
+        } else {
+            buf[w++] = '=';
+            r += 1;
+        }
+    }
+    buf.resize(w);
+    std::string out(mail_text::TrimSpaces(mail_text::CutAtNul(buf)));
+    if (placeholder)
+        out = ReplaceAll(out, "\x01", "=");
+    else
+        out = ReplaceAll(out, "=\r", "\r");
+    return out;
+}
+
+std::string DecodeBase64Exact(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() / 4 * 3 + 3);
+    unsigned acc = 0;
+    int bits = 0;
+    for (unsigned char c : text) {
+        if (c == '=') break;  // padding: what follows is not data
+        int v = Base64Value(c);
+        if (v < 0) continue;  // line breaks and other noise between groups
+        acc = (acc << 6) | unsigned(v);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out.push_back(char((acc >> bits) & 0xFF));
+        }
+    }
+    return out;
+}
+
+std::string DecodeQuotedPrintableExact(std::string_view t) {
+    std::string out;
+    out.reserve(t.size());
+    // Blanks written literally at the end of an encoded line are transport padding, not data; an
+    // encoded blank (=20) is data and stays.
+    size_t padding = 0;
+    auto dropPadding = [&] {
+        out.resize(out.size() - padding);
+        padding = 0;
+    };
+    for (size_t r = 0; r < t.size();) {
+        char c = t[r];
+        if (c == '\r' || c == '\n') {
+            dropPadding();
+            out.push_back(c);
+            ++r;
+            continue;
+        }
+        if (c != '=') {
+            out.push_back(c);
+            padding = (c == ' ' || c == '\t') ? padding + 1 : 0;
+            ++r;
+            continue;
+        }
+        int hi = r + 1 < t.size() ? HexValue(t[r + 1]) : -1;
+        int lo = r + 2 < t.size() ? HexValue(t[r + 2]) : -1;
+        if (hi >= 0 && lo >= 0) {
+            out.push_back(char(hi * 16 + lo));
+            padding = 0;
+            r += 3;
+            continue;
+        }
+        // A soft line break: "=" with optional padding blanks, then the end of the line or text.
+        size_t k = r + 1;
+        while (k < t.size() && (t[k] == ' ' || t[k] == '\t')) ++k;
+        if (k == t.size()) {
+            r = k;
+        } else if (t[k] == '\r' && k + 1 < t.size() && t[k + 1] == '\n') {
+            r = k + 2;
+        } else if (t[k] == '\n' || t[k] == '\r') {
+            r = k + 1;
+        } else {
+            out.push_back('=');  // a stray "=" stands for itself
+            padding = 0;
+            ++r;
+            continue;
+        }
+        padding = 0;  // blanks before a soft break are data: the line goes on
+    }
+    dropPadding();
+    return out;
+}
+
+std::string CharsetToSystem(std::string_view charsetIn, std::string_view bytes) {
+    std::string cs = mail_text::Lower(charsetIn);
+    if (size_t star = cs.find('*'); star != std::string::npos) cs.resize(star);  // RFC 2231 language
+    if (SameBytesAsSystem(cs)) return std::string(bytes);
+    const QByteArrayView raw(bytes.data(), qsizetype(bytes.size()));
+    if (cs == "utf-8" || cs == "utf8") return platform::ToCp1252(QString::fromUtf8(raw));
+    QStringDecoder decoder(cs.c_str());
+    if (!decoder.isValid()) return std::string(bytes);  // unknown charset: the bytes as they came
+    QString s = decoder.decode(raw);
+    return platform::ToCp1252(s);
+}
+
+std::string ISODecode(std::string_view v) {
+    std::string out;
+    out.reserve(v.size());
+    std::string pendingCharset, pendingBytes;
+    bool pending = false;
+    size_t lastWordEnd = std::string_view::npos;
+    auto flush = [&] {
+        if (!pending) return;
+        out += CharsetToSystem(pendingCharset, pendingBytes);
+        pendingBytes.clear();
+        pending = false;
+    };
+
+    size_t i = 0;
+    while (i < v.size()) {
+        size_t p = v.find("=?", i);
+        if (p == std::string_view::npos) break;
+        // =?charset?X?text?=  — the text of a well-formed word never holds a '?'.
+        size_t q1 = v.find('?', p + 2);
+        bool ok = q1 != std::string_view::npos && q1 > p + 2 && q1 + 2 < v.size() && v[q1 + 2] == '?';
+        char enc = ok ? v[q1 + 1] : 0;
+        ok = ok && (enc == 'B' || enc == 'b' || enc == 'Q' || enc == 'q');
+        size_t q3 = ok ? v.find('?', q1 + 3) : std::string_view::npos;
+        ok = ok && q3 != std::string_view::npos && q3 + 1 < v.size() && v[q3 + 1] == '=';
+        if (ok) {
+            std::string_view cs = v.substr(p + 2, q1 - p - 2);
+            ok = cs.find_first_of(" \t\r\n=") == std::string_view::npos;
+        }
+        if (!ok) {
+            flush();
+            out.append(v.substr(i, p + 2 - i));
+            i = p + 2;
+            continue;
+        }
+        std::string_view between = v.substr(i, p - i);
+        bool onlyBlanks = between.find_first_not_of(" \t\r\n") == std::string_view::npos;
+        if (!(pending && lastWordEnd == i && onlyBlanks)) {
+            flush();
+            out.append(between);
+        }
+        std::string charset = mail_text::Lower(v.substr(p + 2, q1 - p - 2));
+        std::string_view payload = v.substr(q1 + 3, q3 - q1 - 3);
+        std::string bytes;
+        if (enc == 'B' || enc == 'b') {
+            bytes = DecodeBase64Exact(payload);
+        } else {
+            bytes.reserve(payload.size());
+            for (size_t k = 0; k < payload.size(); ++k) {
+                char c = payload[k];
+                if (c == '_') {
+                    bytes.push_back(' ');
+                } else if (c == '=' && k + 2 < payload.size() && HexValue(payload[k + 1]) >= 0 &&
+                           HexValue(payload[k + 2]) >= 0) {
+                    bytes.push_back(char(HexValue(payload[k + 1]) * 16 + HexValue(payload[k + 2])));
+                    k += 2;
+                } else {
+                    bytes.push_back(c);
+                }
+            }
+        }
+        // Adjacent words in one charset are joined before conversion: senders split multi-byte
+        // characters across words.
+        if (pending && pendingCharset != charset) flush();
+        if (!pending) {
+            pendingCharset = charset;
+            pending = true;
+        }
+        pendingBytes += bytes;
+        i = q3 + 2;
+        lastWordEnd = i;
+    }
+    flush();
+    if (i < v.size()) out.append(v.substr(i));
+
+    std::string clean;
+    clean.reserve(out.size());
+    for (char c : mail_text::CutAtNul(out)) {
+        if (c == '"' || c == '\r' || c == '\n' || c == 16 || c == 17 || c == 18) continue;
+        clean.push_back(c);
+    }
+    return std::string(mail_text::TrimSpaces(clean));
+}
+
+void WriteFile(const std::string& fileName, std::string_view body, std::string_view encoding) {
+    auto trap = [](const RunError& e) { model_services::LogTrapped(e, "WriteFile", "modAttachments"); };
+    std::string decoded;
+    std::string_view bytes = body;
+    if (encoding == "quoted-printable") {
+        decoded = DecodeQuotedPrintableExact(body);
+        bytes = decoded;
+    } else if (encoding == "base64") {
+        decoded = DecodeBase64Exact(body);
+        bytes = decoded;
+    }
+    // Written beside the target and renamed over it: an older file of the name is replaced whole
+    // and a failed write leaves it as it was.
+    QSaveFile file(QFile::decodeName(QByteArray(fileName.data(), qsizetype(fileName.size()))));
+    if (!file.open(QIODevice::WriteOnly)) {
+        trap(MakeError(errs::PathFileAccess));
+        return;
+    }
+    if (file.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size())) {
+        trap(MakeError(errs::DeviceIO));
+        file.cancelWriting();
+        return;
+    }
+    if (!file.commit()) trap(MakeError(errs::DeviceIO));
+}
+
+}  // namespace modAttachments

@@ -1,0 +1,30 @@
+#pragma once
+// Undoing the transfer encodings of mail: quoted-printable and Base64 bodies, encoded words in
+// header values, and writing one part's body to a file.
+#include <string>
+#include <string_view>
+
+namespace modAttachments {
+
+// The display decoder for quoted-printable text. It carries the heuristics that make the text of
+// badly wrapped mail readable (joined standard wrapping, "=0D"/"=2E" line breaks, the auction-site
+// placeholder dance); its result is for showing and scanning, never for writing a file.
+std::string QuotedPrintableDecode(std::string_view text);
+
+// A header value with its encoded words (=?charset?B?...?= and =?charset?Q?...?=) decoded into
+// the system code page, then cleaned of quotes, line breaks and control characters and trimmed.
+std::string ISODecode(std::string_view text);
+
+// Writes one part's body to FileName decoded by its transfer encoding ("7bit", "quoted-printable",
+// "base64", exact case; anything else is written as it stands). The file is replaced as a whole.
+void WriteFile(const std::string& fileName, std::string_view body, std::string_view encoding);
+
+// Exact decoders: the bytes that were encoded, no more and no fewer.
+std::string DecodeBase64Exact(std::string_view text);
+std::string DecodeQuotedPrintableExact(std::string_view text);
+
+// The bytes of an encoded word's text in the given charset, converted to the system code page
+// (a character the page lacks becomes '?').
+std::string CharsetToSystem(std::string_view charset, std::string_view bytes);
+
+}  // namespace modAttachments

@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include "mail/model/modAttachments.h"
+#include "testing/TempFolder.h"
+
+using namespace modAttachments;
+
+TEST(QuotedPrintableDecode, DisplayDecodingCases) {
+    struct Case { std::string in, out; } cases[] = {
+        {"", ""},
+        {"  no equals  ", "  no equals  "},
+        {"caf=E9", "caf\xE9"},
+        {"caf=e9", "caf\xE9"},
+        {"a=3Db", "a=b"},
+        {"ends=", "ends="},
+        {"ends=4", "ends=4"},
+        {"x=G1", "x=G1"},
+        {"before=00after", "before"},
+        {"=3D41", "=41"},
+        {"  padded=20  ", "padded"},
+        {"line one=\r\nline two", "line one\r\nline two"},
+        {"a=0Db\r\nc", "a\r\nbc"},
+        {"one=2Etwo\r\nx", "one\r\ntwox"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(QuotedPrintableDecode(c.in), c.out) << c.in;
+}
+
+TEST(QuotedPrintableDecode, StandardWrappingIsJoined) {
+    std::string l1(75, 'a'), l2(75, 'b');
+    std::string text = l1 + "=\r\n" + l2 + "=\r\nend";
+    EXPECT_EQ(QuotedPrintableDecode(text), l1 + l2 + "end");
+}
+
+TEST(QuotedPrintableDecode, AuctionMarkerPlaceholderKeepsEncodedEquals) {
+    EXPECT_EQ(QuotedPrintableDecode("eBay item=\r\n a=3D1=20\r\nnext=09x"), "eBay item a=1 nextx");
+    // "=2E" turns every encoded full stop into a line break before the marker is even looked at.
+    EXPECT_EQ(QuotedPrintableDecode("eBay item=\r\n a=3D1=20\r\nnext=09x=2E\r\nend"), "eBay item= a=1 next\tx\r\nend");
+}
+
+TEST(ISODecode, EncodedWordsInEveryPositionAndCharset) {
+    struct Case { std::string in, out; } cases[] = {
+        {"=?iso-8859-1?B?SGVsbG8=?=", "Hello"},
+        {"=?UTF-8?B?SGVsbG8=?=", "Hello"},
+        {"=?iso-8859-1?Q?Caf=E9?=", "Caf\xE9"},
+        {"=?iso-8859-1?Q?bonjour?=", "bonjour"},
+        {"Re: =?iso-8859-1?B?SGVsbG8=?=", "Re: Hello"},
+        {"Re: =?iso-8859-1?Q?Caf=E9?= today", "Re: Caf\xE9 today"},
+        {"=?utf-8?Q?Gr=C3=BC=C3=9Fe?= aus", "Gr\xFC\xDF" "e aus"},
+        {"=?utf-8?B?w6k=?= =?utf-8?B?w6k=?=", "\xE9\xE9"},        // blank between words dropped
+        {"=?utf-8?Q?a?=  b  =?utf-8?Q?c?=", "a  b  c"},
+        {"=?UTF-8?Q?a_b?=", "a b"},
+        {"=?utf-8?B?w6?= =?utf-8?B?kK?=", "\xD0"},               // a character split between words
+        {"=?utf-8?B?/w==?=", "?"},                               // a broken sequence shows "?"
+        {"=?windows-1251?B?z/Do4uXy?=", "??????"},               // Cyrillic is not in the page
+        {"=?iso-8859-2?Q?=B3?=", "?"},                           // l-stroke lacks a code in 1252
+        {"=?iso-8859-15?Q?=A4?=", "\x80"},                       // euro sign
+        {"=?koi8-r?B?8A==?=", "?"},
+        {"=?utf-8?B?4oKsMTA=?=", "\x80" "10"},
+        {"=?unknown-cs?Q?x=41?=", "xA"},
+        {"=?iso-8859-1?Q?unterminated", "=?iso-8859-1?Q?unterminated"},
+        {"plain q? value", "plain q? value"},
+        {"a=3Db", "a=3Db"},
+        {"  \"Quoted\" Name  ", "Quoted Name"},
+        {"=?utf-8?B?IkEiDQo=?=", "A"},
+        {"x\x10y\x11z\x12", "xyz"},
+        {"=?utf-8*en?Q?hi?=", "hi"},
+        {"=?", "=?"},
+        {"=??Q?x?=", "=??Q?x?="},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ISODecode(c.in), c.out) << c.in;
+}
+
+TEST(ExactDecoders, Base64GivesTheEncodedBytesExactly) {
+    EXPECT_EQ(DecodeBase64Exact("QUJD"), "ABC");
+    EXPECT_EQ(DecodeBase64Exact("QUI="), "AB");
+    EXPECT_EQ(DecodeBase64Exact("QQ=="), "A");
+    EXPECT_EQ(DecodeBase64Exact("QU\r\nJD\r\n"), "ABC");
+    EXPECT_EQ(DecodeBase64Exact(""), "");
+    EXPECT_EQ(DecodeBase64Exact("AAEC/w=="), std::string("\x00\x01\x02\xFF", 4));
+}
+
+TEST(ExactDecoders, QuotedPrintableFollowsThePlainRules) {
+    struct Case { std::string in, out; } cases[] = {
+        {"a=3D=3D--", "a==--"},
+        {"soft=\r\nbreak", "softbreak"},
+        {"pad   \r\nnext", "pad\r\nnext"},
+        {"tail=20\r\n", "tail \r\n"},
+        {"x=00y", std::string("x\0y", 3)},
+        {"=0D=0A", "\r\n"},
+        {"end=", "end"},
+        {"stray = sign", "stray = sign"},
+        {"low=e9", "low\xE9"},
+        {"soft=  \r\nx", "softx"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(DecodeQuotedPrintableExact(c.in), c.out) << c.in;
+}
+
+TEST(WriteFile, WritesDecodedBytesAndReplacesAnOlderFile) {
+    testing_support::TempFolder dir(true);
+    const std::string path = dir.file("out.bin");
+    dir.write("out.bin", std::string(500, 'x'));
+    WriteFile(path, "AAEC/w==\r\n", "base64");
+    EXPECT_EQ(testing_support::TempFolder::read(path), std::string("\x00\x01\x02\xFF", 4));
+    WriteFile(path, "AAEC/w==", "BASE64");
+    EXPECT_EQ(testing_support::TempFolder::read(path), "AAEC/w==");
+    WriteFile(path, "a=3D--\r\n", "quoted-printable");
+    EXPECT_EQ(testing_support::TempFolder::read(path), "a=--\r\n");
+    WriteFile(path, "as is", "8bit");
+    EXPECT_EQ(testing_support::TempFolder::read(path), "as is");
+}
+
+TEST(WriteFile, AnUnwritablePathWritesNothingAndDoesNotThrow) {
+    testing_support::TempFolder dir(true);
+    WriteFile(dir.file("missing/sub/x.bin"), "QUJD", "base64");
+    EXPECT_EQ(testing_support::TempFolder::read(dir.file("missing/sub/x.bin")), "");
+}
