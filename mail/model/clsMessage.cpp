@@ -373,7 +373,10 @@ void clsMessage::ReadHeaderLine(std::string_view name, std::string_view value, s
 void clsMessage::NewDecodePart(std::string_view part, int depth, bool fromMultipart) {
     std::string_view header, body;
     size_t blank = part.find(kBlank);
-    if (blank == std::string_view::npos) {
+    if (part.substr(0, 2) == "\r\n") {
+        // A part without headers: its body starts right after the empty header block.
+        body = part.substr(2);
+    } else if (blank == std::string_view::npos) {
         header = part.substr(0, std::min<size_t>(3, part.size()));
         body = part.size() > 3 ? part.substr(3) : std::string_view();
     } else {

@@ -1,0 +1,272 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "mail/model/clsMessage.h"
+#include "mail/model/modAttachments.h"
+#include "testing/TempFolder.h"
+
+namespace {
+
+std::unique_ptr<clsMessage> Parse(const std::string& text, bool headerOnly = false) {
+    auto m = std::make_unique<clsMessage>();
+    m->CreateFromText(text, headerOnly);
+    return m;
+}
+
+std::string Base64(const std::string& bytes, size_t lineLen = 76) {
+    static const char* abc = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out, line;
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        unsigned v = (unsigned char)bytes[i] << 16;
+        if (i + 1 < bytes.size()) v |= (unsigned char)bytes[i + 1] << 8;
+        if (i + 2 < bytes.size()) v |= (unsigned char)bytes[i + 2];
+        line += abc[(v >> 18) & 63];
+        line += abc[(v >> 12) & 63];
+        line += i + 1 < bytes.size() ? abc[(v >> 6) & 63] : '=';
+        line += i + 2 < bytes.size() ? abc[v & 63] : '=';
+        if (line.size() >= lineLen) { out += line + "\r\n"; line.clear(); }
+    }
+    if (!line.empty()) out += line + "\r\n";
+    return out;
+}
+
+std::string AllBytes() {
+    std::string s;
+    for (int r = 0; r < 3; ++r)
+        for (int i = 0; i < 256; ++i) s.push_back(char(i));
+    s += "\r\n-- \r\n";  // trailing line break, blank and hyphens are data too
+    return s;
+}
+
+}  // namespace
+
+TEST(HeaderParsing, FoldedAndRepeatedHeadersFollowTheirRules) {
+    auto m = Parse(
+        "Received: from a\r\n\tby b\r\nReceived: from c\r\n by d\r\n"
+        "To: first@example.com\r\n second@example.com\r\n"
+        "Subject: Part one\r\n part two\r\nSubject: again\r\n"
+        "Date: Tue, 1 Jan 2002 10:00:00 +0100 -\r\n"
+        "Content-Type: multipart/mixed;\r\n boundary=\"zz\"\r\n"
+        "X-Spam-Status: No,\r\n score=1\r\n"
+        "X-Message-Read: 1\r\nX-MESSAGE-TAGS: ,work\r\nx-message-replied: yes\r\n"
+        "X-Message-HighPriority: 1.0\r\nX-Receive-Date: 2020-01-02 03:04:05 \r\n"
+        "\r\nbody\r\n",
+        true);
+    EXPECT_EQ(m->Received(), " from a \tby b from c by d");
+    EXPECT_EQ(m->To_Email(), "second@example.com");
+    EXPECT_EQ(m->Subject(), "Part one part two again");
+    EXPECT_EQ(m->SendDate(), "Tue, 1 Jan 2002 10:00:00 +0100");
+    EXPECT_EQ(m->ContentTypeMain, "multipart/mixed");
+    EXPECT_EQ(m->XSpamStatus, "No,score=1");
+    EXPECT_TRUE(m->Read());
+    EXPECT_EQ(m->Tags(), ",work");
+    EXPECT_FALSE(m->Replied);
+    EXPECT_TRUE(m->HighPriority);
+    EXPECT_EQ(m->ReceiveDate(), "2020-01-02 03:04:05");
+    EXPECT_EQ(m->MessageBody(), "body\r\n");
+    EXPECT_EQ(m->MimePartCount(), 0);
+    EXPECT_FALSE(m->HasAttachment());
+    EXPECT_EQ(m->StrippedBody, "");
+}
+
+TEST(HeaderParsing, SignedHeaderListAndColonContinuations) {
+    auto m = Parse(
+        "DomainKey-Signature: a=rsa;\r\n  h=received:from;\r\n\th=received:to\r\n"
+        "Content-Type: text/plain; charset=us-ascii\r\n\r\nx");
+    EXPECT_EQ(m->DomainKey, "a=rsa;from;");
+    EXPECT_EQ(m->ContentTypeMain, "text/plain charset=us-ascii");
+}
+
+TEST(HeaderParsing, EncodedHeadersInSeveralCharsets) {
+    auto m = Parse(
+        "From: =?iso-8859-1?Q?Ren=E9?= <rene@example.fr>\r\n"
+        "To: \"=?utf-8?B?SsO8cmdlbg==?=\" <j@example.de>\r\n"
+        "Subject: Re: =?utf-8?Q?Gr=C3=BC=C3=9Fe?=\r\n =?utf-8?Q?_und_mehr?= end\r\n"
+        "\r\nx");
+    EXPECT_EQ(m->From(), "Ren\xE9 <rene@example.fr>");
+    EXPECT_EQ(m->To_Email(), "J\xFCrgen <j@example.de>");
+    EXPECT_EQ(m->Subject(), "Re: Gr\xFC\xDF" "e und mehr end");
+}
+
+TEST(HeaderParsing, NoBlankLineIsReportedAndLeavesHeadersEmpty) {
+    for (const char* text : {"Subject: x\r\nFrom: y\r\n", "Subject: x\n\nbody\n"}) {
+        auto m = Parse(text);
+        EXPECT_EQ(m->Headers(), "");
+        EXPECT_EQ(m->Subject(), "");
+        EXPECT_EQ(m->Size(), 1.0f);
+        EXPECT_EQ(m->MimePartCount(), 0);
+    }
+}
+
+TEST(HeaderParsing, SizeIsKilobytesRoundedToEven) {
+    struct Case { size_t len; float kb; } cases[] = {{511, 1}, {1536, 2}, {2560, 2}, {3584, 4}, {10, 1}};
+    for (const auto& c : cases) {
+        std::string text = "S: x\r\n\r\n";
+        text += std::string(c.len - text.size(), 'a');
+        EXPECT_EQ(Parse(text)->Size(), c.kb) << c.len;
+    }
+}
+
+TEST(HeaderParsing, AHugeHeaderBlockParses) {
+    std::string text = "X-Long: " + std::string(10 * 1024 * 1024, 'h') + "\r\nSubject: after\r\n\r\nbody";
+    auto m = Parse(text);
+    EXPECT_EQ(m->Subject(), "after");
+    EXPECT_EQ(m->MimePartCount(), 1);
+}
+
+TEST(MimeParts, PlainMessageIsOneUntypedPart) {
+    auto m = Parse("Subject: s\r\n\r\nHello &amp; there\r\nline two\r\n\r\n");
+    ASSERT_EQ(m->MimePartCount(), 1);
+    EXPECT_EQ(m->MimePart(1).ContentType, "");
+    EXPECT_EQ(m->MimePart(1).Encoding, "");
+    EXPECT_EQ(m->MimePart(1).Content, "Hello &amp; there\r\nline two");
+    EXPECT_EQ(m->MimePart(1).Size, 27);
+    EXPECT_FALSE(m->HasAttachment());
+    ASSERT_NE(m->AttachmentNames(), nullptr);
+    EXPECT_TRUE(m->AttachmentNames()->empty());
+    EXPECT_EQ(m->MimePart(2).Content, "");
+}
+
+TEST(MimeParts, Base64SinglePartWithoutTypeIsDecodedText) {
+    auto m = Parse("Content-Transfer-Encoding: base64\r\n\r\nSGVsbG8gd29ybGQ=\r\n");
+    ASSERT_EQ(m->MimePartCount(), 1);
+    EXPECT_EQ(m->MimePart(1).ContentType, "text/plain");
+    EXPECT_EQ(m->MimePart(1).Content, "Hello world");
+    EXPECT_EQ(m->MimePart(1).Encoding, "");
+}
+
+TEST(MimeParts, AlternativeGivesTextAndWebPageAttachment) {
+    auto m = Parse(
+        "Subject: alt\r\nContent-Type: multipart/alternative; boundary=\"b1\"\r\n\r\n"
+        "preamble\r\n--b1\r\nContent-Type: text/plain; charset=iso-8859-1\r\n"
+        "Content-Transfer-Encoding: quoted-printable\r\n\r\nCaf=E9 au lait\r\n"
+        "--b1\r\nContent-Type: text/html\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n"
+        "<p>Caf=E9</p>\r\n--b1--\r\nepilogue\r\n");
+    ASSERT_EQ(m->MimePartCount(), 2);
+    EXPECT_EQ(m->MimePart(1).ContentType, "text/plain");
+    EXPECT_EQ(m->MimePart(1).Content, "Caf\xE9 au lait");
+    EXPECT_EQ(m->MimePart(1).Encoding, "");
+    EXPECT_EQ(m->MimePart(2).Filename, "View email as web page.html");
+    EXPECT_EQ(m->MimePart(2).Content, "<p>Caf=E9</p>");
+    EXPECT_EQ(m->MimePart(2).Encoding, "quoted-printable");
+    EXPECT_TRUE(m->HasAttachment());
+    EXPECT_EQ(m->AttachmentFilenames(), "View email as web page.html * ");
+    EXPECT_EQ(m->StrippedBody, "Caf\xE9 au lait");
+    EXPECT_EQ(m->HtmlStrippedBody, "Caf\xE9 au lait");
+}
+
+TEST(MimeParts, NestedMultipartsAddLeavesInDocumentOrder) {
+    auto m = Parse(
+        "Content-Type: multipart/mixed; boundary=outer\r\n\r\n"
+        "--outer\r\nContent-Type: multipart/alternative; boundary=inner\r\n\r\n"
+        "--inner\r\nContent-Type: text/plain\r\n\r\none\r\n--inner\r\nContent-Type: text/plain\r\n\r\ntwo\r\n--inner--\r\n"
+        "--outer\r\nContent-Type: text/plain\r\n\r\nthree\r\n--outer--\r\n");
+    ASSERT_EQ(m->MimePartCount(), 3);
+    EXPECT_EQ(m->MimePart(1).Content, "one");
+    EXPECT_EQ(m->MimePart(2).Content, "two");
+    EXPECT_EQ(m->MimePart(3).Content, "three");
+}
+
+TEST(MimeParts, MalformedStructuresLoseOnlyWhatIsBroken) {
+    // cut off before the closing delimiter: the last part is lost
+    auto cut = Parse("Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n\r\nfirst\r\n--b\r\n\r\nsecond");
+    ASSERT_EQ(cut->MimePartCount(), 1);
+    EXPECT_EQ(cut->MimePart(1).Content, "first");
+    // an unquoted boundary followed by a parameter never matches
+    auto param = Parse("Content-Type: multipart/mixed; boundary=b; x=y\r\n\r\n--b\r\n\r\ntext\r\n--b--\r\n");
+    EXPECT_EQ(param->MimePartCount(), 0);
+    // no boundary at all
+    auto none = Parse("Content-Type: multipart/mixed\r\n\r\n--\r\n\r\ntext\r\n----\r\n");
+    EXPECT_EQ(none->MimePartCount(), 0);
+    EXPECT_EQ(none->StrippedBody, "--  text ---- ");
+    // a delimiter right after the previous one's line: parts before it stay
+    auto empty = Parse("Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n\r\nok\r\n--b\r\n--b\r\n\r\nlost\r\n--b--");
+    ASSERT_GE(empty->MimePartCount(), 1);
+    EXPECT_EQ(empty->MimePart(1).Content, "ok");
+}
+
+TEST(MimeParts, DeepNestingStopsWithoutHarm) {
+    std::string text, tail;
+    for (int i = 0; i < 5000; ++i) {
+        std::string b = "b" + std::to_string(i) + "x";
+        text += "Content-Type: multipart/mixed; boundary=" + b + "\r\n\r\n--" + b + "\r\n";
+        tail = "\r\n--" + b + "--" + tail;
+    }
+    auto m = Parse("Subject: deep\r\n" + text + "Content-Type: text/plain\r\n\r\nleaf" + tail);
+    EXPECT_EQ(m->Subject(), "deep");
+    EXPECT_EQ(m->MimePartCount(), 0);
+}
+
+TEST(Attachments, NamesExtensionsAndAttachedMessages) {
+    const std::string text =
+        "Content-Type: multipart/mixed; boundary=\"sep\"\r\n\r\n"
+        "--sep\r\nContent-Type: text/plain\r\n\r\nsee attached\r\n"
+        "--sep\r\nContent-Type: image/pjpeg; name=photo\r\nContent-Transfer-Encoding: base64\r\n\r\nQUJD\r\n"
+        "--sep\r\nContent-Type: application/pdf\r\nContent-Disposition: attachment; filename=\"report;v2.pdf\"\r\n"
+        "Content-Transfer-Encoding: base64\r\n\r\nQUJD\r\n"
+        "--sep\r\nContent-Type: message/rfc822\r\n\r\nSubject: inner\r\n\r\nforwarded body\r\n"
+        "--sep\r\nContent-Type: message/rfc822\r\n\r\nSubject: inner2\r\n\r\nsecond\r\n"
+        "--sep--\r\n";
+    clsMessage m;
+    for (int round = 0; round < 2; ++round) {  // parsing again numbers attached messages from 1
+        m.CreateFromText(text, false);
+        ASSERT_NE(m.AttachmentNames(), nullptr);
+        EXPECT_EQ(*m.AttachmentNames(),
+                  (std::vector<std::string>{"photo.jpg", "report", "Attached_Msg 1.eml", "Attached_Msg 2.eml"}));
+    }
+    EXPECT_TRUE(m.HasAttachment());
+    ASSERT_EQ(m.MimePartCount(), 5);
+    EXPECT_EQ(m.MimePart(2).Encoding, "base64");
+    EXPECT_EQ(m.MimePart(2).Content, "QUJD");
+    EXPECT_EQ(m.MimePart(4).Content, "Subject: inner\r\n\r\nforwarded body");
+    EXPECT_EQ(m.StrippedBody, "see attached");
+}
+
+TEST(Attachments, FirstBlankPartFallsBackToDecodedAttachmentText) {
+    auto m = Parse(
+        "Content-Type: multipart/mixed; boundary=s\r\n\r\n--s\r\nContent-Type: text/plain\r\n\r\n   \r\n"
+        "--s\r\nContent-Type: text/plain; name=a.txt\r\nContent-Transfer-Encoding: base64\r\n\r\nSGk8Yj50aGVyZTwvYj4=\r\n--s--\r\n");
+    EXPECT_EQ(m->StrippedBody, "Hi<b>there</b>");
+}
+
+TEST(Attachments, BytesComeBackIdenticalThroughWriteFile) {
+    testing_support::TempFolder dir(true);
+    const std::string bytes = AllBytes();
+    std::string qp;
+    for (unsigned char c : bytes) {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, "=%02X", c);
+        qp += hex;
+        if (qp.size() % 72 == 0) qp += "=\r\n";
+    }
+    const std::string text =
+        "Subject: files\r\nContent-Type: multipart/mixed; boundary=\"==b==\"\r\n\r\n"
+        "--==b==\r\nContent-Type: text/plain\r\n\r\nhere\r\n"
+        "--==b==\r\nContent-Type: application/octet-stream; name=\"all.bin\"\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+        Base64(bytes) +
+        "--==b==\r\nContent-Type: application/octet-stream; name=\"all-qp.bin\"\r\n"
+        "Content-Transfer-Encoding: quoted-printable\r\n\r\n" + qp + "\r\n"
+        "--==b==\r\nContent-Type: text/plain; name=\"notes.txt\"\r\nContent-Transfer-Encoding: 7bit\r\n\r\n"
+        "line one  \r\nends with hyphens --\r\n\r\n"
+        "--==b==--\r\n";
+    auto m = Parse(text);
+    ASSERT_EQ(m->MimePartCount(), 4);
+    for (int i = 2; i <= 3; ++i) {
+        const clsMimeType& part = m->MimePart(i);
+        std::string path = dir.file(part.Filename);
+        modAttachments::WriteFile(path, part.Content, part.Encoding);
+        EXPECT_EQ(testing_support::TempFolder::read(path), bytes) << part.Filename;
+    }
+    const clsMimeType& notes = m->MimePart(4);
+    modAttachments::WriteFile(dir.file(notes.Filename), notes.Content, notes.Encoding);
+    EXPECT_EQ(testing_support::TempFolder::read(dir.file(notes.Filename)), "line one  \r\nends with hyphens --\r\n");
+}
+
+TEST(Parsing, NulBytesAndStrayMarkersDoNotStopTheParse) {
+    std::string text("Subject: a\0b\r\nFrom: =?utf-8?B?\r\n\r\nbody\0with nul", 47);
+    auto m = Parse(text);
+    EXPECT_EQ(m->Subject(), "a");
+    EXPECT_EQ(m->MimePartCount(), 1);
+    EXPECT_EQ(m->MimePart(1).Content.size(), 13u);
+}

@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include "mail/model/clsMessage.h"
+#include "platform/Clock.h"
+
+namespace {
+
+class Writing : public ::testing::Test {
+protected:
+    void SetUp() override { platform::SetFixedNow(QDateTime(QDate(2024, 3, 5), QTime(7, 8, 9))); }
+    void TearDown() override { platform::SetFixedNow(std::nullopt); }
+};
+
+const std::string kDownloaded =
+    "From: a@example.com\r\nSubject: Hi\r\nX-Receive-Date: 1999-01-01 00:00:00\r\n\r\n"
+    "Body quotes:\r\nX-Receive-Date: keep\r\nX-Message-Tags: keep\r\nX-Message-Read: 1\r\nSubject: keep\r\n";
+
+}  // namespace
+
+TEST_F(Writing, DownloadedMessageGetsDateAndTagsLinesAndBodyIsUntouched) {
+    clsMessage m;
+    m.CreateFromText(kDownloaded, false);
+    m.RemoveReceiveDate();
+    const std::string stored = m.RawMessage();
+    EXPECT_EQ(stored,
+              "From: a@example.com\r\nSubject: Hi\r\nX-Receive-Date: 2024-03-05 07:08:09\r\nX-Message-Tags: \r\n\r\n"
+              "Body quotes:\r\nX-Receive-Date: keep\r\nX-Message-Tags: keep\r\nX-Message-Read: 1\r\nSubject: keep\r\n");
+    EXPECT_EQ(m.RawMessage(), stored);  // nothing changed: same text again
+
+    // the stored text reads back, marked read, tagged and flagged, then unread again
+    clsMessage r;
+    r.CreateFromText(stored, false);
+    r.setRead(true);
+    r.setTags("work");
+    r.HighPriority = true;
+    r.Replied = true;
+    const std::string marked = r.RawMessage();
+    EXPECT_EQ(marked,
+              "From: a@example.com\r\nSubject: Hi\r\nX-Receive-Date: 2024-03-05 07:08:09\r\nX-Message-Tags: work\r\n"
+              "X-Message-Read: 1\r\nX-Message-Replied: 1\r\nX-Message-HighPriority: 1\r\n\r\n"
+              "Body quotes:\r\nX-Receive-Date: keep\r\nX-Message-Tags: keep\r\nX-Message-Read: 1\r\nSubject: keep\r\n");
+    clsMessage back;
+    back.CreateFromText(marked, true);
+    EXPECT_TRUE(back.Read());
+    EXPECT_TRUE(back.Replied);
+    EXPECT_TRUE(back.HighPriority);
+    EXPECT_EQ(back.Tags(), "work");
+    EXPECT_EQ(back.ReceiveDate(), "2024-03-05 07:08:09");
+    back.setRead(false);
+    back.Replied = false;
+    back.HighPriority = false;
+    EXPECT_EQ(back.RawMessage(), stored.substr(0, stored.find("X-Message-Tags: ")) + "X-Message-Tags: work" +
+                                     stored.substr(stored.find("\r\n\r\n")));
+}
+
+TEST_F(Writing, TextWithoutBlankLineGetsNoNewLinesButRemovalsAndTagReplacement) {
+    clsMessage m;
+    m.ReplaceRawMessage("Subject: x\r\nX-Message-Read: 1\r\nX-Message-Tags: old\r\n");
+    m.setTags("new");
+    EXPECT_EQ(m.RawMessage(), "Subject: x\r\nX-Message-Tags: new\r\n");
+    m.ReplaceRawMessage("Subject: x\r\nX-Message-Tags: old");  // no line end after the tags
+    EXPECT_EQ(m.RawMessage(), "Subject: x\r\nX-Message-Tags: old");
+}
+
+TEST_F(Writing, OtherProgramsLowerCaseMarksAreNotTouched) {
+    clsMessage m;
+    m.CreateFromText("x-message-read: 1\r\nSubject: s\r\n\r\nb", true);
+    EXPECT_TRUE(m.Read());
+    m.setRead(false);
+    EXPECT_EQ(m.RawMessage(), "x-message-read: 1\r\nSubject: s\r\nX-Receive-Date: 2024-03-05 07:08:09\r\nX-Message-Tags: \r\n\r\nb");
+}
+
+TEST_F(Writing, RemoveReceiveDateTakesTheFirstHeaderLineOnly) {
+    clsMessage m;
+    m.ReplaceRawMessage("A: 1\r\nX-Receive-Date: one\r\nX-Receive-Date: two\r\n\r\nX-Receive-Date: body\r\n");
+    m.RemoveReceiveDate();
+    EXPECT_EQ(m.RawMessage().substr(0, 30), "A: 1\r\nX-Receive-Date: two\r\nX-M");
+    m.RemoveReceiveDate();
+    m.RemoveReceiveDate();  // none left in the header: the body's line stays
+    EXPECT_NE(m.RawMessage().find("\r\n\r\nX-Receive-Date: body\r\n"), std::string::npos);
+}
+
+TEST_F(Writing, TagAsSpamEditsSubjectsOfTheHeaderOnly) {
+    const std::string text = "Subject: Cheap\r\nsubject: lower\r\n\r\nSubject: quoted\r\n";
+    clsMessage m;
+    m.CreateFromText(text, false);
+    m.TagAsSpam();
+    std::string raw = m.RawMessage();
+    EXPECT_EQ(raw.substr(0, raw.find("X-Receive")), "Subject: SPAM: Cheap\r\nsubject: lower\r\n");
+    EXPECT_NE(raw.find("\r\n\r\nSubject: quoted\r\n"), std::string::npos);
+    EXPECT_EQ(m.Subject(), "Cheap lower");
+    m.TagAsSpam();  // the test reads the parsed header block, so it tags again
+    EXPECT_EQ(m.RawMessage().substr(0, 26), "Subject: SPAM: SPAM: Cheap");
+
+    clsMessage tagged;
+    tagged.CreateFromText("Subject: SPAM: old\r\n\r\nx", false);
+    tagged.TagAsSpam();
+    EXPECT_EQ(tagged.RawMessage().substr(0, 20), "Subject: SPAM: old\r\n");
+}
