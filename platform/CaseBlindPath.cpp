@@ -15,9 +15,10 @@
 namespace platform {
 namespace {
 
+// Leaked on purpose: files are still written while the program's statics are torn down.
 FileFaultHook& Hook() {
-    static FileFaultHook hook;
-    return hook;
+    static auto* hook = new FileFaultHook;
+    return *hook;
 }
 
 int Fault(FileOp op, const std::string& path) {
@@ -52,8 +53,8 @@ struct FolderNames {
 };
 
 std::unordered_map<std::string, FolderNames>& NameCache() {
-    static std::unordered_map<std::string, FolderNames> cache;
-    return cache;
+    static auto* cache = new std::unordered_map<std::string, FolderNames>;
+    return *cache;
 }
 
 void Forget(const std::string& folder) { NameCache().erase(folder); }

@@ -1,13 +1,32 @@
 #include "platform/Clock.h"
 
+#include <chrono>
+#include <thread>
+
 namespace platform {
 namespace {
+// Leaked on purpose: the log writes its last lines while the program's statics are torn down.
 std::optional<QDateTime>& Fixed() {
-    static std::optional<QDateTime> fixed;
-    return fixed;
+    static auto* fixed = new std::optional<QDateTime>;
+    return *fixed;
+}
+std::function<void(int)>& Sleeper() {
+    static auto* hook = new std::function<void(int)>;
+    return *hook;
 }
 }  // namespace
 
 QDateTime Now() { return Fixed() ? *Fixed() : QDateTime::currentDateTime(); }
 void SetFixedNow(std::optional<QDateTime> when) { Fixed() = std::move(when); }
+
+void SleepMs(int ms) {
+    if (ms <= 0) return;
+    if (Sleeper()) {
+        Sleeper()(ms);
+        return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+void SetSleepHook(std::function<void(int)> hook) { Sleeper() = std::move(hook); }
 }  // namespace platform

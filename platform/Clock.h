@@ -1,9 +1,14 @@
 #pragma once
 // The one clock of the program: every "now" and "today" comes from here so tests can set it.
 #include <QDateTime>
+#include <functional>
 #include <optional>
 
 namespace platform {
 QDateTime Now();                                   // local time
 void SetFixedNow(std::optional<QDateTime> when);   // tests: freeze the clock (nullopt: real time)
+
+// The thread's sleep. Tests may take it over to record the waits instead of waiting.
+void SleepMs(int ms);
+void SetSleepHook(std::function<void(int ms)> hook);  // empty: really sleep
 }  // namespace platform

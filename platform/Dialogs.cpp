@@ -16,8 +16,8 @@ struct State {
     std::vector<DialogRequest> asked;
 };
 State& S() {
-    static State s;
-    return s;
+    static auto* s = new State;
+    return *s;
 }
 
 bool CanShowRealDialog() {

@@ -9,8 +9,8 @@
 namespace platform {
 namespace {
 std::optional<std::string>& Override() {
-    static std::optional<std::string> dir;
-    return dir;
+    static auto* dir = new std::optional<std::string>;  // outlives the log's last flush
+    return *dir;
 }
 
 std::string StripSlash(std::string s) {
@@ -35,7 +35,7 @@ std::string ExecutableName() {
 
 std::string ProgramFolder() {
     if (Override()) return *Override();
-    static const std::string folder = [] {
+    static const std::string& folder = *new std::string([] {
         std::string exe = ExecutableFolder();
         QFileInfo info(QFile::decodeName(exe.c_str()));
         if (info.isDir() && info.isWritable()) return exe;
@@ -44,7 +44,7 @@ std::string ProgramFolder() {
         QString dir = data + QStringLiteral("/corvex");
         QDir().mkpath(dir);
         return QFile::encodeName(dir).toStdString();
-    }();
+    }());
     return folder;
 }
 

@@ -1,0 +1,81 @@
+#pragma once
+// The program log: a plain text file of time-stamped lines. Events and errors are written at once;
+// action and debug lines (every handled error, every step of long work) are buffered and written
+// twenty-one at a time. A line reads "<file number> HH:mm:ss, <text>" and ends with CR LF.
+#include <QDateTime>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Result.h"
+
+class cSharedFileSubs;
+class cSharedOSInfo;
+class cSHAREDSubs;
+
+class cSharedLogging {
+public:
+    cSharedLogging();
+    ~cSharedLogging();   // writes out what is still buffered
+    cSharedLogging(const cSharedLogging&) = delete;
+    cSharedLogging& operator=(const cSharedLogging&) = delete;
+
+    bool NOLOGGING() const { return noLogging_; }
+    void setNOLOGGING(bool NewVal) { noLogging_ = NewVal; }
+
+    std::string CurrentLogFilename() const { return logFilename_; }
+    void OverrideLogFilename(const std::string& NewFilename);
+
+    // Write one line now. A file that cannot be opened or written is the caller's failure.
+    Result<void> LogEvent(const std::string& LogMessage, bool DeleteFirst = false);
+    Result<void> LogToFile(const std::string& LogFilename, const std::string& LogMessage, bool DeleteFirst = false);
+    // "Error <number> (<description>) in <sub> of <module>" now, then the buffered lines.
+    Result<void> LogError(const RunError& oErr, const std::string& vSubname, const std::string& Modulename);
+
+    void AddDebug(const std::string& DebugString, const std::string& vSubname = {}, const std::string& vModulename = {});
+    void AddAction(const std::string& ActionString, const std::string& vSubname = {},
+                   const std::string& vModulename = {});
+    void WriteActionsToLog();
+    std::string CurrentAction() const;
+
+    // How many lines wait in the buffer.
+    int BufferedCount() const { return int(texts_.size()); }
+
+    // "<file number> HH:mm:ss, <text>" (without the line end).
+    static std::string LogLineText(int fileNumber, const std::string& text, const QDateTime& time);
+
+private:
+    void SetDefaultLogFilename();
+    cSharedFileSubs& Files();
+
+    std::string logFilename_;
+    bool noLogging_ = false;
+    bool flushing_ = false;
+    std::vector<std::string> texts_;
+    std::vector<QDateTime> times_;
+    std::unique_ptr<cSharedFileSubs> files_;
+    std::unique_ptr<cSharedOSInfo> osInfo_;
+    std::unique_ptr<cSHAREDSubs> subs_;
+};
+
+// The program's log, created on first use.
+cSharedLogging& SharedLog();
+
+// Shows an unexpected failure to the user with the log, through the error report window.
+class cSHAREDShowError {
+public:
+    void ShowErr(const std::string& ErrorMessage, const std::string& HelpPage = {});
+    // "Error <number> - <description> in <sub> of <module>"
+    void ShowErrObj(const RunError& oErr, const std::string& vSubname, const std::string& vModule,
+                    const std::string& HelpPage = {});
+
+    static std::string ErrObjText(const RunError& oErr, const std::string& vSubname, const std::string& vModule);
+
+    // The window that shows the report; installed by the windows' library at start-up. Without one
+    // the message is shown in a plain message box.
+    using Presenter = void (*)(const std::string& ErrorMessage, const std::string& HelpPage);
+    static void SetPresenter(Presenter presenter);
+};
+
+// Dialog kind under which error reports are recorded and can be answered by tests.
+inline constexpr const char* kErrorReportDialog = "ErrorReport";

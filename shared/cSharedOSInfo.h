@@ -1,0 +1,15 @@
+#pragma once
+// The name of the operating system for the log header and the error report.
+#include <string>
+
+class cSharedOSInfo {
+public:
+    long GetWinPlatform();   // 1: Windows 95 family, 2: NT family, 0: anything else (so 0 here)
+    bool IsWindowsNT();
+    // The short name the log shows. Windows versions keep their traditional short names
+    // (see NameForWindows); on this system it is the distribution's name.
+    std::string fOSName();
+
+    // The short name of a Windows version from its platform, major and minor numbers.
+    static std::string NameForWindows(long platform, long major, long minor);
+};

@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QStringList>
+#include <cerrno>
+
+#include "platform/Clock.h"
+#include "platform/ProgramFolder.h"
+#include "shared/ErrorTrap.h"
+#include "shared/cSharedFileSubs.h"
+#include "shared/cSharedLogging.h"
+#include "testing/FileFaults.h"
+#include "testing/ScriptedDialogs.h"
+#include "testing/TempFolder.h"
+
+using testing_support::TempFolder;
+
+namespace {
+QDateTime At(int h, int m, int s) { return QDateTime(QDate(2024, 3, 5), QTime(h, m, s)); }
+
+std::vector<std::string> Lines(const std::string& file) {
+    std::string text = TempFolder::read(file);
+    std::vector<std::string> out;
+    size_t i = 0;
+    while (i < text.size()) {
+        size_t e = text.find("\r\n", i);
+        EXPECT_NE(e, std::string::npos) << "every line ends with CR LF";
+        if (e == std::string::npos) break;
+        out.push_back(text.substr(i, e - i));
+        i = e + 2;
+    }
+    return out;
+}
+
+struct ClockGuard {
+    ~ClockGuard() { platform::SetFixedNow(std::nullopt); }
+};
+}  // namespace
+
+TEST(Log, FreshLogStartsWithTheSixHeaderLinesThenTheMessage) {
+    TempFolder dir(true);
+    ClockGuard clock;
+    platform::SetFixedNow(At(9, 5, 7));
+    cSharedLogging log;
+    dir.write("log.txt", "old contents\r\n");
+    ASSERT_TRUE(log.LogEvent("Program started", true).ok());
+    auto lines = Lines(dir.file("log.txt"));
+    ASSERT_EQ(lines.size(), 7u);
+    EXPECT_EQ(lines[0], "1 09:05:07, Log file created ");
+    EXPECT_EQ(lines[1].rfind("1 09:05:07, Operating System: ", 0), 0u);
+    EXPECT_EQ(lines[2], "1 09:05:07, App: " + platform::ExecutableName());
+    EXPECT_EQ(lines[3], "1 09:05:07, Version: 0.1.0");
+    EXPECT_EQ(lines[4], "1 09:05:07, Curdir: " + QDir::currentPath().toStdString());
+    EXPECT_EQ(lines[5], "1 09:05:07, App path: " + dir.path());
+    EXPECT_EQ(lines[6], "1 09:05:07, Program started");
+    EXPECT_EQ(log.CurrentLogFilename(), dir.path() + "/log.txt");
+}
+
+TEST(Log, EventsAppendWithoutHeaderAndTheLineCarriesTheFileNumberInUse) {
+    TempFolder dir(true);
+    ClockGuard clock;
+    platform::SetFixedNow(At(23, 59, 1));
+    cSharedLogging log;
+    ASSERT_TRUE(log.LogEvent("first").ok());
+    // A file the caller holds open takes number 1, so the log line is written under number 2.
+    int held = SharedFiles().OpenFile(dir.file("log.txt"));
+    ASSERT_EQ(held, 1);
+    ASSERT_TRUE(log.LogEvent("second").ok());
+    SharedFiles().CloseFile(held);
+    EXPECT_EQ(Lines(dir.file("log.txt")), (std::vector<std::string>{"1 23:59:01, first", "2 23:59:01, second"}));
+}
+
+TEST(Log, ActionsAreBufferedAndTheTwentyFirstWritesAllInOrderWithTheirOwnTimes) {
+    TempFolder dir(true);
+    ClockGuard clock;
+    cSharedLogging log;
+    for (int i = 1; i <= 20; ++i) {
+        platform::SetFixedNow(At(10, 0, i));
+        log.AddAction("step " + std::to_string(i));
+    }
+    EXPECT_FALSE(TempFolder::read(dir.file("log.txt")).size());
+    EXPECT_EQ(log.CurrentAction(), "step 20");
+    platform::SetFixedNow(At(11, 0, 0));
+    log.AddAction("step 21");
+    auto lines = Lines(dir.file("log.txt"));
+    ASSERT_EQ(lines.size(), 21u);
+    EXPECT_EQ(lines[0], "1 10:00:01, step 1");
+    EXPECT_EQ(lines[19], "1 10:00:20, step 20");
+    EXPECT_EQ(lines[20], "1 11:00:00, step 21");
+    EXPECT_EQ(log.CurrentAction(), "");
+}
+
+TEST(Log, ActionTextJoinsProcedureAndModuleOnlyWhenGiven) {
+    TempFolder dir(true);
+    cSharedLogging log;
+    struct Case {
+        const char *text, *sub, *module, *expected;
+    } cases[] = {
+        {"Subscript out of range (9)", "DeleteSetting", "cSHAREDSettings",
+         "Subscript out of range (9) in DeleteSetting of module cSHAREDSettings"},
+        {"plain", "", "", "plain"},
+        {"only module", "", "modX", "only module of module modX"},
+        {"only sub", "Sub", "", "only sub in Sub"},
+    };
+    for (auto& c : cases) {
+        log.AddAction(c.text, c.sub, c.module);
+        EXPECT_EQ(log.CurrentAction(), c.expected);
+    }
+    log.AddDebug("x", "S", "M");
+    EXPECT_EQ(log.CurrentAction(), "DBG: x in S of module M");
+}
+
+TEST(Log, ErrorLineIsWrittenFirstThenTheBufferedActions) {
+    TempFolder dir(true);
+    ClockGuard clock;
+    cSharedLogging log;
+    platform::SetFixedNow(At(8, 0, 0));
+    log.AddAction("a");
+    log.AddAction("b");
+    log.AddAction("c");
+    platform::SetFixedNow(At(8, 0, 5));
+    ASSERT_TRUE(log.LogError(MakeError(errs::FileNotFound), "Startup", "frmMain").ok());
+    EXPECT_EQ(Lines(dir.file("log.txt")),
+              (std::vector<std::string>{"1 08:00:05, Error 53 (File not found) in Startup of frmMain",
+                                        "1 08:00:00, a", "1 08:00:00, b", "1 08:00:00, c"}));
+}
+
+TEST(Log, NoLoggingWritesAndBuffersNothingButKeepsWhatWasBuffered) {
+    TempFolder dir(true);
+    cSharedLogging log;
+    log.AddAction("kept");
+    log.setNOLOGGING(true);
+    log.AddAction("dropped");
+    log.LogEvent("dropped too");
+    log.WriteActionsToLog();
+    EXPECT_EQ(log.BufferedCount(), 1);
+    EXPECT_FALSE(SharedFiles().FileExists(dir.file("log.txt")));
+    log.setNOLOGGING(false);
+    log.WriteActionsToLog();
+    auto lines = Lines(dir.file("log.txt"));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(", kept"), std::string::npos);
+}
+
+TEST(Log, OverrideIntoAMissingFolderLogsBesideTheProgram) {
+    TempFolder dir(true);
+    cSharedLogging log;
+    log.OverrideLogFilename(dir.file("no/such/Log_Zorbel.txt"));
+    EXPECT_EQ(log.CurrentLogFilename(), dir.path() + "/Log_Zorbel.txt");
+    dir.write("data/x", "");
+    log.OverrideLogFilename(dir.file("data/Log_Zorbel.txt"));
+    EXPECT_EQ(log.CurrentLogFilename(), dir.file("data/Log_Zorbel.txt"));
+    log.OverrideLogFilename("bare.txt");
+    EXPECT_EQ(log.CurrentLogFilename(), dir.path() + "/bare.txt");
+}
+
+TEST(Log, AFlushThatCannotWriteKeepsEveryLineForTheNextFlush) {
+    TempFolder dir(true);
+    cSharedLogging log;
+    log.AddAction("one");
+    log.AddAction("two");
+    {
+        testing_support::FileFaults faults;
+        faults.fail(platform::FileOp::Open, "log.txt", EACCES);
+        log.WriteActionsToLog();
+        EXPECT_GE(log.BufferedCount(), 2);
+    }
+    log.WriteActionsToLog();
+    EXPECT_EQ(log.BufferedCount(), 0);
+    auto lines = Lines(dir.file("log.txt"));
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_NE(lines[0].find(", one"), std::string::npos);
+    EXPECT_NE(lines[1].find(", two"), std::string::npos);
+}
+
+TEST(Log, ErrorTrapBuffersTheConventionalLineInTheSharedLog) {
+    TempFolder dir(true);
+    ErrorTrap trap("DeleteSetting", "cSHAREDSettings");
+    trap(errs::SubscriptRange);
+    EXPECT_EQ(SharedLog().CurrentAction(), "Subscript out of range (9) in DeleteSetting of module cSHAREDSettings");
+    SharedLog().WriteActionsToLog();
+}
+
+TEST(Log, ErrorBoxTextAndRecord) {
+    testing_support::ScriptedDialogs dialogs;
+    cSHAREDShowError box;
+    box.ShowErrObj(MakeError(errs::PermissionDenied), "Startup", "frmScanner");
+    ASSERT_EQ(dialogs.asked().size(), 1u);
+    EXPECT_EQ(dialogs.asked()[0].kind, kErrorReportDialog);
+    EXPECT_EQ(dialogs.asked()[0].prompt, "Error 70 - Permission denied in Startup of frmScanner");
+}
