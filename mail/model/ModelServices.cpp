@@ -1,20 +1,14 @@
 #include "mail/model/ModelServices.h"
 
-#include <cstdio>
-
-#if __has_include("shared/cSharedLogging.h")
+#include "shared/cSHAREDHtml2.h"
+#include "shared/cSharedFileSubs.h"
 #include "shared/cSharedLogging.h"
-#define MODEL_HAS_LOG 1
-#endif
+#include "shared/mSHAREDTimeZone.h"
 
 namespace model_services {
 
 void AddAction(const std::string& text, const std::string& procedure, const std::string& module) {
-#ifdef MODEL_HAS_LOG
     SharedLog().AddAction(text, procedure, module);
-#else
-    std::fprintf(stderr, "%s in %s of module %s\n", text.c_str(), procedure.c_str(), module.c_str());
-#endif
 }
 
 void LogTrapped(const RunError& err, const std::string& procedure, const std::string& module) {
@@ -22,15 +16,24 @@ void LogTrapped(const RunError& err, const std::string& procedure, const std::st
 }
 
 void LogError(const RunError& err, const std::string& procedure, const std::string& module) {
-    LogTrapped(err, procedure, module);
+    SharedLog().LogError(err, procedure, module);
 }
 
-void DecodeEntities(std::string& text) { (void)text; }
-void StripHtml(std::string& text) { (void)text; }
-void CleanString(std::string& text) { (void)text; }
-std::optional<QDateTime> ZoneDateToLocal(const std::string& dateText) {
-    (void)dateText;
-    return std::nullopt;
+void DecodeEntities(std::string& text) {
+    SharedHtml2().HTMLConstToChar(text);
+    SharedHtml2().HtmlToChar(text);
 }
+
+void StripHtml(std::string& text) { SharedHtml2().StripHtml(text); }
+
+void CleanString(std::string& text) { SharedFiles().CleanString(text); }
+
+std::optional<QDateTime> ZoneDateToLocal(const std::string& dateText) {
+    Result<QDateTime> r = mSHAREDTimeZone::ZoneDateToLocal(dateText);
+    if (!r.ok()) return std::nullopt;
+    return r.value();
+}
+
+std::string DecodeBase64Exact(const std::string& text) { return SharedHtml2().DecodeMime64Exact(text); }
 
 }  // namespace model_services

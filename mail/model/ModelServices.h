@@ -23,5 +23,7 @@ void StripHtml(std::string& text);
 void CleanString(std::string& text);
 // The local date-time of a mail date with a numeric zone; nothing for other texts.
 std::optional<QDateTime> ZoneDateToLocal(const std::string& dateText);
+// Base64 decoded to exactly the bytes that were encoded.
+std::string DecodeBase64Exact(const std::string& text);
 
 }  // namespace model_services

@@ -26,15 +26,6 @@ int HexValue(char c) {
     return -1;
 }
 
-int Base64Value(unsigned char c) {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
-}
-
 bool SameBytesAsSystem(const std::string& cs) {
     return cs.empty() || cs == "windows-1252" || cs == "cp1252" || cs == "iso-8859-1" || cs == "latin1" ||
            cs == "us-ascii" || cs == "ascii" || cs == "iso_8859-1";
@@ -106,22 +97,7 @@ std::string QuotedPrintableDecode(std::string_view in) {
 }
 
 std::string DecodeBase64Exact(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() / 4 * 3 + 3);
-    unsigned acc = 0;
-    int bits = 0;
-    for (unsigned char c : text) {
-        if (c == '=') break;  // padding: what follows is not data
-        int v = Base64Value(c);
-        if (v < 0) continue;  // line breaks and other noise between groups
-        acc = (acc << 6) | unsigned(v);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            out.push_back(char((acc >> bits) & 0xFF));
-        }
-    }
-    return out;
+    return model_services::DecodeBase64Exact(std::string(text));
 }
 
 std::string DecodeQuotedPrintableExact(std::string_view t) {

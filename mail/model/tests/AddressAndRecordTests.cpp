@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "mail/model/tests/ModelTestSupport.h"
+
 #include "mail/model/clsMessage.h"
 #include "mail/model/modSubs.h"
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "mail/model/tests/ModelTestSupport.h"
+
 #include "mail/model/modAttachments.h"
 #include "testing/TempFolder.h"
 
@@ -96,7 +98,7 @@ TEST(ExactDecoders, QuotedPrintableFollowsThePlainRules) {
 }
 
 TEST(WriteFile, WritesDecodedBytesAndReplacesAnOlderFile) {
-    testing_support::TempFolder dir(true);
+    model_testing::ProgramFolder dir;
     const std::string path = dir.file("out.bin");
     dir.write("out.bin", std::string(500, 'x'));
     WriteFile(path, "AAEC/w==\r\n", "base64");
@@ -110,7 +112,7 @@ TEST(WriteFile, WritesDecodedBytesAndReplacesAnOlderFile) {
 }
 
 TEST(WriteFile, AnUnwritablePathWritesNothingAndDoesNotThrow) {
-    testing_support::TempFolder dir(true);
+    model_testing::ProgramFolder dir;
     WriteFile(dir.file("missing/sub/x.bin"), "QUJD", "base64");
     EXPECT_EQ(testing_support::TempFolder::read(dir.file("missing/sub/x.bin")), "");
 }

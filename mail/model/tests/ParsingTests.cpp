@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "mail/model/tests/ModelTestSupport.h"
+
 #include <memory>
 
 #include "mail/model/clsMessage.h"
@@ -231,7 +233,7 @@ TEST(Attachments, FirstBlankPartFallsBackToDecodedAttachmentText) {
 }
 
 TEST(Attachments, BytesComeBackIdenticalThroughWriteFile) {
-    testing_support::TempFolder dir(true);
+    model_testing::ProgramFolder dir;
     const std::string bytes = AllBytes();
     std::string qp;
     for (unsigned char c : bytes) {
