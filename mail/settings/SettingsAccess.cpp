@@ -1,0 +1,126 @@
+#include "mail/settings/SettingsAccess.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/CaseBlindPath.h"
+#include "shared/cSHAREDSettings.h"
+#include "shared/cSharedDecrypt.h"
+#include "shared/cSharedEncrypt.h"
+
+namespace keys {
+
+namespace {
+
+Variant FromDefault(const cSHAREDSettings& store, const Slot& slot, const Default& d,
+                    const Variant& given) {
+    switch (d.kind) {
+    case Default::Kind::None: return Variant();
+    case Default::Kind::Text: return Variant(std::string(d.text));
+    case Default::Kind::Integer: return Variant(static_cast<long>(d.number));
+    case Default::Kind::Double: return Variant(d.number);
+    case Default::Kind::Boolean: return Variant(d.number != 0);
+    case Default::Kind::Computed: return Variant(d.computed(store, slot));
+    case Default::Kind::Given: return given;
+    }
+    return Variant();
+}
+
+RunError TypeMismatch() { return MakeError(errs::TypeMismatch); }
+
+}  // namespace
+
+Variant DefaultValue(const cSHAREDSettings& store, const Slot& slot, Reader reader,
+                     const Variant& given) {
+    return FromDefault(store, slot, slot.key->DefaultFor(reader).value, given);
+}
+
+Variant Get(const cSHAREDSettings& store, const Slot& slot, Reader reader, const Variant& given) {
+    const ReaderDefault& rd = slot.key->DefaultFor(reader);
+    // Only work out a computed default when the key is absent: it may read other keys.
+    if (!rd.zeroMeansDefault && rd.value.kind == Default::Kind::Computed &&
+        store.IsSettingPresent(slot.name))
+        return store.sGet(slot.name);
+    Variant def = FromDefault(store, slot, rd.value, given);
+    return rd.zeroMeansDefault ? store.sGetWD(slot.name, def) : store.sGet(slot.name, def);
+}
+
+Result<std::string> GetText(const cSHAREDSettings& store, const Slot& slot, Reader reader,
+                            const Variant& given) {
+    Variant v = Get(store, slot, reader, given);
+    if (v.isObject()) return TypeMismatch();
+    return v.toString();
+}
+
+Result<bool> GetBool(const cSHAREDSettings& store, const Slot& slot, Reader reader,
+                     const Variant& given) {
+    bool ok = false;
+    bool b = Get(store, slot, reader, given).toBool(&ok);
+    if (!ok) return TypeMismatch();
+    return b;
+}
+
+Result<long> GetLong(const cSHAREDSettings& store, const Slot& slot, Reader reader,
+                     const Variant& given) {
+    bool ok = false;
+    long n = static_cast<long>(Get(store, slot, reader, given).toLong(&ok));
+    if (!ok) return TypeMismatch();
+    return n;
+}
+
+Result<double> GetNumber(const cSHAREDSettings& store, const Slot& slot, Reader reader,
+                         const Variant& given) {
+    bool ok = false;
+    double d = Get(store, slot, reader, given).toDouble(&ok);
+    if (!ok) return TypeMismatch();
+    return d;
+}
+
+Result<std::string> GetPassword(const cSHAREDSettings& store, const Slot& slot, Reader reader) {
+    Result<std::string> stored = GetText(store, slot, reader);
+    if (!stored) return stored;
+    return cSharedDecrypt().Decrypt(stored.value());
+}
+
+void Set(cSHAREDSettings& store, const Slot& slot, const Variant& value) {
+    store.sSet(slot.name, value);
+}
+
+void SetPassword(cSHAREDSettings& store, const Slot& slot, const std::string& password) {
+    store.sSet(slot.name, Variant(cSharedEncrypt().Encrypt(password)));
+}
+
+void Delete(cSHAREDSettings& store, const Slot& slot) { store.DeleteSettingByName(slot.name); }
+
+bool IsPresent(const cSHAREDSettings& store, const Slot& slot) {
+    return store.IsSettingPresent(slot.name);
+}
+
+void LoadMainSettings(cSHAREDSettings& store) { store.LoadSettings(MainSettingsFile()); }
+void LoadPathsSettings(cSHAREDSettings& store) { store.LoadSettings(PathsSettingsFile()); }
+
+bool SaveMainSettings(cSHAREDSettings& store) {
+    const std::string path = MainSettingsFile();
+    // Create the file for its owner alone before anything is written to it, so no password is ever
+    // readable by others, not even for a moment; a replaced file keeps these permissions.
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const bool created = fd >= 0;
+    if (created) ::close(fd);
+    bool saved = store.SaveSettings(path);
+    if (!saved && created) {
+        // An empty file left behind would pass for settings at the next start and skip the set-up.
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0 && st.st_size == 0) ::unlink(path.c_str());
+        return false;
+    }
+    // A file from an older version may have been readable by everyone.
+    ::chmod(path.c_str(), 0600);
+    return saved;
+}
+
+bool SavePathsSettings(cSHAREDSettings& store) { return store.SaveSettings(PathsSettingsFile()); }
+
+long DaySerial(const QDate& day) { return static_cast<long>(QDate(1899, 12, 30).daysTo(day)); }
+
+}  // namespace keys
