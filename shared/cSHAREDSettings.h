@@ -1,0 +1,67 @@
+#pragma once
+// The settings store: an ordered collection of named values, loaded from and saved to a settings file
+// of "KEY,value" lines ended by CR LF. Names match without regard to case and keep the case they
+// were first stored with; nothing reaches the disk until SaveSettings.
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "shared/Variant.h"
+
+class cSHAREDSetting {
+public:
+    std::string KeyName;
+    Variant KeyValue;
+};
+
+class cSHAREDSettings {
+public:
+    long SettingsCount() const { return static_cast<long>(items_.size()); }
+    // "" when Index is outside 1..SettingsCount.
+    std::string SettingNameByIndex(long Index) const;
+
+    void sSet(const std::string& SettingTitle, const Variant& SettingValue) { StoreSetting(SettingTitle, SettingValue); }
+    void StoreSetting(const std::string& SettingTitle, const Variant& SettingValue);
+    Variant sGetWD(const std::string& SettingName, const Variant& DefaultIfZero) {
+        return RetrieveWithDefault(SettingName, DefaultIfZero);
+    }
+    // As RetrieveSetting, with the default also for 0, False, a text that reads as 0 and "".
+    Variant RetrieveWithDefault(const std::string& SettingTitle, const Variant& DefaultIfZero);
+    void DeleteAllSettings();
+    Variant sGet(const std::string& SettingTitle, const Variant& DefaultIfUnknown = Variant()) {
+        return RetrieveSetting(SettingTitle, DefaultIfUnknown);
+    }
+    // The stored value; a text that is TRUE or FALSE (or the system's word for either) reads as that
+    // Boolean.
+    Variant RetrieveSetting(const std::string& SettingTitle, const Variant& DefaultIfUnknown = Variant());
+    bool IsSettingPresent(const std::string& SettingTitle) const;
+    // Replaces the file with the whole store; false when it could not (the old file then stays).
+    bool SaveSettings(const std::string& SettingsFile);
+    void LoadSettings(const std::string& SettingsFile);
+    void DeleteSettingByName(const std::string& SettingName);
+    void DeleteSetting(long Index);
+
+    long AddToSet(const std::string& SettingTitle, const Variant& SettingValue);
+    long LastIndexInSet(const std::string& SettingTitle);
+    void DeleteFromSetByValue(const std::string& SettingTitle, const Variant& Value);
+    bool ValueInSet(const std::string& SettingTitle, const Variant& ValueToFind);
+    long SetCount(const std::string& SettingTitle);
+    void DeleteASet(const std::string& SetName);
+
+    // How a value is written in a settings file (" 30 ", "-1 ", " .99 ", a date, the text).
+    static std::string ValueText(const Variant& value);
+
+private:
+    void AddSetting(std::string SettingTitle, Variant SettingValue, bool fromCaller);
+    void RemoveFromSetAt(const std::string& setName, long index);
+    cSHAREDSetting* Lookup(const std::string& name) const;
+    void RemoveByName(const std::string& name);
+    enum class SaveOutcome { Saved, Retry, Failed };
+    SaveOutcome SaveOnce(const std::string& path, bool retried);
+
+    std::vector<std::unique_ptr<cSHAREDSetting>> items_;
+    std::unordered_map<std::string, cSHAREDSetting*> index_;  // folded name -> item
+    // A file that exists but could not be read when loaded: saving over it would lose what it holds.
+    std::string unreadableFile_;
+};

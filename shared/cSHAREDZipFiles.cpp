@@ -1,0 +1,51 @@
+#include "shared/cSHAREDZipFiles.h"
+
+#include <vector>
+
+#include "shared/cSharedMath.h"
+#include "shared/mSHAREDZipModule.h"
+
+namespace {
+constexpr int kNamesPerCall = 100;
+}
+
+cSHAREDZipFiles::cSHAREDZipFiles() { fileList_.Add("querty", "querty"); }
+
+void cSHAREDZipFiles::Setup() { fileList_.Clear(); }
+
+Result<void> cSHAREDZipFiles::AddFile(std::string fileName) {
+    if (fileList_.Exists(fileName)) return RunError{errs::ZipFileAlreadyListed, "File is already in Zip List"};
+    return fileList_.Add(fileName, fileName);
+}
+
+Result<void> cSHAREDZipFiles::RemoveFile(std::string fileName) {
+    if (!fileList_.Exists(fileName)) return RunError{errs::ZipFileNotListed, "File is not in Zip List"};
+    return fileList_.Remove(fileName);
+}
+
+long cSHAREDZipFiles::MakeZipFile() {
+    std::vector<std::string> working(fileList_.begin(), fileList_.end());
+    long result = 0;
+    std::vector<std::string> nameList(kNamesPerCall);
+    for (size_t first = 0; first < working.size();) {
+        const auto n = static_cast<size_t>(
+            SharedMath().SetToMin(Variant(static_cast<long>(working.size() - first)), Variant(kNamesPerCall)).toLong());
+        for (size_t i = 0; i < n; ++i) nameList[i] = working[first + i];
+        const long batch = mSHAREDZipModule::ZipArchiveFiles(static_cast<int>(n), zipFileName_, nameList,
+                                                             IgnorePath() ? -1 : 0, recurseFolders_, updatingZip_,
+                                                             rootDirectory_);
+        // A later batch that goes well must not hide an earlier one that failed.
+        if (result == 0) result = batch;
+        first += n;
+    }
+    return result;
+}
+
+std::string cSHAREDZipFiles::GetLastMessage() const { return mSHAREDZipModule::MessageText(); }
+
+bool cSHAREDZipFiles::Zip(std::string zipName, std::string fileName) {
+    Setup();
+    AddFile(fileName);
+    setZipFileName(zipName);
+    return MakeZipFile() == 0;
+}

@@ -1,0 +1,62 @@
+#pragma once
+// The zip library's three steps (initialise with the print, password and comment routines, set the
+// options, archive a list of names) and the module's archive routine that drives them for one batch.
+// The steps are our own layer over libzip; a result of 0 is success.
+#include <string>
+#include <vector>
+
+namespace mSHAREDZipModule {
+
+// Result codes of the archive step.
+inline constexpr int ZE_OK = 0;
+inline constexpr int ZE_MEM = 4;      // out of memory
+inline constexpr int ZE_LOGIC = 5;    // the steps were called out of order
+inline constexpr int ZE_ZIP = 3;      // the archive exists but is not a readable zip file
+inline constexpr int ZE_READ = 11;    // a file could not be read
+inline constexpr int ZE_NONE = 12;    // nothing to do
+inline constexpr int ZE_WRITE = 14;   // the archive could not be written
+inline constexpr int ZE_CREAT = 15;   // the archive could not be created or opened
+inline constexpr int ZE_OPEN = 18;    // a listed file could not be opened
+
+// Routine record of ZpInit.
+using PrintRoutine = int (*)(const char* text, unsigned long length);
+using PasswordRoutine = int (*)(char* password, int size, const char* prompt, const char* name);
+using CommentRoutine = char* (*)(char* comment);
+struct ZIPUSERFUNCTIONS {
+    PrintRoutine print = nullptr;
+    PasswordRoutine password = nullptr;
+    CommentRoutine comment = nullptr;
+    void* service = nullptr;
+};
+
+// Option record of ZpSetOptions. Flags are 0 for off.
+struct ZPOPT {
+    std::string Date;          // only files newer than this date ("" for all)
+    std::string szRootDir;     // stored names are relative to this folder
+    std::string szTempDir;
+    int fTemp = 0, fSuffix = 0, fEncrypt = 0, fSystem = 0, fVolume = 0, fExtra = 0, fNoDirEntries = 0;
+    int fExcludeDate = 0, fIncludeDate = 0, fVerbose = 0, fQuiet = 0, fCRLF_LF = 0, fLF_CRLF = 0;
+    int fJunkDir = 0;          // store names without their folders (-1 or 1: on)
+    int fGrow = 0, fForce = 0, fMove = 0, fDeleteEntries = 0;
+    int fUpdate = 0;           // replace an entry only with a newer file, add new ones
+    int fFreshen = 0, fJunkSFX = 0, fLatestTime = 0, fComment = 0, fOffsets = 0, fPrivilege = 0;
+    int fEncryption = 0;
+    int fRecurse = 0;          // a listed folder brings everything below it
+    int fRepair = 0;
+    char fLevel = 0;           // compression level; 0 selects the default
+};
+
+int ZpInit(const ZIPUSERFUNCTIONS& functions);
+int ZpSetOptions(const ZPOPT& options);
+// Archives the first argc names into the zip file. Never replaces a good archive by a broken one:
+// the archive is written beside itself and takes its place only when complete.
+int ZpArchive(int argc, const std::string& zipFileName, const std::vector<std::string>& names);
+
+// One batch: clears the message text, initialises, sets the options and archives.
+long ZipArchiveFiles(int count, const std::string& zipFileName, const std::vector<std::string>& names,
+                     int ignorePath, int recurseFolders, int updatingZip, const std::string& rootDirectory);
+
+// What the library printed during the last archive call.
+const std::string& MessageText();
+
+}  // namespace mSHAREDZipModule
