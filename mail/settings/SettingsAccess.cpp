@@ -1,8 +1,6 @@
 #include "mail/settings/SettingsAccess.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/CaseBlindPath.h"
 #include "shared/cSHAREDSettings.h"
@@ -36,7 +34,9 @@ Variant DefaultValue(const cSHAREDSettings& store, const Slot& slot, Reader read
     return FromDefault(store, slot, slot.key->DefaultFor(reader).value, given);
 }
 
-Variant Get(const cSHAREDSettings& store, const Slot& slot, Reader reader, const Variant& given) {
+Variant Get(const cSHAREDSettings& constStore, const Slot& slot, Reader reader, const Variant& given) {
+    // The store's reads change nothing; they are merely not declared const.
+    auto& store = const_cast<cSHAREDSettings&>(constStore);
     const ReaderDefault& rd = slot.key->DefaultFor(reader);
     // Only work out a computed default when the key is absent: it may read other keys.
     if (!rd.zeroMeansDefault && rd.value.kind == Default::Kind::Computed &&
@@ -102,21 +102,12 @@ void LoadPathsSettings(cSHAREDSettings& store) { store.LoadSettings(PathsSetting
 
 bool SaveMainSettings(cSHAREDSettings& store) {
     const std::string path = MainSettingsFile();
-    // Create the file for its owner alone before anything is written to it, so no password is ever
-    // readable by others, not even for a moment; a replaced file keeps these permissions.
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    const bool created = fd >= 0;
-    if (created) ::close(fd);
-    bool saved = store.SaveSettings(path);
-    if (!saved && created) {
-        // An empty file left behind would pass for settings at the next start and skip the set-up.
-        struct stat st {};
-        if (::stat(path.c_str(), &st) == 0 && st.st_size == 0) ::unlink(path.c_str());
-        return false;
-    }
-    // A file from an older version may have been readable by everyone.
-    ::chmod(path.c_str(), 0600);
-    return saved;
+    // The store creates a new file for its owner alone and a replaced file keeps its permissions,
+    // so a file from an older version that others could read is closed up before passwords go in.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && (st.st_mode & 077) != 0)
+        ::chmod(path.c_str(), st.st_mode & 0700);
+    return store.SaveSettings(path);
 }
 
 bool SavePathsSettings(cSHAREDSettings& store) { return store.SaveSettings(PathsSettingsFile()); }

@@ -330,7 +330,7 @@ std::vector<Slot> ExpandSlots(const Key& key) {
 
 namespace {
 // Does `name` (any case) consist of `base` followed by the numbering of `key`? Gives the slot.
-bool MatchKey(const Key& key, SV base, SV name, File file, Slot& out) {
+bool MatchKey(const Key& key, SV base, SV name, Slot& out) {
     if (name.size() < base.size() || !EqualsNoCase(name.substr(0, base.size()), base)) return false;
     SV rest = name.substr(base.size());
     switch (key.numbering) {
@@ -359,21 +359,19 @@ bool MatchKey(const Key& key, SV base, SV name, File file, Slot& out) {
             }
         return false;
     }
-    (void)file;
     return false;
 }
 }  // namespace
 
-Slot Lookup(std::string_view name) {
-    // Longer bases first would be needed only where one base prefixes another with the same
-    // numbering (SMTP / SMTPPORT ...): the numbering check rejects the shorter base there, since
-    // "PORT3" is not a number.
+Slot Lookup(std::string_view name, File file) {
+    // Where one base begins another (SMTP, SMTPPORT), the shorter one cannot match the longer name:
+    // what follows it ("PORT3") is not an account number.
     for (const Key* key : AllKeys()) {
-        if (key->file != File::Main) continue;   // the paths file's names repeat older main keys
+        if (key->file != file) continue;
         Slot s;
-        if (MatchKey(*key, key->name, name, key->file, s)) return s;
+        if (MatchKey(*key, key->name, name, s)) return s;
         for (SV v : key->variants)
-            if (MatchKey(*key, v, name, key->file, s)) return s;
+            if (MatchKey(*key, v, name, s)) return s;
     }
     return {};
 }

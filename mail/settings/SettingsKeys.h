@@ -134,9 +134,9 @@ struct Slot {
 std::span<const Key* const> AllKeys();
 // Every concrete key an entry stands for (twenty for an account key, ten for a digit key ...).
 std::vector<Slot> ExpandSlots(const Key& key);
-// The catalogue entry of a key name in any letter case and spelling ("smtpauth7", "Exclusive1_3");
-// an empty slot (key == nullptr) when the name is not in the catalogue.
-Slot Lookup(std::string_view name);
+// The catalogue entry of a key name of that file in any letter case and spelling ("smtpauth7",
+// "Exclusive1_3"); an empty slot (key == nullptr) when the name is not in the catalogue.
+Slot Lookup(std::string_view name, File file = File::Main);
 
 // The settings files, beside the program. An existing file of that name in another letter case is
 // the file meant, so every writer and reader reaches the one file.
