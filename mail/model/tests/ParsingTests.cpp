@@ -2,6 +2,7 @@
 
 #include "mail/model/tests/ModelTestSupport.h"
 
+#include <QTimeZone>
 #include <memory>
 
 #include "mail/model/clsMessage.h"
@@ -271,4 +272,20 @@ TEST(Parsing, NulBytesAndStrayMarkersDoNotStopTheParse) {
     EXPECT_EQ(m->Subject(), "a");
     EXPECT_EQ(m->MimePartCount(), 1);
     EXPECT_EQ(m->MimePart(1).Content.size(), 13u);
+}
+
+TEST(Attachments, NamesFromMailCannotLeaveTheFolder) {
+    auto m = Parse(
+        "Content-Type: multipart/mixed; boundary=s\r\n\r\n--s\r\nContent-Type: text/plain\r\n\r\nx\r\n"
+        "--s\r\nContent-Type: application/octet-stream; name=\"../../etc/evil.sh\"\r\n\r\nx\r\n--s--\r\n");
+    ASSERT_EQ(m->MimePartCount(), 2);
+    EXPECT_EQ(m->MimePart(2).Filename.find('/'), std::string::npos) << m->MimePart(2).Filename;
+}
+
+TEST(HeaderParsing, SendDateWithNumericZoneConvertsToLocalTime) {
+    auto m = Parse("Date: Tue, 1 Jan 2002 10:00:00 +0000\r\n\r\nx");
+    auto local = m->SendDateInLocalZone();
+    ASSERT_TRUE(local.has_value());
+    EXPECT_EQ(local->toUTC(), QDateTime(QDate(2002, 1, 1), QTime(10, 0), Qt::UTC));
+    EXPECT_FALSE(Parse("Date: Tue, 1 Jan 2002 10:00:00 GMT\r\n\r\nx")->SendDateInLocalZone().has_value());
 }
