@@ -1,0 +1,498 @@
+#include "shared/cSHAREDHtml2.h"
+
+#include <QFileInfo>
+#include <cmath>
+#include <cstring>
+
+#include "platform/Dialogs.h"
+#include "platform/ProgramFolder.h"
+#include "shared/ErrorTrap.h"
+#include "shared/cSharedHtmlTags.h"
+#include "shared/cSharedMath.h"
+#include "shared/cSharedText.h"
+#include "text/Glint2.h"
+
+namespace {
+
+// Where users are sent to get a complete installation again.
+constexpr const char* kMakerWebAddress = "https://corvex.example.org";
+
+bool IsBlank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
+
+std::string TrimSpaces(const std::string& s) {
+    const size_t b = s.find_first_not_of(' ');
+    if (b == std::string::npos) return "";
+    const size_t e = s.find_last_not_of(' ');
+    return s.substr(b, e - b + 1);
+}
+
+std::string CutAtNul(const std::string& s) {
+    const size_t z = s.find('\0');
+    return z == std::string::npos ? s : s.substr(0, z);
+}
+
+// Named entities for the codes 161 to 255 (none for 162 and 223, which stay as they are).
+const char* const kEntityNames[95] = {
+    "iexcl",  "",       "pound",  "curren", "yen",    "brvbar", "sect",   "uml",    "copy",   "ordf",   "laquo",
+    "not",    "shy",    "reg",    "macr",   "deg",    "plusmn", "sup2",   "sup3",   "acute",  "micro",  "para",
+    "middot", "cedil",  "sup1",   "ordm",   "raquo",  "frac14", "frac12", "frac34", "iquest", "Agrave", "Aacute",
+    "Acirc",  "Atilde", "Auml",   "Aring",  "AElig",  "Ccedil", "Egrave", "Eacute", "Ecirc",  "Euml",   "Igrave",
+    "Iacute", "Icirc",  "Iuml",   "ETH",    "Ntilde", "Ograve", "Oacute", "Ocirc",  "Otilde", "Ouml",   "times",
+    "Oslash", "Ugrave", "Uacute", "Ucirc",  "Uuml",   "Yacute", "THORN",  "",       "agrave", "aacute", "acirc",
+    "atilde", "auml",   "aring",  "aelig",  "ccedil", "egrave", "eacute", "ecirc",  "euml",   "igrave", "iacute",
+    "icirc",  "iuml",   "eth",    "ntilde", "ograve", "oacute", "ocirc",  "otilde", "ouml",   "divide", "oslash",
+    "ugrave", "uacute", "ucirc",  "uuml",   "yacute", "thorn",  "yuml"};
+
+}  // namespace
+
+std::string MissingGlint2Message() {
+    return std::string("This program requires 'Glint2.dll' to operate correctly. Please reinstall from ") +
+           kMakerWebAddress + " to fix this problem";
+}
+
+// ---- binding --------------------------------------------------------------------------------------
+
+HtmlConversion::HtmlConversion(std::string libraryName, std::string module, bool firstUseCheck)
+    : libraryName_(std::move(libraryName)), module_(std::move(module)), firstUseCheck_(firstUseCheck) {}
+
+HtmlConversion::~HtmlConversion() = default;  // the library stays mapped for the process's life
+
+std::string HtmlConversion::LibraryFileName() const { return "lib" + libraryName_ + ".so"; }
+
+std::string HtmlConversion::LoadedFrom() const { return loadedFrom_; }
+
+Result<void> HtmlConversion::Load() {
+    if (library_ && library_->isLoaded()) return {};
+    const std::string file = LibraryFileName();
+    for (const std::string& dir : {platform::ProgramFolder(), platform::ExecutableFolder()}) {
+        const std::string path = dir + "/" + file;
+        if (dir.empty() || !QFileInfo::exists(QFile::decodeName(path.c_str()))) continue;
+        auto lib = std::make_unique<QLibrary>(QFile::decodeName(path.c_str()));
+        if (!lib->load()) return RunError{48, "Error in loading DLL " + file};
+        library_ = std::move(lib);
+        loadedFrom_ = path;
+        exports_.clear();
+        return {};
+    }
+    return RunError{errs::FileNotFound, "File not found: " + file};
+}
+
+Result<void*> HtmlConversion::Resolve(const char* name) {
+    auto it = exports_.find(name);
+    if (it != exports_.end()) return it->second;
+    Result<void> loaded = Load();
+    if (!loaded.ok()) return loaded.error();
+    void* p = reinterpret_cast<void*>(library_->resolve(name));
+    if (!p) return RunError{453, std::string("Can't find DLL entry point ") + name + " in " + LibraryFileName()};
+    exports_.emplace(name, p);
+    return p;
+}
+
+void HtmlConversion::Initialise() {
+    if (!firstUseCheck_ || done_) return;
+    done_ = true;
+    ErrorTrap trap("Initialise", module_);
+    std::string sample = "<b>Glint</b>";
+    Result<void> r = NativeInPlace("cStripHTML", sample);
+    if (r.ok()) return;
+    if (r.error().number == errs::FileNotFound || r.error().number == 48)
+        platform::MsgBox(MissingGlint2Message(), platform::vbOKOnly);
+    else
+        trap(r.error());
+}
+
+Result<void> HtmlConversion::NativeInPlace(const char* exportName, std::string& text) {
+    Result<GlintInPlaceFn> fn = Export<GlintInPlaceFn>(exportName);
+    if (!fn.ok()) return fn.error();
+    // std::string keeps a NUL behind its last byte, so the buffer is the text's length plus its NUL.
+    fn.value()(text.data());
+    return {};
+}
+
+Result<void> HtmlConversion::NativeRemoveChar(std::string& text, unsigned char ch) {
+    Result<GlintRemoveCharFn> fn = Export<GlintRemoveCharFn>("cRemoveChar");
+    if (!fn.ok()) return fn.error();
+    fn.value()(text.data(), ch);
+    return {};
+}
+
+Result<std::string> HtmlConversion::NativeTwoBuffer(const char* exportName, std::string& text) {
+    Result<GlintTwoBufferFn> fn = Export<GlintTwoBufferFn>(exportName);
+    if (!fn.ok()) return fn.error();
+    std::string work(2 * text.size(), ' ');
+    fn.value()(text.data(), work.data());
+    return CutAtNul(work);
+}
+
+// ---- members --------------------------------------------------------------------------------------
+
+void HtmlConversion::StripHtml(std::string& StringToAlter) {
+    ErrorTrap trap("StripHtml", module_);
+    Initialise();
+    if (IsBlank(StringToAlter)) return;
+    if (StringToAlter.find('<') != std::string::npos && StringToAlter.find('>') != std::string::npos) {
+        size_t from = 0;
+        while (true) {
+            const size_t p = htmltags::FindNoCase(StringToAlter, "<style>", from);
+            if (p == std::string::npos) break;
+            const size_t q = htmltags::FindNoCase(StringToAlter, "</style>", p + 1);
+            if (q == std::string::npos) break;
+            StringToAlter.erase(p, q + 8 - p);
+            from = p;
+        }
+        Result<void> r = NativeInPlace("cStripHTML", StringToAlter);
+        if (!r.ok()) trap(r.error());
+    }
+    CutOffNull(StringToAlter);
+}
+
+void HtmlConversion::HtmlToChar(std::string& StringToStrip) {
+    ErrorTrap trap("HtmlToChar", module_);
+    Initialise();
+    if (IsBlank(StringToStrip)) return;
+    Result<std::string> r = NativeTwoBuffer("cHtmlToChar", StringToStrip);
+    if (!r.ok()) {
+        trap(r.error());  // the text keeps its entities rather than becoming the blank work text
+        return;
+    }
+    StringToStrip = std::move(r).value();
+}
+
+void HtmlConversion::CharToHtml(std::string& StringToStrip) {
+    Initialise();
+    if (IsBlank(StringToStrip)) return;
+    // Each character becomes an entity made of letters, digits, "&" and ";" only, none of which is
+    // itself replaced later, so one pass gives what the replacements in turn would.
+    std::string out;
+    out.reserve(StringToStrip.size() + StringToStrip.size() / 4);
+    for (char ch : StringToStrip) {
+        const auto c = static_cast<unsigned char>(ch);
+        const char* name = nullptr;
+        switch (c) {
+            case '"': name = "quot"; break;
+            case ' ': name = "nbsp"; break;
+            case '<': name = "lt"; break;
+            case '>': name = "gt"; break;
+            case 150: name = "ndash"; break;
+            case 151: name = "mdash"; break;
+            default:
+                if (c >= 161 && *kEntityNames[c - 161]) name = kEntityNames[c - 161];
+        }
+        if (name) {
+            out += '&';
+            out += name;
+            out += ';';
+        } else {
+            out += ch;
+        }
+    }
+    StringToStrip = std::move(out);
+}
+
+void HtmlConversion::HTMLConstToChar(std::string& StringToStrip) {
+    if (IsBlank(StringToStrip)) return;
+    std::string& s = StringToStrip;
+    s = htmltags::ReplaceAll(s, "&hellip;", "...", false);
+    s = htmltags::ReplaceAll(s, "&bull;", "\x95", false);
+    s = htmltags::ReplaceAll(s, "&prime;", "'", true);
+    s = htmltags::ReplaceAll(s, "&Prime;", "\"", true);
+    if (s.find("&#") == std::string::npos) return;
+    static const std::pair<const char*, const char*> kKnown[] = {
+        {"&#8230;", "..."}, {"&#8220;", "\""}, {"&#8221;", "\""}, {"&#8243;", "\""}, {"&#8216;", "'"},
+        {"&#8217;", "'"},   {"&#8242;", "'"},  {"&#8212;", "-"},  {"&#8211;", "-"},  {"&#8364;", "\x80"},
+        {"&#8226;", "\x95"}};
+    for (const auto& [ref, ch] : kKnown) s = htmltags::ReplaceAll(s, ref, ch, false);
+    while (true) {
+        const size_t p = s.find("&#");
+        if (p == std::string::npos) break;
+        const size_t q = s.find(';', p);
+        if (q == std::string::npos) break;
+        const std::string number = s.substr(p + 2, q - p - 2);
+        const double n = LeadingNumber(number);
+        std::string with;
+        if (n > 0 && n < 255) with = std::string(1, static_cast<char>(static_cast<int>(std::nearbyint(n))));
+        s = htmltags::ReplaceAll(s, "&#" + number + ";", with, true);
+    }
+}
+
+void HtmlConversion::MyReplace(std::string& StringToAlter, const std::string& LookFor, const std::string& ReplaceWith,
+                               bool MatchCase) {
+    StringToAlter = htmltags::ReplaceAll(StringToAlter, LookFor, ReplaceWith, MatchCase);
+}
+
+void HtmlConversion::MyReplaceNoCaps(std::string& StringToAlter, const std::string& LookFor,
+                                     const std::string& ReplaceWith) {
+    MyReplace(StringToAlter, LookFor, ReplaceWith, true);
+}
+
+void HtmlConversion::RemoveChar(std::string& Sentence, const std::string& CharToRemove) {
+    ErrorTrap trap("RemoveChar", module_);
+    Initialise();
+    if (CharToRemove.empty()) return;
+    Result<void> r = NativeRemoveChar(Sentence, static_cast<unsigned char>(CharToRemove[0]));
+    if (!r.ok()) trap(r.error());
+    CutOffNull(Sentence);
+}
+
+void HtmlConversion::CutOffNull(std::string& StringToCut) {
+    const size_t z = StringToCut.find('\0');
+    if (z != std::string::npos) StringToCut.resize(z);
+}
+
+void HtmlConversion::TrimHeadTags(std::string& LoadedString) {
+    const size_t p = htmltags::FindNoCase(LoadedString, "</head>");
+    if (p != std::string::npos) LoadedString = LoadedString.substr(p + 7);
+}
+
+void HtmlConversion::ConvertBR(std::string& LoadedString) {
+    LoadedString = htmltags::ReplaceAll(LoadedString, "<BR>", "\r\n", false);
+}
+
+void HtmlConversion::ConvertToFolivoFormatting(std::string& LoadedString) {
+    ErrorTrap trap("ConvertToFolivoFormatting", module_);
+    Initialise();
+    if (IsBlank(LoadedString)) return;
+    LoadedString = htmltags::ReplaceAll(LoadedString, "[pb]", "[pb]\r\n", false);
+    Result<std::string> r = NativeTwoBuffer("cConvertKnownFormatting", LoadedString);
+    if (!r.ok()) {
+        trap(r.error());
+        return;
+    }
+    if (!IsBlank(r.value())) LoadedString = std::move(r).value();
+}
+
+std::string HtmlConversion::CleanWord(const std::string& Word) {
+    if (Word.empty()) return "";
+    std::string w = Word;
+    for (const char* c : {".", ":", "^", "'", ","}) RemoveChar(w, c);
+    MyReplace(w, "@", "a");
+    MyReplace(w, "1", "i");
+    MyReplace(w, "()", "o");
+    MyReplace(w, "0", "o");
+    MyReplace(w, "_", " ");
+    for (const char* c : {"-", "~", "(", ")", "{", "}"}) RemoveChar(w, c);
+    return TrimSpaces(w);
+}
+
+void HtmlConversion::RemoveExtraSpaces(std::string& StringToClean) {
+    ErrorTrap trap("RemoveExtraSpaces", module_);
+    Initialise();
+    Result<std::string> r = NativeTwoBuffer("cRemoveExtraSpaces", StringToClean);
+    if (!r.ok()) {
+        trap(r.error());
+        return;
+    }
+    StringToClean = std::move(r).value();
+}
+
+int32_t HtmlConversion::cInstr(const std::string& SearchIn, const std::string& LookFor) {
+    const size_t p = htmltags::FindNoCase(SearchIn, LookFor);
+    return p == std::string::npos ? 0 : static_cast<int32_t>(p + 1);
+}
+
+void HtmlConversion::HtmlToPlainText(std::string& StringToConvert) {
+    Initialise();
+    if (IsBlank(StringToConvert)) return;
+    TrimHeadTags(StringToConvert);
+    ConvertBR(StringToConvert);
+    HtmlToChar(StringToConvert);
+    HTMLConstToChar(StringToConvert);
+    StripHtml(StringToConvert);
+    MyReplace(StringToConvert, "\r\r", "\r\n", true);
+    MyReplace(StringToConvert, "\n\n", "\r\n", true);
+}
+
+void HtmlConversion::HtmlToFolivoText(std::string& StringToConvert) {
+    Initialise();
+    if (IsBlank(StringToConvert)) return;
+    TrimHeadTags(StringToConvert);
+    ConvertBR(StringToConvert);
+    HtmlToChar(StringToConvert);
+    HTMLConstToChar(StringToConvert);
+    ConvertToFolivoFormatting(StringToConvert);
+    StripHtml(StringToConvert);
+    MyReplace(StringToConvert, "\r\r", "\r\n", true);
+    MyReplace(StringToConvert, "\n\n", "\r\n", true);
+}
+
+std::string HtmlConversion::ReplaceUsingC(const std::string& MainString, const std::string& LookFor,
+                                          const std::string& ReplaceWith) {
+    Initialise();
+    if (MainString.empty()) return "";
+    // Equal lengths are replaced the same way: the caller asked for every occurrence to change.
+    std::string s = htmltags::ReplaceAll(MainString, LookFor, ReplaceWith, false);
+    return SharedText().cTrim(s);
+}
+
+Result<int32_t> HtmlConversion::CalcWordCount(const std::string& TextString) {
+    if (TextString.empty()) return 0;
+    Result<GlintWordCountFn> fn = Export<GlintWordCountFn>("cWordCount");
+    if (!fn.ok()) return fn.error();
+    return fn.value()(TextString.c_str());
+}
+
+// ---- tagged values ------------------------------------------------------------------------------
+
+void HtmlConversion::ExtractXMLArray(const std::string& XMLData, const std::string& XMLOpenTag,
+                                     const std::string& XMLCloseTag, const std::string& ElementCloseTag,
+                                     std::vector<std::string>& DataArray) {
+    htmltags::ExtractXMLArray(XMLData, XMLOpenTag, XMLCloseTag, ElementCloseTag, DataArray);
+}
+std::string HtmlConversion::ExtractBetweenTags(const std::string& d, const std::string& s, const std::string& e) {
+    return htmltags::ExtractBetweenTags(d, s, e);
+}
+double HtmlConversion::ExtractFloat(const std::string& d, const std::string& s, const std::string& e) {
+    return htmltags::ExtractFloat(d, s, e);
+}
+Result<int32_t> HtmlConversion::ExtractInt(const std::string& d, const std::string& s, const std::string& e) {
+    return htmltags::ExtractInt(d, s, e);
+}
+bool HtmlConversion::ExtractBool(const std::string& d, const std::string& s, const std::string& e) {
+    return htmltags::ExtractBool(d, s, e);
+}
+QDateTime HtmlConversion::ExtractDate(const std::string& d, const std::string& s, const std::string& e) {
+    return htmltags::ExtractDate(d, s, e);
+}
+std::string HtmlConversion::ExtractString(const std::string& d, const std::string& s, const std::string& e) {
+    return htmltags::ExtractString(d, s, e);
+}
+std::string HtmlConversion::ExtractWithTags(const std::string& d, const std::string& s, const std::string& e) {
+    return htmltags::ExtractWithTags(d, s, e);
+}
+std::string HtmlConversion::EncloseInt(int32_t n, const std::string& s, const std::string& e) {
+    return htmltags::EncloseInt(n, s, e);
+}
+std::string HtmlConversion::EncloseFloat(double n, const std::string& s, const std::string& e) {
+    return htmltags::EncloseFloat(n, s, e);
+}
+std::string HtmlConversion::EncloseString(const std::string& t, const std::string& s, const std::string& e) {
+    return htmltags::EncloseString(t, s, e);
+}
+std::string HtmlConversion::EncloseDate(const QDateTime& d, const std::string& s, const std::string& e) {
+    return htmltags::EncloseDate(d, s, e);
+}
+std::string HtmlConversion::EncloseBool(bool b, const std::string& s, const std::string& e) {
+    return htmltags::EncloseBool(b, s, e);
+}
+std::string HtmlConversion::HtmlEncode(const std::string& t) { return htmltags::HtmlEncode(t); }
+std::string HtmlConversion::HtmlDecode(const std::string& t) { return htmltags::HtmlDecode(t); }
+std::string HtmlConversion::ReplaceBetweenTags(const std::string& t, const std::string& o, const std::string& c,
+                                               const std::string& w) {
+    return htmltags::ReplaceBetweenTags(t, o, c, w);
+}
+
+// ---- the Glint2 class -----------------------------------------------------------------------------
+
+cSHAREDHtml2::cSHAREDHtml2() : HtmlConversion("Glint2", "cHtml2", true) {}
+
+std::string cSHAREDHtml2::ByteArrayToString(const std::vector<unsigned char>& ByteArray, long LowerBound) {
+    ErrorTrap trap("ByteArrayToString", module());
+    Initialise();
+    const long upper = LowerBound + static_cast<long>(ByteArray.size()) - 1;
+    const long n = upper;
+    if (n <= 0) return "";  // an empty array, or one indexed 0 to 0
+    std::string text(static_cast<size_t>(n), ' ');
+    // The copy starts at element 0 or element 1, whichever the array has as its first or second index.
+    const long firstIndex = LowerBound == 0 ? 0 : 1;
+    const long offset = firstIndex - LowerBound;
+    if (offset < 0 || offset + n > static_cast<long>(ByteArray.size())) {
+        trap(errs::SubscriptRange);
+    } else {
+        Result<GlintByteArrayToStringFn> fn = Export<GlintByteArrayToStringFn>("cByteArrayToString");
+        if (fn.ok()) fn.value()(ByteArray.data() + offset, static_cast<int32_t>(n), text.data());
+        else trap(fn.error());
+    }
+    return SharedText().cTrim(text);
+}
+
+std::string cSHAREDHtml2::DecodeMime64(const std::string& Content) {
+    ErrorTrap trap("DecodeMime64", module());
+    Initialise();
+    std::string text = htmltags::ReplaceAll(Content, "\r\n", "", true);
+    if (text.empty()) return "";
+    const size_t n = text.size();
+    text += '1';  // not a pad: every whole group is decoded, pads as zero bits
+    std::string out(3 * ((n + 1) / 4), '\0');
+    Result<GlintDecode64Fn> fn = Export<GlintDecode64Fn>("cDecode64String");
+    if (!fn.ok()) {
+        trap(fn.error());
+        return "";
+    }
+    const int32_t got = fn.value()(text.c_str(), reinterpret_cast<unsigned char*>(out.data()), static_cast<int32_t>(n));
+    out.resize(static_cast<size_t>(std::max(got, 0)));
+    return out;
+}
+
+std::string cSHAREDHtml2::DecodeMime64Exact(const std::string& Content) {
+    ErrorTrap trap("DecodeMime64", module());
+    Initialise();
+    static const char* kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    // Split into runs that each end at a padded group (or the end), keeping alphabet characters only.
+    std::vector<std::string> runs(1);
+    runs.back().reserve(Content.size());
+    for (char c : Content) {
+        std::string& run = runs.back();
+        if (c == '=') {
+            // A pad completes the current group; pads in excess (or with no data before them) add nothing.
+            if (run.size() % 4 >= 2) {
+                run += '=';
+                if (run.size() % 4 == 0) runs.emplace_back();
+            }
+        } else if (c != '\0' && std::strchr(kAlphabet, c)) {
+            if (!run.empty() && run.back() == '=') runs.emplace_back();
+            runs.back() += c;
+        }
+    }
+    Result<GlintDecode64Fn> fn = Export<GlintDecode64Fn>("cDecode64");
+    if (!fn.ok()) {
+        trap(fn.error());
+        return "";
+    }
+    std::string out;
+    for (std::string& run : runs) {
+        // An unpadded last group of two or three characters still holds one or two whole bytes.
+        if (run.size() % 4 == 1) run.pop_back();
+        if (run.size() % 4 == 2) run += "==";
+        if (run.size() % 4 == 3) run += '=';
+        if (run.empty()) continue;
+        const size_t at = out.size();
+        out.resize(at + 3 * (run.size() / 4));
+        const int32_t got = fn.value()(run.c_str(), reinterpret_cast<unsigned char*>(out.data() + at),
+                                       static_cast<int32_t>(run.size()) - 1);
+        out.resize(at + static_cast<size_t>(std::max(got, 0)));
+    }
+    return out;
+}
+
+std::string cSHAREDHtml2::EncodeMime64String(const std::string& Content) {
+    ErrorTrap trap("EncodeMime64String", module());
+    Initialise();
+    if (Content.empty()) return "";
+    std::string out(4 * ((Content.size() + 2) / 3), ' ');
+    Result<GlintEncode64Fn> fn = Export<GlintEncode64Fn>("cEncode64String");
+    if (!fn.ok()) {
+        trap(fn.error());
+        return "";
+    }
+    fn.value()(reinterpret_cast<const unsigned char*>(Content.data()), out.data(), static_cast<int32_t>(Content.size()));
+    return SharedText().cTrim(out);
+}
+
+std::vector<unsigned char> cSHAREDHtml2::EncodeMime64Array(const std::vector<unsigned char>& InArr) {
+    ErrorTrap trap("EncodeMime64Array", module());
+    Initialise();
+    if (InArr.empty()) return InArr;
+    std::vector<unsigned char> out(4 * ((InArr.size() + 2) / 3));
+    Result<GlintEncode64Fn> fn = Export<GlintEncode64Fn>("cEncode64");
+    if (!fn.ok()) {
+        trap(fn.error());
+        return InArr;
+    }
+    fn.value()(InArr.data(), reinterpret_cast<char*>(out.data()), static_cast<int32_t>(InArr.size()));
+    return out;
+}
+
+cSHAREDHtml2& SharedHtml2() {
+    static cSHAREDHtml2 instance;
+    return instance;
+}
