@@ -6,12 +6,12 @@
 #include "platform/CaseBlindPath.h"
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
-#include "reminders/engine/ZorbelText.h"
 #include "reminders/engine/modShared.h"
 #include "reminders/engine/modZorbel.h"
 #include "shared/ErrorTrap.h"
 #include "shared/Variant.h"
 #include "shared/cSharedFileSubs.h"
+#include "shared/cSharedHtmlTags.h"
 #include "shared/cSharedLogging.h"
 #include "shared/cSharedText.h"
 
@@ -47,10 +47,11 @@ bool LooksLikeOwnTag(const std::string& v, size_t lt) {
     size_t p = lt + 1;
     if (p < v.size() && v[p] == '/') ++p;
     static const char* extra[] = {"EVENT", "Zorbel2", "?xml"};
+    auto at = [&](const std::string& word) { return cp1252::EqualNoCase(v.substr(p, word.size()), word); };
     for (const Element& e : kElements)
-        if (zorbel::FindNoCase(v, std::string(e.name) + ">", p) == p) return true;
+        if (at(std::string(e.name) + ">")) return true;
     for (const char* x : extra)
-        if (zorbel::FindNoCase(v, x, p) == p) return true;
+        if (at(x)) return true;
     return false;
 }
 
@@ -143,7 +144,7 @@ std::string clsDbXml::TransferObjectToXML(const clsEvent& e) {
     AddLine(out, "DaysWarning", Num(e.DaysWarning()));
     AddLine(out, "Deleted", Bool(e.Deleted));
     AddLine(out, "MailSent", Bool(e.MailSent));
-    AddLine(out, "Desc", zorbel::HtmlEncode(e.Desc()));
+    AddLine(out, "Desc", htmltags::HtmlEncode(e.Desc()));
     AddLine(out, "DueDate", zorbel::FormatIsoDate(e.DueDate()));
     AddLine(out, "DueTime", zorbel::FormatIsoDateTime(e.DueTime()));
     AddLine(out, "Layer", Num(e.Layer()));
@@ -163,7 +164,7 @@ std::string clsDbXml::TransferObjectToXML(const clsEvent& e) {
     AddLine(out, "WavFile", SafePlain(e.WavFile));
     AddLine(out, "PlayWav", Bool(e.PlayWav));
     AddLine(out, "ShareWithSpecific", Bool(e.ShareWithSpecific));
-    AddLine(out, "ShareNames", zorbel::HtmlEncode(e.ShareNames));
+    AddLine(out, "ShareNames", htmltags::HtmlEncode(e.ShareNames));
     out += "\t</EVENT>\r\n</Zorbel2>";
     return out;
 }
@@ -174,7 +175,7 @@ EventPtr clsDbXml::TransferXMLToObject(const std::string& block) {
     for (int i = 0; i < kElementCount; ++i) {
         const Element& el = kElements[i];
         const std::string name = i == 3 ? "Daynumber" : el.name;
-        const std::string value = zorbel::ExtractBetweenTags(block, "<" + name + ">", "</" + name + ">");
+        const std::string value = htmltags::ExtractBetweenTags(block, "<" + name + ">", "</" + name + ">");
         // An element an older file lacks simply keeps its initial value.
         const bool absent = value.empty();
         long number = 0;
@@ -218,7 +219,7 @@ EventPtr clsDbXml::TransferXMLToObject(const std::string& block) {
             case 7: e->setDaysWarning(static_cast<int>(number)); break;
             case 8: e->Deleted = value == "-1"; break;
             case 9: e->MailSent = value == "-1"; break;
-            case 10: e->setDesc(zorbel::HtmlDecode(value)); break;
+            case 10: e->setDesc(htmltags::HtmlDecode(value)); break;
             case 11: e->setDueDate(date); break;
             case 12: e->setDueTime(date); break;
             case 13: e->setLayer(static_cast<int>(number)); break;
@@ -238,7 +239,7 @@ EventPtr clsDbXml::TransferXMLToObject(const std::string& block) {
             case 27: e->WavFile = value; break;
             case 28: e->PlayWav = value == "-1"; break;
             case 29: e->ShareWithSpecific = value == "-1"; break;
-            case 30: e->ShareNames = zorbel::HtmlDecode(value); break;
+            case 30: e->ShareNames = htmltags::HtmlDecode(value); break;
             default: break;
         }
     }
@@ -263,11 +264,11 @@ void clsDbXml::LoadDB(const std::string& vDBName, bool NoClear, bool ReadOnly) {
     while (from < text.size()) {
         size_t cut = text.find(kEnd, from);
         const size_t end = cut == std::string::npos ? text.size() : cut;
-        const std::string_view piece(text.data() + from, end - from);
+        const std::string piece = text.substr(from, end - from);
         from = cut == std::string::npos ? text.size() : cut + kEnd.size();
-        if (zorbel::FindNoCase(piece, "<EVENT>") == std::string_view::npos) continue;
+        if (htmltags::FindNoCase(piece, "<EVENT>") == std::string::npos) continue;
 
-        EventPtr e = TransferXMLToObject(std::string(piece));
+        EventPtr e = TransferXMLToObject(piece);
         if (e->Owner() == "Single") e->setOwner(owner);
         if (e->Owner().empty()) e->setOwner(owner);
         if (e->Deleted) continue;

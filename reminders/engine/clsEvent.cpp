@@ -1,8 +1,8 @@
 #include "reminders/engine/clsEvent.h"
 
-#include "reminders/engine/ZorbelText.h"
 #include "reminders/engine/modShared.h"
 #include "shared/ErrorTrap.h"
+#include "shared/cSharedHtmlTags.h"
 
 using zorbel::Date;
 
@@ -22,7 +22,7 @@ void clsEvent::setStartDate(Date v) { startDate_ = zorbel::DateOnly(v); }
 void clsEvent::setDueDate(Date v) { dueDate_ = zorbel::DateOnly(v); }
 
 bool clsEvent::NameInShared(const std::string& NameToLookFor) const {
-    return zorbel::FindNoCase(ShareNames, NameToLookFor + "\r\n") != std::string::npos;
+    return htmltags::FindNoCase(ShareNames, NameToLookFor + "\r\n") != std::string::npos;
 }
 
 void clsEvent::CalcNextDueDate() { CalcDueDate(modShared::TodayOnly()); }
