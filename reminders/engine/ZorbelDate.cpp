@@ -3,34 +3,13 @@
 #include <cmath>
 #include <cstdio>
 
+#include "shared/cSharedDateSubs.h"
+
 namespace zorbel {
 namespace {
 
-// Serial of 30 December 1899 counted as days from 1 January 1970.
-constexpr long kEpochOffset = 25569;
 constexpr long kFirstSerial = -657434;   // 1 January 100
 constexpr long kLastSerial = 2958465;    // 31 December 9999
-
-long DaysFromCivil(long y, long m, long d) {
-    y -= m <= 2;
-    const long era = (y >= 0 ? y : y - 399) / 400;
-    const long yoe = y - era * 400;
-    const long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-
-Ymd CivilFromDays(long z) {
-    z += 719468;
-    const long era = (z >= 0 ? z : z - 146096) / 146097;
-    const long doe = z - era * 146097;
-    const long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const long mp = (5 * doy + 2) / 153;
-    const long d = doy - (153 * mp + 2) / 5 + 1;
-    const long m = mp + (mp < 10 ? 3 : -9);
-    return Ymd{static_cast<int>(yoe + era * 400 + (m <= 2)), static_cast<int>(m), static_cast<int>(d)};
-}
 
 long Serial(Date d) { return static_cast<long>(std::trunc(d)); }
 
@@ -42,7 +21,10 @@ long SecondsOfDay(Date d) {
 
 }  // namespace
 
-Ymd DateParts(Date d) { return CivilFromDays(Serial(d) - kEpochOffset); }
+Ymd DateParts(Date d) {
+    const QDate q = DateFromDayNumber(Serial(d));
+    return Ymd{q.year(), q.month(), q.day()};
+}
 int YearOf(Date d) { return DateParts(d).year; }
 int MonthOf(Date d) { return DateParts(d).month; }
 int DayOf(Date d) { return DateParts(d).day; }
@@ -65,7 +47,7 @@ Result<Date> DateSerial(long year, long month, long day) {
     long y = year + (m0 >= 0 ? m0 / 12 : -((11 - m0) / 12));
     long m = m0 - (y - year) * 12 + 1;
     if (y < 100 - 1 || y > 9999 + 1) return MakeError(errs::Overflow);
-    const long serial = DaysFromCivil(y, m, 1) + kEpochOffset + (day - 1);
+    const long serial = DayNumber(QDate(static_cast<int>(y), static_cast<int>(m), 1)) + (day - 1);
     if (serial < kFirstSerial || serial > kLastSerial) return MakeError(errs::Overflow);
     return static_cast<Date>(serial);
 }
@@ -85,17 +67,14 @@ Date Combine(Date datePart, Date timeOfDay) {
 }
 
 Date FromQDateTime(const QDateTime& t) {
-    const QDate d = t.date();
+    const double serial = static_cast<double>(DayNumber(t.date()));
     const QTime tm = t.time();
-    const long serial = DaysFromCivil(d.year(), d.month(), d.day()) + kEpochOffset;
-    const double frac = (tm.hour() * 3600 + tm.minute() * 60 + tm.second()) / 86400.0;
-    return Combine(static_cast<double>(serial), frac);
+    return Combine(serial, (tm.hour() * 3600 + tm.minute() * 60 + tm.second()) / 86400.0);
 }
 
 QDateTime ToQDateTime(Date d) {
-    const Ymd p = DateParts(d);
     const long s = SecondsOfDay(d);
-    return QDateTime(QDate(p.year, p.month, p.day),
+    return QDateTime(DateFromDayNumber(Serial(d)),
                      QTime(static_cast<int>(s / 3600), static_cast<int>(s % 3600 / 60), static_cast<int>(s % 60)));
 }
 
