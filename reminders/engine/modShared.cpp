@@ -1,6 +1,8 @@
 #include "reminders/engine/modShared.h"
 
 #include "platform/Clock.h"
+#include "reminders/engine/modZorbel.h"
+#include "shared/cSharedText.h"
 
 namespace modShared {
 
@@ -9,13 +11,6 @@ Date TodayOnly() { return zorbel::DateOnly(NowDate()); }
 Date DateOnly(Date d) { return zorbel::DateOnly(d); }
 bool IsBeforeDate(Date d) { return IsBeforeDate(d, TodayOnly()); }
 bool IsBeforeDate(Date d, Date reference) { return d < reference; }
-
-}  // namespace modShared
-
-#include "reminders/engine/modZorbel.h"
-#include "shared/cSharedText.h"
-
-namespace modShared {
 
 Result<void> PushSharedEvents() {
     DbPtr shared = modZorbel::SharedDB();

@@ -115,16 +115,24 @@ TEST_F(SharedStores, TwoUsersSeeEachOthersSharedEvents) {
 }
 
 TEST_F(SharedStores, UserListLinesAreMatchedCheckedAndCounted) {
-    dir.write("shared/ZorbelShared.ini", " ANNE \r\nbob\r\nbob\r\n../../etc/passwd\r\n.hidden\r\nbob smith\r\n");
+    dir.write("shared/ZorbelShared.ini", " ANNE \r\n\r\nbob\r\n  \r\nbob\r\n../../etc/passwd\r\n.hidden\r\nbob smith\r\ncarl\r\n");
     StartAs("anne", "SHAREDDATAPATH," + shared + "\r\n");
     dir.write("shared/Shared_bob.xml", testing_support::TempFolder::read(std::string(CORVEX_TEST_DATA) + "/Events.xml"));
     DbPtr db = modZorbel::SharedDB();
     db->LoadMultiple(shared + "/ZorbelShared.ini");
     // Bob listed twice is loaded twice; only the event shared with him (not with anne) of his file
     // is missing: the fixture's first event names bob and carl.
-    EXPECT_EQ(db->FileList(), (std::vector<std::string>{shared + "/Shared_bob.xml", shared + "/Shared_bob.xml"}));
+    EXPECT_EQ(db->FileList(), (std::vector<std::string>{shared + "/Shared_bob.xml", shared + "/Shared_bob.xml",
+                                                        shared + "/Shared_carl.xml"}));
     EXPECT_EQ(db->RecordCount(), 2);
+    EXPECT_FALSE(db->DatabaseChanged());
+    dir.write("shared/Shared_carl.xml", "");
+    EXPECT_TRUE(db->DatabaseChanged());
     const std::string log = Log();
+    size_t found = 0;
+    for (size_t at = log.find("Found shared database "); at != std::string::npos; at = log.find("Found shared database ", at + 1))
+        ++found;
+    EXPECT_EQ(found, 7u);  // blank lines name nobody and are not logged
     EXPECT_NE(log.find("Not loading - belongs to current user (anne)"), std::string::npos);
     EXPECT_NE(log.find("Not loading - '../../etc/passwd' is not a valid user ID"), std::string::npos);
     EXPECT_NE(log.find("Not loading - '.hidden' is not a valid user ID"), std::string::npos);
