@@ -202,8 +202,12 @@ void HtmlConversion::HTMLConstToChar(std::string& StringToStrip) {
         {"&#8217;", "'"},   {"&#8242;", "'"},  {"&#8212;", "-"},  {"&#8211;", "-"},  {"&#8364;", "\x80"},
         {"&#8226;", "\x95"}};
     for (const auto& [ref, ch] : kKnown) s = htmltags::ReplaceAll(s, ref, ch, false);
+    // One reference at a time, every occurrence of it at once, then again from the first "&#": a
+    // replaced character can join its neighbours into a new reference. Nothing before the reference
+    // just found holds "&#", so the search and the replacement start there (one back for a join).
+    size_t from = 0;
     while (true) {
-        const size_t p = s.find("&#");
+        const size_t p = s.find("&#", from);
         if (p == std::string::npos) break;
         const size_t q = s.find(';', p);
         if (q == std::string::npos) break;
@@ -211,7 +215,8 @@ void HtmlConversion::HTMLConstToChar(std::string& StringToStrip) {
         const double n = LeadingNumber(number);
         std::string with;
         if (n > 0 && n < 255) with = std::string(1, static_cast<char>(static_cast<int>(std::nearbyint(n))));
-        s = htmltags::ReplaceAll(s, "&#" + number + ";", with, true);
+        s = s.substr(0, p) + htmltags::ReplaceAll(s.substr(p), "&#" + number + ";", with, true);
+        from = p == 0 ? 0 : p - 1;
     }
 }
 

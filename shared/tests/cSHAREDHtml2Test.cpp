@@ -2,11 +2,13 @@
 // library is missing, and Base64 for display and for files.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 
 #include "shared/cSHAREDHtml2.h"
 #include "shared/cSharedHTML.h"
 #include "shared/cSharedLogging.h"
+#include "shared/cSharedMath.h"
 #include "shared/tests/HtmlTestSupport.h"
 #include "testing/ScriptedDialogs.h"
 
@@ -108,6 +110,39 @@ TEST_F(Html2, HtmlConstToChar) {
         std::string s = c.in;
         h.HTMLConstToChar(s);
         EXPECT_EQ(s, c.out) << c.in;
+    }
+}
+
+// The numeric pass as plain repeated replacement over the whole text: first reference, every
+// occurrence, start again.
+std::string LiteralNumericPass(std::string s) {
+    while (true) {
+        const size_t p = s.find("&#");
+        if (p == std::string::npos) break;
+        const size_t q = s.find(';', p);
+        if (q == std::string::npos) break;
+        const std::string number = s.substr(p + 2, q - p - 2);
+        const double n = LeadingNumber(number);
+        const std::string with = (n > 0 && n < 255) ? Byte(static_cast<int>(std::nearbyint(n))) : "";
+        const std::string ref = "&#" + number + ";";
+        std::string out;
+        size_t pos = 0;
+        for (size_t hit; (hit = s.find(ref, pos)) != std::string::npos; pos = hit + ref.size())
+            out += s.substr(pos, hit - pos) + with;
+        s = out + s.substr(pos);
+    }
+    return s;
+}
+
+TEST_F(Html2, HtmlConstToCharNumericPassOnRandomReferences) {
+    std::mt19937 rng(5);
+    const char* tokens[] = {"&#65;", "&#38;", "&#35;", "&#0;", "&#9999;", "#", "&", ";", "x", "65;", "35;", "&#", "38;"};
+    for (int i = 0; i < 20000; ++i) {
+        std::string s;
+        for (int k = rng() % 10; k > 0; --k) s += tokens[rng() % 13];
+        std::string got = "y" + s;
+        h.HTMLConstToChar(got);
+        ASSERT_EQ(got, LiteralNumericPass("y" + s)) << s;
     }
 }
 
