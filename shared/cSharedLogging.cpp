@@ -54,6 +54,18 @@ Result<void> cSharedLogging::LogEvent(const std::string& LogMessage, bool Delete
 Result<void> cSharedLogging::LogToFile(const std::string& LogFilename, const std::string& LogMessage,
                                        bool DeleteFirst) {
     if (noLogging_) return {};
+    if (writing_) {
+        // The toolkit reports a log file it cannot open through the log itself: keep that report
+        // in the buffer rather than try the same file again from inside this write.
+        texts_.push_back(LogMessage);
+        times_.push_back(platform::Now());
+        return {};
+    }
+    struct Writing {
+        bool& flag;
+        explicit Writing(bool& f) : flag(f) { flag = true; }
+        ~Writing() { flag = false; }
+    } writing(writing_);
     cSharedFileSubs& files = Files();
     if (DeleteFirst) {
         files.EraseFile(LogFilename);
@@ -113,7 +125,7 @@ void cSharedLogging::AddAction(const std::string& ActionString, const std::strin
 void cSharedLogging::WriteActionsToLog() {
     // A failure reported from inside a flush (the toolkit logs its own open failures) only joins
     // the buffer; it must not start a second flush.
-    if (noLogging_ || texts_.empty() || flushing_) return;
+    if (noLogging_ || texts_.empty() || flushing_ || writing_) return;
     flushing_ = true;
     if (logFilename_.empty()) SetDefaultLogFilename();
     cSharedFileSubs& files = Files();

@@ -51,6 +51,7 @@ private:
     std::string logFilename_;
     bool noLogging_ = false;
     bool flushing_ = false;
+    bool writing_ = false;
     std::vector<std::string> texts_;
     std::vector<QDateTime> times_;
     std::unique_ptr<cSharedFileSubs> files_;

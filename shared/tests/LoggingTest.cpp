@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QStringList>
 #include <cerrno>
@@ -188,4 +190,26 @@ TEST(Log, ErrorBoxTextAndRecord) {
     ASSERT_EQ(dialogs.asked().size(), 1u);
     EXPECT_EQ(dialogs.asked()[0].kind, kErrorReportDialog);
     EXPECT_EQ(dialogs.asked()[0].prompt, "Error 70 - Permission denied in Startup of frmScanner");
+}
+
+TEST(Log, AReadOnlyLogThatCannotBeMadeWritableIsReportedWithoutLosingLines) {
+    TempFolder dir(true);
+    cSharedLogging& log = SharedLog();  // the toolkit reports through the shared log
+    log.WriteActionsToLog();
+    log.OverrideLogFilename(dir.file("log.txt"));
+    std::string path = dir.write("log.txt", "");
+    ::chmod(path.c_str(), 0444);
+    testing_support::FileFaults faults;
+    faults.fail(platform::FileOp::Chmod, "log.txt", EPERM);
+    EXPECT_FALSE(log.LogEvent("event").ok());
+    log.AddAction("action");
+    log.WriteActionsToLog();
+    EXPECT_EQ(TempFolder::read(path), "");
+    EXPECT_GE(log.BufferedCount(), 2);
+    faults.clear();
+    log.WriteActionsToLog();
+    EXPECT_EQ(log.BufferedCount(), 0);
+    std::string text = TempFolder::read(path);
+    EXPECT_NE(text.find(path + " is read only, can't change it to read write, can't update it"), std::string::npos);
+    EXPECT_NE(text.find(", action"), std::string::npos);
 }
