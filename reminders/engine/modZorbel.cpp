@@ -167,6 +167,8 @@ void Main() {
         Trace("Shared DB file: " + s.ownSharedFileName);
 
         std::string data = Settings().sGet("Datapath", Variant(s.runtimePath)).toString();
+        // A blank setting would put the events wherever the process happens to run.
+        if (data.find_first_not_of(' ') == std::string::npos) data = s.runtimePath;
         if (NoTrailingSlash(data) == ComponentFolder() && !FolderWritable(data)) {
             // An older set-up kept the events beside the component; carry them to a folder we can write.
             for (const char* name : {"Events.xml", "Expired.xml"}) {

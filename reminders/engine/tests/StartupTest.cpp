@@ -95,6 +95,12 @@ TEST_F(Startup, OwnerSetAndNoDataPathKeepsTheStoresInTheRuntimePath) {
     EXPECT_EQ(Ini(), "OWNER,anne\r\nNOAUTOBACKUPS, -1 \r\n");  // start-up wrote nothing
 }
 
+TEST_F(Startup, BlankDataPathMeansTheRuntimePath) {
+    dir.write("runtime/Zorbel.ini", "OWNER,anne\r\nDATAPATH,\r\n");
+    Start();
+    EXPECT_EQ(modZorbel::LocalEventsFile(), runtime + "/Events.xml");
+}
+
 TEST_F(Startup, AWordInNoAutoBackupsIsLoggedAndTheBackupRuns) {
     dir.write("runtime/Zorbel.ini", "OWNER,anne\r\nNOAUTOBACKUPS,maybe\r\n");
     Start();
