@@ -57,6 +57,23 @@ TEST_F(EventStore, FixtureWithSpecialCharactersSavesBackByteForByte) {
     EXPECT_EQ(testing_support::TempFolder::read(db->DBFilename()), original);
 }
 
+TEST_F(EventStore, EveryByteAndTheValueLimitsSurviveASingleUserRoundTrip) {
+    modZorbel::Settings().sSet("Owner", Variant("Single"));
+    const std::string original = Fixture("Expired.xml");
+    auto db = Load(original);
+    ASSERT_EQ(db->RecordCount(), 3);
+    std::string allBytes;
+    for (int b = 1; b < 256; ++b) allBytes += static_cast<char>(b);
+    EXPECT_EQ(db->AllEvents[0]->Desc(), allBytes);
+    EXPECT_EQ(db->AllEvents[0]->DaysLeft(), -2147483648L);
+    EXPECT_EQ(db->AllEvents[0]->Period(), -32768);
+    EXPECT_EQ(zorbel::FormatIsoDate(db->AllEvents[0]->DueDate()), "9999-12-31");
+    EXPECT_EQ(db->AllEvents[1]->DueTime(), 1.5);
+    EXPECT_EQ(db->AllEvents[2]->IDCode, "x y%z");
+    ASSERT_TRUE(db->SaveDB());
+    EXPECT_EQ(testing_support::TempFolder::read(db->DBFilename()), original);
+}
+
 TEST_F(EventStore, EmptyStoreWritesTheDeclarationAlone) {
     clsDbXml db;
     db.SetDBFilename(dir.file("Events.xml"));
