@@ -7,6 +7,7 @@
 
 #include "platform/CaseBlindPath.h"
 #include "shared/cSharedFileSubs.h"
+#include "shared/cSharedGetSpecialFolder.h"
 #include "shared/cSharedLogging.h"
 #include "testing/FileFaults.h"
 #include "testing/TempFolder.h"
@@ -454,4 +455,12 @@ TEST(FileSubs, CopyFolderRecreatesTheTree) {
     EXPECT_EQ(TempFolder::read(dir.file("dest/x.txt")), "x");
     EXPECT_EQ(TempFolder::read(dir.file("dest/s/y.txt")), "y");
     EXPECT_EQ(TempFolder::read(dir.file("dest/s/t/z.txt")), "z");
+}
+
+TEST(FileSubs, SpecialFoldersEndWithASeparator) {
+    qputenv("TMPDIR", "/tmp/corvex-special");
+    cSharedGetSpecialFolder special;
+    EXPECT_EQ(special.SystemTempFolder(), "/tmp/corvex-special/");
+    for (const std::string& f : {special.LocalAppsFolder(), special.MyDocsFolder(), special.DesktopFolder()})
+        EXPECT_TRUE(f.empty() || f.back() == '/') << f;
 }
