@@ -458,9 +458,10 @@ TEST(FileSubs, CopyFolderRecreatesTheTree) {
 }
 
 TEST(FileSubs, SpecialFoldersEndWithASeparator) {
-    qputenv("TMPDIR", "/tmp/corvex-special");
+    TempFolder dir;
+    qputenv("TMPDIR", QByteArray::fromStdString(dir.path()));
     cSharedGetSpecialFolder special;
-    EXPECT_EQ(special.SystemTempFolder(), "/tmp/corvex-special/");
+    EXPECT_EQ(special.SystemTempFolder(), dir.path() + "/");
     for (const std::string& f : {special.LocalAppsFolder(), special.MyDocsFolder(), special.DesktopFolder()})
         EXPECT_TRUE(f.empty() || f.back() == '/') << f;
 }
