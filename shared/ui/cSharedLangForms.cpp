@@ -9,6 +9,12 @@
 // widget or frame is a picture box. Everything else (list boxes, rich text boxes, status bars,
 // spin boxes ...) keeps its texts.
 #include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QCalendarWidget>
+#include <QMdiArea>
+#include <QScrollArea>
+#include <QStatusBar>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -206,13 +212,35 @@ std::unordered_set<QObject*> ToolbarOwned(QWidget* form) {
     return owned;
 }
 
+// Controls that are whole in themselves: what lies inside them (scroll buttons of a tab bar, the
+// viewport of a list, the edit of a spin box) is their own machinery, not controls of the window.
+bool HoldsControls(QObject* o, Kind kind) {
+    switch (kind) {
+    case Kind::CommandButton:
+    case Kind::CheckOption:
+    case Kind::Label:
+    case Kind::TextBox:
+    case Kind::ListView:
+    case Kind::TreeView:
+    case Kind::ComboBox:
+    case Kind::TabStrip:
+        return false;
+    default:
+        break;
+    }
+    if (qobject_cast<QAbstractScrollArea*>(o)) return qobject_cast<QScrollArea*>(o) || qobject_cast<QMdiArea*>(o);
+    return !(qobject_cast<QAbstractSpinBox*>(o) || qobject_cast<QAbstractSlider*>(o) ||
+             qobject_cast<QCalendarWidget*>(o) || qobject_cast<QStatusBar*>(o));
+}
+
 void CollectControls(QObject* parent, const std::unordered_set<QObject*>& skip, std::vector<QObject*>& out) {
     for (QObject* c : parent->children()) {
         if (skip.count(c)) continue;
         if (auto* w = qobject_cast<QWidget*>(c); w && w->isWindow() && !qobject_cast<QMenu*>(w))
             continue;   // a window of its own, not a control of this one
-        if (IsControlName(c) && KindOf(c) != Kind::None) out.push_back(c);
-        CollectControls(c, skip, out);
+        const Kind kind = KindOf(c);
+        if (IsControlName(c) && kind != Kind::None) out.push_back(c);
+        if (HoldsControls(c, kind)) CollectControls(c, skip, out);
     }
 }
 
