@@ -1,0 +1,341 @@
+#include "mail/transport/SmtpText.h"
+
+#include <QLocale>
+
+namespace smtp_text {
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string Trim(std::string_view s) {
+    size_t a = 0, b = s.size();
+    while (a < b && (IsBlank(s[a]) || s[a] == '\r' || s[a] == '\n')) ++a;
+    while (b > a && (IsBlank(s[b - 1]) || s[b - 1] == '\r' || s[b - 1] == '\n')) --b;
+    return std::string(s.substr(a, b - a));
+}
+
+bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
+
+// A quoted string's content with its escapes undone.
+std::string Unquote(std::string_view s) {
+    std::string t = Trim(s);
+    if (t.size() >= 2 && t.front() == '"' && t.back() == '"') {
+        std::string out;
+        for (size_t i = 1; i + 1 < t.size(); ++i) {
+            if (t[i] == '\\' && i + 2 < t.size()) ++i;
+            out += t[i];
+        }
+        return out;
+    }
+    return t;
+}
+
+Address ParseEntry(std::string_view entry) {
+    Address a;
+    // Where the angle-bracketed address and any top-level group colon lie.
+    bool quoted = false;
+    int comment = 0;
+    size_t open = std::string_view::npos, close = std::string_view::npos, colon = std::string_view::npos;
+    for (size_t i = 0; i < entry.size(); ++i) {
+        char c = entry[i];
+        if (quoted) {
+            if (c == '\\') ++i;
+            else if (c == '"') quoted = false;
+            continue;
+        }
+        if (comment > 0) {
+            if (c == '\\') ++i;
+            else if (c == '(') ++comment;
+            else if (c == ')') --comment;
+            continue;
+        }
+        if (c == '"') quoted = true;
+        else if (c == '(') comment = 1;
+        else if (c == '<' && open == std::string_view::npos) open = i;
+        else if (c == '>' && open != std::string_view::npos && close == std::string_view::npos) close = i;
+        else if (c == ':' && open == std::string_view::npos && colon == std::string_view::npos) colon = i;
+    }
+    if (colon != std::string_view::npos && (open == std::string_view::npos || colon < open)) {
+        // "team: member": the group's name is not an address.
+        return ParseEntry(entry.substr(colon + 1));
+    }
+    if (open != std::string_view::npos) {
+        size_t end = close == std::string_view::npos ? entry.size() : close;
+        a.address = CleanAddress(entry.substr(open + 1, end - open - 1));
+        a.name = CleanHeaderValue(Unquote(entry.substr(0, open)));
+        return a;
+    }
+    // addr (comment): the comment serves as the name.
+    std::string bare, note;
+    quoted = false;
+    comment = 0;
+    for (size_t i = 0; i < entry.size(); ++i) {
+        char c = entry[i];
+        if (comment > 0) {
+            if (c == '(') ++comment;
+            if (c == ')' && --comment == 0) continue;
+            note += c;
+            continue;
+        }
+        if (!quoted && c == '(') {
+            comment = 1;
+            continue;
+        }
+        if (c == '"') quoted = !quoted;
+        bare += c;
+    }
+    a.address = CleanAddress(bare);
+    a.name = CleanHeaderValue(Trim(note));
+    return a;
+}
+
+const char* kHex = "0123456789ABCDEF";
+
+// One character of an encoded word's text: the characters every position allows stay.
+void AppendQ(std::string& out, unsigned char c) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '!' || c == '*' ||
+        c == '+' || c == '-' || c == '/') {
+        out += char(c);
+    } else if (c == ' ') {
+        out += '_';
+    } else {
+        out += '=';
+        out += kHex[c >> 4];
+        out += kHex[c & 15];
+    }
+}
+
+bool NameIs(std::string_view line, std::string_view name) {
+    if (line.size() <= name.size()) return false;
+    for (size_t i = 0; i < name.size(); ++i) {
+        char a = line[i], b = name[i];
+        if (a >= 'A' && a <= 'Z') a = char(a - 'A' + 'a');
+        if (b >= 'A' && b <= 'Z') b = char(b - 'A' + 'a');
+        if (a != b) return false;
+    }
+    // "Name :" is seen in old mail too.
+    size_t p = name.size();
+    while (p < line.size() && IsBlank(line[p])) ++p;
+    return p < line.size() && line[p] == ':';
+}
+
+// Calls fn(start, end-with-continuations, lineEnd) for every header field of the block.
+template <class Fn>
+void ForEachField(std::string_view text, Fn fn) {
+    const size_t block = HeaderBlockLength(text);
+    size_t pos = 0;
+    while (pos < block) {
+        size_t start = pos;
+        size_t eol = text.find('\n', pos);
+        size_t next = eol == std::string_view::npos ? text.size() : eol + 1;
+        while (next < block && IsBlank(text[next])) {
+            size_t e = text.find('\n', next);
+            next = e == std::string_view::npos ? text.size() : e + 1;
+        }
+        if (next > block) next = block;
+        fn(start, next);
+        pos = next;
+    }
+}
+
+}  // namespace
+
+std::vector<Address> ParseAddressList(std::string_view text) {
+    std::vector<Address> out;
+    bool quoted = false;
+    int comment = 0, angle = 0;
+    size_t start = 0;
+    auto flush = [&](size_t end) {
+        Address a = ParseEntry(text.substr(start, end - start));
+        if (!a.address.empty()) out.push_back(std::move(a));
+        start = end + 1;
+    };
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (quoted) {
+            if (c == '\\') ++i;
+            else if (c == '"') quoted = false;
+        } else if (comment > 0) {
+            if (c == '\\') ++i;
+            else if (c == '(') ++comment;
+            else if (c == ')') --comment;
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == '(') {
+            comment = 1;
+        } else if (c == '<') {
+            ++angle;
+        } else if (c == '>') {
+            if (angle > 0) --angle;
+        } else if ((c == ',' || c == ';') && angle == 0) {
+            flush(i);
+        }
+    }
+    if (start <= text.size()) flush(text.size());
+    return out;
+}
+
+std::string CleanHeaderValue(std::string_view value) {
+    std::string out(value);
+    for (char& c : out)
+        if (IsControl(static_cast<unsigned char>(c))) c = ' ';
+    return out;
+}
+
+std::string CleanAddress(std::string_view address) {
+    std::string out;
+    out.reserve(address.size());
+    for (char c : address) {
+        if (IsControl(static_cast<unsigned char>(c)) || c == ' ' || c == '<' || c == '>') continue;
+        out += c;
+    }
+    return out;
+}
+
+std::string CharsetOf(std::string_view bytes) {
+    for (unsigned char c : bytes)
+        if (c >= 0x80 && c <= 0x9F) return "windows-1252";
+    return "iso-8859-1";
+}
+
+bool NeedsEncoding(std::string_view text) {
+    for (unsigned char c : text)
+        if (c >= 0x7F || c < 0x20) return true;
+    return false;
+}
+
+std::string EncodeHeaderText(std::string_view text) {
+    std::string clean = CleanHeaderValue(text);
+    if (!NeedsEncoding(clean)) return clean;
+    const std::string head = "=?" + CharsetOf(clean) + "?Q?";
+    const size_t room = 75 - head.size() - 2;
+    std::string out, word;
+    for (unsigned char c : clean) {
+        std::string piece;
+        AppendQ(piece, c);
+        if (word.size() + piece.size() > room) {
+            if (!out.empty()) out += "\r\n ";
+            out += head + word + "?=";
+            word.clear();
+        }
+        word += piece;
+    }
+    if (!word.empty()) {
+        if (!out.empty()) out += "\r\n ";
+        out += head + word + "?=";
+    }
+    return out;
+}
+
+std::string EncodePhrase(std::string_view name) {
+    std::string clean = CleanHeaderValue(name);
+    if (NeedsEncoding(clean)) return EncodeHeaderText(clean);
+    std::string out = "\"";
+    for (char c : clean) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+std::string XText(std::string_view text) {
+    std::string out;
+    for (unsigned char c : text) {
+        if (c >= 33 && c <= 126 && c != '+' && c != '=') {
+            out += char(c);
+        } else {
+            out += '+';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
+std::string DateHeaderValue(const QDateTime& local, const std::string& zoneText) {
+    return QLocale::c().toString(local, QStringLiteral("ddd, d MMM yyyy HH:mm:ss")).toStdString() + " " + zoneText;
+}
+
+std::string NormaliseLineEnds(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 32);
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '\r') {
+            out += "\r\n";
+            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        } else if (c == '\n') {
+            out += "\r\n";
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string DotStuff(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 16);
+    bool lineStart = true;
+    for (char c : text) {
+        if (lineStart && c == '.') out += '.';
+        out += c;
+        lineStart = c == '\n';
+    }
+    return out;
+}
+
+size_t HeaderBlockLength(std::string_view text) {
+    if (text.empty()) return 0;
+    // A message that starts with an empty line has no header block.
+    if (text[0] == '\n' || (text.size() > 1 && text[0] == '\r' && text[1] == '\n')) return 0;
+    size_t pos = 0;
+    while (true) {
+        size_t eol = text.find('\n', pos);
+        if (eol == std::string_view::npos) return text.size();
+        size_t next = eol + 1;
+        if (next < text.size() && text[next] == '\n') return next;
+        if (next + 1 < text.size() && text[next] == '\r' && text[next + 1] == '\n') return next;
+        if (next >= text.size()) return text.size();
+        pos = next;
+    }
+}
+
+std::string HeaderValue(std::string_view text, std::string_view name) {
+    std::string value;
+    bool found = false;
+    ForEachField(text, [&](size_t start, size_t end) {
+        if (found) return;
+        std::string_view field = text.substr(start, end - start);
+        if (!NameIs(field, name)) return;
+        found = true;
+        std::string_view rest = field.substr(field.find(':') + 1);
+        for (char c : rest)
+            if (c != '\r' && c != '\n') value += c;
+    });
+    return Trim(value);
+}
+
+bool HasHeader(std::string_view text, std::string_view name) {
+    bool found = false;
+    ForEachField(text, [&](size_t start, size_t end) {
+        if (NameIs(text.substr(start, end - start), name)) found = true;
+    });
+    return found;
+}
+
+std::string RemoveHeader(std::string_view text, std::string_view name) {
+    std::string out;
+    out.reserve(text.size());
+    size_t kept = 0;
+    ForEachField(text, [&](size_t start, size_t end) {
+        if (!NameIs(text.substr(start, end - start), name)) return;
+        out.append(text.substr(kept, start - kept));
+        kept = end;
+    });
+    out.append(text.substr(kept));
+    return out;
+}
+
+}  // namespace smtp_text

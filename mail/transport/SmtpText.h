@@ -1,0 +1,60 @@
+#pragma once
+// The small text rules of outgoing mail: address lists as people type them, header values that
+// cannot break out of their line, encoded words for text beyond ASCII, the Date header, xtext, and
+// the header block of a stored message. Text is the system's 8-bit (Windows-1252) text throughout.
+#include <QDateTime>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace smtp_text {
+
+struct Address {
+    std::string name;      // display name, unquoted ("" when none)
+    std::string address;   // the bare address, as written (case kept)
+};
+
+// An address list as people type it: entries separated by commas or the program's own ";" outside
+// quotes, angle brackets and comments; "Name" <addr>, Name <addr>, addr (comment), group names.
+// Entries without an address are left out.
+std::vector<Address> ParseAddressList(std::string_view text);
+
+// Control characters (CR, LF, TAB, NUL, DEL ...) become blanks, so a value stays on its line.
+std::string CleanHeaderValue(std::string_view value);
+// What may stand between "<" and ">" on the wire: control characters, blanks and brackets removed.
+std::string CleanAddress(std::string_view address);
+
+// "iso-8859-1" when the text has no byte from 0x80 to 0x9F (those are printable only in
+// Windows-1252), otherwise "windows-1252".
+std::string CharsetOf(std::string_view bytes);
+// True when some byte lies outside printable ASCII.
+bool NeedsEncoding(std::string_view text);
+// Header text: as it is when plain ASCII, otherwise encoded words (quoted-printable form) of at
+// most 75 characters, folded onto continuation lines.
+std::string EncodeHeaderText(std::string_view text);
+// A display name as a header phrase: a quoted string (quotes and backslashes escaped), or encoded
+// words when it holds text beyond ASCII.
+std::string EncodePhrase(std::string_view name);
+
+// The xtext form of an address for the AUTH parameter of MAIL FROM.
+std::string XText(std::string_view text);
+
+// "Tue, 5 Mar 2024 14:03:02 +0100": English day and month names, the zone as "+HHMM".
+std::string DateHeaderValue(const QDateTime& local, const std::string& zoneText);
+
+// Line ends made CR LF (lone CR and lone LF included).
+std::string NormaliseLineEnds(std::string_view text);
+// Doubles the dot at the start of every line of a CR LF text (the SMTP transparency rule).
+std::string DotStuff(std::string_view text);
+
+// The header block of a message: the length of the text before the first empty line (the whole
+// text when there is none).
+size_t HeaderBlockLength(std::string_view text);
+// The unfolded value of the first header of that name in the header block ("" when none).
+std::string HeaderValue(std::string_view text, std::string_view name);
+// True when the header block holds a header of that name.
+bool HasHeader(std::string_view text, std::string_view name);
+// The text without every header of that name (with its continuation lines); the body is untouched.
+std::string RemoveHeader(std::string_view text, std::string_view name);
+
+}  // namespace smtp_text

@@ -1,0 +1,655 @@
+#include "mail/transport/frmSendMailNew.h"
+
+#include <cctype>
+#include <cmath>
+
+#include "mail/settings/SettingsAccess.h"
+#include "mail/transport/SmtpText.h"
+#include "platform/Clock.h"
+#include "shared/cSHAREDHtml2.h"
+#include "shared/cSHAREDSettings.h"
+#include "shared/cSharedFileSubs.h"
+#include "shared/cSharedLogging.h"
+#include "shared/mSHAREDTimeZone.h"
+
+namespace {
+
+constexpr const char* kModule = "clsSendmail";
+constexpr const char* kTimeoutText = "Timeout occurred: The SMTP Host did not respond to the request";
+constexpr const char* kNoRecipient = "No Recipient E-mail Address Specified";
+constexpr const char* kTooMany = "Too many recipients";
+constexpr const char* kBadPort = "Invalid Remote Port";
+constexpr const char* kNoFile = "The file you tried to attach does not exist";
+// A reply longer than this is not an SMTP server talking.
+constexpr size_t kMaxReply = 1 << 20;
+
+void Action(const std::string& text) { SharedLog().AddAction(text); }
+
+std::string Trim(const std::string& s) {
+    size_t a = s.find_first_not_of(' ');
+    if (a == std::string::npos) return "";
+    return s.substr(a, s.find_last_not_of(' ') - a + 1);
+}
+
+std::string Lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return s;
+}
+
+// The class of a reply: 2 for 2xx and so on; 0 when it has no code.
+int ClassOf(int code) { return code / 100; }
+
+}  // namespace
+
+frmSendMailNew::frmSendMailNew(cSHAREDSettings& settings, QObject* parent)
+    : QObject(parent), settings_(settings), sckMail(new QTcpSocket(this)), Timer1(new QTimer(this)) {
+    sckMail->setObjectName(QStringLiteral("sckMail"));
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(1000);
+    connect(sckMail, &QTcpSocket::connected, this, &frmSendMailNew::sckMail_Connect);
+    connect(sckMail, &QTcpSocket::disconnected, this, &frmSendMailNew::sckMail_Close);
+    connect(sckMail, &QTcpSocket::readyRead, this, &frmSendMailNew::sckMail_DataArrival);
+    connect(sckMail, &QTcpSocket::errorOccurred, this, &frmSendMailNew::sckMail_Error);
+    connect(sckMail, &QTcpSocket::bytesWritten, this, &frmSendMailNew::sckMail_SendProgress);
+    connect(Timer1, &QTimer::timeout, this, &frmSendMailNew::Timer1_Timer);
+    lastActivity_.start();
+    progressClock_.start();
+}
+
+frmSendMailNew::~frmSendMailNew() {
+    Timer1->stop();
+    sckMail->disconnect(this);
+    if (sckMail->state() != QAbstractSocket::UnconnectedState) sckMail->abort();
+}
+
+// ---- properties ----------------------------------------------------------------------------
+
+std::vector<std::string> frmSendMailNew::Split(const std::string& v) const {
+    std::vector<std::string> out;
+    if (v.empty()) return out;
+    const char d = delimiter_.empty() ? ';' : delimiter_[0];
+    size_t start = 0;
+    while (true) {
+        size_t p = v.find(d, start);
+        out.push_back(v.substr(start, p == std::string::npos ? std::string::npos : p - start));
+        if (p == std::string::npos) break;
+        start = p + 1;
+    }
+    return out;
+}
+
+std::string frmSendMailNew::Join(const std::vector<std::string>& list) const {
+    std::string out;
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (i) out += delimiter_;
+        out += list[i];
+    }
+    return out;
+}
+
+void frmSendMailNew::SaveSetting(const char* name, long value) {
+    settings_.sSet(name, Variant(std::to_string(value)));
+}
+
+void frmSendMailNew::setConnectRetry(long v) {
+    if (v < 1 || v > 20) return;
+    connectRetry_ = v;
+    SaveSetting("ConnectRetry", v);
+}
+
+void frmSendMailNew::setConnectTimeout(long v) {
+    if (v < 1 || v > 120) return;
+    connectTimeout_ = v;
+    SaveSetting("ConnectTimeout", v);
+}
+
+void frmSendMailNew::setContentBase(const std::string& v) {
+    if (v.empty()) {
+        contentBase_ = v;
+        return;
+    }
+    std::string s = v;
+    for (char& c : s)
+        if (c == '\\') c = '/';
+    if (Lower(s).find("http://") == std::string::npos) s = "http://" + s;
+    if (s.back() != '/') s += '/';
+    contentBase_ = s;
+}
+
+void frmSendMailNew::setEncodeType(long v) {
+    encodeType_ = v;
+    SaveSetting("EncodeType", v);
+}
+
+void frmSendMailNew::setPersistentSettings(bool v) {
+    persistent_ = v ? -1 : 0;
+    SaveSetting("DefaultsSet", persistent_);
+}
+
+void frmSendMailNew::setPriority(long v) {
+    priority_ = v;
+    if (v == 1) priorityText_ = "High";
+    else if (v == 3) priorityText_ = "Normal";
+    else if (v == 5) priorityText_ = "Low";
+}
+
+void frmSendMailNew::setSMTPPort(long v) {
+    if (v >= 1 && v <= 65535) {
+        port_ = v;
+        SaveSetting("RemotePort", v);
+        RemoveError(kBadPort);
+    } else {
+        AddError(kBadPort);
+    }
+}
+
+void frmSendMailNew::setUseAuthentication(bool v) {
+    useAuth_ = v;
+    SaveSetting("UseAuthentication", v ? -1 : 0);
+}
+
+void frmSendMailNew::setAttachment(const std::string& v) {
+    attachPaths_ = Split(v);
+    attachNames_ = attachPaths_;
+    RemoveError(kNoFile);
+    for (size_t i = 0; i < attachPaths_.size(); ++i) {
+        attachPaths_[i] = Trim(attachPaths_[i]);
+        if (attachPaths_[i].empty() || !SharedFiles().FileExists(attachPaths_[i])) {
+            AddError(kNoFile);
+            return;
+        }
+        attachNames_[i] = Trim(cSharedFileSubs::FileOnly(attachPaths_[i]));
+    }
+}
+
+void frmSendMailNew::setMessage(const std::string& v) {
+    message_ = PrepareLines(smtp_text::NormaliseLineEnds(v), false);
+    eightBit_ = false;
+    for (unsigned char c : message_)
+        if (c > 127) {
+            eightBit_ = true;
+            break;
+        }
+}
+
+// ---- operations ----------------------------------------------------------------------------
+
+void frmSendMailNew::Initialise(int AccountNum) {
+    using keys::Reader;
+    const Reader r = Reader::SmtpSetup;
+    auto text = [&](const keys::Slot& slot) { return keys::GetText(settings_, slot, r).value_or(""); };
+    from_ = text(keys::REPLYADDRESS(AccountNum));
+    fromDisplayName_ = text(keys::DISPLAYNAME(AccountNum));
+    host_ = text(keys::SMTP(AccountNum));
+    username_ = text(keys::UNAME(AccountNum));
+    port_ = keys::GetLong(settings_, keys::RemotePort, r).value_or(25);
+    if (port_ == 25) port_ = keys::GetLong(settings_, keys::SMTPPORT(AccountNum), r).value_or(25);
+    connectTimeout_ = keys::GetLong(settings_, keys::ConnectTimeout, r).value_or(10);
+    messageTimeout_ = keys::GetLong(settings_, keys::MessageTimeout, r).value_or(60);
+    connectRetry_ = keys::GetLong(settings_, keys::ConnectRetry, r).value_or(3);
+    encodeType_ = keys::GetLong(settings_, keys::EncodeType, r).value_or(0);
+    useAuth_ = keys::GetBool(settings_, keys::UseAuthentication, r).value_or(false);
+
+    for (int i = 0; i < 64; ++i) uuTable_[i] = char(i == 0 ? 96 : 32 + i);
+    to_.clear();
+    toNames_.clear();
+    cc_.clear();
+    ccNames_.clear();
+    bcc_.clear();
+    attachPaths_.clear();
+    attachNames_.clear();
+    delimiter_ = ";";
+    priority_ = 3;
+    priorityText_ = "Normal";
+    initialised_ = true;
+}
+
+bool frmSendMailNew::Connect() {
+    keepConnection_ = true;
+    attempts_ = 0;
+    ConnectionAttempt();
+    return false;
+}
+
+void frmSendMailNew::Disconnect() {
+    keepConnection_ = false;
+    QuitStep();
+}
+
+Result<void> frmSendMailNew::Send() {
+    if (!initialised_) {
+        Action("Sendmail not initialised");
+        return RunError{kNotInitialised, "Sendmail not initialised"};
+    }
+    const int recipients = NonEmptyCount(to_) + NonEmptyCount(cc_) + NonEmptyCount(bcc_);
+    if (NonEmptyCount(to_) == 0) AddError(kNoRecipient);
+    if (recipients > 100) AddError(kTooMany);
+    if (!errors_.empty()) {
+        SendFail();
+        return {};
+    }
+    sentBytes_ = 0;
+    progressSize_ = qint64(message_.size());
+    lastPercent_ = -1;
+    if (sckMail->state() != QAbstractSocket::ConnectedState) {
+        attempts_ = 0;
+        ConnectionAttempt();
+    } else {
+        SendSender();
+    }
+    return {};
+}
+
+std::string frmSendMailNew::ErrorList() const {
+    std::string out;
+    for (size_t i = 0; i < errors_.size(); ++i) {
+        if (i) out += "\r\n";
+        out += errors_[i];
+    }
+    return out;
+}
+
+int frmSendMailNew::NonEmptyCount(const std::vector<std::string>& list) const {
+    int n = 0;
+    for (const std::string& e : list)
+        if (!smtp_text::CleanAddress(e).empty()) ++n;
+    return n;
+}
+
+// ---- the session ---------------------------------------------------------------------------
+
+void frmSendMailNew::ResetDeadline() { lastActivity_.restart(); }
+
+void frmSendMailNew::ConnectionAttempt() {
+    Timer1->start(1000);
+    ResetDeadline();
+    if (attempts_ < 2)
+        emit Status("Connecting to Server...");
+    else
+        emit Status("Connecting to Server... (Attempt " + std::to_string(attempts_) + " of " +
+                    std::to_string(connectRetry_) + ")");
+    state_ = sGreeting;
+    pending_.clear();
+    replyLines_.clear();
+    authAnnounced_ = false;
+    loggedIn_ = false;
+    authParamRefused_ = false;
+    if (sckMail->state() != QAbstractSocket::UnconnectedState) return;
+    Action("Connecting");
+    if (host_.empty()) {
+        // Nothing to connect to: asking the network for an empty host name only wastes the retries.
+        AddError("No SMTP server specified");
+        Timer1->stop();
+        emit ErrorConnecting();
+        SendFail();
+        return;
+    }
+    sckMail->connectToHost(QString::fromStdString(host_), quint16(port_));
+}
+
+void frmSendMailNew::ConnectionAttemptFailed(const std::string& why) {
+    ++attempts_;
+    if (sckMail->state() != QAbstractSocket::UnconnectedState) sckMail->abort();
+    if (attempts_ < connectRetry_) {
+        // Start again once the socket has finished reporting this failure.
+        QTimer::singleShot(0, this, [this] {
+            if (state_ == sGreeting) ConnectionAttempt();
+        });
+        return;
+    }
+    AddError(why);
+    emit ErrorConnecting();
+    SendFail();
+}
+
+void frmSendMailNew::sckMail_Connect() { open_ = true; }
+
+void frmSendMailNew::sckMail_Close() { open_ = false; }
+
+void frmSendMailNew::sckMail_Error(QAbstractSocket::SocketError error) {
+    const std::string description = sckMail->errorString().toStdString();
+    if (error == QAbstractSocket::SocketAddressNotAvailableError) {
+        if (sckMail->state() != QAbstractSocket::UnconnectedState) sckMail->abort();
+        Timer1->stop();
+        emit ErrorConnecting();
+        return;
+    }
+    if (state_ == sQuit) {
+        // The server hung up after (or instead of) answering QUIT: the session is over either way.
+        Timer1->stop();
+        if (sckMail->state() != QAbstractSocket::UnconnectedState) sckMail->abort();
+        emit Disconnected();
+        return;
+    }
+    if (state_ == sNone) return;
+    if (state_ == sGreeting && !open_) {
+        ConnectionAttemptFailed(description);
+        return;
+    }
+    if (!Timer1->isActive() && sckMail->state() == QAbstractSocket::UnconnectedState) return;  // already failed
+    AddError(description);
+    SendFail();
+}
+
+void frmSendMailNew::sckMail_SendProgress(qint64 bytes) {
+    sentBytes_ += bytes;
+    ResetDeadline();
+    if (progressClock_.elapsed() < 250 && lastPercent_ >= 0) return;
+    progressClock_.restart();
+    long percent = progressSize_ > 0 ? long(std::lround(double(sentBytes_) / double(progressSize_) * 100.0)) : 0;
+    if (percent > 100) percent = 100;
+    if (percent != lastPercent_) {
+        lastPercent_ = percent;
+        emit Progress(percent);
+    }
+}
+
+void frmSendMailNew::sckMail_DataArrival() {
+    pending_ += sckMail->readAll().toStdString();
+    while (true) {
+        size_t eol = pending_.find('\n');
+        if (eol == std::string::npos) break;
+        std::string line = pending_.substr(0, eol);
+        pending_.erase(0, eol + 1);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        replyLines_.push_back(std::move(line));
+        const std::string& last = replyLines_.back();
+        if (last.size() >= 4 && last[3] == '-') continue;   // the reply goes on
+
+        std::vector<std::string> lines;
+        lines.swap(replyLines_);
+        std::string whole;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (i) whole += "\r\n";
+            whole += lines[i];
+        }
+        int code = 0;
+        if (whole.size() >= 3 && std::isdigit((unsigned char)whole[0]) && std::isdigit((unsigned char)whole[1]) &&
+            std::isdigit((unsigned char)whole[2]))
+            code = std::stoi(whole.substr(0, 3));
+        std::string text = whole.size() > 3 ? whole.substr(3) : "";
+        size_t a = text.find_first_not_of(" -");
+        text = a == std::string::npos ? "" : text.substr(a);
+        while (!text.empty() && text.back() == ' ') text.pop_back();
+        ResetDeadline();
+        HandleReply(code, text, lines);
+        if (sckMail->state() != QAbstractSocket::ConnectedState) {
+            pending_.clear();
+            return;
+        }
+    }
+    size_t held = pending_.size();
+    for (const std::string& l : replyLines_) held += l.size();
+    if (held > kMaxReply) {
+        pending_.clear();
+        replyLines_.clear();
+        AddError("The SMTP Host sent a reply that is too long");
+        SendFail();
+    }
+}
+
+void frmSendMailNew::SendCommand(const std::string& command) {
+    sckMail->write(command.data(), qint64(command.size()));
+    sckMail->write("\r\n", 2);
+}
+
+void frmSendMailNew::HandleReply(int code, const std::string& text, const std::vector<std::string>& lines) {
+    const int cls = ClassOf(code);
+    switch (state_) {
+    case sNone:
+        return;
+    case sGreeting: {
+        if (cls != 2) {
+            Fail(text);
+            return;
+        }
+        state_ = sHello;
+        std::string domain = from_;
+        if (size_t at = domain.find('@'); at != std::string::npos) domain = domain.substr(at + 1);
+        domain = smtp_text::CleanAddress(domain);
+        if (domain.empty()) domain = "localhost";
+        const std::string verb = useAuth_ ? "EHLO " : "HELO ";
+        Action("Sending " + verb);
+        SendCommand(verb + domain);
+        return;
+    }
+    case sHello:
+        if (code == 220) return;   // the rest of a greeting
+        if (cls != 2) {
+            Fail(text);
+            return;
+        }
+        authAnnounced_ = false;
+        for (size_t i = 1; i < lines.size(); ++i) {
+            std::string kw = Lower(lines[i].size() > 4 ? lines[i].substr(4) : "");
+            if (kw.rfind("auth", 0) == 0 && (kw.size() == 4 || kw[4] == ' ' || kw[4] == '=')) authAnnounced_ = true;
+        }
+        if (useAuth_) {
+            state_ = sAuth;
+            Action("Authenticating ...");
+            SendCommand("AUTH LOGIN");
+        } else {
+            emit Connected();
+        }
+        return;
+    case sAuth:
+        if (code != 334) {
+            Fail(text);
+            return;
+        }
+        state_ = sUser;
+        Action("Sending Username ...");
+        SendCommand(cSHAREDHtml2().EncodeMime64String(username_));
+        return;
+    case sUser:
+        if (code != 334) {
+            Fail(text);
+            return;
+        }
+        state_ = sPass;
+        Action("Sending Password ...");
+        SendCommand(cSHAREDHtml2().EncodeMime64String(password_));
+        return;
+    case sPass:
+        if (cls != 2) {
+            Fail(text);
+            emit ErrorConnecting();
+            return;
+        }
+        loggedIn_ = true;
+        emit Connected();
+        return;
+    case sFrom:
+        if (cls == 2) {
+            toPos_ = ccPos_ = bccPos_ = 0;
+            NextRecipient();
+        } else if (cls == 5 && authParamSent_ && !authParamRefused_) {
+            // Some servers announce AUTH but refuse its MAIL parameter: say it without.
+            authParamRefused_ = true;
+            SendSender();
+        } else {
+            Refuse(text, code);
+        }
+        return;
+    case sTo:
+    case sCc:
+    case sBcc:
+        if (cls == 2)
+            NextRecipient();
+        else
+            Refuse(text, code);
+        return;
+    case sData:
+        if (cls == 3)
+            TransmitMessage();
+        else
+            Refuse(text, code);
+        return;
+    case sMessage:
+        if (cls != 2) {
+            Refuse(text, code);
+            return;
+        }
+        if (!keepConnection_) QuitStep();
+        emit Progress(100);
+        emit Status("Transmission Complete...");
+        emit SendSuccessful();
+        return;
+    case sReset: {
+        if (!resetting_) return;
+        resetting_ = false;
+        if (cls != 2) {
+            Fail(text);
+            return;
+        }
+        std::string why;
+        why.swap(refusal_);
+        emit MessageRefused(why);
+        return;
+    }
+    case sQuit:
+        if (cls != 2) {
+            Fail(text);
+            return;
+        }
+        Timer1->stop();
+        sckMail->abort();
+        emit Disconnected();
+        return;
+    default:
+        return;
+    }
+}
+
+void frmSendMailNew::SendSender() {
+    Action("Sending From:");
+    state_ = sFrom;
+    authParamSent_ = authAnnounced_ && loggedIn_ && !authParamRefused_;
+    std::string command = "MAIL FROM:<" + smtp_text::CleanAddress(from_) + ">";
+    if (authParamSent_) command += " AUTH=" + smtp_text::XText(smtp_text::CleanAddress(from_));
+    SendCommand(command);
+}
+
+void frmSendMailNew::NextRecipient() {
+    auto next = [&](std::vector<std::string>& list, size_t& pos) -> std::string {
+        while (pos < list.size()) {
+            std::string a = smtp_text::CleanAddress(list[pos++]);
+            if (!a.empty()) return a;
+        }
+        return {};
+    };
+    if (std::string a = next(to_, toPos_); !a.empty()) {
+        Action("Sending To:" + a);
+        state_ = sTo;
+        SendCommand("RCPT TO:<" + a + ">");
+        return;
+    }
+    if (std::string a = next(cc_, ccPos_); !a.empty()) {
+        Action("Sending CC:" + std::to_string(ccPos_ - 1));
+        state_ = sCc;
+        SendCommand("RCPT TO:<" + a + ">");
+        return;
+    }
+    if (std::string a = next(bcc_, bccPos_); !a.empty()) {
+        Action("Sending BCC:" + std::to_string(bccPos_ - 1));
+        state_ = sBcc;
+        SendCommand("RCPT TO:<" + a + ">");
+        return;
+    }
+    Action("Sending DATA code");
+    state_ = sData;
+    SendCommand("DATA");
+}
+
+void frmSendMailNew::TransmitMessage() {
+    Action("Sending Message");
+    state_ = sMessage;
+    std::string payload;
+    if (!smtp_text::HasHeader(message_, "Date")) {
+        mSHAREDTimeZone::ZoneInformation info;
+        std::string zone;
+        mSHAREDTimeZone::LocalZoneOffset(info, zone);
+        payload = "Date: " + smtp_text::DateHeaderValue(platform::Now(), zone) + "\r\n";
+    }
+    payload += smtp_text::DotStuff(message_);
+    if (payload.size() < 2 || payload.compare(payload.size() - 2, 2, "\r\n") != 0) payload += "\r\n";
+    payload += ".\r\n";
+    progressSize_ = qint64(payload.size());
+    sentBytes_ = 0;
+    sckMail->write(payload.data(), qint64(payload.size()));
+}
+
+void frmSendMailNew::QuitStep() {
+    state_ = sQuit;
+    if (sckMail->state() == QAbstractSocket::ConnectedState) {
+        Action("Sending QUIT");
+        SendCommand("QUIT");
+    } else {
+        // No session to end: nothing will answer, so nothing is waited for.
+        Timer1->stop();
+    }
+}
+
+void frmSendMailNew::Fail(const std::string& text) {
+    AddError(text);
+    SendFail();
+}
+
+void frmSendMailNew::Refuse(const std::string& text, int code) {
+    // A refusal of this one message leaves the session usable for the next, unless the server is
+    // closing the connection (421) or the owner sends only this message.
+    if (code == 421 || !keepConnection_ || sckMail->state() != QAbstractSocket::ConnectedState) {
+        Fail(text);
+        return;
+    }
+    Action(text);
+    refusal_ = text;
+    state_ = sReset;
+    resetting_ = true;
+    SendCommand("RSET");
+}
+
+void frmSendMailNew::Timer1_Timer() {
+    const qint64 idle = lastActivity_.elapsed();
+    const qint64 limit = qint64(messageTimeout_) * 1000;
+    if (idle >= 10000) emit Status("Retrying ... " + std::to_string(std::lround(double(limit - idle) / 1000.0)));
+    if (idle >= limit) {
+        Timer1->stop();
+        if (state_ == sGreeting && !open_) {
+            ConnectionAttemptFailed(kTimeoutText);
+            return;
+        }
+        AddError(kTimeoutText);
+        SendFail();
+    }
+}
+
+// ---- errors --------------------------------------------------------------------------------
+
+void frmSendMailNew::AddError(const std::string& text) {
+    Action(text);
+    for (const std::string& e : errors_)
+        if (Lower(e) == Lower(text)) return;
+    std::string entry;
+    for (char c : text)
+        if (c != '\r') entry += c;
+    errors_.push_back(entry);
+}
+
+void frmSendMailNew::RemoveError(const std::string& text) {
+    for (auto it = errors_.begin(); it != errors_.end(); ++it)
+        if (Lower(*it) == Lower(text)) {
+            errors_.erase(it);
+            return;
+        }
+}
+
+void frmSendMailNew::SendFail() {
+    Timer1->stop();
+    std::string explanation = ErrorList();
+    if (sckMail->state() != QAbstractSocket::UnconnectedState) sckMail->abort();
+    Action(explanation);
+    errors_.clear();
+    emit SendFailed(explanation);
+}

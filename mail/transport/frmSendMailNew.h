@@ -1,0 +1,201 @@
+#pragma once
+// The SMTP client: one session at a time over a TCP socket, driven by the server's replies. An owner
+// loads an account with Initialise, sets the message properties and either writes the message to a
+// file (SpoolToFile) or sends it (Connect, Send ..., Disconnect). It reports only through its
+// signals.
+//
+// Replies are assembled line by line ("250-" continues a reply, "250 " ends it), however the network
+// cuts them, and each reply is judged by its class. A server that refuses one message (its sender,
+// a recipient, or its content) does not end the session: the client resets the transaction and
+// raises MessageRefused, so the owner can go on with its next message. Every other failure ends the
+// session through SendFailed.
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTcpSocket>
+#include <QTimer>
+#include <string>
+#include <vector>
+
+#include "platform/Result.h"
+
+class cSHAREDSettings;
+
+class frmSendMailNew : public QObject {
+    Q_OBJECT
+public:
+    // Values the setters keep are written into `settings` (the main settings store).
+    explicit frmSendMailNew(cSHAREDSettings& settings, QObject* parent = nullptr);
+    ~frmSendMailNew() override;
+
+    // ---- properties ----
+    bool AsHTML() const { return asHTML_; }
+    void setAsHTML(bool v) { asHTML_ = v; }
+    std::string Attachment() const { return Join(attachPaths_); }
+    void setAttachment(const std::string& v);
+    std::string BccRecipient() const { return Join(bcc_); }
+    void setBccRecipient(const std::string& v) { bcc_ = Split(v); }
+    std::string CcDisplayName() const { return Join(ccNames_); }
+    void setCcDisplayName(const std::string& v) { ccNames_ = Split(v); }
+    std::string CcRecipient() const { return Join(cc_); }
+    void setCcRecipient(const std::string& v) { cc_ = Split(v); }
+    long ConnectRetry() const { return connectRetry_; }
+    void setConnectRetry(long v);
+    long ConnectTimeout() const { return connectTimeout_; }
+    void setConnectTimeout(long v);
+    std::string ContentBase() const { return contentBase_; }
+    void setContentBase(const std::string& v);
+    std::string Delimiter() const { return delimiter_; }
+    void setDelimiter(const std::string& v) { delimiter_ = v.substr(0, 1); }
+    long EncodeType() const { return encodeType_; }
+    void setEncodeType(long v);
+    std::string From() const { return from_; }
+    void setFrom(const std::string& v) { from_ = v; }
+    std::string InReplyTo() const { return inReplyTo_; }
+    void setInReplyTo(const std::string& v) { inReplyTo_ = v; }
+    std::string FromDisplayName() const { return fromDisplayName_; }
+    void setFromDisplayName(const std::string& v) { fromDisplayName_ = v; }
+    std::string Message() const { return message_; }
+    void setMessage(const std::string& v);
+    long MessageTimeout() const { return messageTimeout_; }
+    void setMessageTimeout(long v) { messageTimeout_ = v < 0 ? -v : v; }
+    std::string Password() const { return password_; }
+    void setPassword(const std::string& v) { password_ = v; }
+    bool PersistentSettings() const { return persistent_ != 0; }
+    void setPersistentSettings(bool v);
+    long Priority() const { return priority_; }
+    void setPriority(long v);
+    bool Receipt() const { return receipt_; }
+    void setReceipt(bool v) { receipt_ = v; }
+    std::string Recipient() const { return Join(to_); }
+    void setRecipient(const std::string& v) { to_ = Split(v); }
+    std::string RecipientDisplayName() const { return Join(toNames_); }
+    void setRecipientDisplayName(const std::string& v) { toNames_ = Split(v); }
+    std::string ReplyToAddress() const { return replyTo_; }
+    void setReplyToAddress(const std::string& v) { replyTo_ = v; }
+    std::string SMTPHost() const { return host_; }
+    void setSMTPHost(const std::string& v) { host_ = v; }
+    long SMTPPort() const { return port_; }
+    void setSMTPPort(long v);
+    std::string Subject() const { return subject_; }
+    void setSubject(const std::string& v) { subject_ = v; }
+    bool UseAuthentication() const { return useAuth_; }
+    void setUseAuthentication(bool v);
+    std::string Username() const { return username_; }
+    void setUsername(const std::string& v) { username_ = v; }
+
+    // ---- operations ----
+    void Initialise(int AccountNum);
+    bool Connect();
+    void Disconnect();
+    // "Sendmail not initialised" (23000) when Initialise never ran; every other failure is raised.
+    Result<void> Send();
+    // Writes the outgoing message file; false when the checks failed or the file was not written.
+    bool SpoolToFile(const std::string& Filename);
+    // The transmission-ready form of a text: leading dots doubled, lines over 998 characters broken.
+    std::string FormatMail(const std::string& strIn);
+    // The content type of a file by its extension, or strDefault.
+    std::string GetContentType(const std::string& strFile, const std::string& strDefault = {});
+    // The whole outgoing message text that SpoolToFile writes.
+    std::string OutgoingText();
+
+    // ---- what the session holds (for the owner and tests) ----
+    int SessionState() const { return state_; }
+    bool IsConnected() const { return sckMail->state() == QAbstractSocket::ConnectedState; }
+    std::string ErrorList() const;
+
+    static constexpr long kNotInitialised = 23000;
+
+signals:
+    void Connected();
+    void ErrorConnecting();
+    void ReadyForMail();
+    void Disconnected();
+    void SendSuccessful();
+    void SendFailed(const std::string& Explanation);
+    void Status(const std::string& Status);
+    void Progress(long PercentComplete);
+    // The server refused this message; the session stays open for the next one.
+    void MessageRefused(const std::string& Explanation);
+
+private slots:
+    void sckMail_Connect();
+    void sckMail_Close();
+    void sckMail_DataArrival();
+    void sckMail_Error(QAbstractSocket::SocketError error);
+    void sckMail_SendProgress(qint64 bytes);
+    void Timer1_Timer();
+
+private:
+    enum State {
+        sNone = 0, sGreeting = 1, sHello = 2, sAuth = 3, sUser = 4, sPass = 5, sFrom = 6, sTo = 7, sCc = 8,
+        sBcc = 9, sData = 10, sMessage = 11, sReset = 12, sQuit = 13
+    };
+
+    std::vector<std::string> Split(const std::string& v) const;
+    std::string Join(const std::vector<std::string>& list) const;
+    void SaveSetting(const char* name, long value);
+
+    void ConnectionAttempt();
+    void ConnectionAttemptFailed(const std::string& why);
+    void HandleReply(int code, const std::string& text, const std::vector<std::string>& lines);
+    void SendCommand(const std::string& command);
+    void SendSender();
+    void NextRecipient();
+    void SendDataCommand();
+    void TransmitMessage();
+    void QuitStep();
+    void Fail(const std::string& text);
+    void Refuse(const std::string& text, int code);
+    void ResetDeadline();
+
+    void AddError(const std::string& text);
+    void RemoveError(const std::string& text);
+    void SendFail();
+
+    int NonEmptyCount(const std::vector<std::string>& list) const;
+    std::string SenderValue() const;
+    std::string AddressListValue(const std::vector<std::string>& addresses, const std::vector<std::string>& names,
+                                 bool withNames) const;
+    // Long lines broken; with stuffDots also the dots doubled.
+    std::string PrepareLines(const std::string& text, bool stuffDots);
+    Result<void> AppendBase64File(std::string& out, const std::string& path);
+    void AppendUUEncodedFile(std::string& out, const std::string& path);
+    std::string UUEncodeString(const std::string& text) const;
+    std::string Boundary() const;
+
+    cSHAREDSettings& settings_;
+    QTcpSocket* sckMail;
+    QTimer* Timer1;
+
+    // properties
+    bool asHTML_ = false, receipt_ = false, useAuth_ = false;
+    std::vector<std::string> attachPaths_, attachNames_, bcc_, cc_, ccNames_, to_, toNames_;
+    long connectRetry_ = 3, connectTimeout_ = 10, encodeType_ = 0, messageTimeout_ = 60, persistent_ = 0;
+    long priority_ = 3, port_ = 25;
+    std::string priorityText_ = "Normal";
+    std::string contentBase_, delimiter_ = ";", from_, inReplyTo_, fromDisplayName_, message_, password_;
+    std::string replyTo_, host_, subject_, username_;
+    bool eightBit_ = false;
+
+    // session
+    int state_ = sNone;
+    long attempts_ = 0;
+    QElapsedTimer lastActivity_;
+    bool open_ = false;
+    bool keepConnection_ = false;
+    bool authAnnounced_ = false;   // the hello reply offered AUTH
+    bool loggedIn_ = false;        // the server accepted our login in this session
+    bool authParamSent_ = false;   // the current MAIL FROM carries AUTH=
+    bool authParamRefused_ = false;
+    bool resetting_ = false;       // RSET sent after a refused message
+    std::vector<std::string> errors_;
+    size_t toPos_ = 0, ccPos_ = 0, bccPos_ = 0;
+    qint64 sentBytes_ = 0, progressSize_ = 0;
+    long lastPercent_ = -1;
+    QElapsedTimer progressClock_;
+    bool initialised_ = false;
+    std::string pending_;                 // reply bytes not yet ending a line
+    std::vector<std::string> replyLines_; // lines of the reply being assembled
+    std::string refusal_;                 // why the current message was refused (while resetting)
+    char uuTable_[64]{};
+};

@@ -1,0 +1,270 @@
+// The outgoing message text of the SMTP client: the file the outbox holds, which is also what is
+// transmitted later.
+#include <QDate>
+#include <QLocale>
+#include <QMimeDatabase>
+#include <cmath>
+#include <cstdio>
+
+#include "mail/transport/SmtpText.h"
+#include "mail/transport/frmSendMailNew.h"
+#include "platform/Clock.h"
+#include "platform/CodePage.h"
+#include "shared/cSHAREDDelay.h"
+#include "shared/cSHAREDHtml2.h"
+#include "shared/cSHAREDSubs.h"
+#include "shared/cSharedFileSubs.h"
+
+namespace {
+
+constexpr size_t kMaxLine = 998;
+// Attachments are encoded a piece at a time; 11400 bytes make exactly 200 lines of 76 characters.
+constexpr size_t kChunk = 11400;
+constexpr size_t kBase64Line = 76;
+constexpr const char* kCRLF = "\r\n";
+
+// A file name as it may stand in a quoted header parameter.
+std::string ParameterName(const std::string& fileSystemName) {
+    std::string name = smtp_text::CleanHeaderValue(platform::ToCp1252(QString::fromUtf8(
+        fileSystemName.data(), qsizetype(fileSystemName.size()))));
+    if (smtp_text::NeedsEncoding(name)) return smtp_text::EncodeHeaderText(name);
+    std::string out;
+    for (char c : name) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string frmSendMailNew::FormatMail(const std::string& strIn) { return PrepareLines(strIn, true); }
+
+std::string frmSendMailNew::PrepareLines(const std::string& text, bool stuffDots) {
+    if (text.empty()) return text;
+    std::string sep;
+    if (text.find("\r\n") != std::string::npos) sep = "\r\n";
+    else if (text.find('\r') != std::string::npos) sep = "\r";
+
+    std::string out;
+    out.reserve(text.size() + text.size() / 64);
+    size_t pos = 0;
+    bool first = true;
+    while (true) {
+        size_t end = sep.empty() ? std::string::npos : text.find(sep, pos);
+        std::string line = text.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+        if (!first) out += sep;
+        first = false;
+        if (stuffDots && !line.empty() && line[0] == '.') line.insert(line.begin(), '.');
+        if (line.size() > kMaxLine) {
+            if (sep.empty()) sep = kCRLF;
+            size_t from = 0;
+            while (line.size() - from >= kMaxLine + 1) {
+                // The last blank at or before position 998 (1-based) ends the piece and stays on it.
+                size_t cut = line.rfind(' ', from + kMaxLine - 1);
+                size_t len = (cut == std::string::npos || cut < from) ? kMaxLine : cut - from + 1;
+                out.append(line, from, len);
+                out += sep;
+                from += len;
+            }
+            out.append(line, from, std::string::npos);
+        } else {
+            out += line;
+        }
+        if (end == std::string::npos) break;
+        pos = end + sep.size();
+    }
+    return out;
+}
+
+std::string frmSendMailNew::GetContentType(const std::string& strFile, const std::string& strDefault) {
+    const size_t dot = strFile.rfind('.');
+    if (dot == std::string::npos) return strDefault;
+    static QMimeDatabase db;
+    const QMimeType type =
+        db.mimeTypeForFile(QString::fromUtf8(strFile.data(), qsizetype(strFile.size())), QMimeDatabase::MatchExtension);
+    if (!type.isValid() || type.isDefault()) return strDefault;
+    return type.name().toStdString();
+}
+
+std::string frmSendMailNew::Boundary() const {
+    const QDateTime now = platform::Now();
+    const double days = double(QDate(1899, 12, 30).daysTo(now.date())) + now.time().msecsSinceStartOfDay() / 86400000.0;
+    char digits[32];
+    std::snprintf(digits, sizeof digits, "%017.8f", days);
+    std::string text = digits;
+    const QString point = QLocale::system().decimalPoint();
+    if (point.size() == 1 && point[0].unicode() < 128 && point[0] != QLatin1Char('.'))
+        for (char& c : text)
+            if (c == '.') c = char(point[0].unicode());
+    return "----_=_NextPart_000_" + text;
+}
+
+std::string frmSendMailNew::SenderValue() const {
+    const std::string address = smtp_text::CleanAddress(from_);
+    const std::string name = fromDisplayName_.empty() ? address : fromDisplayName_;
+    return smtp_text::EncodePhrase(name) + " <" + address + ">";
+}
+
+std::string frmSendMailNew::AddressListValue(const std::vector<std::string>& addresses,
+                                             const std::vector<std::string>& names, bool withNames) const {
+    std::string out;
+    for (size_t i = 0; i < addresses.size(); ++i) {
+        const std::string address = smtp_text::CleanAddress(addresses[i]);
+        if (address.empty()) continue;
+        if (!out.empty()) out += ",\r\n    ";
+        if (withNames && i < names.size()) {
+            const std::string name = names[i].empty() ? address : names[i];
+            out += smtp_text::EncodePhrase(name) + " ";
+        }
+        out += "<" + address + ">";
+    }
+    return out;
+}
+
+Result<void> frmSendMailNew::AppendBase64File(std::string& out, const std::string& path) {
+    std::string content;
+    cSharedFileSubs& files = SharedFiles();
+    if (!files.LoadTextFile(path, content)) {
+        RunError err = files.LastError();
+        if (err.number == 0) err = MakeError(errs::FileNotFound);
+        err.description = path + ": " + err.description;
+        return err;
+    }
+    cSHAREDHtml2 html;
+    for (size_t at = 0; at < content.size(); at += kChunk) {
+        const std::string encoded = html.EncodeMime64String(content.substr(at, kChunk));
+        if (encoded.empty()) return MakeError(errs::InvalidCall);
+        for (size_t l = 0; l < encoded.size(); l += kBase64Line) {
+            out.append(encoded, l, kBase64Line);
+            out += kCRLF;
+        }
+    }
+    SharedDelay().RegularDoEvents();
+    return {};
+}
+
+std::string frmSendMailNew::UUEncodeString(const std::string& text) const {
+    if (text.size() > 63) return "";
+    std::string line(1, uuTable_[text.size() & 63]);
+    for (size_t g = 0; g < text.size(); g += 3) {
+        unsigned char b[3] = {0, 0, 0};
+        size_t n = std::min<size_t>(3, text.size() - g);
+        for (size_t i = 0; i < n; ++i) b[i] = static_cast<unsigned char>(text[g + i]);
+        const int v[4] = {b[0] >> 2, ((b[0] & 3) << 4) | (b[1] >> 4), ((b[1] & 15) << 2) | (b[2] >> 6), b[2] & 63};
+        for (size_t i = 0; i < n + 1; ++i) line += uuTable_[v[i]];
+        if (g + 3 >= text.size()) {
+            if (n == 1) line += "==";
+            else if (n == 2) line += "=";
+        }
+    }
+    return line;
+}
+
+void frmSendMailNew::AppendUUEncodedFile(std::string& out, const std::string& path) {
+    std::string content;
+    SharedFiles().LoadTextFile(path, content);
+    int lines = 0;
+    for (size_t at = 0; at < content.size(); at += 45) {
+        out += UUEncodeString(content.substr(at, 45));
+        out += kCRLF;
+        if (++lines % 51 == 0) SharedDelay().RegularDoEvents();
+    }
+    out += "`\r\nend\r\n";
+}
+
+std::string frmSendMailNew::OutgoingText() {
+    const bool mime = encodeType_ == 0;
+    const bool multipart = mime && !attachPaths_.empty();
+    std::string t;
+    t.reserve(message_.size() + 1024);
+    auto line = [&](const std::string& s) {
+        t += s;
+        t += kCRLF;
+    };
+    const std::string sender = SenderValue();
+    line("From: " + sender);
+    line("To: " + AddressListValue(to_, toNames_, true));
+    if (std::string cc = AddressListValue(cc_, ccNames_, true); !cc.empty()) line("Cc: " + cc);
+    if (std::string bcc = AddressListValue(bcc_, {}, false); !bcc.empty()) line("Bcc: " + bcc);
+    if (std::string reply = smtp_text::CleanAddress(replyTo_); !reply.empty()) line("Reply-to: <" + reply + ">");
+    if (std::string irt = smtp_text::CleanHeaderValue(inReplyTo_); !irt.empty()) line("In-Reply-To: " + irt);
+    line("Subject: " + smtp_text::EncodeHeaderText(subject_));
+
+    std::string boundary;
+    if (mime) {
+        line("MIME-Version: 1.0");
+        line("X-Priority: " + std::to_string(priority_));
+        line("X-MSMail-Priority: " + priorityText_);
+        line("X-Mailer: Corvex " + cSHAREDSubs().AppVersion());
+        if (receipt_) line("Disposition-Notification-To: " + sender);
+        if (multipart) {
+            boundary = Boundary();
+            line("Content-Type: multipart/mixed;");
+            line("\tboundary=\"" + boundary + "\"");
+            line("");
+            line("This is a multi-part message in MIME format.");
+            line("");
+            line("--" + boundary);
+        }
+        line(asHTML_ ? "Content-Type: text/html;" : "Content-Type: text/plain;");
+        line("\tcharset=\"" + smtp_text::CharsetOf(message_) + "\"");
+        line(std::string("Content-Transfer-Encoding: ") + (eightBit_ ? "8bit" : "7bit"));
+        if (asHTML_ && !contentBase_.empty())
+            line("Content-Base: \"" + smtp_text::CleanHeaderValue(contentBase_) + "\"");
+    }
+    // The empty line that ends the headers, then the text exactly as it was given.
+    line("");
+    t += message_;
+    if (message_.size() < 2 || message_.compare(message_.size() - 2, 2, kCRLF) != 0) t += kCRLF;
+    return t;
+}
+
+bool frmSendMailNew::SpoolToFile(const std::string& Filename) {
+    if (asHTML_ && encodeType_ == 1) AddError("Sending HTML requires MIME encoding");
+    if (NonEmptyCount(to_) == 0) AddError("No Recipient E-mail Address Specified");
+    if (NonEmptyCount(to_) + NonEmptyCount(cc_) + NonEmptyCount(bcc_) > 100) AddError("Too many recipients");
+    if (!errors_.empty()) {
+        SendFail();
+        return false;
+    }
+
+    std::string text = OutgoingText();
+    const bool mime = encodeType_ == 0;
+    std::string boundary;
+    if (mime && !attachPaths_.empty()) {
+        // OutgoingText opened the multipart body with this boundary.
+        const size_t b = text.find("\tboundary=\"");
+        boundary = text.substr(b + 11, text.find('"', b + 11) - b - 11);
+    }
+    for (size_t i = 0; i < attachPaths_.size(); ++i) {
+        const std::string name = ParameterName(attachNames_[i]);
+        if (mime) {
+            text += "--" + boundary + kCRLF;
+            text += "Content-Type: " + GetContentType(attachNames_[i], "application/octet-stream") + ";" + kCRLF;
+            text += "\tname=\"" + name + "\"" + kCRLF;
+            text += std::string("Content-Transfer-Encoding: base64") + kCRLF;
+            text += std::string("Content-Disposition: attachment;") + kCRLF;
+            text += "\tfilename=\"" + name + "\"" + kCRLF + kCRLF;
+            Result<void> r = AppendBase64File(text, attachPaths_[i]);
+            if (!r.ok()) {
+                // A message without the attachment the user chose is not the message: nothing is spooled.
+                AddError(r.error().description);
+                SendFail();
+                return false;
+            }
+            text += kCRLF;
+        } else {
+            text += "begin 600 " + name + kCRLF;
+            AppendUUEncodedFile(text, attachPaths_[i]);
+        }
+    }
+    if (!boundary.empty()) text += "--" + boundary + "--" + kCRLF;
+
+    if (!SharedFiles().WriteTextFile(Filename, text)) {
+        AddError("Unable to spool message. Disk full/error?");
+        SendFail();
+        return false;
+    }
+    return true;
+}

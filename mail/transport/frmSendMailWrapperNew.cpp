@@ -1,0 +1,369 @@
+#include "mail/transport/frmSendMailWrapperNew.h"
+
+#include <cctype>
+
+#include "mail/model/clsMessage.h"
+#include "mail/model/modSubs.h"
+#include "mail/settings/SettingsAccess.h"
+#include "mail/transport/SmtpText.h"
+#include "mail/transport/frmSendMailNew.h"
+#include "platform/Clock.h"
+#include "platform/Dialogs.h"
+#include "platform/ProgramFolder.h"
+#include "shared/ErrorTrap.h"
+#include "shared/cSHAREDSettings.h"
+#include "shared/cSharedFileSubs.h"
+#include "shared/cSharedLogging.h"
+
+namespace {
+
+constexpr const char* kModule = "frmSendMailWrapper";
+
+void Action(const std::string& text) { SharedLog().AddAction(text); }
+
+std::string TwoDigits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+
+// The account an outbox file belongs to: its name begins with the account's two digits.
+int AccountOf(const std::string& name) {
+    if (name.size() < 2 || !std::isdigit((unsigned char)name[0]) || !std::isdigit((unsigned char)name[1])) return -1;
+    return (name[0] - '0') * 10 + (name[1] - '0');
+}
+
+std::string JoinAddresses(const std::vector<smtp_text::Address>& list, bool names) {
+    std::string out;
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (i) out += ";";
+        out += names ? list[i].name : list[i].address;
+    }
+    return out;
+}
+
+std::string Lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return s;
+}
+
+}  // namespace
+
+frmSendMailWrapperNew::frmSendMailWrapperNew(cSHAREDSettings& settings, QObject* parent)
+    : QObject(parent), settings_(settings), client_(std::make_unique<frmSendMailNew>(settings)) {
+    const std::string root = platform::ProgramFolder() + "/Messages";
+    outbox_ = root + "/Outbox";
+    sentItems_ = root + "/Sent Items";
+    frmSendMailNew* c = client_.get();
+    connect(c, &frmSendMailNew::Connected, this, &frmSendMailWrapperNew::poSendMail_Connected);
+    connect(c, &frmSendMailNew::ErrorConnecting, this, &frmSendMailWrapperNew::poSendMail_ErrorConnecting);
+    connect(c, &frmSendMailNew::Progress, this, &frmSendMailWrapperNew::poSendMail_Progress);
+    connect(c, &frmSendMailNew::SendFailed, this, &frmSendMailWrapperNew::poSendMail_SendFailed);
+    connect(c, &frmSendMailNew::SendSuccessful, this, &frmSendMailWrapperNew::poSendMail_SendSuccessful);
+    connect(c, &frmSendMailNew::Status, this, &frmSendMailWrapperNew::poSendMail_Status);
+    connect(c, &frmSendMailNew::Disconnected, this, &frmSendMailWrapperNew::poSendMail_Disconnected);
+    connect(c, &frmSendMailNew::MessageRefused, this, &frmSendMailWrapperNew::poSendMail_MessageRefused);
+}
+
+frmSendMailWrapperNew::~frmSendMailWrapperNew() = default;
+
+void frmSendMailWrapperNew::setFolders(const std::string& outboxFolder, const std::string& sentItemsFolder) {
+    outbox_ = outboxFolder;
+    sentItems_ = sentItemsFolder;
+}
+
+// ---- spooling ------------------------------------------------------------------------------
+
+bool frmSendMailWrapperNew::SpoolMessage(clsMessage& cMessage, const std::string& SenderEmail,
+                                         const std::string& SenderName) {
+    // Spooling has a client of its own, so it never disturbs a message that an upload is sending.
+    frmSendMailNew spooler(settings_);
+    connect(&spooler, &frmSendMailNew::SendFailed, this, [this](const std::string& why) {
+        emit Progress(why);
+        emit Failed(why);
+    });
+    spooler.Initialise(cMessage.FromAccount());
+    cMessage.setFrom(modSubs::ExtractEmail(cMessage.From()));
+
+    std::string attachments;
+    if (const std::vector<std::string>* names = cMessage.AttachmentNames())
+        for (const std::string& n : *names)
+            if (!n.empty()) attachments += (attachments.empty() ? "" : ";") + n;
+    spooler.setAttachment(attachments);
+
+    cSharedFileSubs& files = SharedFiles();
+    files.MkMissingDir(outbox_);
+    const std::string prefix = cSharedFileSubs::AddForwardSlashIfMissing(outbox_) + TwoDigits(cMessage.FromAccount()) +
+                               "_outbound_";
+    long counter = 0;
+    while (files.FileExists(prefix + std::to_string(counter) + ".eml")) ++counter;
+    const std::string filename = prefix + std::to_string(counter) + ".eml";
+
+    const auto to = smtp_text::ParseAddressList(cMessage.To_Email());
+    spooler.setRecipient(JoinAddresses(to, false));
+    spooler.setRecipientDisplayName(JoinAddresses(to, true));
+    spooler.setSubject(cMessage.Subject());
+    spooler.setMessage(cMessage.MessageBody());
+    const auto cc = smtp_text::ParseAddressList(cMessage.CC());
+    spooler.setCcRecipient(JoinAddresses(cc, false));
+    spooler.setCcDisplayName(JoinAddresses(cc, true));
+    spooler.setBccRecipient(JoinAddresses(smtp_text::ParseAddressList(cMessage.BCC()), false));
+    if (!cMessage.InReplyTo().empty()) spooler.setInReplyTo(cMessage.InReplyTo());
+    if (!SenderEmail.empty()) spooler.setFrom(SenderEmail);
+    if (!SenderName.empty()) spooler.setFromDisplayName(SenderName);
+    return spooler.SpoolToFile(filename);
+}
+
+// ---- uploading -----------------------------------------------------------------------------
+
+void frmSendMailWrapperNew::UploadSpooledMail() {
+    if (sending_) {
+        emit Progress("Already sending mail.");
+        return;
+    }
+    inFlight_ = false;
+    files_.clear();
+    FileNameList listing;
+    if (Result<void> r = SharedFiles().FillFiles(outbox_, "EML", listing); !r.ok())
+        ErrorTrap("UploadSpooledMail", kModule)(r.error());
+    for (int i = 1; i <= listing.Count(); ++i) files_.push_back(listing.Item(i).value());
+    haveList_ = true;
+    if (files_.empty()) {
+        emit NoMailToSend();
+        return;
+    }
+    sending_ = true;
+    account_ = -1;
+    NextAccount();
+}
+
+bool frmSendMailWrapperNew::AccountHasFiles(int account) const {
+    for (const std::string& f : files_)
+        if (AccountOf(f) == account) return true;
+    return false;
+}
+
+void frmSendMailWrapperNew::NextAccount() {
+    while (true) {
+        if (files_.empty()) {
+            Finish();
+            return;
+        }
+        int next = -1;
+        for (int a = account_ + 1; a < keys::kAccountCount; ++a)
+            if (AccountHasFiles(a)) {
+                next = a;
+                break;
+            }
+        if (next < 0) {
+            Finish();
+            return;
+        }
+        account_ = next;
+        Connect(next);
+        // An account without a server is passed over; any other account now waits for its session.
+        if (!server_.empty() || !sending_) return;
+    }
+}
+
+void frmSendMailWrapperNew::Finish() {
+    sending_ = false;
+    haveList_ = false;
+    emit SendingFinished();
+}
+
+void frmSendMailWrapperNew::Connect(int account) {
+    frmSendMailNew& c = *client_;
+    c.Initialise(account);
+    server_ = keys::GetText(settings_, keys::SMTP(account), keys::Reader::SpoolUpload).value_or("");
+    Action("Using server: " + server_);
+    if (server_.empty()) {
+        const std::string text = "Please specify SMTP server #" + std::to_string(account + 1) + " in the settings";
+        Action("Error, server not defined. Sendmail cancelled.");
+        platform::MsgBox(text, platform::vbOKOnly);
+        emit Failed(text);
+        return;
+    }
+    ErrorTrap trap("Connect", kModule);
+    c.setConnectTimeout(trap.value_or(keys::GetLong(settings_, keys::MailTimeout, keys::Reader::SpoolUpload), 30L));
+    c.setSMTPHost(server_);
+    user_.clear();
+    password_.clear();
+    if (keys::GetBool(settings_, keys::SMTPAuth(account), keys::Reader::SpoolUpload).value_or(false)) {
+        user_ = keys::GetText(settings_, keys::SMTPUNAME(account), keys::Reader::SpoolUpload).value_or("");
+        password_ = keys::GetPassword(settings_, keys::SMTPPWD(account), keys::Reader::SpoolUpload).value_or("");
+    }
+    if (user_.empty()) {
+        Action("No password required");
+        c.setUseAuthentication(false);
+    } else {
+        Action("Using SMTP authorisation");
+        c.setUseAuthentication(true);
+        c.setUsername(user_);
+        c.setPassword(password_);
+    }
+    c.setDelimiter(";");
+    connected_ = false;
+    emit Progress("Connecting to SMTP server '" + server_ + "'");
+    Action("Connecting to " + server_);
+    c.Connect();
+}
+
+void frmSendMailWrapperNew::poSendMail_Connected() {
+    connected_ = true;
+    SendNextFile();
+}
+
+void frmSendMailWrapperNew::SendNextFile() {
+    while (true) {
+        if (inFlight_) return;
+        current_ = -1;
+        for (size_t i = 0; i < files_.size(); ++i)
+            if (AccountOf(files_[i]) == account_) {
+                current_ = int(i);
+                break;
+            }
+        if (current_ < 0) {
+            client_->Disconnect();
+            return;
+        }
+        const std::string path = cSharedFileSubs::AddForwardSlashIfMissing(outbox_) + files_[current_];
+        std::string text;
+        if (!SharedFiles().LoadTextFile(path, text) || text.empty()) {
+            // Left where it is for the user to look at; the others still go.
+            const std::string why = "Unable to read " + path;
+            Action(why);
+            emit Progress(why);
+            emit Failed(why);
+            files_.erase(files_.begin() + current_);
+            continue;
+        }
+        inFlight_ = true;
+        currentText_ = std::move(text);
+        SendSpooledMessage(currentText_);
+        return;
+    }
+}
+
+void frmSendMailWrapperNew::SendSpooledMessage(const std::string& fileText) {
+    if (!connected_) {
+        inFlight_ = false;
+        emit Progress("Can't send - not connected to server");
+        return;
+    }
+    frmSendMailNew& c = *client_;
+    // The envelope comes from the header block as written, before any decoding could turn a quoted
+    // name into something that looks like a second address.
+    const auto from = smtp_text::ParseAddressList(smtp_text::HeaderValue(fileText, "From"));
+    c.setFrom(from.empty() ? std::string() : from.front().address);
+    c.setRecipient(JoinAddresses(smtp_text::ParseAddressList(smtp_text::HeaderValue(fileText, "To")), false));
+    c.setInReplyTo(smtp_text::HeaderValue(fileText, "In-Reply-To"));
+    c.setCcRecipient(JoinAddresses(smtp_text::ParseAddressList(smtp_text::HeaderValue(fileText, "Cc")), false));
+    c.setBccRecipient(JoinAddresses(smtp_text::ParseAddressList(smtp_text::HeaderValue(fileText, "Bcc")), false));
+
+    std::string wire = smtp_text::NormaliseLineEnds(smtp_text::RemoveHeader(fileText, "Bcc"));
+    while (wire.size() >= 2 && wire.compare(wire.size() - 2, 2, "\r\n") == 0) wire.resize(wire.size() - 2);
+    c.setMessage(wire);
+    if (Result<void> r = c.Send(); !r.ok()) {
+        ErrorTrap("SendSpooledMessage", kModule)(r.error());
+        inFlight_ = false;
+    }
+}
+
+bool frmSendMailWrapperNew::StoreSentCopy(const std::string& fileText, const std::string& outboxName) {
+    std::string text = fileText;
+    if (!smtp_text::HasHeader(text, "Date")) {
+        const size_t blank = text.find("\r\n\r\n");
+        if (blank != std::string::npos)
+            text.insert(blank + 2, "Date: " + platform::Now().toString("yyyy-MM-dd HH:mm:ss").toStdString() + "\r\n");
+    }
+    clsMessage record;
+    record.CreateFromText(text, true);
+    record.ReplaceRawMessage(text);
+    record.setRead(true);
+
+    cSharedFileSubs& files = SharedFiles();
+    files.MkMissingDir(sentItems_);
+    const std::string base = Lower(cSharedFileSubs::FileWithoutExt(outboxName));
+    const std::string folder = cSharedFileSubs::AddForwardSlashIfMissing(sentItems_);
+    std::string name = folder + base + ".eml";
+    for (long n = 1; files.FileExists(name); ++n) name = folder + base + "_" + std::to_string(n) + ".eml";
+    record.setFilename(name);
+    return files.WriteTextFile(name, record.RawMessage());
+}
+
+void frmSendMailWrapperNew::poSendMail_SendSuccessful() {
+    if (current_ < 0 || current_ >= int(files_.size())) return;
+    const std::string name = files_[current_];
+    const std::string path = cSharedFileSubs::AddForwardSlashIfMissing(outbox_) + name;
+    clsMessage shown;
+    shown.CreateFromText(currentText_, true);
+    if (StoreSentCopy(currentText_, name)) {
+        SharedFiles().EraseFile(path);
+    } else {
+        // Sent, but with no copy stored the outbox file is the only record of it: it stays.
+        const std::string why = "Sent " + shown.Subject() + ", but its copy could not be stored in " + sentItems_ +
+                                "; it stays in the outbox";
+        Action(why);
+        emit Failed(why);
+    }
+    files_.erase(files_.begin() + current_);
+    current_ = -1;
+    inFlight_ = false;
+    currentText_.clear();
+    emit Progress("Sent " + shown.Subject() + " to " + shown.To_Email());
+    if (files_.empty())
+        client_->Disconnect();
+    else
+        SendNextFile();
+}
+
+void frmSendMailWrapperNew::poSendMail_MessageRefused(const std::string& Explanation) {
+    if (current_ >= 0 && current_ < int(files_.size())) {
+        const std::string why = "Not sent, kept in the outbox: " + files_[current_] + "\r\n" + Explanation;
+        Action(why);
+        emit Progress(why);
+        emit Failed(why);
+        files_.erase(files_.begin() + current_);
+    }
+    current_ = -1;
+    inFlight_ = false;
+    currentText_.clear();
+    if (sending_) SendNextFile();
+}
+
+void frmSendMailWrapperNew::poSendMail_Disconnected() {
+    if (!haveList_) return;
+    if (files_.empty())
+        Finish();
+    else
+        NextAccount();
+}
+
+void frmSendMailWrapperNew::poSendMail_ErrorConnecting() {
+    client_->Disconnect();
+    connected_ = false;
+    sending_ = false;
+    haveList_ = false;
+    inFlight_ = false;
+    emit Failed("Unable to connect to server");
+}
+
+void frmSendMailWrapperNew::poSendMail_SendFailed(const std::string& Explanation) {
+    emit Progress(Explanation);
+    inFlight_ = false;
+    sending_ = false;
+    haveList_ = false;
+    emit Failed(Explanation);
+}
+
+void frmSendMailWrapperNew::poSendMail_Status(const std::string& Status) { emit Progress(Status); }
+
+void frmSendMailWrapperNew::poSendMail_Progress(long PercentComplete) {
+    emit Progress("Sending Mail: " + std::to_string(PercentComplete) + "%");
+}
+
+void frmSendMailWrapperNew::CancelSend() {
+    sending_ = false;
+    inFlight_ = false;
+    // A cancelled upload stops here: the server's answer to QUIT must not start the next account.
+    haveList_ = false;
+    client_->Disconnect();
+}
