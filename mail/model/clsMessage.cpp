@@ -219,9 +219,13 @@ bool clsMessage::TagsPresent(const std::string& filter) const {
 }
 
 std::string clsMessage::Filename() const {
-    std::string f = m_Filename;
-    if (m_Read) return mail_text::Lower(f);
-    return ToUpperAscii(std::move(f));
+    // Only the file's own name carries the read state. The folders above it keep the case they have
+    // on disk: a case-sensitive file system may hold another folder whose name differs only in case.
+    const size_t cut = m_Filename.find_last_of("/\\");
+    const size_t start = cut == std::string::npos ? 0 : cut + 1;
+    std::string name = m_Filename.substr(start);
+    name = m_Read ? mail_text::Lower(name) : ToUpperAscii(std::move(name));
+    return m_Filename.substr(0, start) + name;
 }
 
 std::optional<QDateTime> clsMessage::SendDateInLocalZone() const {

@@ -64,3 +64,127 @@ void SplitAddresses(std::string list, std::string& addresses, std::string& names
 }
 
 }  // namespace modSubs
+
+// ---------------------------------------------------------------------------------------------
+// Folder paths and message file names.
+
+#include <QDateTime>
+
+#include "mail/model/StoreSettings.h"
+#include "platform/Clock.h"
+#include "platform/ProgramFolder.h"
+#include "shared/ErrorTrap.h"
+#include "shared/cSharedFileSubs.h"
+#include "shared/cSharedLogging.h"
+#include "shared/cSharedText.h"
+
+namespace modSubs {
+
+std::string MessageStorePath;
+std::string InboxPath;
+std::string OutboxPath;
+std::string SentItemsPath;
+std::string ArchivePath;
+std::string DeletedPath;
+std::string FilterFolderPath;
+std::string DataFolderPath;
+std::string FolderNamesFile;
+std::string FolderListFile;
+
+namespace {
+
+constexpr const char* kModule = "modSubs";
+
+bool Blank(const std::string& s) { return s.find_first_not_of(" \t") == std::string::npos; }
+
+// An empty folder value would put the store's files at the top of the file system; it is taken as a
+// missing value instead, and the log says so.
+std::string FolderValueOrDefault(const char* key, const std::string& fallback, const char* procedure) {
+    std::optional<std::string> v = store_settings::PathsValue(key);
+    if (!v) return fallback;
+    if (Blank(*v)) {
+        SharedLog().AddAction(std::string(key) + " is empty; using " + fallback, procedure, kModule);
+        return fallback;
+    }
+    return *v;
+}
+
+std::string ToUpperAscii(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = char(c - 32);
+    return s;
+}
+
+}  // namespace
+
+void ReadMessageFolder() {
+    const std::string fallback = platform::ProgramFolder() + "/Messages";
+    std::string root = cSharedFileSubs::RemoveSlashFromEnd(FolderValueOrDefault(store_settings::kMessageFolder, fallback, "ReadMessageFolder"));
+    if (root.empty()) {
+        // The value was the top of the file system itself.
+        SharedLog().AddAction(std::string(store_settings::kMessageFolder) + " names no folder; using " + fallback,
+                              "ReadMessageFolder", kModule);
+        root = fallback;
+    }
+    MessageStorePath = root;
+    store_settings::StorePathsValue(store_settings::kMessageFolder, MessageStorePath);
+    InboxPath = MessageStorePath + "/Inbox";
+    OutboxPath = MessageStorePath + "/Outbox";
+    SentItemsPath = MessageStorePath + "/Sent Items";
+    ArchivePath = MessageStorePath + "/Archive";
+    DeletedPath = MessageStorePath + "/Deleted";
+    cSharedFileSubs& files = SharedFiles();
+    for (const std::string& f : {MessageStorePath, SentItemsPath, InboxPath, OutboxPath, DeletedPath, ArchivePath,
+                                 MessageStorePath + "/SpamBayes", MessageStorePath + "/SpamBayes/BayesOld"})
+        files.MkMissingDir(f);
+}
+
+void ReadFilterFolder() {
+    FilterFolderPath = FolderValueOrDefault(store_settings::kFilterFolder, platform::ProgramFolder(), "ReadFilterFolder");
+    store_settings::StorePathsValue(store_settings::kFilterFolder, FilterFolderPath);
+    SharedFiles().MkMissingDir(FilterFolderPath);
+}
+
+void ReadDataFolder() {
+    DataFolderPath = FolderValueOrDefault(store_settings::kDataFolder, platform::ProgramFolder(), "ReadDataFolder");
+    store_settings::StorePathsValue(store_settings::kDataFolder, DataFolderPath);
+    SharedFiles().MkMissingDir(DataFolderPath);
+    FolderNamesFile = DataFolderPath + "/foldernames.ini";
+    FolderListFile = DataFolderPath + "/folderlist.ini";
+}
+
+void SetMessageFolder(const std::string& Path) {
+    store_settings::StorePathsValue(store_settings::kMessageFolder, Path);
+    ReadMessageFolder();
+}
+
+void SetFilterFolder(const std::string& Path) {
+    store_settings::StorePathsValue(store_settings::kFilterFolder, Path);
+    ReadFilterFolder();
+}
+
+void SetDataFolder(const std::string& Path) {
+    store_settings::StorePathsValue(store_settings::kDataFolder, Path);
+    ReadDataFolder();
+}
+
+std::string GetUnusedFilename(bool Read, const std::string& Folder, std::string BaseName, std::string Extension) {
+    if (!Extension.empty() && Extension[0] != '.') Extension.insert(0, ".");
+    if (size_t p = BaseName.rfind('('); p != std::string::npos) BaseName.erase(p);
+    SharedText().RemoveNonAlphaNumeric(BaseName);
+    BaseName = std::string(TrimSpaces(BaseName));
+    if (BaseName.empty()) BaseName = "message";
+    BaseName += platform::Now().toString(" (HHmmss-yyMMdd) ").toStdString();
+
+    const std::string folder = cSharedFileSubs::AddSlashIfMissing(Folder);
+    cSharedFileSubs& files = SharedFiles();
+    std::string name;
+    for (long counter = 0;; ++counter) {
+        std::string stem = BaseName + (counter ? std::to_string(counter) : std::string());
+        name = mail_text::Lower(std::string(TrimSpaces(stem)) + Extension);
+        if (!files.FileExists(folder + name)) break;
+    }
+    return folder + (Read ? name : ToUpperAscii(name));
+}
+
+}  // namespace modSubs

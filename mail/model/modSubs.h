@@ -1,5 +1,6 @@
 #pragma once
-// Taking addresses and names out of address text ("Name" <user@host>, user@host (comment), ...).
+// Taking addresses and names out of address text ("Name" <user@host>, user@host (comment), ...);
+// the message store's folder paths; unique names for new message files.
 #include <string>
 
 namespace modSubs {
@@ -13,5 +14,36 @@ std::string ExtractDomain(std::string entry);
 // Splits a ";"-separated list into parallel ";"-separated address and name lists, one item each
 // per item of the input, in order. A name that is empty is replaced by the item's address.
 void SplitAddresses(std::string list, std::string& addresses, std::string& names);
+
+
+// ---- the message store's folders ----
+// Set by the readers below (the shell runs them at start-up, the settings window through the
+// setters); read by the whole program. Paths use '/' and end without one, except that the filter and
+// data folders are kept exactly as the user typed them.
+extern std::string MessageStorePath;
+extern std::string InboxPath;
+extern std::string OutboxPath;
+extern std::string SentItemsPath;
+extern std::string ArchivePath;
+extern std::string DeletedPath;
+extern std::string FilterFolderPath;
+extern std::string DataFolderPath;
+extern std::string FolderNamesFile;
+extern std::string FolderListFile;
+
+// Each reader takes its value from the paths settings store (store_settings::PathsStore), stores it
+// back, sets the shared paths and creates the folders that are missing.
+void ReadMessageFolder();
+void ReadFilterFolder();
+void ReadDataFolder();
+void SetMessageFolder(const std::string& Path);
+void SetFilterFolder(const std::string& Path);
+void SetDataFolder(const std::string& Path);
+
+// ---- message file names ----
+// The full path of a file that does not exist yet in Folder: the cleaned base name, a time stamp
+// " (HHMMSS-YYMMDD)", a counter when that name is taken, and the extension. The file name is lower
+// case for a read message and upper case for an unread one; the folder keeps its case.
+std::string GetUnusedFilename(bool Read, const std::string& Folder, std::string BaseName, std::string Extension);
 
 }  // namespace modSubs

@@ -49,11 +49,13 @@ TEST(SplitAddresses, GivesParallelListsOneItemPerInputItem) {
 TEST(MessageRecord, FilenameCaseFollowsReadStateWithoutChangingTheStoredPath) {
     clsMessage m;
     m.setFilename("/Mail/Inbox/Msg01.eml");
-    EXPECT_EQ(m.Filename(), "/MAIL/INBOX/MSG01.EML");
+    EXPECT_EQ(m.Filename(), "/Mail/Inbox/MSG01.EML");
     m.setRead(true);
-    EXPECT_EQ(m.Filename(), "/mail/inbox/msg01.eml");
+    EXPECT_EQ(m.Filename(), "/Mail/Inbox/msg01.eml");
     m.setRead(false);
-    EXPECT_EQ(m.Filename(), "/MAIL/INBOX/MSG01.EML");
+    EXPECT_EQ(m.Filename(), "/Mail/Inbox/MSG01.EML");
+    m.setFilename("C:\\Mail\\Re Hi.eml");  // a name stored with the other separator
+    EXPECT_EQ(m.Filename(), "C:\\Mail\\RE HI.EML");
 }
 
 TEST(MessageRecord, ToFallsBackToDeliveredTo) {

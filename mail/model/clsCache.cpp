@@ -1,0 +1,424 @@
+#include "mail/model/clsCache.h"
+
+#include <unordered_map>
+#include <vector>
+
+#include "mail/model/StatusTextParent.h"
+#include "mail/model/StoreSettings.h"
+#include "mail/model/TextBits.h"
+#include "mail/model/clsMessage.h"
+#include "mail/model/modLoadSaveMsg.h"
+#include "mail/model/modSubs.h"
+#include "platform/CaseBlindPath.h"
+#include "shared/ErrorTrap.h"
+#include "shared/cSHAREDDelay.h"
+#include "shared/cSharedFileSubs.h"
+#include "shared/cSharedHtmlTags.h"
+#include "shared/cSharedMath.h"
+
+namespace {
+
+constexpr const char* kModule = "CLSCACHE";
+constexpr const char* kDateForm = "yyyy-MM-dd HH:mm:ss";
+
+std::string KeyOf(const std::string& path) { return cSharedFileSubs::FileOnly(path); }
+
+bool SameSecond(const QDateTime& a, const QDateTime& b) {
+    if (!a.isValid() || !b.isValid()) return false;
+    const QTime ta = a.time(), tb = b.time();
+    return a.date() == b.date() && ta.hour() == tb.hour() && ta.minute() == tb.minute() && ta.second() == tb.second();
+}
+
+std::string Slashes(std::string s) {
+    for (char& c : s)
+        if (c == '\\') c = '/';
+    return s;
+}
+
+// The values of one MESSAGE element, by lower-case tag name, found in one pass. Values are
+// percent-encoded, so none holds a '<'; the first occurrence of a tag counts.
+class RecordFields {
+public:
+    explicit RecordFields(std::string_view piece) {
+        size_t i = 0;
+        while ((i = piece.find('<', i)) != std::string_view::npos) {
+            const size_t close = piece.find('>', i + 1);
+            if (close == std::string_view::npos) break;
+            if (piece[i + 1] == '/' || piece[i + 1] == '?') {
+                i = close + 1;
+                continue;
+            }
+            std::string name = mail_text::Lower(piece.substr(i + 1, close - i - 1));
+            size_t end = piece.find('<', close + 1);
+            if (end == std::string_view::npos) end = piece.size();
+            fields_.emplace(std::move(name), piece.substr(close + 1, end - close - 1));
+            i = end;
+        }
+    }
+    bool Has(const char* tag) const { return fields_.count(tag) != 0; }
+    std::string Raw(const char* tag) const {
+        auto it = fields_.find(tag);
+        return it == fields_.end() ? std::string() : std::string(it->second);
+    }
+    std::string Text(const char* tag) const { return htmltags::HtmlDecode(Raw(tag)); }
+    double Number(const char* tag) const { return LeadingNumber(Raw(tag)); }
+    bool Flag(const char* tag) const { return Raw(tag) == "-1"; }
+
+private:
+    std::unordered_map<std::string, std::string_view> fields_;
+};
+
+}  // namespace
+
+// The folder's message files as one listing: names keyed without regard to case, with the facts the
+// listing gave, so no file is looked up again.
+struct clsCache::Listing {
+    std::string diskFolder;   // as it lies on disk, ending with '/'
+    std::vector<platform::DirEntry> entries;
+    std::vector<bool> held;   // still to be read
+    std::unordered_map<QString, size_t> byName;
+
+    const platform::DirEntry* Find(const std::string& name) const {
+        auto it = byName.find(platform::CollectionKeyFold(name));
+        return it == byName.end() ? nullptr : &entries[it->second];
+    }
+};
+
+void clsCache::Pump() { SharedDelay().newDoEvents(); }
+
+void clsCache::Progress(const std::string& text) {
+    if (parent_ && parent_->ShowStatusText(text)) return;
+    // A window without a status bar: said once per fill, the fill goes on.
+    if (!progressFailed_) ErrorTrap("FillCache", kModule)(errs::ObjectRequired);
+    progressFailed_ = true;
+}
+
+void clsCache::Clear(bool bDeleteDiskCache) {
+    ErrorTrap trap("Clear", kModule);
+    if (bDeleteDiskCache) {
+        if (!folderPath_.empty()) SharedFiles().EraseFile(CacheFile());
+    } else {
+        WriteCache(false);
+    }
+    MailCol.Clear();
+    folderPath_.clear();
+    folderName_.clear();
+    cacheFileName_.clear();
+    filled_ = false;
+    changed_ = false;
+}
+
+void clsCache::FillCache(StatusTextParent* ParentForm, const std::string& mailFolderName, const std::string& DiskPath) {
+    ErrorTrap trap("FillCache", kModule);
+    filling_ = true;
+    parent_ = ParentForm;
+    progressFailed_ = false;
+    folderPath_ = cSharedFileSubs::AddSlashIfMissing(DiskPath);
+    cacheFileName_ = kCacheFileName;
+    folderName_ = mailFolderName;
+    Progress("Reading mail files");
+    changed_ = false;
+
+    Listing listing;
+    listing.diskFolder = cSharedFileSubs::AddSlashIfMissing(platform::ResolvePath(folderPath_));
+    if (auto listed = platform::ListFolder(listing.diskFolder, "*.EML"); listed) {
+        listing.entries = std::move(listed.value());
+    } else {
+        trap(listed.error());
+    }
+    // Folders named like messages are not messages.
+    std::erase_if(listing.entries, [](const platform::DirEntry& e) { return e.facts.isFolder; });
+    listing.held.assign(listing.entries.size(), true);
+    listing.byName.reserve(listing.entries.size());
+    for (size_t i = 0; i < listing.entries.size(); ++i)
+        listing.byName.emplace(platform::CollectionKeyFold(listing.entries[i].name), i);
+    Pump();
+    long total = long(listing.entries.size());
+    if (total > 100) {
+        Progress("Found " + std::to_string(total) + " messages");
+        Pump();
+    }
+
+    if (MailCol.empty() && SharedFiles().FileExists(CacheFile())) ReadCacheFile(listing);
+
+    auto readFile = [&](size_t i) {
+        const platform::DirEntry& e = listing.entries[i];
+        AddNewMsg(modLoadSaveMsg::ReadMessageWithFacts(listing.diskFolder + e.name, true, e.facts));
+    };
+
+    if (!MailCol.empty()) {
+        // Records stay only while their file is there with the date they were read at. The loop
+        // works on a copy: the pumps below may let a window handler change the collection.
+        std::vector<std::string> dropped;
+        const std::vector<MessageCollection::Ptr> records = MailCol.Snapshot();
+        long n = 0;
+        for (const MessageCollection::Ptr& rec : records) {
+            ++n;
+            const std::string name = KeyOf(rec->Filename());
+            auto it = listing.byName.find(platform::CollectionKeyFold(name));
+            if (it != listing.byName.end() && listing.held[it->second] &&
+                SameSecond(rec->FileDate, listing.entries[it->second].facts.modified)) {
+                listing.held[it->second] = false;
+            } else {
+                dropped.push_back(name);
+            }
+            if (n % 10 == 0) {
+                Progress("Scanned " + std::to_string(n) + "/" + std::to_string(total) + " messages");
+                Pump();
+            }
+        }
+        if (!dropped.empty()) {
+            changed_ = true;
+            MailCol.RemoveAll(dropped);
+        }
+        long toAdd = 0;
+        for (bool h : listing.held) toAdd += h ? 1 : 0;
+        if (toAdd > 0) {
+            Progress("Adding " + std::to_string(toAdd) + " new messages");
+            Pump();
+            changed_ = true;
+            long k = 0;
+            for (size_t i = 0; i < listing.entries.size(); ++i) {
+                if (!listing.held[i]) continue;
+                ++k;
+                readFile(i);
+                if (k % 50 == 0) {
+                    Progress("Adding " + std::to_string(k) + "/" + std::to_string(toAdd) + " new messages");
+                    Pump();
+                }
+            }
+        }
+    } else {
+        changed_ = true;
+        MailCol.Clear();
+        for (size_t i = 0; i < listing.entries.size(); ++i) {
+            readFile(i);
+            if ((i + 1) % 50 == 0) {
+                Progress("Adding " + std::to_string(i + 1) + "/" + std::to_string(total) + " new messages");
+                Pump();
+            }
+        }
+    }
+
+    Progress("Tidying up");
+    Pump();
+    filling_ = false;
+    filled_ = true;
+    parent_ = nullptr;
+}
+
+void clsCache::ReadCacheFile(const Listing& listing) {
+    ErrorTrap trap("ReadCache", kModule);
+    MailCol.Clear();
+    std::string text;
+    cSharedFileSubs& files = SharedFiles();
+    if (!files.ReadTextFile(CacheFile(), text)) text.clear();
+
+    const double version = LeadingNumber(htmltags::ExtractBetweenTags(text, "<CACHEVER>", "</CACHEVER>"));
+    if (version < kCacheVersion) {
+        // Stale, damaged or unreadable: the fill rebuilds it from the message files.
+        files.EraseFile(CacheFile());
+        return;
+    }
+
+    const std::string section = htmltags::ExtractBetweenTags(text, "<MESSAGES>", "</MESSAGES>");
+    text.clear();
+    text.shrink_to_fit();
+
+    const std::string root = Slashes(modSubs::MessageStorePath);
+    const std::string cacheFolder = platform::NormalizeSeparators(listing.diskFolder);
+    const std::string givenFolder = Slashes(folderPath_);
+    size_t pos = 0;
+    while (pos < section.size()) {
+        size_t end = htmltags::FindNoCase(section, "</MESSAGE>", pos);
+        const size_t stop = end == std::string::npos ? section.size() : end;
+        const std::string_view piece(section.data() + pos, stop - pos);
+        pos = end == std::string::npos ? section.size() : end + 10;
+        if (!mail_text::ContainsNoCase(piece, "<MESSAGE>")) continue;
+
+        const RecordFields f(piece);
+        const std::string stored = Slashes(f.Text("filename"));
+        // Names are kept relative to the store's root, so a store that was moved is still found.
+        std::string relative = stored;
+        if (!root.empty() && mail_text::ContainsNoCase(stored, root)) {
+            relative = stored.size() > root.size() ? stored.substr(root.size() + 1) : std::string();
+        } else if (size_t m = mail_text::FindNoCase(stored, "/messages/"); m != std::string::npos) {
+            relative = stored.substr(m + 10);
+        }
+        const std::string candidate = root + "/" + relative;
+        const std::string name = cSharedFileSubs::FileOnly(candidate);
+        if (name.empty()) continue;
+
+        std::string folder;
+        if (mail_text::Lower(cSharedFileSubs::PathOnly(candidate)) == mail_text::Lower(cacheFolder) ||
+            mail_text::Lower(cSharedFileSubs::PathOnly(candidate)) == mail_text::Lower(givenFolder)) {
+            // The cache's own folder: the listing already says which files are there.
+            if (!listing.Find(name)) continue;
+            folder = folderPath_;
+        } else {
+            if (!files.FileExists(candidate)) continue;
+            folder = cSharedFileSubs::PathOnly(candidate);
+        }
+
+        auto rec = std::make_shared<clsMessage>();
+        rec->setFilename(folder + mail_text::Lower(name));
+        rec->Bayes = float(f.Number("bayes"));
+        rec->setSize(float(f.Number("size")));
+        rec->setReceiveDate(f.Text("receivedate"));
+        rec->setSendDate(f.Text("senddate"));
+        if (f.Has("filedate"))
+            rec->FileDate = QDateTime::fromString(QString::fromLatin1(f.Text("filedate").c_str()), kDateForm);
+        rec->setRead(f.Flag("read"));
+        rec->Replied = f.Flag("replied");
+        rec->HighPriority = f.Flag("highpriority");
+        rec->setHasAttachment(f.Flag("hasattachment"));
+        rec->setFrom(f.Text("from"));
+        rec->setSubject(f.Text("subject"));
+        rec->setTo_Email(f.Text("to"));
+        rec->setMessageID(f.Text("messageid"));
+        rec->setTags(f.Text("tags"));
+        MailCol.Add(std::move(rec), name);  // a second record of one file is dropped
+    }
+}
+
+std::shared_ptr<clsMessage> clsCache::Item(int Index) {
+    if (Index < 1) {
+        ErrorTrap("Item", kModule)(errs::SubscriptRange);
+        return nullptr;
+    }
+    if (Index > MailCol.Count()) return std::make_shared<clsMessage>();
+    return MailCol.at(Index);
+}
+
+void clsCache::AddNewMsg(std::shared_ptr<clsMessage> cMessage, bool /*SuppressDuplicates*/) {
+    if (!cMessage) {
+        ErrorTrap("AddNewMsg", kModule)(errs::ObjectRequired);
+        return;
+    }
+    const std::string key = KeyOf(cMessage->Filename());
+    // A file that could not be read gives a record without a name: nothing to key it by.
+    if (key.empty()) return;
+    if (MailCol.Add(std::move(cMessage), key)) changed_ = true;
+}
+
+std::shared_ptr<clsMessage> clsCache::Record(const std::string& msgFilename) const {
+    return MailCol.Find(KeyOf(msgFilename));
+}
+
+void clsCache::RemoveMsg(const clsMessage& cMessage) { RemoveByFilename(cMessage.Filename()); }
+
+void clsCache::RemoveByFilename(const std::string& MsgFilename) {
+    if (MailCol.Remove(KeyOf(MsgFilename))) changed_ = true;
+}
+
+void clsCache::MarkMsgReadUnread(const std::string& MsgFilename, bool AsRead) {
+    if (auto rec = Record(MsgFilename)) {
+        rec->setRead(AsRead);
+        changed_ = true;
+    }
+}
+
+void clsCache::MarkMsgPriority(const std::string& MsgFilename, bool AsHigh) {
+    if (auto rec = Record(MsgFilename)) {
+        rec->HighPriority = AsHigh;
+        changed_ = true;
+    }
+}
+
+void clsCache::MarkMsgRepliedOrNot(const std::string& MsgFilename, bool Replied) {
+    if (auto rec = Record(MsgFilename)) {
+        rec->Replied = Replied;
+        changed_ = true;
+    }
+}
+
+void clsCache::ChangeTags(const std::string& MsgFilename, const std::string& NewTags) {
+    if (auto rec = Record(MsgFilename)) {
+        rec->setTags(NewTags);
+        changed_ = true;
+    }
+}
+
+void clsCache::WriteCache(bool EvenIfUnchanged) {
+    ErrorTrap trap("WriteCache", kModule);
+    if (!changed_ && !EvenIfUnchanged) return;
+    if (folderPath_.empty()) return;
+    if (store_settings::NoCache()) return;
+    changed_ = false;
+
+    cSharedFileSubs& files = SharedFiles();
+    if (files.FileExists(folderPath_ + "cache.csv")) files.EraseFile(folderPath_ + "cache.csv");
+    const int fn = files.CreateOutputFile(CacheFile());
+    if (fn < 1) {
+        // Nothing was written: the records still differ from the file, so a later write tries again.
+        trap(files.LastError());
+        changed_ = true;
+        return;
+    }
+
+    using htmltags::HtmlEncode;
+    std::string out;
+    out.reserve(64 * 1024);
+    out += "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n<CORVEXCACHE>\r\n\t<CACHEVER>";
+    out += std::to_string(kCacheVersion);
+    out += "</CACHEVER>\r\n\t<MESSAGES>\r\n";
+    auto element = [&out](const char* open, const std::string& value, const char* close) {
+        out += "\t\t";
+        out += open;
+        out += value;
+        out += close;
+        out += "\r\n";
+    };
+    auto number = [](double v) { return NumberText(v, false, ".", true); };
+
+    bool failed = false;
+    auto flush = [&] {
+        if (failed || out.empty()) return;
+        if (Result<void> w = files.PrintText(fn, out); !w) {
+            trap(w.error());
+            failed = true;
+        }
+        out.clear();
+    };
+
+    long n = 0;
+    // A copy: the pump below may let a window handler change the collection.
+    for (const MessageCollection::Ptr& rec : MailCol.Snapshot()) {
+        out += "\t<MESSAGE>\r\n";
+        element("<Filename>", HtmlEncode(rec->Filename()), "</Filename>");
+        element("<SIZE>", number(double(rec->Size())), "</SIZE>");
+        if (rec->Bayes != 0) element("<Bayes>", number(double(rec->Bayes)), "</Bayes>");
+        // The date the record was read at, not the file's date now: a file changed since then must
+        // not look current at the next fill.
+        element("<Filedate>",
+                rec->FileDate.isValid() ? HtmlEncode(rec->FileDate.toString(kDateForm).toStdString()) : std::string(),
+                "</Filedate>");
+        element("<SendDate>", HtmlEncode(rec->SendDate()), "</SendDate>");
+        element("<ReceiveDate>", HtmlEncode(rec->ReceiveDate()), "</ReceiveDate>");
+        if (rec->Read()) element("<Read>", "-1", "</Read>");
+        if (rec->Replied) element("<Replied>", "-1", "</Replied>");
+        if (rec->HighPriority) element("<HighPriority>", "-1", "</HighPriority>");
+        if (rec->HasAttachment()) element("<HasAttachment>", "-1", "</HasAttachment>");
+        element("<From>", HtmlEncode(rec->From()), "</From>");
+        element("<To>", HtmlEncode(rec->To_Email()), "</To>");
+        element("<MessageID>", HtmlEncode(rec->MessageID()), "</MessageID>");
+        if (!rec->Tags().empty()) element("<Tags>", HtmlEncode(rec->Tags()), "</Tags>");
+        element("<Subject>", HtmlEncode(rec->Subject()), "</Subject>");
+        out += "\t</MESSAGE>\r\n";
+        if (++n % 300 == 0) {
+            flush();
+            SharedDelay().RegularDoEvents();
+        }
+    }
+    out += "\t</MESSAGES>\r\n</CORVEXCACHE>\r\n";
+    flush();
+    if (failed) {
+        files.AbandonFile(fn);
+        changed_ = true;
+        return;
+    }
+    if (Result<void> c = files.CloseFile(fn); !c) {
+        trap(c.error());
+        changed_ = true;
+    }
+}

@@ -1,0 +1,140 @@
+#include "mail/model/modMailSubs.h"
+
+#include <QDate>
+#include <algorithm>
+#include <climits>
+
+#include "mail/model/TextBits.h"
+#include "mail/model/clsMessage.h"
+#include "platform/Clock.h"
+#include "shared/ErrorTrap.h"
+#include "shared/cSharedDateSubs.h"
+#include "shared/cSharedFileSubs.h"
+
+namespace modMailSubs {
+
+namespace {
+
+constexpr const char* kModule = "modMailSubs";
+// Created under these names and opened for reading under the other spelling; the file toolkit finds
+// one file for both.
+constexpr const char* kUnreadWrite = "Unread.tag";
+constexpr const char* kUnreadRead = "Unread.Tag";
+constexpr const char* kLastWrite = "LastMsg.tag";
+constexpr const char* kLastRead = "LastMsg.Tag";
+
+// Below any real day: a stored text that is no day number never holds back a newer message.
+constexpr long kOlderThanAny = LONG_MIN;
+
+std::string Folder(const std::string& f) { return cSharedFileSubs::AddSlashIfMissing(f); }
+
+// The number at the start of a text: blanks and line breaks skipped, an optional sign, the digits.
+long LeadingWholeNumber(const std::string& text, bool* found) {
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n')) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+    long long v = 0;
+    size_t digits = 0;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+        if (v < LLONG_MAX / 10 - 10) v = v * 10 + (text[i] - '0');
+        ++i;
+        ++digits;
+    }
+    if (found) *found = digits > 0;
+    if (!digits) return 0;
+    v = negative ? -v : v;
+    return long(std::clamp<long long>(v, LONG_MIN / 2, LONG_MAX / 2));
+}
+
+int16_t Clamp16(long v) { return int16_t(std::clamp<long>(v, INT16_MIN, INT16_MAX)); }
+
+bool WriteValue(const std::string& path, long value, const ErrorTrap& trap) {
+    cSharedFileSubs& files = SharedFiles();
+    if (files.WriteTextFile(path, std::to_string(value))) return true;
+    trap(files.LastError());
+    return false;
+}
+
+}  // namespace
+
+int16_t ReadUnreadTag(const std::string& folder) {
+    std::string text;
+    SharedFiles().LoadTextFile(Folder(folder) + kUnreadRead, text);
+    return Clamp16(LeadingWholeNumber(text, nullptr));
+}
+
+long ReadLastMessageTag(const std::string& folder) {
+    std::string text;
+    SharedFiles().LoadTextFile(Folder(folder) + kLastRead, text);
+    text = mail_text::ReplaceAll(text, "\r\n", "");
+    if (text.empty()) return 0;
+    // Only a whole number, blanks around it allowed.
+    const size_t a = text.find_first_not_of(" \t"), b = text.find_last_not_of(" \t");
+    if (a == std::string::npos) return kOlderThanAny;
+    const std::string core = text.substr(a, b - a + 1);
+    bool found = false;
+    const long v = LeadingWholeNumber(core, &found);
+    size_t end = (core[0] == '-' || core[0] == '+') ? 1 : 0;
+    while (end < core.size() && core[end] >= '0' && core[end] <= '9') ++end;
+    if (!found || end != core.size()) return kOlderThanAny;
+    return v;
+}
+
+void AddToUnreadTag(const std::string& folder, int16_t count) {
+    ErrorTrap trap("AddToUnreadTag", kModule);
+    if (count == 0) count = 1;
+    const long sum = long(ReadUnreadTag(folder)) + long(count);
+    // Past the 16-bit range the count stays at its end rather than wrapping to the other sign.
+    WriteValue(Folder(folder) + kUnreadWrite, Clamp16(sum), trap);
+}
+
+void RemoveFromUnreadTag(const std::string& folder, int16_t count) {
+    if (count == 0) count = 1;
+    AddToUnreadTag(folder, count == INT16_MIN ? INT16_MAX : int16_t(-count));
+}
+
+void CreateUnreadTag(const std::string& folder, int16_t count) {
+    ErrorTrap trap("CreateUnreadTag", kModule);
+    if (count == 0) count = 1;
+    WriteValue(Folder(folder) + kUnreadWrite, count, trap);
+}
+
+void DeleteUnreadTag(const std::string& folder) {
+    // Failures here are of no consequence: the tree recounts the folder.
+    SharedFiles().EraseFile(Folder(folder) + kUnreadWrite);
+}
+
+void AddToLastMessageTag(const std::string& folder, const clsMessage& message) {
+    ErrorTrap trap("AddToLastMessageTag", kModule);
+    if (message.Read()) return;
+    const long stored = ReadLastMessageTag(folder);
+    const std::string path = Folder(folder) + kLastWrite;
+    const std::string& received = message.ReceiveDate();
+    if (received.empty()) {
+        WriteValue(path, DayNumber(platform::Now().date()), trap);
+        return;
+    }
+    const QDate day = QDate::fromString(QString::fromLatin1(received.substr(0, 10).c_str()), "yyyy-MM-dd");
+    if (!day.isValid()) {
+        trap(errs::TypeMismatch);
+        return;
+    }
+    const long n = DayNumber(day);
+    if (n > stored) WriteValue(path, n, trap);
+}
+
+std::string RemoveCount(std::string text) {
+    size_t from = 0;
+    for (;;) {
+        const size_t open = text.find(" (", from);
+        if (open == std::string::npos) break;
+        const size_t close = text.find(')', open + 2);
+        if (close == std::string::npos) break;  // an unclosed group stays as it is
+        text.erase(open, close - open + 1);
+        from = open;
+    }
+    return text;
+}
+
+}  // namespace modMailSubs

@@ -1,0 +1,27 @@
+#pragma once
+// Per-folder tag files: Unread.tag holds the folder's unread count, LastMsg.tag the day number of
+// the newest unread message it was given. The folder tree reads both without opening a message.
+#include <cstdint>
+#include <string>
+
+class clsMessage;
+
+namespace modMailSubs {
+
+// A count of 0 stands for one message.
+void AddToUnreadTag(const std::string& Folder, int16_t Count);
+void RemoveFromUnreadTag(const std::string& Folder, int16_t Count);
+void CreateUnreadTag(const std::string& Folder, int16_t Count);
+void DeleteUnreadTag(const std::string& Folder);
+// Raises LastMsg.tag to the receive day of an unread message.
+void AddToLastMessageTag(const std::string& Folder, const clsMessage& Message);
+
+// The stored values as the folder tree reads them: 0 for a missing or unreadable file; a LastMsg.tag
+// that holds no whole number reads as older than any message.
+int16_t ReadUnreadTag(const std::string& Folder);
+long ReadLastMessageTag(const std::string& Folder);
+
+// A folder caption without its " (n)" groups: "Folders/Inbox (3)/Sub (12)" gives "Folders/Inbox/Sub".
+std::string RemoveCount(std::string Text);
+
+}  // namespace modMailSubs

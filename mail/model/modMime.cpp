@@ -1,0 +1,144 @@
+#include "mail/model/modMime.h"
+
+#include <stdexcept>
+
+#include "mail/model/StoreSettings.h"
+#include "mail/model/TextBits.h"
+#include "mail/model/clsMessage.h"
+#include "mail/model/modAttachments.h"
+#include "shared/ErrorTrap.h"
+#include "shared/cSHAREDHtml2.h"
+
+namespace modMime {
+
+namespace {
+
+constexpr const char* kModule = "modMime";
+using mail_text::FindNoCase;
+using mail_text::ReplaceAll;
+
+std::string ReplaceNoCase(const std::string& text, std::string_view from, std::string_view to) {
+    std::string out;
+    out.reserve(text.size());
+    size_t pos = 0;
+    for (size_t hit; (hit = FindNoCase(text, from, pos)) != std::string::npos; pos = hit + from.size()) {
+        out.append(text, pos, hit - pos);
+        out.append(to);
+    }
+    out.append(text, pos, std::string::npos);
+    return out;
+}
+
+// Quoted text keeps its line breaks once the mark-up is gone, set off by blank lines.
+std::string OpenQuotedBlocks(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    size_t pos = 0;
+    while (true) {
+        const size_t open = FindNoCase(text, "<blockquote", pos);
+        if (open == std::string::npos) break;
+        const size_t close = FindNoCase(text, "</blockquote", open);
+        if (close == std::string::npos) break;
+        out.append(text, pos, open - pos);
+        out += "<BR><BR>";
+        out += ReplaceAll(std::string_view(text).substr(open, close - open), "\r", "<BR>");
+        out += "<BR><BR>";
+        pos = close;
+    }
+    out.append(text, pos, std::string::npos);
+    return out;
+}
+
+}  // namespace
+
+std::string DecodedPartBody(const clsMessage& Message, int Index) {
+    const clsMimeType& part = Message.MimePart(Index);
+    std::string text = part.Content;
+    if (part.Encoding == "base64") text = SharedHtml2().DecodeMime64(text);
+    if (part.Encoding == "quoted-printable") text = modAttachments::QuotedPrintableDecode(text);
+    return text;
+}
+
+std::string PartAsText(const clsMessage& Message, int Index) {
+    const clsMimeType& part = Message.MimePart(Index);
+    std::string text = part.Content;
+    if (part.Encoding == "quoted-printable") text = modAttachments::QuotedPrintableDecode(text);
+    if (part.Encoding == "base64") text = SharedHtml2().DecodeMime64(text);
+    text = OpenQuotedBlocks(text);
+    text = ReplaceAll(text, "\r\n", "");
+    text = ReplaceAll(text, "\r", "");
+    text = ReplaceAll(text, "\n", "");
+    text = ReplaceNoCase(text, "<br>", "\r\n");
+    text = ReplaceNoCase(text, "</p>", "\r\n");
+    text = ReplaceNoCase(text, "<a href=\"", " ");
+    text = ReplaceNoCase(text, "<a href='", " ");
+    text = ReplaceNoCase(text, "<a href=", " ");
+    text = ReplaceNoCase(text, "</a>", " ");
+    cSHAREDHtml2& html = SharedHtml2();
+    html.StripHtml(text);
+    html.HtmlToChar(text);
+    html.HTMLConstToChar(text);
+    return text;
+}
+
+std::string ExtractPlainMessage(const clsMessage& Message) {
+    ErrorTrap trap("ExtractPlainMessage", kModule);
+    std::string raw;
+    // A failure in one step leaves the text as it was and the next step runs.
+    auto guarded = [&](auto&& step) {
+        try {
+            step();
+        } catch (const std::exception& e) {
+            trap(RunError{errs::InvalidCall, e.what()});
+        }
+    };
+    const int parts = Message.MimePartCount();
+    bool found = false;
+    guarded([&] {
+        if (parts >= 2 && Message.MimePart(1).ContentType == "text/html" &&
+            Message.MimePart(parts - 1).ContentType == "text/plain") {
+            raw = PartAsText(Message, 1) + "\r\n" + DecodedPartBody(Message, 2);
+            found = true;
+        }
+    });
+    if (!found) {
+        for (int i = 1; i <= parts; ++i) {
+            if (Message.MimePart(i).ContentType != "text/plain") continue;
+            if (!Message.MimePart(i).Content.empty()) {
+                raw = Message.MimePart(i).Content;
+                found = true;
+            }
+            break;
+        }
+    }
+    if (!found) {
+        for (int i = 1; i <= parts; ++i) {
+            if (Message.MimePart(i).ContentType != "text/html") continue;
+            guarded([&] { raw = PartAsText(Message, i); });
+            found = true;
+            break;
+        }
+    }
+    if (!found && parts <= 1) {
+        if (mail_text::ContainsNoCase(Message.MessageBody(), "<html>"))
+            guarded([&] { raw = PartAsText(Message, 1); });
+        else
+            raw = std::string(mail_text::EatCrapFromEnd(Message.MessageBody()));
+    }
+
+    if (store_settings::Tweaks()) {
+        for (const char* marker : {"------------------------ Yahoo! Groups Sponsor --------------------~-->",
+                                   "Yahoo! Groups Links"}) {
+            const size_t at = FindNoCase(raw, marker);
+            if (at != std::string::npos) raw.resize(at);
+        }
+    }
+    raw = ReplaceAll(raw, "\x85", "...");
+    raw = ReplaceAll(raw, "\x8B", "<");
+    raw = ReplaceAll(raw, "\x97", "--");
+    raw = ReplaceAll(raw, std::string_view("\0", 1), "");
+    if (mail_text::TrimSpaces(raw).size() > 1) SharedHtml2().HtmlToChar(raw);
+    return raw;
+}
+
+}  // namespace modMime
