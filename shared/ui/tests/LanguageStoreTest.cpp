@@ -38,13 +38,6 @@ int IndexOf(cSharedLang& lang, const std::string& title) {
     return -1;
 }
 
-std::vector<std::string> Titles(cSharedLang& lang) {
-    std::vector<std::string> t;
-    for (int i = 1; i <= lang.LanguageCount(); ++i) t.push_back(lang.LanguageTitle(i));
-    std::sort(t.begin(), t.end());
-    return t;
-}
-
 }  // namespace
 
 TEST(LanguageList, ListsTxtFilesByTitleLeavingOutTheTemplate) {
