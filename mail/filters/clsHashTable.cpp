@@ -1,0 +1,456 @@
+#include "mail/filters/clsHashTable.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLibrary>
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <memory>
+
+#include "platform/ProgramFolder.h"
+#include "shared/ErrorTrap.h"
+#include "shared/cSHAREDDelay.h"
+#include "shared/cSharedFileSubs.h"
+#include "shared/cSharedLogging.h"
+
+namespace hash_library {
+
+std::string LibraryFileName() { return "libHash.so"; }
+
+Result<clsHashTable::HashFunction> BoundCHash() {
+    static clsHashTable::HashFunction bound = nullptr;
+    static std::unique_ptr<QLibrary> library;
+    if (bound) return bound;
+    const std::string file = LibraryFileName();
+    for (const std::string& dir : {platform::ProgramFolder(), platform::ExecutableFolder()}) {
+        if (dir.empty()) continue;
+        const QString path = QFile::decodeName((dir + "/" + file).c_str());
+        if (!QFileInfo::exists(path)) continue;
+        auto lib = std::make_unique<QLibrary>(path);
+        if (!lib->load()) return RunError{48, "Error in loading DLL " + file};
+        auto fn = reinterpret_cast<clsHashTable::HashFunction>(lib->resolve("cHash"));
+        if (!fn) return RunError{453, "Can't find DLL entry point cHash in " + file};
+        library = std::move(lib);
+        bound = fn;
+        return bound;
+    }
+    return RunError{errs::FileNotFound, "File not found: " + file};
+}
+
+}  // namespace hash_library
+
+namespace {
+
+const std::string kEmpty;
+
+// Elapsed seconds rounded to two decimals, as the log lines give them.
+std::string SecondsText(const QElapsedTimer& timer) {
+    double s = std::nearbyint(double(timer.elapsed()) / 10.0) / 100.0;
+    char buf[32];
+    auto r = std::to_chars(buf, buf + sizeof buf, s, std::chars_format::general);
+    return std::string(buf, r.ptr);
+}
+
+bool IsBlank(char c) { return c == ' '; }
+
+// A value text of a record line: everything before the comma, blanks ignored.
+bool ParseValue(std::string_view text, float& out) {
+    std::string digits;
+    digits.reserve(text.size());
+    for (char c : text)
+        if (!IsBlank(c) && c != '\t') digits += c;
+    if (digits.empty()) return false;
+    const char* b = digits.data();
+    const char* e = b + digits.size();
+    if (*b == '+') ++b;
+    double d = 0;
+    auto r = std::from_chars(b, e, d, std::chars_format::general);
+    if (r.ec != std::errc() || r.ptr != e) return false;
+    if (!std::isfinite(d) || std::fabs(d) > 3.4028234663852886e38) return false;
+    out = float(d);
+    return true;
+}
+
+// The count line read the way a numeric prefix of a text is read: blanks and line breaks skipped,
+// reading stops at the first character that is no part of a number.
+double NumericPrefix(std::string_view text) {
+    std::string n;
+    bool sawDigit = false, sawPoint = false, sawExp = false;
+    for (char c : text) {
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') continue;
+        if ((c == '-' || c == '+') && (n.empty() || (sawExp && (n.back() == 'e')))) {
+            n += c;
+        } else if (c >= '0' && c <= '9') {
+            n += c;
+            sawDigit = true;
+        } else if (c == '.' && !sawPoint && !sawExp) {
+            n += c;
+            sawPoint = true;
+        } else if ((c == 'e' || c == 'E') && sawDigit && !sawExp) {
+            n += 'e';
+            sawExp = true;
+        } else {
+            break;
+        }
+    }
+    while (!n.empty() && (n.back() == 'e' || n.back() == '-' || n.back() == '+')) n.pop_back();
+    double d = 0;
+    const char* b = n.data();
+    if (!n.empty() && *b == '+') ++b;
+    std::from_chars(b, n.data() + n.size(), d, std::chars_format::general);
+    return d;
+}
+
+}  // namespace
+
+clsHashTable::clsHashTable() {
+    Result<HashFunction> fn = hash_library::BoundCHash();
+    if (fn.ok()) hash_ = fn.value();
+}
+
+clsHashTable::clsHashTable(HashFunction hash) : hash_(hash) {}
+
+clsHashTable::~clsHashTable() { ClearArrays(); }
+
+std::string clsHashTable::SingleText(float value) {
+    char buf[64];
+    if (value == 0) return "0";
+    // Whole numbers (the counts) are written as they are.
+    if (std::fabs(value) < 1e7f && value == std::trunc(value))
+        return std::to_string(static_cast<long long>(value));
+    for (int precision = 1; precision <= 7; ++precision) {
+        auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, precision);
+        float back = 0;
+        std::from_chars(buf, r.ptr, back, std::chars_format::general);
+        if (back == value || precision == 7) return std::string(buf, r.ptr);
+    }
+    return "0";
+}
+
+std::string clsHashTable::CleanKey(std::string_view key) {
+    size_t b = 0, e = key.size();
+    bool control = false;
+    for (unsigned char c : key)
+        if (c < 0x20) { control = true; break; }
+    std::string k;
+    if (control) {
+        k.reserve(key.size());
+        for (unsigned char c : key)
+            if (c >= 0x20) k += char(c);
+        b = 0;
+        e = k.size();
+        while (b < e && k[b] == ' ') ++b;
+        while (e > b && k[e - 1] == ' ') --e;
+        return k.substr(b, e - b);
+    }
+    while (b < e && key[b] == ' ') ++b;
+    while (e > b && key[e - 1] == ' ') --e;
+    return std::string(key.substr(b, e - b));
+}
+
+// ---- hashing ----
+
+Result<int32_t> clsHashTable::HashKey(const std::string& key, int32_t buckets) const {
+    HashFunction fn = hash_;
+    if (!fn) {
+        Result<HashFunction> bound = hash_library::BoundCHash();
+        if (!bound.ok()) return bound.error();
+        fn = bound.value();
+        const_cast<clsHashTable*>(this)->hash_ = fn;
+    }
+    // The key is handed over NUL-terminated, as the library reads it.
+    int32_t h = fn(key.c_str(), buckets);
+    if (buckets > 0 && (h < 0 || h >= buckets)) return MakeError(errs::SubscriptRange);
+    return h;
+}
+
+int32_t clsHashTable::FirstLevel(const std::string& key) const {
+    Result<int32_t> h = HashKey(key, BucketCount);
+    if (h.ok()) return h.value();
+    ErrorTrap("HashKey", "clsHashTable")(h.error());
+    return 0;
+}
+
+int32_t clsHashTable::Bucket(int32_t h1) const {
+    Result<int32_t> h = HashKey(std::to_string(h1), BucketCount);
+    if (h.ok()) return h.value();
+    ErrorTrap("HashKey", "clsHashTable")(h.error());
+    return 0;
+}
+
+// ---- sizing ----
+
+void clsHashTable::Init(int32_t buckets, int32_t capacity) {
+    Initialised = true;
+    BucketCount = buckets;
+    GrowthFactor = 1.5f;
+    HighWater = 0;
+    ClearArrays();
+    Buckets.assign(size_t(buckets), 0);
+    NextRec.assign(size_t(capacity) + 1, 0);
+    RecHash.assign(size_t(capacity) + 1, 0);
+    RecKeys.assign(size_t(capacity) + 1, std::string());
+    RecValues.assign(size_t(capacity) + 1, 0.0f);
+    MaxRecords = capacity;
+    Nodes = clsHashNodes();
+    Nodes.Init(capacity, 1.5f);
+}
+
+void clsHashTable::EnsureSized() {
+    // A table whose arrays were released is as unusable as one never sized: size it again rather
+    // than index arrays that are gone.
+    if (!Initialised || Buckets.empty()) InitStandard();
+}
+
+void clsHashTable::ClearArrays() {
+    std::vector<int32_t>().swap(Buckets);
+    std::vector<int32_t>().swap(NextRec);
+    std::vector<int32_t>().swap(RecHash);
+    std::vector<std::string>().swap(RecKeys);
+    std::vector<float>().swap(RecValues);
+    // Nothing is left to visit or to hold.
+    MaxRecords = 0;
+    HighWater = 0;
+}
+
+void clsHashTable::HashClear() {
+    Initialised = false;
+    ClearArrays();
+}
+
+// ---- records by number ----
+
+std::string clsHashTable::RecString(int32_t Index) const { return RecKey(Index); }
+
+const std::string& clsHashTable::RecKey(int32_t Index) const {
+    if (Index < 1 || Index > MaxRecords || size_t(Index) >= RecKeys.size()) return kEmpty;
+    return RecKeys[size_t(Index)];
+}
+
+float clsHashTable::RecValue(int32_t Index) const {
+    if (Index < 1 || Index > MaxRecords || size_t(Index) >= RecValues.size()) return 0;
+    return RecValues[size_t(Index)];
+}
+
+void clsHashTable::ChangeValue(int32_t Index, float NewValue) {
+    if (Index < 1 || Index > MaxRecords || size_t(Index) >= RecValues.size()) return;
+    RecValues[size_t(Index)] = NewValue;
+}
+
+// ---- inserting ----
+
+void clsHashTable::InsertAt(int32_t h1, const std::string& key, float value) {
+    int32_t i = Nodes.Alloc();
+    if (i > MaxRecords) {
+        int32_t grown = std::max(Nodes.Capacity(), i);
+        NextRec.resize(size_t(grown) + 1, 0);
+        RecHash.resize(size_t(grown) + 1, 0);
+        RecKeys.resize(size_t(grown) + 1);
+        RecValues.resize(size_t(grown) + 1, 0.0f);
+        MaxRecords = grown;
+    }
+    int32_t h2 = Bucket(h1);
+    NextRec[size_t(i)] = Buckets[size_t(h2)];
+    Buckets[size_t(h2)] = i;
+    RecHash[size_t(i)] = h1;
+    RecKeys[size_t(i)] = key;
+    RecValues[size_t(i)] = value;
+    if (i > HighWater) HighWater = i;
+}
+
+void clsHashTable::InsertRecord(const std::string& RecVal, float NewValue) {
+    EnsureSized();
+    std::string key = CleanKey(RecVal);
+    if (key.empty()) return;   // "" marks a free record; such a key could never be found again
+    InsertAt(FirstLevel(key), key, NewValue);
+}
+
+void clsHashTable::InsertHash(int32_t h1, const std::string& key, int ChangeToValue) {
+    clsHashRec r = FindClean(key, h1);
+    if (r.Value == -1) {
+        InsertAt(h1, key, 1);
+        return;
+    }
+    float& v = RecValues[size_t(r.p)];
+    if (ChangeToValue == 0) {
+        v = 1;
+    } else {
+        v += float(ChangeToValue);
+        if (v < 0) v = 0;
+    }
+}
+
+void clsHashTable::AlterValue(const std::string& Rec, int ChangeToValue) {
+    EnsureSized();
+    std::string key = CleanKey(Rec);
+    if (key.empty()) return;
+    InsertHash(FirstLevel(key), key, ChangeToValue);
+}
+
+// ---- lookups ----
+
+clsHashRec clsHashTable::FindClean(const std::string& key, int32_t h1) {
+    clsHashRec r;
+    if (Buckets.empty()) return r;
+    int32_t i = Buckets[size_t(Bucket(h1))];
+    while (i != 0) {
+        if (RecKeys[size_t(i)] == key) {
+            r.Rec = key;
+            r.Value = RecValues[size_t(i)];
+            r.p = i;
+            return r;
+        }
+        i = NextRec[size_t(i)];
+    }
+    return r;
+}
+
+clsHashRec clsHashTable::FindRec(const std::string& RecVal, int32_t KeyVal) {
+    if (Buckets.empty()) return clsHashRec();
+    std::string key = CleanKey(RecVal);
+    if (KeyVal == 0) KeyVal = FirstLevel(key);
+    return FindClean(key, KeyVal);
+}
+
+clsHashRec clsHashTable::HashFind(const std::string& Rec) {
+    EnsureSized();
+    return FindRec(Rec);
+}
+
+int32_t clsHashTable::RecIndex(const std::string& RecVal) {
+    clsHashRec r = FindRec(RecVal);
+    return r.p == 0 ? -1 : r.p;
+}
+
+// ---- deleting ----
+
+void clsHashTable::Delete(int32_t KeyVal) {
+    if (Buckets.empty()) {
+        Raise(1, "CHash.Delete");
+        return;
+    }
+    int32_t h2 = Bucket(KeyVal);
+    int32_t prev = 0;
+    int32_t i = Buckets[size_t(h2)];
+    while (i != 0 && RecHash[size_t(i)] != KeyVal) {
+        prev = i;
+        i = NextRec[size_t(i)];
+    }
+    if (i == 0) {
+        Raise(1, "CHash.Delete");
+        return;
+    }
+    Unlink(h2, prev, i);
+}
+
+void clsHashTable::HashDelete(const std::string& Rec) {
+    EnsureSized();
+    // By the key itself, not only its first-level hash: two keys that share a hash must not take
+    // each other's record with them.
+    const std::string key = CleanKey(Rec);
+    const int32_t h1 = FirstLevel(key);
+    const int32_t h2 = Bucket(h1);
+    int32_t prev = 0;
+    int32_t i = Buckets[size_t(h2)];
+    while (i != 0 && RecKeys[size_t(i)] != key) {
+        prev = i;
+        i = NextRec[size_t(i)];
+    }
+    if (i == 0) {
+        Raise(1, "CHash.Delete");
+        return;
+    }
+    Unlink(h2, prev, i);
+}
+
+void clsHashTable::Unlink(int32_t h2, int32_t prev, int32_t i) {
+    if (prev == 0)
+        Buckets[size_t(h2)] = NextRec[size_t(i)];
+    else
+        NextRec[size_t(prev)] = NextRec[size_t(i)];
+    NextRec[size_t(i)] = 0;
+    Nodes.Free(i);
+    RecKeys[size_t(i)].clear();
+    RecValues[size_t(i)] = 0;
+}
+
+void clsHashTable::Raise(long code, const std::string& source) const {
+    const char* text = code == 1 ? "Key not found" : code == 2 ? "Duplicate key" : "";
+    // The platform's base for application-defined errors, as a signed 32-bit number.
+    long number = long(int32_t(uint32_t(0x80040000u) + 512u + uint32_t(code)));
+    ErrorTrap("Raise", "clsHashTable")(RunError{number, std::string(text) + ": " + source + " "});
+}
+
+// ---- files ----
+
+bool clsHashTable::WriteHashTable(const std::string& Filename) {
+    ErrorTrap trap("WriteHashTable", "clsHashTable");
+    cSharedFileSubs& files = SharedFiles();
+    if (files.FileExists(Filename)) files.MakeReadWrite(Filename);
+    std::string text;
+    text.reserve(size_t(HighWater) * 24 + 32);
+    text += "Count, String\r\n";
+    text += ' ';
+    text += std::to_string(NumberMails);
+    text += " \r\n";
+    for (int32_t i = 1; i <= HighWater && size_t(i) < RecKeys.size(); ++i) {
+        const std::string& key = RecKeys[size_t(i)];
+        if (key.empty()) continue;
+        float v = RecValues[size_t(i)];
+        if (!(v < 0)) text += ' ';
+        text += SingleText(v);
+        text += " , ";
+        text += key;
+        text += "\r\n";
+    }
+    bool written = files.WriteTextFile(Filename, text);
+    if (!written) trap(files.LastError().number ? files.LastError() : MakeError(errs::PathFileAccess));
+    SharedDelay().newDoEvents();
+    return written;
+}
+
+clsHashTable::LoadOutcome clsHashTable::LoadTable(const std::string& Filename) {
+    ErrorTrap trap("LoadTable", "clsHashTable");
+    cSharedFileSubs& files = SharedFiles();
+    if (!files.FileExists(Filename)) return LoadOutcome::Missing;
+    QElapsedTimer timer;
+    timer.start();
+    std::string text;
+    if (!files.LoadTextFile(Filename, text)) {
+        trap(files.LastError().number ? files.LastError() : MakeError(errs::PathFileAccess));
+        return LoadOutcome::Unreadable;
+    }
+    if (!Initialised || Buckets.empty()) {
+        int32_t n = int32_t(std::count(text.begin(), text.end(), '\r'));
+        Init(n + 1000, 2 * (n + 1000));
+    }
+    const size_t cr1 = text.find('\r');
+    const size_t cr2 = cr1 == std::string::npos ? std::string::npos : text.find('\r', cr1 + 1);
+    if (cr2 != std::string::npos) {
+        double count = NumericPrefix(std::string_view(text).substr(cr1 + 1, cr2 - cr1 - 1));
+        double rounded = std::nearbyint(count);
+        int32_t n = rounded > 2147483647.0 || rounded < -2147483648.0 ? 0 : int32_t(rounded);
+        NumberMails = n == 0 ? 1 : n;
+
+        size_t start = cr2 + 1;
+        for (;;) {
+            if (start < text.size() && text[start] == '\n') ++start;
+            size_t cr = text.find('\r', start);
+            if (cr == std::string::npos) break;   // a last line without its end is not taken
+            std::string_view line(text.data() + start, cr - start);
+            start = cr + 1;
+            size_t comma = line.find(',');
+            if (comma == std::string_view::npos) continue;
+            float value = 0;
+            if (!ParseValue(line.substr(0, comma), value)) {
+                trap(errs::TypeMismatch);
+                continue;
+            }
+            InsertRecord(std::string(line.substr(comma + 1)), value);
+        }
+    }
+    SharedLog().AddAction("Hashtable loaded " + Filename + " in " + SecondsText(timer) + " seconds.");
+    return LoadOutcome::Loaded;
+}

@@ -1,0 +1,108 @@
+#pragma once
+// The string-to-number table behind the spam classifier: the word table of spam probabilities, the
+// good and spam token counts and the scratch table of one message. Records live in parallel arrays
+// indexed by record number (1-based, 0 = none) and are chained per bucket; new records head their
+// chain, so of two records with one key the newer one is found. The bucket of a key comes from the
+// hash library's cHash, applied to the key and then to that first result written in decimal.
+//
+// Table file: "Count, String", the message count line (" 57 "), then one line " <value> , <key>"
+// per record in record order, lines ended by CR LF, text in the system code page.
+//
+// Keys never hold control characters or surrounding blanks: every key is cleaned the same way when
+// it is stored and when it is looked up, so message text can never break a file's lines and every
+// key read back from a file matches the key that was written.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "mail/filters/clsHashNodes.h"
+#include "mail/filters/clsHashRec.h"
+#include "platform/Result.h"
+
+class clsHashTable {
+public:
+    using HashFunction = int32_t (*)(const char* key, int32_t count);
+
+    // Bound to the hash library's cHash; tests may hand in a function of their own.
+    clsHashTable();
+    explicit clsHashTable(HashFunction hash);
+    ~clsHashTable();   // releases the arrays and the allocator
+    clsHashTable(const clsHashTable&) = delete;
+    clsHashTable& operator=(const clsHashTable&) = delete;
+
+    // ---- public fields ----
+    int32_t MaxRecords = 0;   // record capacity (upper index of the record arrays)
+    int32_t HighWater = 0;    // highest record number handed out so far
+    int32_t NumberMails = 0;  // messages counted into the table (the file's count line)
+
+    // ---- records by number (1..MaxRecords; others give "" and 0) ----
+    std::string RecString(int32_t Index) const;
+    const std::string& RecKey(int32_t Index) const;   // the same without a copy
+    float RecValue(int32_t Index) const;
+    void ChangeValue(int32_t Index, float NewValue);
+
+    // ---- files ----
+    // Replaces the file with a complete new one; false (logged, the old file kept) when it cannot.
+    bool WriteHashTable(const std::string& Filename);
+    enum class LoadOutcome { Missing, Loaded, Unreadable };
+    // Adds the file's records to the table (sizing an unsized table from the file's line count).
+    // A missing file changes nothing; an unreadable one is logged and changes nothing.
+    LoadOutcome LoadTable(const std::string& Filename);
+
+    // ---- records by key ----
+    void InsertRecord(const std::string& RecVal, float NewValue);   // no lookup first
+    clsHashRec HashFind(const std::string& Rec);
+    clsHashRec Hashrecord(const std::string& Rec) { return HashFind(Rec); }
+    void AlterValue(const std::string& Rec, int ChangeToValue);      // counting insert by an amount
+    void Insert(const std::string& Rec) { AlterValue(Rec, 1); }
+    void Delete(int32_t KeyVal);                                      // by first-level hash
+    clsHashRec FindRec(const std::string& RecVal, int32_t KeyVal = 0);
+    int32_t RecIndex(const std::string& RecVal);
+    void HashDelete(const std::string& Rec);
+
+    // ---- sizing ----
+    void InitSmall() { Init(50, 500); }
+    void InitStandard() { Init(20000, 50000); }
+    void InitBig() { Init(50000, 100000); }
+    void InitHuge() { Init(85000, 350000); }
+    void ClearArrays();
+    void HashClear();
+    bool Sized() const { return !Buckets.empty(); }
+
+    // A Single as the table file and the score breakdown write it: the shortest decimal text of at
+    // most seven significant digits, "." as the decimal point, a zero before it ("0.99", "3", "-2").
+    static std::string SingleText(float value);
+    // The key as stored: control characters removed, blanks trimmed at both ends.
+    static std::string CleanKey(std::string_view key);
+
+private:
+    Result<int32_t> HashKey(const std::string& key, int32_t buckets) const;
+    int32_t FirstLevel(const std::string& key) const;
+    int32_t Bucket(int32_t h1) const;
+    void Init(int32_t buckets, int32_t capacity);
+    void EnsureSized();
+    void InsertAt(int32_t h1, const std::string& key, float value);
+    void InsertHash(int32_t h1, const std::string& key, int ChangeToValue);
+    clsHashRec FindClean(const std::string& key, int32_t h1);
+    void Unlink(int32_t h2, int32_t prev, int32_t i);
+    void Raise(long code, const std::string& source) const;
+
+    HashFunction hash_ = nullptr;
+    int32_t BucketCount = 0;
+    std::vector<int32_t> Buckets;
+    std::vector<int32_t> NextRec;
+    std::vector<int32_t> RecHash;
+    std::vector<std::string> RecKeys;
+    std::vector<float> RecValues;
+    float GrowthFactor = 1.5f;
+    bool Initialised = false;
+    clsHashNodes Nodes;
+};
+
+namespace hash_library {
+// cHash of the hash library in the program folder (or beside the executable), bound on first use.
+// Fails with "File not found: libHash.so" when it is in neither place.
+Result<clsHashTable::HashFunction> BoundCHash();
+std::string LibraryFileName();   // "libHash.so"
+}  // namespace hash_library

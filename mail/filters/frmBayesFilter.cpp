@@ -1,0 +1,417 @@
+#include "mail/filters/frmBayesFilter.h"
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "mail/editor/clsContacts.h"
+#include "mail/filters/SpamSettings.h"
+#include "mail/filters/modHash.h"
+#include "mail/model/clsMessage.h"
+#include "mail/model/modSubs.h"
+#include "platform/CodePage.h"
+#include "platform/ProgramFolder.h"
+#include "shared/ErrorTrap.h"
+#include "shared/cSHAREDDelay.h"
+#include "shared/cSHAREDSubs.h"
+#include "shared/cSharedFileSubs.h"
+#include "shared/cSharedLogging.h"
+
+namespace bayes_mail {
+
+Result<std::shared_ptr<clsMessage>> ReadMessageFile(const std::string& path) {
+    cSharedFileSubs& files = SharedFiles();
+    std::string text;
+    if (!files.LoadTextFile(path, text))
+        return files.LastError().number ? files.LastError() : MakeError(errs::FileNotFound);
+    auto message = std::make_shared<clsMessage>();
+    message->CreateFromText(text, false);
+    const std::string name = cSharedFileSubs::FileOnly(path);
+    message->setRead(std::none_of(name.begin(), name.end(), [](char c) { return c >= 'A' && c <= 'Z'; }));
+    message->setFilename(path);
+    return message;
+}
+
+}  // namespace bayes_mail
+
+namespace {
+
+constexpr const char* kModule = "frmBayesFilter";
+
+float Round2(float s) { return float(std::nearbyint(double(s) * 100.0) / 100.0); }
+
+std::string SecondsText(const QElapsedTimer& timer) {
+    double s = std::nearbyint(double(timer.elapsed()) / 10.0) / 100.0;
+    char buf[32];
+    auto r = std::to_chars(buf, buf + sizeof buf, s, std::chars_format::general);
+    return std::string(buf, r.ptr);
+}
+
+unsigned char Fold(unsigned char c) {
+    if (c >= 'A' && c <= 'Z') return c + 32;
+    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 32;
+    if (c == 0x8A || c == 0x8C || c == 0x8E) return c + 16;
+    if (c == 0x9F) return 0xFF;
+    return c;
+}
+
+std::string Lower(std::string s) {
+    for (char& c : s) c = char(Fold(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string Folder(const std::string& folder, const char* file) {
+    return cSharedFileSubs::RemoveSlashFromEnd(folder) + "/" + file;
+}
+
+}  // namespace
+
+frmBayesFilter::frmBayesFilter(QWidget* parent, clsHashTable::HashFunction hash)
+    : QWidget(parent),
+      WordHash_(hash ? std::make_unique<clsHashTable>(hash) : std::make_unique<clsHashTable>()),
+      MessageHash_(hash ? std::make_unique<clsHashTable>(hash) : std::make_unique<clsHashTable>()),
+      GoodHash_(hash ? std::make_unique<clsHashTable>(hash) : std::make_unique<clsHashTable>()),
+      BadHash_(hash ? std::make_unique<clsHashTable>(hash) : std::make_unique<clsHashTable>()),
+      BlackList(1),
+      hash_(hash) {
+    setObjectName(QStringLiteral("frmBayesFilter"));
+    filterFolder_ = platform::ProgramFolder();
+    messageFolder_ = platform::ProgramFolder() + "/Messages";
+    picStatus = new QLabel(this);
+    picStatus->setObjectName(QStringLiteral("picStatus"));
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(picStatus);
+}
+
+frmBayesFilter::~frmBayesFilter() = default;
+
+std::string frmBayesFilter::WordHashFile() const { return Folder(filterFolder_, "HashTable.dat"); }
+std::string frmBayesFilter::GoodHashFile() const { return Folder(filterFolder_, "HashGood.dat"); }
+std::string frmBayesFilter::BadHashFile() const { return Folder(filterFolder_, "HashBad.dat"); }
+
+void frmBayesFilter::ShowProgress(double value, double maximum, const std::string& text) {
+    picStatus->setText(platform::FromCp1252(text));
+    picStatus->setProperty("progressValue", value);
+    picStatus->setProperty("progressMaximum", maximum);
+    SharedDelay().RegularDoEvents();
+}
+
+// ---- scoring ----
+
+void frmBayesFilter::LoadWordHash() {
+    WordHashLoaded = true;
+    // A reload starts from an empty table, so records are never doubled and the table is sized
+    // from the file it holds.
+    WordHash_->HashClear();
+    WordHash_->LoadTable(WordHashFile());
+}
+
+void frmBayesFilter::LoadBlackList() {
+    std::string text;
+    SharedFiles().ReadTextFile(Folder(filterFolder_, "BlacklistedWords.txt"), text);
+    BlackList.assign(1, std::string());
+    BlackListLoaded = true;
+    if (text.find_first_not_of(' ') == std::string::npos) {
+        BlackListCount = 0;
+        return;
+    }
+    size_t start = 0;
+    for (;;) {
+        size_t crlf = text.find("\r\n", start);
+        BlackList.push_back(text.substr(start, crlf == std::string::npos ? std::string::npos : crlf - start));
+        if (crlf == std::string::npos) break;
+        start = crlf + 2;
+    }
+    BlackListCount = long(BlackList.size()) - 1;
+}
+
+std::string frmBayesFilter::BlacklistedSubjectWord(const clsMessage& message) {
+    if (!BlackListLoaded) LoadBlackList();
+    if (BlackListCount == 0) return {};
+    const std::string& subject = message.Subject();
+    std::string matched;
+    for (long i = 1; i <= BlackListCount; ++i) {
+        const std::string& entry = BlackList[size_t(i)];
+        if (entry.empty()) continue;
+        // The entry's characters in order, not necessarily side by side, case as written.
+        size_t from = 0;
+        bool all = true;
+        for (char c : entry) {
+            size_t p = subject.find(c, from);
+            if (p == std::string::npos) {
+                all = false;
+                break;
+            }
+            from = p + 1;
+        }
+        if (all) matched = entry;
+    }
+    return matched;
+}
+
+bool frmBayesFilter::NameNotInAddress(const std::string& name, const std::string& address) {
+    const std::string a = Lower(address);
+    size_t start = 0;
+    for (;;) {
+        size_t blank = name.find(' ', start);
+        std::string part = name.substr(start, blank == std::string::npos ? std::string::npos : blank - start);
+        if (!part.empty() && a.find(Lower(part)) != std::string::npos) return false;
+        if (blank == std::string::npos) return true;
+        start = blank + 1;
+    }
+}
+
+float frmBayesFilter::Spamminess(clsMessage& cMessage, bool HeaderOnly) {
+    const modSubs::SpamSettingValues& settings = modSubs::SpamSettings();
+
+    const std::string word = BlacklistedSubjectWord(cMessage);
+    if (!word.empty()) {
+        cMessage.FilterReason = "Subject contains " + word;
+        return 0.99f;
+    }
+
+    MessageHash_->InitSmall();
+    if (!WordHashLoaded) LoadWordHash();
+    if (WordHash_->MaxRecords == 0) return 0.01f;
+
+    modHash::HashMessage(*MessageHash_, cMessage, HeaderOnly);
+
+    float s = 0;
+    const int32_t n = MessageHash_->HighWater;
+    if (n == 0) {
+        s = 0.01f;
+    } else {
+        float sum = 0;
+        for (int32_t i = 1; i <= n; ++i) {
+            float p = WordHash_->Hashrecord(MessageHash_->RecKey(i)).Value;
+            if (p == -1) p = 0.4f;
+            MessageHash_->ChangeValue(i, p);
+            sum += p;
+        }
+        const int32_t words = settings.HeaderWords;
+        if (n < words && words >= 1) {
+            s = sum / float(n);
+            if (sum == 0) s = 0.01f;
+        } else {
+            std::vector<std::pair<float, int32_t>> sorted;
+            sorted.reserve(size_t(n));
+            for (int32_t i = 1; i <= n; ++i) sorted.emplace_back(MessageHash_->RecValue(i), i);
+            std::stable_sort(sorted.begin(), sorted.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+            std::string split;
+            for (const auto& [p, i] : sorted) {
+                split += "(";
+                split += clsHashTable::SingleText(p);
+                split += ") \t";
+                split += MessageHash_->RecKey(i);
+                split += "\r\n";
+            }
+            cMessage.SpamSplit = std::move(split);
+
+            float taken = 0;
+            size_t lo = 0, hi = sorted.size() - 1;
+            for (int32_t k = 0; k < words && lo <= hi; ++k) {
+                double above = double(sorted[hi].first) - 0.5;
+                double below = 0.5 - double(sorted[lo].first);
+                if (above < below) {
+                    taken += sorted[lo].first;
+                    ++lo;
+                } else {
+                    taken += sorted[hi].first;
+                    if (hi == 0) break;
+                    --hi;
+                }
+            }
+            s = (taken != 0 && words != 0) ? taken / float(words) : 0.01f;
+        }
+    }
+
+    s = Round2(s);
+
+    const std::string from = cMessage.From();
+    const std::string fromName = modSubs::ExtractName(from);
+    const std::string fromAddress = modSubs::ExtractEmail(from);
+    if (s < 0.99f && NameNotInAddress(fromName, fromAddress)) s += 0.25f;
+
+    const std::string sender = cMessage.Sender();
+    const std::string senderAddress = modSubs::ExtractEmail(sender);
+    if (GoodHash_->Hashrecord("SND*" + senderAddress).Value != -1)
+        s -= 0.15f;
+    else if (GoodHash_->Hashrecord("SND*" + fromAddress).Value != -1)
+        s -= 0.15f;
+
+    if (s >= settings.SaveToSpamScore && contacts_) {
+        if (contacts_->ContactExists(fromName, fromAddress))
+            s -= 0.5f;
+        else if (contacts_->ContactExists(modSubs::ExtractName(sender), senderAddress))
+            s -= 0.5f;
+    }
+
+    if (s < 0) s = 0.01f;
+    if (s > 0.99f) s = 0.99f;
+    return s;
+}
+
+// ---- count tables ----
+
+void frmBayesFilter::LoadCounts(clsHashTable& table, bool& loaded, bool& unreadable, const std::string& path,
+                                const char* text) {
+    ShowProgress(0, 1, text);
+    table.InitHuge();
+    switch (table.LoadTable(path)) {
+    case clsHashTable::LoadOutcome::Loaded:
+    case clsHashTable::LoadOutcome::Missing:
+        // No file yet is an empty table that has been loaded: counts added to it from now on are
+        // kept and written by the next rebuild.
+        loaded = true;
+        unreadable = false;
+        break;
+    case clsHashTable::LoadOutcome::Unreadable:
+        unreadable = true;
+        break;
+    }
+}
+
+void frmBayesFilter::LoadGoodHash(const std::string& path) {
+    LoadCounts(*GoodHash_, GoodHashLoaded, goodUnreadable_, path, "Loading 'Good' words");
+}
+
+void frmBayesFilter::LoadBadHash(const std::string& path) {
+    LoadCounts(*BadHash_, BadHashLoaded, badUnreadable_, path, "Loading 'Spam' words");
+}
+
+void frmBayesFilter::SwapStatus(clsMessage& message, bool asSpam) {
+    ErrorTrap trap("SwapStatus", kModule);
+    clsHashTable& table = asSpam ? *BadHash_ : *GoodHash_;
+    bool& loaded = asSpam ? BadHashLoaded : GoodHashLoaded;
+    if (!loaded) {
+        if (asSpam)
+            LoadBadHash(BadHashFile());
+        else
+            LoadGoodHash(GoodHashFile());
+    }
+    if (!loaded) {
+        // Counting into a table that could not be read would later overwrite the counts on disk.
+        trap(MakeError(errs::PathFileAccess));
+        return;
+    }
+    clsHashTable scratch(hash_);
+    scratch.InitSmall();
+    modHash::HashMessage(scratch, message, true);
+    table.NumberMails += 1;
+    for (int32_t i = 1; i <= scratch.HighWater; ++i) {
+        const std::string& key = scratch.RecKey(i);
+        if (!key.empty()) table.AlterValue(key, 1);
+    }
+}
+
+void frmBayesFilter::RecreateWordHash() {
+    ErrorTrap trap("RecreateWordHash", kModule);
+    if (GoodHashLoaded) {
+        if (!GoodHash_->WriteHashTable(GoodHashFile())) trap(MakeError(errs::PathFileAccess));
+    } else {
+        LoadGoodHash(GoodHashFile());
+    }
+    if (BadHashLoaded) {
+        if (!BadHash_->WriteHashTable(BadHashFile())) trap(MakeError(errs::PathFileAccess));
+    } else {
+        LoadBadHash(BadHashFile());
+    }
+    GenerateWordHash(*GoodHash_, *BadHash_, modSubs::SpamSettings().SpamWordCount);
+}
+
+bool frmBayesFilter::GenerateWordHash(clsHashTable& good, clsHashTable& bad, int minimumCount) {
+    ErrorTrap trap("GenerateWordHash", kModule);
+    if (!GoodHashLoaded || !BadHashLoaded) {
+        // A word table built from counts that never came from their files would throw away
+        // everything learnt so far.
+        trap(MakeError(errs::PathFileAccess));
+        return false;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    WordHash_->HashClear();
+    WordHash_->InitHuge();
+
+    const double nGood = good.NumberMails > 0 ? double(good.NumberMails) : 1.0;
+    const double nBad = bad.NumberMails > 0 ? double(bad.NumberMails) : 1.0;
+
+    for (int32_t i = 1; i <= good.HighWater; ++i) {
+        if (i % 500 == 0) ShowProgress(i, good.HighWater, "Checking Good Words");
+        const std::string& key = good.RecKey(i);
+        const float g = good.RecValue(i);
+        if (key.empty() || g < float(minimumCount)) continue;
+        clsHashRec r = bad.Hashrecord(key);
+        float p = 0.01f;
+        if (r.p != 0) {
+            const double b = r.Value;
+            const double denominator = double(g) / nGood + b / nBad;
+            if (denominator <= 0) continue;   // no evidence either way: the token scores as unknown
+            p = Round2(float((b / nBad) / denominator));
+        }
+        if (p < 0.01f) p = 0.01f;
+        WordHash_->InsertRecord(key, p);
+    }
+    for (int32_t i = 1; i <= bad.HighWater; ++i) {
+        if (i % 500 == 0) ShowProgress(i, bad.HighWater, "Checking Spam Words");
+        const std::string& key = bad.RecKey(i);
+        const float b = bad.RecValue(i);
+        if (key.empty() || b < float(minimumCount)) continue;
+        if (good.Hashrecord(key).p == 0) WordHash_->InsertRecord(key, 0.99f);
+    }
+
+    const std::string file = WordHashFile();
+    bool written = false;
+    if (WordHash_->HighWater == 0 && SharedFiles().FileExists(file)) {
+        // Nothing learnt yet is no reason to throw away a word table that exists; the next score
+        // reads it again.
+        SharedLog().AddAction("GenerateWordHash found no words; " + file + " kept.");
+        WordHashLoaded = false;
+    } else {
+        written = WordHash_->WriteHashTable(file);
+    }
+    SharedLog().AddAction("GenerateWordHash completed in " + SecondsText(timer) + " seconds.");
+    return written;
+}
+
+void frmBayesFilter::GenerateTable(const std::string& caption, const std::string& folder, bool unreadOnly,
+                                   bool includeSubFolders, clsHashTable& table) {
+    ErrorTrap trap("GenerateTable", kModule);
+    cSharedFileSubs& files = SharedFiles();
+    FileNameList list;
+    Result<void> listed = includeSubFolders ? files.FillFilesRecursed(folder, "", "EML", list)
+                                            : files.FillFiles(folder, "EML", list);
+    if (!listed.ok()) trap(listed.error());
+    const int n = list.Count();
+    const std::string base = cSharedFileSubs::AddForwardSlashIfMissing(folder);
+    int i = 0;
+    for (const std::string& name : list) {
+        ++i;
+        Result<std::shared_ptr<clsMessage>> message = bayes_mail::ReadMessageFile(base + name);
+        if (!message.ok()) {
+            trap(message.error());
+        } else if (!unreadOnly || !message.value()->Read()) {
+            modHash::HashMessage(table, *message.value(), false);
+        }
+        ShowProgress(i, n, caption + " - Message " + std::to_string(i) + " of " + std::to_string(n));
+    }
+    table.NumberMails += n;
+}
+
+void frmBayesFilter::UpdateFromUnread() {
+    cSHAREDSubs subs;
+    subs.BusyMouse();
+    if (!BadHashLoaded) LoadBadHash(BadHashFile());
+    if (BadHashLoaded)
+        GenerateTable("Spam Mail", Folder(messageFolder_, "SpamBayes/"), true, false, *BadHash_);
+    else
+        ErrorTrap("UpdateFromUnread", kModule)(MakeError(errs::PathFileAccess));
+    if (!GoodHashLoaded) LoadGoodHash(GoodHashFile());
+    GenerateWordHash(*GoodHash_, *BadHash_, modSubs::SpamSettings().SpamWordCount);
+    SharedDelay().newDoEvents();
+    ShowProgress(1, 1, "Spam filters updated");
+    subs.NormalMouse();
+}

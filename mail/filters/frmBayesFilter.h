@@ -1,0 +1,98 @@
+#pragma once
+// The word-frequency spam classifier. One object lives for the whole run: it keeps the word table of
+// spam probabilities (HashTable.dat), the good and spam token counts it is built from (HashGood.dat,
+// HashBad.dat) and the subject blacklist (BlacklistedWords.txt), scores messages and learns from the
+// user's junk marking. It is also the spam settings window; everything here works without showing it.
+#include <QWidget>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "mail/filters/clsHashTable.h"
+#include "platform/Result.h"
+
+class QLabel;
+class clsContacts;
+class clsMessage;
+
+class frmBayesFilter : public QWidget {
+    Q_OBJECT
+public:
+    // hash: the tables' bucket function; the hash library's cHash when not given.
+    explicit frmBayesFilter(QWidget* parent = nullptr, clsHashTable::HashFunction hash = nullptr);
+    ~frmBayesFilter() override;
+
+    // Where the tables and the blacklist live, the message store root (for the spam folder), and
+    // the program's address book (none: no sender counts as a contact).
+    void setFilterFolder(const std::string& folder) { filterFolder_ = folder; }
+    const std::string& FilterFolder() const { return filterFolder_; }
+    void setMessageFolder(const std::string& folder) { messageFolder_ = folder; }
+    const std::string& MessageFolder() const { return messageFolder_; }
+    void setAddressBook(const clsContacts* contacts) { contacts_ = contacts; }
+
+    // ---- scoring ----
+    void ForceRefresh() { WordHashLoaded = false; }
+    void LoadWordHash();
+    // The score, at most 0.99; may set the message's FilterReason (blacklisted subject) and
+    // SpamSplit (the breakdown, when the most telling tokens were averaged).
+    float Spamminess(clsMessage& cMessage, bool HeaderOnly);
+
+    // ---- training and building ----
+    void AddToJunk(clsMessage& Message) { SwapStatus(Message, true); }
+    void RemoveFromJunk(clsMessage& Message) { SwapStatus(Message, false); }
+    void RecreateWordHash();
+    void UpdateFromUnread();
+
+    // ---- state, for the settings window and tests ----
+    const clsHashTable& WordHash() const { return *WordHash_; }
+    const clsHashTable& GoodHash() const { return *GoodHash_; }
+    const clsHashTable& BadHash() const { return *BadHash_; }
+    const clsHashTable& MessageHash() const { return *MessageHash_; }
+    bool WordHashLoaded = false;
+    bool GoodHashLoaded = false;
+    bool BadHashLoaded = false;
+    std::string WordHashFile() const;
+    std::string GoodHashFile() const;
+    std::string BadHashFile() const;
+
+private:
+    std::string BlacklistedSubjectWord(const clsMessage& message);
+    static bool NameNotInAddress(const std::string& name, const std::string& address);
+    void LoadBlackList();
+
+    void SwapStatus(clsMessage& message, bool asSpam);
+    // False when the word table was left as it was (count tables not loaded, or nothing to replace
+    // an existing file with).
+    bool GenerateWordHash(clsHashTable& good, clsHashTable& bad, int minimumCount);
+    void GenerateTable(const std::string& caption, const std::string& folder, bool unreadOnly,
+                       bool includeSubFolders, clsHashTable& table);
+    void LoadGoodHash(const std::string& path);
+    void LoadBadHash(const std::string& path);
+    void LoadCounts(clsHashTable& table, bool& loaded, bool& unreadable, const std::string& path,
+                    const char* text);
+    void ShowProgress(double value, double maximum, const std::string& text);
+
+    std::unique_ptr<clsHashTable> WordHash_;
+    std::unique_ptr<clsHashTable> MessageHash_;
+    std::unique_ptr<clsHashTable> GoodHash_;
+    std::unique_ptr<clsHashTable> BadHash_;
+    // A count file that exists but could not be read: its table is never written over it.
+    bool goodUnreadable_ = false;
+    bool badUnreadable_ = false;
+
+    bool BlackListLoaded = false;
+    long BlackListCount = 0;
+    std::vector<std::string> BlackList;   // entries at index 1..BlackListCount
+
+    std::string filterFolder_;
+    std::string messageFolder_;
+    const clsContacts* contacts_ = nullptr;
+    clsHashTable::HashFunction hash_ = nullptr;
+    QLabel* picStatus = nullptr;
+};
+
+namespace bayes_mail {
+// A message file read into a full record, its read state taken from the case of its name (lower
+// case read, upper case unread).
+Result<std::shared_ptr<clsMessage>> ReadMessageFile(const std::string& path);
+}  // namespace bayes_mail

@@ -1,0 +1,261 @@
+#include "mail/filters/modHash.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "mail/filters/clsHashTable.h"
+#include "mail/model/clsMessage.h"
+#include "mail/model/modSubs.h"
+
+namespace modHash {
+namespace {
+
+// Case folding of the system code page (Windows-1252), for the few case-blind tests here.
+unsigned char Fold(unsigned char c) {
+    if (c >= 'A' && c <= 'Z') return c + 32;
+    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 32;
+    if (c == 0x8A || c == 0x8C || c == 0x8E) return c + 16;
+    if (c == 0x9F) return 0xFF;
+    return c;
+}
+
+std::string Lower(std::string s) {
+    for (char& c : s) c = char(Fold(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string Upper(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = char(c - 32);
+    return s;
+}
+
+bool ContainsNoCase(const std::string& parent, const std::string& child) {
+    return Lower(parent).find(Lower(child)) != std::string::npos;
+}
+
+// 1-based InStr from a 1-based start; 0 when absent.
+long InStr(long start, const std::string& text, std::string_view find) {
+    if (start < 1) start = 1;
+    if (size_t(start - 1) > text.size()) return 0;
+    size_t p = text.find(find, size_t(start - 1));
+    return p == std::string::npos ? 0 : long(p) + 1;
+}
+
+std::string Trim(std::string_view s) {
+    size_t b = 0, e = s.size();
+    while (b < e && s[b] == ' ') ++b;
+    while (e > b && s[e - 1] == ' ') --e;
+    return std::string(s.substr(b, e - b));
+}
+
+void ReplaceAll(std::string& s, std::string_view from, std::string_view to) {
+    if (s.find(from) == std::string::npos) return;
+    std::string out;
+    out.reserve(s.size());
+    size_t pos = 0;
+    for (;;) {
+        size_t p = s.find(from, pos);
+        if (p == std::string::npos) break;
+        out.append(s, pos, p - pos);
+        out.append(to);
+        pos = p + from.size();
+    }
+    out.append(s, pos, std::string::npos);
+    s.swap(out);
+}
+
+void RemoveAll(std::string& s, std::string_view what) { ReplaceAll(s, what, ""); }
+
+bool EqualsIgnoringCaseAndBlanks(const std::string& a, const std::string& b) {
+    auto cut = [](const std::string& s) {
+        size_t nul = s.find('\0');
+        return Lower(Trim(nul == std::string::npos ? std::string_view(s) : std::string_view(s).substr(0, nul)));
+    };
+    return cut(a) == cut(b);
+}
+
+void Add(clsHashTable& table, const std::string& token) { table.Insert(token); }
+
+// What one word adds under its prefix; w is left as the rule leaves it.
+void PieceRule(clsHashTable& table, const std::string& prefix, std::string& w, const std::string& previous) {
+    if (prefix == "RCT*") {
+        const std::string prev = Upper(previous);
+        if (prev == "HELO")
+            Add(table, w);
+        else if (prev == "FROM" && w != "network;")
+            Add(table, previous + " " + w);
+    } else if (prefix == "CT*") {
+        if (w.find('/') != std::string::npos) {
+            RemoveAll(w, ";");
+            Add(table, prefix + w);
+        }
+    } else if (prefix == "HDR*") {
+        if (w.find(':') == std::string::npos && !ContainsNoCase(w, "boundary") && !AllNumerics(w))
+            Add(table, prefix + w);
+    } else if (prefix == "SUB*") {
+        Add(table, prefix + w);
+    } else {
+        if (AllNumerics(w)) return;
+        Add(table, prefix + w);
+        if (w.find('@') == std::string::npos) return;
+        w = CleanThisWord(w);
+        size_t at = w.find('@');
+        if (at == std::string::npos || at + 1 >= w.size()) return;
+        const std::string host = w.substr(at + 1);
+        Add(table, prefix + host);
+        size_t start = 0;
+        bool first = true;
+        for (;;) {
+            size_t dot = host.find('.', start);
+            std::string part = host.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+            Add(table, first ? prefix + part : prefix + "." + part);
+            first = false;
+            if (dot == std::string::npos) break;
+            start = dot + 1;
+        }
+    }
+}
+
+}  // namespace
+
+void GetLowest(long start, const std::string& text, const std::string& find, long& position) {
+    long p = InStr(start, text, find);
+    if (p > 0 && (position == 0 || p < position)) position = p + long(find.size()) - 1;
+}
+
+std::string CleanThisWord(std::string word) {
+    static constexpr std::string_view kPunctuation = "<>`~^'\",(){}[]";
+    word.erase(std::remove_if(word.begin(), word.end(),
+                              [](char c) {
+                                  unsigned char u = static_cast<unsigned char>(c);
+                                  return (u >= 1 && u <= 30) || kPunctuation.find(c) != std::string_view::npos;
+                              }),
+               word.end());
+    return Trim(word);
+}
+
+bool AllNumerics(const std::string& word) {
+    return std::all_of(word.begin(), word.end(), [](char c) { return (c >= '0' && c <= '9') || c == '-' || c == '+'; });
+}
+
+std::string CleanNumbers(std::string text) {
+    text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }), text.end());
+    return text;
+}
+
+std::string ExtractIfUrl(std::string word) {
+    auto reduce = [&word](std::string_view marker, size_t slashFrom) {
+        size_t p = Lower(word).find(marker);
+        if (p == std::string::npos) return;
+        word.erase(0, p);
+        // slashFrom is 1-based: the first "/" at or after it ends the host.
+        if (word.size() < slashFrom) return;
+        size_t slash = word.find('/', slashFrom - 1);
+        if (slash == std::string::npos) return;
+        word.erase(slash);
+        size_t at = word.find('@');
+        if (at != std::string::npos) word.erase(0, at + 1);
+    };
+    reduce("http://", 8);
+    reduce("www.", 5);
+    return word;
+}
+
+void BreakAndHash(clsHashTable& table, std::string text, const std::string& prefix) {
+    if (text.empty() || ContainsNoCase(text, "boundary=")) return;
+    ReplaceAll(text, "\r\n", " ");
+    std::replace_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n' || c == '\t'; }, ' ');
+
+    // The whole text as one token, trimmed as every key read back from a table file is.
+    if (text.find(' ') != std::string::npos && text.size() <= 50) Add(table, prefix + Trim(text));
+
+    if (prefix != "HDR*" && prefix != "SB-LN*" && prefix != "SB-ND*")
+        std::replace_if(text.begin(), text.end(),
+                        [](char c) { return c == '=' || c == ',' || c == '*' || c == '-' || c == '(' || c == ')'; },
+                        ' ');
+
+    std::string previous;
+    long s = 1;
+    for (;;) {
+        long e = InStr(s + 1, text, " ");
+        long gt = InStr(s + 1, text, ">");
+        if (gt > 0 && (e == 0 || gt < e)) e = gt;
+        std::string_view raw = e == 0 ? std::string_view(text).substr(size_t(s - 1))
+                                      : std::string_view(text).substr(size_t(s - 1), size_t(e - s + 1));
+        std::string piece = Trim(raw);
+        if (piece.size() > 35) {
+            previous = piece;
+        } else if (piece.size() >= 3) {
+            std::string w = piece.compare(0, 2, "<!") == 0 ? std::string("HTMLCOMMENT") : CleanThisWord(piece);
+            if (w.find('.') != std::string::npos) w = ExtractIfUrl(w);
+            PieceRule(table, prefix, w, previous);
+            previous = w;
+        }
+        if (e == 0) break;
+        s = e;
+    }
+}
+
+void HashUrls(clsHashTable& table, std::string body) {
+    if (body.empty()) return;
+    body = Lower(std::move(body));
+    if (body.find("www.") == std::string::npos && body.find("http://") == std::string::npos &&
+        body.find("https://") == std::string::npos)
+        return;
+    long q = 0;
+    for (;;) {
+        long s = q;
+        q = InStr(s + 1, body, "http://");
+        GetLowest(s + 1, body, "https://", q);
+        GetLowest(s + 1, body, "www.", q);
+        if (q == 0) break;
+        long e = InStr(q + 8, body, "/");
+        // A link also ends at a line break or a TAB, so no token ever spans lines.
+        for (const char* end : {"\"", " ", ".com", ".biz", ".info", "\r", "\n", "\t"}) GetLowest(q + 8, body, end, e);
+        if (e == 0) continue;
+        std::string link = Trim(std::string_view(body).substr(size_t(q - 1), size_t(e - q + 1)));
+        if (link.size() < 3 || link.size() > 50) continue;
+        RemoveAll(link, "http://");
+        RemoveAll(link, "https://");
+        RemoveAll(link, "/");
+        size_t at = link.find('@');
+        if (at != std::string::npos) link.erase(0, at + 1);
+        size_t quote = link.find('"');
+        if (quote != std::string::npos) link.erase(quote);
+        size_t gt = link.find('>');
+        if (gt != std::string::npos) link.erase(gt);
+        if (!link.empty() && link.back() == '.') link.pop_back();
+        Add(table, "URL*" + link);
+    }
+}
+
+void HashMessage(clsHashTable& table, const clsMessage& m, bool headerOnly) {
+    const std::string subject = m.Subject();
+    BreakAndHash(table, subject, "SUB*");
+    std::string line = subject;
+    std::replace(line.begin(), line.end(), ' ', '_');
+    BreakAndHash(table, line, "SB-LN*");
+    const std::string noDigits = CleanNumbers(line);
+    if (!EqualsIgnoringCaseAndBlanks(noDigits, line)) BreakAndHash(table, noDigits, "SB-ND*");
+    auto nameAndAddress = [&table](const std::string& entry, const std::string& prefix) {
+        BreakAndHash(table, modSubs::ExtractName(entry), prefix);
+        BreakAndHash(table, modSubs::ExtractEmail(entry), prefix);
+    };
+    nameAndAddress(m.To_Email(), "TO*");
+    nameAndAddress(m.Sender(), "SNDR*");
+    nameAndAddress(m.From(), "FRM*");
+    nameAndAddress(m.ReplyTo(), "RPLYTO*");
+    BreakAndHash(table, m.XEnvelopeTo(), "XTO*");
+    BreakAndHash(table, m.ContentTypeMain, "CT*");
+    BreakAndHash(table, m.BCC(), "BCC*");
+    BreakAndHash(table, m.CC(), "CC*");
+    BreakAndHash(table, m.Received(), "RCT*");
+    BreakAndHash(table, m.UserAgent(), "UA*");
+    BreakAndHash(table, m.OrigIP(), "IP*");
+    BreakAndHash(table, m.XMailer, "XMLR*");
+    BreakAndHash(table, m.Headers(), "HDR*");
+    if (!headerOnly) HashUrls(table, m.HtmlStrippedBody.empty() ? m.StrippedBody : m.HtmlStrippedBody);
+}
+
+}  // namespace modHash

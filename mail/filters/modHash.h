@@ -1,0 +1,28 @@
+#pragma once
+// Turning one message into the tokens the spam classifier counts and scores: a field prefix
+// ("SUB*", "FRM*", "URL*" ...) followed by a word, address, host or link taken from that field.
+// Header fields always; the links of the body unless only the headers are wanted. Body words are
+// never tokenised.
+#include <string>
+
+class clsHashTable;
+class clsMessage;
+
+namespace modHash {
+
+// Counts every token of the message into the table (a token met k times adds k).
+void HashMessage(clsHashTable& table, const clsMessage& message, bool headerOnly);
+// Tokenises one field text under a prefix.
+void BreakAndHash(clsHashTable& table, std::string text, const std::string& prefix);
+// Adds the "URL*" tokens of a body text.
+void HashUrls(clsHashTable& table, std::string body);
+
+// position: 1-based, 0 for none. Moves position to the last character of the occurrence of find
+// at or after start when that occurrence begins before position (or position is 0).
+void GetLowest(long start, const std::string& text, const std::string& find, long& position);
+std::string CleanThisWord(std::string word);
+bool AllNumerics(const std::string& word);
+std::string CleanNumbers(std::string text);
+std::string ExtractIfUrl(std::string word);
+
+}  // namespace modHash

@@ -1,0 +1,194 @@
+// The word table: counting, lookups, chains that collide, growth and the table file.
+#include <gtest/gtest.h>
+
+#include "mail/filters/clsHashTable.h"
+#include "mail/filters/tests/FilterTestSupport.h"
+#include "testing/FileFaults.h"
+
+using filter_testing::ProgramFolder;
+using filter_testing::Records;
+
+namespace {
+
+// Each case runs once with the hash library and once with every key in one bucket, so chain walks
+// and unlinking are exercised where every key collides.
+class WordTable : public ::testing::TestWithParam<bool> {
+protected:
+    ProgramFolder dir;
+    clsHashTable table{GetParam() ? &filter_testing::SameBucket : nullptr};
+};
+
+INSTANTIATE_TEST_SUITE_P(Hashes, WordTable, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "OneBucket" : "HashLibrary"; });
+
+TEST_P(WordTable, AbsentKeyGivesTheNotFoundMarker) {
+    clsHashRec r = table.HashFind("SUB*nothing");
+    EXPECT_EQ(r.Rec, "-1");
+    EXPECT_EQ(r.Value, -1);
+    EXPECT_EQ(r.p, 0);
+    EXPECT_EQ(table.MaxRecords, 50000);   // the lookup sized the table to standard
+    EXPECT_EQ(table.RecIndex("SUB*nothing"), -1);
+}
+
+TEST_P(WordTable, CountingInsertsAndAmounts) {
+    table.Insert("SUB*a");
+    table.Insert("SUB*a");
+    table.AlterValue("SUB*b", 1);
+    table.AlterValue("SUB*b", 1);
+    EXPECT_EQ(table.HashFind("SUB*a").Value, 2);
+    EXPECT_EQ(table.HashFind("SUB*b").Value, 2);
+
+    table.AlterValue("SUB*c", -7);   // a new key stores 1 whatever the amount
+    EXPECT_EQ(table.HashFind("SUB*c").Value, 1);
+    table.AlterValue("SUB*c", 0);    // amount 0 on a present key sets 1
+    EXPECT_EQ(table.HashFind("SUB*c").Value, 1);
+    table.AlterValue("SUB*c", 2);
+    table.AlterValue("SUB*c", -5);   // below 0 becomes 0
+    EXPECT_EQ(table.HashFind("SUB*c").Value, 0);
+
+    // Keys differ by case.
+    table.Insert("SUB*A");
+    EXPECT_EQ(table.HashFind("SUB*A").Value, 1);
+    EXPECT_EQ(table.HashFind("SUB*a").Value, 2);
+    EXPECT_EQ(table.HighWater, 4);
+}
+
+TEST_P(WordTable, DuplicateInsertHidesTheOlderRecordButBothAreWritten) {
+    table.InitSmall();
+    table.InsertRecord("SUB*x", 0.2f);
+    table.InsertRecord("SUB*y", 0.3f);
+    table.InsertRecord("SUB*x", 0.9f);
+    EXPECT_FLOAT_EQ(table.HashFind("SUB*x").Value, 0.9f);
+    EXPECT_EQ(table.HashFind("SUB*x").p, 3);
+    EXPECT_FLOAT_EQ(table.HashFind("SUB*y").Value, 0.3f);
+    ASSERT_TRUE(table.WriteHashTable(dir.file("t.dat")));
+    EXPECT_EQ(testing_support::TempFolder::read(dir.file("t.dat")),
+              "Count, String\r\n 0 \r\n 0.2 , SUB*x\r\n 0.3 , SUB*y\r\n 0.9 , SUB*x\r\n");
+}
+
+TEST_P(WordTable, DeleteUnlinksAndReusesTheSlot) {
+    table.InitSmall();
+    for (const char* k : {"k1", "k2", "k3"}) table.InsertRecord(k, 1);
+    table.HashDelete("k2");
+    EXPECT_EQ(table.HashFind("k2").p, 0);
+    EXPECT_EQ(table.HashFind("k1").p, 1);
+    EXPECT_EQ(table.HashFind("k3").p, 3);
+    EXPECT_EQ(table.HighWater, 3);
+    table.InsertRecord("k4", 4);   // the freed slot comes out next
+    EXPECT_EQ(table.HashFind("k4").p, 2);
+    table.HashDelete("k2");        // not there: logged, nothing changes
+    EXPECT_EQ(Records(table).size(), 3u);
+}
+
+TEST_P(WordTable, GrowthByHalfAgainKeepsEveryRecord) {
+    table.InitSmall();
+    for (int i = 1; i <= 500; ++i) table.Insert("w" + std::to_string(i));
+    EXPECT_EQ(table.MaxRecords, 500);
+    table.Insert("w501");
+    EXPECT_EQ(table.MaxRecords, 750);
+    for (int i = 502; i <= 751; ++i) table.Insert("w" + std::to_string(i));
+    EXPECT_EQ(table.MaxRecords, 1125);
+    for (int i = 752; i <= 1126; ++i) table.Insert("w" + std::to_string(i));
+    EXPECT_EQ(table.MaxRecords, 1688);   // 1687.5 rounds to the even neighbour
+    for (int i = 1; i <= 1126; ++i) ASSERT_EQ(table.HashFind("w" + std::to_string(i)).p, i);
+}
+
+TEST_P(WordTable, KeysNeverCarryControlCharactersOrOuterBlanks) {
+    table.InitSmall();
+    table.Insert("SUB*a\r\nb\tc\x01");
+    table.Insert(" SUB*padded ");
+    EXPECT_EQ(table.HashFind("SUB*abc").Value, 1);
+    EXPECT_EQ(table.HashFind("SUB*a\rb\nc").Value, 1);   // looked up the way it was stored
+    EXPECT_EQ(table.HashFind("SUB*padded").Value, 1);
+    table.Insert("\r\n ");                                 // nothing left of it: not stored
+    EXPECT_EQ(Records(table).size(), 2u);
+}
+
+TEST_P(WordTable, FileRoundTripsByteForByte) {
+    const std::string canonical =
+        "Count, String\r\n 57 \r\n 0.99 , SUB*hello\r\n 3 , FRM*a,b\r\n-2 , neg\r\n 0.8333333 , x\r\n"
+        " 1 , from m1.h2.h3\r\n 0.01 , URL*www.h1.h2\r\n";
+    dir.write("in.dat", canonical);
+    ASSERT_EQ(table.LoadTable(dir.file("in.dat")), clsHashTable::LoadOutcome::Loaded);
+    EXPECT_EQ(table.NumberMails, 57);
+    EXPECT_EQ(table.HashFind("FRM*a,b").Value, 3);   // a key may hold commas
+    EXPECT_EQ(table.MaxRecords, 2 * (8 + 1000));     // sized from the file's line count
+    ASSERT_TRUE(table.WriteHashTable(dir.file("out.dat")));
+    EXPECT_EQ(testing_support::TempFolder::read(dir.file("out.dat")), canonical);
+}
+
+TEST_P(WordTable, ReaderTakesWhatTheFileFormatAllows) {
+    dir.write("in.dat",
+              "Count, String\r\n 0 \r\n"
+              " .99 , SUB*nozero \r\n"       // value without its zero, key trimmed
+              "no comma here\r\n"             // skipped
+              " abc , SUB*bad\r\n"            // not a number: logged, skipped
+              " 2 , a,b\r\n"
+              " 5 , SUB*last");               // no line end: not loaded
+    table.LoadTable(dir.file("in.dat"));
+    EXPECT_EQ(table.NumberMails, 1);          // a count of 0 reads as 1
+    EXPECT_FLOAT_EQ(table.HashFind("SUB*nozero").Value, 0.99f);
+    EXPECT_EQ(table.HashFind("a,b").Value, 2);
+    EXPECT_EQ(table.HashFind("SUB*bad").p, 0);
+    EXPECT_EQ(table.HashFind("SUB*last").p, 0);
+    EXPECT_EQ(Records(table).size(), 2u);
+}
+
+TEST_P(WordTable, LoadingIntoAFilledTableAddsAndTheFileWins) {
+    dir.write("in.dat", "Count, String\r\n 4 \r\n 0.7 , k\r\n");
+    table.InitSmall();
+    table.InsertRecord("k", 0.1f);
+    table.InsertRecord("other", 0.5f);
+    table.LoadTable(dir.file("in.dat"));
+    EXPECT_EQ(table.MaxRecords, 500);   // a sized table is not resized
+    EXPECT_FLOAT_EQ(table.HashFind("k").Value, 0.7f);
+    EXPECT_EQ(Records(table).size(), 3u);
+}
+
+TEST_P(WordTable, EmptyAndMissingFiles) {
+    EXPECT_EQ(table.LoadTable(dir.file("missing.dat")), clsHashTable::LoadOutcome::Missing);
+    EXPECT_EQ(table.MaxRecords, 0);   // still unsized
+    table.InitSmall();
+    table.NumberMails = 0;
+    ASSERT_TRUE(table.WriteHashTable(dir.file("empty.dat")));
+    EXPECT_EQ(testing_support::TempFolder::read(dir.file("empty.dat")), "Count, String\r\n 0 \r\n");
+}
+
+TEST_P(WordTable, SizingEmptiesButKeepsTheMessageCount) {
+    table.NumberMails = 9;
+    table.InitSmall();
+    table.Insert("a");
+    table.InitHuge();
+    EXPECT_EQ(table.MaxRecords, 350000);
+    EXPECT_EQ(table.HighWater, 0);
+    EXPECT_EQ(table.HashFind("a").p, 0);
+    table.HashClear();
+    EXPECT_EQ(table.NumberMails, 9);
+    EXPECT_EQ(table.MaxRecords, 0);
+    table.Insert("b");   // a cleared table sizes itself to standard again
+    EXPECT_EQ(table.MaxRecords, 50000);
+    EXPECT_EQ(table.HashFind("b").Value, 1);
+}
+
+TEST(WordTableValues, SingleTextIsTheShortestForm) {
+    struct Case { float v; const char* text; };
+    for (const Case& c : {Case{0.99f, "0.99"}, Case{3, "3"}, Case{0.4f, "0.4"}, Case{-0.5f, "-0.5"},
+                          Case{1, "1"}, Case{0, "0"}, Case{0.8333333f, "0.8333333"}, Case{1234567, "1234567"}})
+        EXPECT_EQ(clsHashTable::SingleText(c.v), c.text) << c.text;
+}
+
+TEST(WordTableFiles, FullDiskKeepsTheOldFile) {
+    ProgramFolder dir;
+    const std::string old = "Count, String\r\n 1 \r\n 1 , old\r\n";
+    const std::string path = dir.write("t.dat", old);
+    clsHashTable table;
+    table.InitSmall();
+    for (int i = 0; i < 200; ++i) table.Insert("SUB*word" + std::to_string(i));
+    {
+        testing_support::FileSizeLimit limit(64);
+        EXPECT_FALSE(table.WriteHashTable(path));
+    }
+    EXPECT_EQ(testing_support::TempFolder::read(path), old);
+}
+
+}  // namespace
