@@ -1,0 +1,136 @@
+#include "testing/SmtpPeer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace testing_support {
+
+namespace {
+
+const char* kScript = R"PY(
+import asyncio, base64, json, os, socket, sys, time
+from aiosmtpd.controller import Controller
+from aiosmtpd.smtp import AuthResult, LoginPassword
+
+address, folder, user, password = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4]
+refused = set(a.lower() for a in sys.argv[5:])
+count = [0]
+
+class Handler:
+    async def handle_RCPT(self, server, session, envelope, addr, rcpt_options):
+        if addr.lower() in refused:
+            return '550 5.1.1 No such user here'
+        envelope.rcpt_tos.append(addr)
+        return '250 OK'
+
+    async def handle_DATA(self, server, session, envelope):
+        record = {
+            'mail_from': envelope.mail_from,
+            'rcpt_tos': envelope.rcpt_tos,
+            'mail_options': envelope.mail_options,
+            'content': base64.b64encode(envelope.original_content).decode('ascii'),
+        }
+        count[0] += 1
+        tmp = os.path.join(folder, 'msg_%05d.tmp' % count[0])
+        with open(tmp, 'w') as f:
+            json.dump(record, f)
+        os.rename(tmp, os.path.join(folder, 'msg_%05d.json' % count[0]))
+        return '250 OK queued'
+
+def authenticator(server, session, envelope, mechanism, auth_data):
+    ok = isinstance(auth_data, LoginPassword) and auth_data.login == user.encode() \
+        and auth_data.password == password.encode()
+    if not ok:
+        with open(os.path.join(folder, 'failed_logins'), 'a') as f:
+            f.write('x')
+    return AuthResult(success=ok)
+
+probe = socket.socket()
+probe.bind((address, 0))
+port = probe.getsockname()[1]
+probe.close()
+kwargs = {}
+if user:
+    kwargs = dict(authenticator=authenticator, auth_required=True, auth_require_tls=False)
+controller = Controller(Handler(), hostname=address, port=port, **kwargs)
+controller.start()
+print('READY %d' % port, flush=True)
+try:
+    while True:
+        time.sleep(3600)
+finally:
+    controller.stop()
+)PY";
+
+}  // namespace
+
+SmtpPeer::SmtpPeer(const std::string& workFolder, SmtpPeerOptions options)
+    : folder_(workFolder + "/smtp-peer"), options_(std::move(options)) {
+    QDir().mkpath(QString::fromStdString(folder_));
+    const QString script = QString::fromStdString(folder_ + "/peer.py");
+    QFile f(script);
+    if (!f.open(QIODevice::WriteOnly)) {
+        startError_ = "cannot write the server script";
+        return;
+    }
+    f.write(kScript);
+    f.close();
+    QStringList args{script, QString::fromStdString(options_.address), QString::fromStdString(folder_),
+                     QString::fromStdString(options_.user), QString::fromStdString(options_.password)};
+    for (const std::string& r : options_.refuseRecipients) args << QString::fromStdString(r);
+    process_.setProcessChannelMode(QProcess::SeparateChannels);
+    process_.start(QStringLiteral("/usr/bin/python3"), args);
+    if (!process_.waitForStarted(10000)) {
+        startError_ = "python3 did not start";
+        return;
+    }
+    std::string out;
+    while (process_.waitForReadyRead(20000)) {
+        out += process_.readAllStandardOutput().toStdString();
+        size_t p = out.find("READY ");
+        if (p != std::string::npos && out.find('\n', p) != std::string::npos) {
+            port_ = std::stoi(out.substr(p + 6));
+            return;
+        }
+    }
+    startError_ = out + process_.readAllStandardError().toStdString();
+}
+
+SmtpPeer::~SmtpPeer() {
+    if (process_.state() != QProcess::NotRunning) {
+        process_.terminate();
+        if (!process_.waitForFinished(5000)) {
+            process_.kill();
+            process_.waitForFinished(5000);
+        }
+    }
+}
+
+std::vector<ReceivedMail> SmtpPeer::Messages() const {
+    std::vector<ReceivedMail> out;
+    QDir dir(QString::fromStdString(folder_));
+    for (const QString& name : dir.entryList({QStringLiteral("msg_*.json")}, QDir::Files, QDir::Name)) {
+        QFile f(dir.filePath(name));
+        if (!f.open(QIODevice::ReadOnly)) continue;
+        const QJsonObject o = QJsonDocument::fromJson(f.readAll()).object();
+        ReceivedMail m;
+        m.mailFrom = o.value("mail_from").toString().toStdString();
+        for (const QJsonValue& v : o.value("rcpt_tos").toArray()) m.rcptTos.push_back(v.toString().toStdString());
+        for (const QJsonValue& v : o.value("mail_options").toArray())
+            m.mailOptions.push_back(v.toString().toStdString());
+        m.content = QByteArray::fromBase64(o.value("content").toString().toLatin1()).toStdString();
+        out.push_back(std::move(m));
+    }
+    return out;
+}
+
+int SmtpPeer::FailedLogins() const {
+    QFile f(QString::fromStdString(folder_ + "/failed_logins"));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    return int(f.size());
+}
+
+}  // namespace testing_support

@@ -1,0 +1,53 @@
+#pragma once
+// A real SMTP server for tests: aiosmtpd run by the system's Python on a loopback address and a free
+// port, in the test's folder, stopped when the object goes. It can demand AUTH LOGIN with one user
+// and password, and refuse chosen recipients with 550. Every message it accepts is kept with its
+// envelope and its bytes exactly as they arrived (dot-stuffing already undone by the server).
+#include <QProcess>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+struct ReceivedMail {
+    std::string mailFrom;
+    std::vector<std::string> rcptTos;
+    std::vector<std::string> mailOptions;   // MAIL FROM parameters, upper-cased by the server
+    std::string content;                    // the DATA bytes as received
+};
+
+struct SmtpPeerOptions {
+    std::string address = "127.0.0.3";
+    std::string user;        // empty: no authentication asked
+    std::string password;
+    std::vector<std::string> refuseRecipients;   // answered "550 5.1.1 No such user here"
+};
+
+class SmtpPeer {
+public:
+    // workFolder: where the server's script and its records go (the test's temporary folder).
+    SmtpPeer(const std::string& workFolder, SmtpPeerOptions options);
+    ~SmtpPeer();
+    SmtpPeer(const SmtpPeer&) = delete;
+    SmtpPeer& operator=(const SmtpPeer&) = delete;
+
+    bool Started() const { return port_ != 0; }
+    int Port() const { return port_; }
+    const std::string& Address() const { return options_.address; }
+    // What went wrong when it did not start (the server's own output).
+    const std::string& StartError() const { return startError_; }
+
+    // The messages accepted so far, oldest first.
+    std::vector<ReceivedMail> Messages() const;
+    // How many AUTH attempts failed.
+    int FailedLogins() const;
+
+private:
+    std::string folder_;
+    SmtpPeerOptions options_;
+    QProcess process_;
+    int port_ = 0;
+    std::string startError_;
+};
+
+}  // namespace testing_support
