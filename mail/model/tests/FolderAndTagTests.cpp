@@ -1,0 +1,158 @@
+// The message store's folders from the paths file, and the per-folder tag files.
+#include <gtest/gtest.h>
+
+#include "mail/model/clsMessage.h"
+#include "mail/model/modMailSubs.h"
+#include "mail/model/modSubs.h"
+#include "mail/model/tests/StoreTestSupport.h"
+
+using namespace store_testing;
+using namespace modMailSubs;
+
+TEST(MailFolders, EmptyPathsFileGivesDefaultsAndTheWholeTree) {
+    Store store;
+    const std::string root = ProgramDir() + "/Messages";
+    EXPECT_EQ(modSubs::MessageStorePath, root);
+    EXPECT_EQ(modSubs::InboxPath, root + "/Inbox");
+    EXPECT_EQ(modSubs::OutboxPath, root + "/Outbox");
+    EXPECT_EQ(modSubs::SentItemsPath, root + "/Sent Items");
+    EXPECT_EQ(modSubs::ArchivePath, root + "/Archive");
+    EXPECT_EQ(modSubs::DeletedPath, root + "/Deleted");
+    EXPECT_EQ(modSubs::FilterFolderPath, ProgramDir());
+    EXPECT_EQ(modSubs::DataFolderPath, ProgramDir());
+    EXPECT_EQ(modSubs::FolderNamesFile, ProgramDir() + "/foldernames.ini");
+    EXPECT_EQ(modSubs::FolderListFile, ProgramDir() + "/folderlist.ini");
+    EXPECT_EQ(Names(root), (std::vector<std::string>{"Archive", "Deleted", "Inbox", "Outbox", "Sent Items", "SpamBayes"}));
+    EXPECT_EQ(Names(root + "/SpamBayes"), std::vector<std::string>{"BayesOld"});
+
+    // The readers store what they used, so the next save writes all three keys.
+    ASSERT_TRUE(store.paths.SaveSettings(ProgramDir() + "/Paths.ini"));
+    const std::string saved = ReadFile(ProgramDir() + "/Paths.ini");
+    for (const char* key : {"MESSAGEFOLDER,", "FILTERFOLDER,", "DATAFOLDER,"})
+        EXPECT_NE(saved.find(key), std::string::npos) << key;
+}
+
+TEST(MailFolders, StoredValuesAreNormalisedOrKeptAsTyped) {
+    Store store;
+    const std::string mail = ProgramDir() + "/Mail";
+    store.paths.StoreSetting("MessageFolder", mail + "/");
+    store.paths.StoreSetting("DataFolder", ProgramDir() + "/Data/");
+    modSubs::ReadMessageFolder();
+    modSubs::ReadDataFolder();
+    EXPECT_EQ(modSubs::MessageStorePath, mail);
+    EXPECT_EQ(modSubs::InboxPath, mail + "/Inbox");
+    EXPECT_EQ(store.paths.RetrieveSetting("MessageFolder").toString(), mail);
+    EXPECT_EQ(modSubs::DataFolderPath, ProgramDir() + "/Data/");
+    EXPECT_EQ(modSubs::FolderNamesFile, ProgramDir() + "/Data//foldernames.ini");
+
+    // A new root gets its tree at once; the old one keeps its mail.
+    WriteFile(mail + "/Inbox/A.EML", "x");
+    modSubs::SetMessageFolder(ProgramDir() + "/Other");
+    EXPECT_EQ(modSubs::OutboxPath, ProgramDir() + "/Other/Outbox");
+    EXPECT_TRUE(Exists(ProgramDir() + "/Other/SpamBayes/BayesOld"));
+    EXPECT_TRUE(Exists(mail + "/Inbox/A.EML"));
+}
+
+TEST(MailFolders, EmptyFolderValueIsNeverTheTopOfTheFileSystem) {
+    Store store;
+    TestLog log;
+    for (const char* empty : {"", "  ", "/"}) {
+        store.paths.StoreSetting("MessageFolder", std::string(empty));
+        store.paths.StoreSetting("DataFolder", std::string(empty[0] == '/' ? "" : empty));
+        modSubs::ReadMessageFolder();
+        modSubs::ReadDataFolder();
+        EXPECT_EQ(modSubs::MessageStorePath, ProgramDir() + "/Messages") << '"' << empty << '"';
+        EXPECT_EQ(modSubs::InboxPath, ProgramDir() + "/Messages/Inbox");
+        EXPECT_EQ(modSubs::FolderListFile, ProgramDir() + "/folderlist.ini");
+    }
+    const std::string text = log.Text();
+    EXPECT_NE(text.find("MessageFolder is empty"), std::string::npos);
+    EXPECT_NE(text.find("DataFolder is empty"), std::string::npos);
+}
+
+TEST(UnreadTag, CountsAddUpInOneFile) {
+    const std::string f = ProgramDir() + "/Box";
+    WriteFile(f + "/x", "");
+    struct Step {
+        std::string before;  // "-" for no file
+        int op;              // 0 add, 1 remove, 2 create
+        int16_t count;
+        std::string after;
+    } steps[] = {
+        {"-", 0, 0, "1"},     {"-", 1, 0, "-1"},       {"7", 0, 3, "10"},      {"5\r\n", 1, 2, "3"},
+        {"-", 2, 0, "1"},     {"9", 2, 4, "4"},        {" \t12", 0, 0, "13"},  {"junk", 0, 2, "2"},
+        {"32767", 0, 5, "32767"}, {"-32768", 1, 1, "-32768"},
+    };
+    for (const Step& s : steps) {
+        QFile::remove(QString::fromStdString(f + "/Unread.tag"));
+        if (s.before != "-") WriteFile(f + "/Unread.tag", s.before);
+        if (s.op == 0) AddToUnreadTag(f, s.count);
+        if (s.op == 1) RemoveFromUnreadTag(f + "/", s.count);
+        if (s.op == 2) CreateUnreadTag(f, s.count);
+        EXPECT_EQ(ReadFile(f + "/Unread.tag"), s.after) << s.before << " op " << s.op << " count " << s.count;
+    }
+    DeleteUnreadTag(f);
+    EXPECT_FALSE(Exists(f + "/Unread.tag"));
+}
+
+TEST(UnreadTag, NamesThatDifferInCaseAreOneFile) {
+    const std::string f = ProgramDir() + "/Box";
+    WriteFile(f + "/unread.TAG", "4");
+    WriteFile(f + "/LASTMSG.TAG", "46000");
+    AddToUnreadTag(f, 0);
+    EXPECT_EQ(ReadUnreadTag(f), 5);
+    clsMessage m;
+    m.setReceiveDate("2025-12-10 08:00:00");
+    AddToLastMessageTag(f, m);
+    EXPECT_EQ(Names(f), (std::vector<std::string>{"LASTMSG.TAG", "unread.TAG"}));
+    EXPECT_EQ(ReadFile(f + "/unread.TAG"), "5");
+    EXPECT_EQ(ReadFile(f + "/LASTMSG.TAG"), "46001");
+    DeleteUnreadTag(f);
+    EXPECT_EQ(Names(f), std::vector<std::string>{"LASTMSG.TAG"});
+}
+
+TEST(LastMessageTag, KeepsTheNewestUnreadDay) {
+    Store store;
+    platform::SetFixedNow(QDateTime(QDate(2025, 12, 9), QTime(12, 0)));
+    const std::string f = ProgramDir() + "/Box";
+    WriteFile(f + "/x", "");
+    struct Case {
+        std::string before;  // "-" for no file
+        std::string received;
+        bool read;
+        std::string after;   // "-" for no file
+    } cases[] = {
+        {"46000", "2025-12-10 08:00:00", false, "46001"},
+        {"46000", "2025-12-08 23:00:00", false, "46000"},
+        {"46000", "2025-12-09 23:59:59", false, "46000"},
+        {"46000", "2025-12-10 08:00:00", true, "46000"},
+        {"46000\r\n", "2025-12-10 08:00:00", false, "46001"},
+        {"-", "2025-12-08 10:00:00", false, "45999"},
+        {"-", "", false, "46000"},
+        {"-", "", true, "-"},
+        {"soon", "1990-01-01 00:00:00", false, "32874"},
+    };
+    for (const Case& c : cases) {
+        QFile::remove(QString::fromStdString(f + "/LastMsg.tag"));
+        if (c.before != "-") WriteFile(f + "/LastMsg.tag", c.before);
+        clsMessage m;
+        m.setRead(c.read);
+        m.setReceiveDate(c.received);
+        AddToLastMessageTag(f, m);
+        if (c.after == "-")
+            EXPECT_FALSE(Exists(f + "/LastMsg.tag"));
+        else
+            EXPECT_EQ(ReadFile(f + "/LastMsg.tag"), c.after) << c.before << " " << c.received;
+    }
+}
+
+TEST(RemoveCount, StripsTheCountGroups) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"Inbox", "Inbox"},
+        {"Folders/Inbox (3)/Sub (12)", "Folders/Inbox/Sub"},
+        {"Work (old) (2)", "Work"},
+        {"Open (no end", "Open (no end"},
+        {"A (1) B (", "A B ("},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(RemoveCount(in), out) << in;
+}

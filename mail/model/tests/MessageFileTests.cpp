@@ -1,0 +1,192 @@
+// Message files: unique names, reading whole or headers only, and saving without ever losing mail.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "mail/model/clsMessage.h"
+#include "mail/model/modLoadSaveMsg.h"
+#include "mail/model/modSubs.h"
+#include "mail/model/tests/StoreTestSupport.h"
+#include "testing/FileFaults.h"
+
+using namespace store_testing;
+using modLoadSaveMsg::ReadFullMessage;
+using modLoadSaveMsg::ReadMessageHeaders;
+using modLoadSaveMsg::SaveMessage;
+using modSubs::GetUnusedFilename;
+
+namespace {
+const QDateTime kStamp(QDate(2024, 1, 31), QTime(15, 30, 45));
+
+struct FixedClock {
+    FixedClock() { platform::SetFixedNow(kStamp); }
+    ~FixedClock() { platform::SetFixedNow(std::nullopt); }
+};
+}  // namespace
+
+TEST(UnusedFilename, NameCarriesCleanedSubjectStampCounterAndReadState) {
+    FixedClock clock;
+    const std::string inbox = ProgramDir() + "/Mail/Inbox";
+    WriteFile(inbox + "/keep.txt", "x");
+    EXPECT_EQ(GetUnusedFilename(true, inbox, "Re: Hello (was: Hi)", ".eml"), inbox + "/re hello (153045-240131).eml");
+    EXPECT_EQ(GetUnusedFilename(false, inbox + "/", "Re: Hello (was: Hi)", ".eml"),
+              inbox + "/RE HELLO (153045-240131).EML");
+    // Taken in either case: the counter follows the stamp after a space.
+    WriteFile(inbox + "/RE HELLO (153045-240131).EML", "x");
+    EXPECT_EQ(GetUnusedFilename(true, inbox, "Re: Hello", ".eml"), inbox + "/re hello (153045-240131) 1.eml");
+    WriteFile(inbox + "/re hello (153045-240131) 1.eml", "x");
+    EXPECT_EQ(GetUnusedFilename(true, inbox, "Re: Hello", "eml"), inbox + "/re hello (153045-240131) 2.eml");
+}
+
+TEST(UnusedFilename, BaseNamesAndExtensions) {
+    FixedClock clock;
+    const std::string f = ProgramDir();
+    struct Case {
+        std::string base, ext, name;
+    } cases[] = {
+        {"!!! ???", ".eml", "message (153045-240131).eml"},
+        {"", ".eml", "message (153045-240131).eml"},
+        {"Caf\xE9 au lait", ".eml", "caf au lait (153045-240131).eml"},
+        {"Offer", "eml", "offer (153045-240131).eml"},
+        {"Offer", "", "offer (153045-240131)"},
+        {"../../etc/passwd", ".eml", "etcpasswd (153045-240131).eml"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(GetUnusedFilename(true, f, c.base, c.ext), f + "/" + c.name) << c.base;
+}
+
+TEST(MessageFileRead, MissingAndEmptyFilesGiveAnEmptyRecord) {
+    const std::string empty = ProgramDir() + "/EMPTY.EML";
+    WriteFile(empty, "");
+    for (const std::string& path : {ProgramDir() + "/none.eml", empty}) {
+        for (bool headerOnly : {true, false}) {
+            auto m = modLoadSaveMsg::ReadMessage(path, headerOnly);
+            ASSERT_TRUE(m);
+            EXPECT_EQ(m->Filename(), "");
+            EXPECT_EQ(m->Headers(), "");
+            EXPECT_EQ(m->Subject(), "");
+        }
+    }
+}
+
+TEST(MessageFileRead, HeaderOnlyReadsTheFirstTenThousandBytes) {
+    // A long body: headers and their values only.
+    const std::string path = ProgramDir() + "/BIG.EML";
+    WriteFile(path, MessageText("Big", "X-Receive-Date: 2025-12-09 10:00:00\r\n", std::string(50000, 'b')));
+    auto h = ReadMessageHeaders(path);
+    EXPECT_EQ(h->Subject(), "Big");
+    EXPECT_EQ(h->From(), "Ann <ann@example.org>");
+    EXPECT_EQ(h->ReceiveDate(), "2025-12-09 10:00:00");
+    EXPECT_EQ(h->MessageBody().find("bbb"), std::string::npos);
+    EXPECT_EQ(h->Filename(), path);
+    auto full = ReadFullMessage(path);
+    EXPECT_NE(full->MessageBody().find(std::string(1000, 'b')), std::string::npos);
+
+    // Headers running past the limit: the parser still gets a header block to work on.
+    const std::string longHead = ProgramDir() + "/LONG.EML";
+    WriteFile(longHead, "Subject: Long\r\nX-Pad: " + std::string(12000, 'p') + "\r\n\r\nbody");
+    EXPECT_EQ(ReadMessageHeaders(longHead)->Subject(), "Long");
+
+    // Line feeds alone: every one becomes CR LF, so the headers are still found.
+    const std::string lf = ProgramDir() + "/LF.EML";
+    WriteFile(lf, "Subject: Unix\nFrom: u@x.org\n\nbody\n");
+    auto u = ReadMessageHeaders(lf);
+    EXPECT_EQ(u->Subject(), "Unix");
+    EXPECT_EQ(u->From(), "u@x.org");
+}
+
+TEST(MessageFileRead, SizeDateAndFileDateComeFromTheFile) {
+    const QDateTime when(QDate(2024, 3, 5), QTime(7, 8, 9));
+    struct Case {
+        size_t bytes;
+        float kb;
+    } cases[] = {{1, 1}, {511, 1}, {512, 1}, {1535, 1}, {1536, 2}, {2560, 2}, {2561, 3}};
+    for (const Case& c : cases) {
+        const std::string path = ProgramDir() + "/S" + std::to_string(c.bytes) + ".EML";
+        std::string text = "Subject: s\r\n\r\n";
+        text.resize(c.bytes < text.size() ? text.size() : c.bytes, 'x');
+        if (c.bytes < 14) text = std::string(c.bytes, 'x');
+        WriteFile(path, text);
+        SetMtime(path, when);
+        auto m = ReadFullMessage(path);
+        EXPECT_EQ(m->Size(), c.kb) << c.bytes;
+        EXPECT_EQ(m->ReceiveDate(), "2024-03-05 07:08:09") << c.bytes;
+        EXPECT_EQ(m->FileDate, when) << c.bytes;
+    }
+}
+
+TEST(MessageFileSave, DownloadedMessageGetsItsNameAndOwnHeaders) {
+    FixedClock clock;
+    Store store;
+    clsMessage m;
+    m.CreateFromText(MessageText("Quarterly report"), false);
+    m.setFilename(GetUnusedFilename(false, modSubs::InboxPath, m.Subject(), ".eml"));
+    ASSERT_TRUE(SaveMessage(m));
+    EXPECT_EQ(Names(modSubs::InboxPath), std::vector<std::string>{"QUARTERLY REPORT (153045-240131).EML"});
+    const std::string saved = ReadFile(modSubs::InboxPath + "/QUARTERLY REPORT (153045-240131).EML");
+    EXPECT_NE(saved.find("X-Receive-Date: 2024-01-31 15:30:45\r\n"), std::string::npos);
+    EXPECT_NE(saved.find("X-Message-Tags: \r\n"), std::string::npos);
+    EXPECT_EQ(saved.find("X-Message-Read"), std::string::npos);
+    EXPECT_NE(saved.find("\r\n\r\nHello there.\r\n"), std::string::npos);
+    EXPECT_EQ(m.FileDate.isValid(), true);
+
+    // Marking it read renames the one file to lower case and records the state inside.
+    auto back = ReadFullMessage(m.Filename());
+    back->setRead(true);
+    ASSERT_TRUE(SaveMessage(*back));
+    EXPECT_EQ(Names(modSubs::InboxPath), std::vector<std::string>{"quarterly report (153045-240131).eml"});
+    const std::string read = ReadFile(modSubs::InboxPath + "/quarterly report (153045-240131).eml");
+    EXPECT_NE(read.find("X-Message-Read: 1\r\n"), std::string::npos);
+    EXPECT_EQ(read.find("X-Receive-Date", read.find("X-Receive-Date") + 1), std::string::npos);
+
+    // And back to unread: upper case again, still one file.
+    auto again = ReadFullMessage(modSubs::InboxPath + "/quarterly report (153045-240131).eml");
+    EXPECT_TRUE(again->Read());
+    again->setRead(false);
+    ASSERT_TRUE(SaveMessage(*again));
+    EXPECT_EQ(Names(modSubs::InboxPath), std::vector<std::string>{"QUARTERLY REPORT (153045-240131).EML"});
+}
+
+TEST(MessageFileSave, EmptyTextNeverReplacesAStoredMessage) {
+    Store store;
+    TestLog log;
+    // A record without text (as one read back from a cache) over an existing file.
+    const std::string path = modSubs::InboxPath + "/OLD (1).EML";
+    WriteFile(path, MessageText("Old"));
+    clsMessage bare;
+    bare.setFilename(path);
+    bare.setRead(true);
+    EXPECT_FALSE(SaveMessage(bare));
+    EXPECT_EQ(ReadFile(path), MessageText("Old"));
+    EXPECT_EQ(Names(modSubs::InboxPath), std::vector<std::string>{"OLD (1).EML"});
+
+    clsMessage none;
+    none.setFilename(modSubs::InboxPath + "/NEW.EML");
+    EXPECT_FALSE(SaveMessage(none));
+    EXPECT_FALSE(Exists(modSubs::InboxPath + "/NEW.EML"));
+    EXPECT_NE(log.Text().find("Erasing zero-sized email file"), std::string::npos);
+}
+
+TEST(MessageFileSave, FailedWriteKeepsTheOldFileAndSaysSo) {
+    Store store;
+    TestLog log;
+    const std::string path = modSubs::InboxPath + "/KEEP.EML";
+    WriteFile(path, MessageText("Keep"));
+    auto m = ReadFullMessage(path);
+    m->setRead(true);
+    struct Case {
+        platform::FileOp op;
+        int err;
+    } cases[] = {{platform::FileOp::Open, EACCES}, {platform::FileOp::Write, ENOSPC}, {platform::FileOp::Rename, EIO}};
+    for (const Case& c : cases) {
+        testing_support::FileFaults faults;
+        faults.fail(c.op, modSubs::InboxPath, c.err);
+        EXPECT_FALSE(SaveMessage(*m)) << int(c.op);
+        faults.clear();
+        EXPECT_EQ(ReadFile(path), MessageText("Keep")) << int(c.op);
+        EXPECT_EQ(Names(modSubs::InboxPath), std::vector<std::string>{"KEEP.EML"}) << int(c.op);
+    }
+    EXPECT_NE(log.Text().find("of module modLoadSaveMsg"), std::string::npos);
+    // Without faults the same record saves.
+    EXPECT_TRUE(SaveMessage(*m));
+    EXPECT_EQ(Names(modSubs::InboxPath), std::vector<std::string>{"keep.eml"});
+}
