@@ -3,6 +3,8 @@
 #include <cctype>
 
 #include "mail/model/clsMessage.h"
+#include "mail/model/modLoadSaveMsg.h"
+#include "mail/model/modMailSubs.h"
 #include "mail/model/modSubs.h"
 #include "mail/settings/SettingsAccess.h"
 #include "mail/transport/SmtpText.h"
@@ -48,9 +50,6 @@ std::string Lower(std::string s) {
 
 frmSendMailWrapperNew::frmSendMailWrapperNew(cSHAREDSettings& settings, QObject* parent)
     : QObject(parent), settings_(settings), client_(std::make_unique<frmSendMailNew>(settings)) {
-    const std::string root = platform::ProgramFolder() + "/Messages";
-    outbox_ = root + "/Outbox";
-    sentItems_ = root + "/Sent Items";
     frmSendMailNew* c = client_.get();
     connect(c, &frmSendMailNew::Connected, this, &frmSendMailWrapperNew::poSendMail_Connected);
     connect(c, &frmSendMailNew::ErrorConnecting, this, &frmSendMailWrapperNew::poSendMail_ErrorConnecting);
@@ -63,6 +62,16 @@ frmSendMailWrapperNew::frmSendMailWrapperNew(cSHAREDSettings& settings, QObject*
 }
 
 frmSendMailWrapperNew::~frmSendMailWrapperNew() = default;
+
+std::string frmSendMailWrapperNew::OutboxFolder() const {
+    if (!outbox_.empty()) return outbox_;
+    return modSubs::OutboxPath.empty() ? platform::ProgramFolder() + "/Messages/Outbox" : modSubs::OutboxPath;
+}
+
+std::string frmSendMailWrapperNew::SentItemsFolder() const {
+    if (!sentItems_.empty()) return sentItems_;
+    return modSubs::SentItemsPath.empty() ? platform::ProgramFolder() + "/Messages/Sent Items" : modSubs::SentItemsPath;
+}
 
 void frmSendMailWrapperNew::setFolders(const std::string& outboxFolder, const std::string& sentItemsFolder) {
     outbox_ = outboxFolder;
@@ -89,8 +98,8 @@ bool frmSendMailWrapperNew::SpoolMessage(clsMessage& cMessage, const std::string
     spooler.setAttachment(attachments);
 
     cSharedFileSubs& files = SharedFiles();
-    files.MkMissingDir(outbox_);
-    const std::string prefix = cSharedFileSubs::AddForwardSlashIfMissing(outbox_) + TwoDigits(cMessage.FromAccount()) +
+    files.MkMissingDir(OutboxFolder());
+    const std::string prefix = cSharedFileSubs::AddForwardSlashIfMissing(OutboxFolder()) + TwoDigits(cMessage.FromAccount()) +
                                "_outbound_";
     long counter = 0;
     while (files.FileExists(prefix + std::to_string(counter) + ".eml")) ++counter;
@@ -121,7 +130,7 @@ void frmSendMailWrapperNew::UploadSpooledMail() {
     inFlight_ = false;
     files_.clear();
     FileNameList listing;
-    if (Result<void> r = SharedFiles().FillFiles(outbox_, "EML", listing); !r.ok())
+    if (Result<void> r = SharedFiles().FillFiles(OutboxFolder(), "EML", listing); !r.ok())
         ErrorTrap("UploadSpooledMail", kModule)(r.error());
     for (int i = 1; i <= listing.Count(); ++i) files_.push_back(listing.Item(i).value());
     haveList_ = true;
@@ -224,7 +233,7 @@ void frmSendMailWrapperNew::SendNextFile() {
             client_->Disconnect();
             return;
         }
-        const std::string path = cSharedFileSubs::AddForwardSlashIfMissing(outbox_) + files_[current_];
+        const std::string path = cSharedFileSubs::AddForwardSlashIfMissing(OutboxFolder()) + files_[current_];
         std::string text;
         if (!SharedFiles().LoadTextFile(path, text) || text.empty()) {
             // Left where it is for the user to look at; the others still go.
@@ -278,28 +287,24 @@ bool frmSendMailWrapperNew::StoreSentCopy(const std::string& fileText, const std
     record.CreateFromText(text, true);
     record.ReplaceRawMessage(text);
     record.setRead(true);
-
-    cSharedFileSubs& files = SharedFiles();
-    files.MkMissingDir(sentItems_);
-    const std::string base = Lower(cSharedFileSubs::FileWithoutExt(outboxName));
-    const std::string folder = cSharedFileSubs::AddForwardSlashIfMissing(sentItems_);
-    std::string name = folder + base + ".eml";
-    for (long n = 1; files.FileExists(name); ++n) name = folder + base + "_" + std::to_string(n) + ".eml";
-    record.setFilename(name);
-    return files.WriteTextFile(name, record.RawMessage());
+    SharedFiles().MkMissingDir(SentItemsFolder());
+    record.setFilename(modSubs::GetUnusedFilename(true, SentItemsFolder(), cSharedFileSubs::FileWithoutExt(outboxName),
+                                                  ".eml"));
+    return modLoadSaveMsg::SaveMessage(record);
 }
 
 void frmSendMailWrapperNew::poSendMail_SendSuccessful() {
     if (current_ < 0 || current_ >= int(files_.size())) return;
     const std::string name = files_[current_];
-    const std::string path = cSharedFileSubs::AddForwardSlashIfMissing(outbox_) + name;
+    const std::string path = cSharedFileSubs::AddForwardSlashIfMissing(OutboxFolder()) + name;
     clsMessage shown;
     shown.CreateFromText(currentText_, true);
     if (StoreSentCopy(currentText_, name)) {
         SharedFiles().EraseFile(path);
+        modMailSubs::RemoveFromUnreadTag(OutboxFolder(), 1);
     } else {
         // Sent, but with no copy stored the outbox file is the only record of it: it stays.
-        const std::string why = "Sent " + shown.Subject() + ", but its copy could not be stored in " + sentItems_ +
+        const std::string why = "Sent " + shown.Subject() + ", but its copy could not be stored in " + SentItemsFolder() +
                                 "; it stays in the outbox";
         Action(why);
         emit Failed(why);

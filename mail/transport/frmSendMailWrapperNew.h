@@ -25,11 +25,10 @@ public:
     explicit frmSendMailWrapperNew(cSHAREDSettings& settings, QObject* parent = nullptr);
     ~frmSendMailWrapperNew() override;
 
-    // The folders of the message store this spooler works in. By default the outbox and sent items
-    // of the message store root.
+    // The folders this spooler works in: the message store's outbox and sent items unless set here.
     void setFolders(const std::string& outboxFolder, const std::string& sentItemsFolder);
-    const std::string& OutboxFolder() const { return outbox_; }
-    const std::string& SentItemsFolder() const { return sentItems_; }
+    std::string OutboxFolder() const;
+    std::string SentItemsFolder() const;
 
     // Writes the message to the outbox. The record's From becomes its bare address. True when the
     // file was written; a failure is raised as Progress and Failed.

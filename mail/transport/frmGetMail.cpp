@@ -1,0 +1,855 @@
+#include "mail/transport/frmGetMail.h"
+
+#include <QApplication>
+#include <QTime>
+#include <charconv>
+#include <cmath>
+#include <exception>
+
+#include "mail/filters/frmFilters.h"
+#include "mail/model/clsMessage.h"
+#include "mail/model/modSubs.h"
+#include "mail/settings/SettingsAccess.h"
+#include "platform/Clock.h"
+#include "platform/CodePage.h"
+#include "platform/Dialogs.h"
+#include "shared/ErrorTrap.h"
+#include "shared/cSHAREDDelay.h"
+#include "shared/cSHAREDSettings.h"
+#include "shared/cSHAREDSubs.h"
+#include "shared/cSharedFileSubs.h"
+#include "shared/cSharedLogging.h"
+#include "shared/ui/PictureBox.h"
+#include "shared/ui/cSharedProgress.h"
+#include "shared/ui/mSHAREDPassword.h"
+
+namespace {
+constexpr const char* kModule = "frmGetMail";
+constexpr std::uint32_t kWindowColour = 0xFFFFFF;
+// The temporary message file is written in pieces of about this size.
+constexpr size_t kTempBatch = 1u << 20;
+// A timed-out session logs at most this much of the last data it received.
+constexpr size_t kLastDataLogged = 2000;
+
+std::string Num(long long n) { return std::to_string(n); }
+
+std::string Lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return out;
+}
+
+std::string TrimBlanks(std::string_view s) {
+    size_t a = 0, b = s.size();
+    while (a < b && s[a] == ' ') ++a;
+    while (b > a && s[b - 1] == ' ') --b;
+    return std::string(s.substr(a, b - a));
+}
+
+bool ReadWhole(const std::string& text, long long& out) {
+    std::string t = TrimBlanks(text);
+    if (t.empty()) return false;
+    const char* first = t.data();
+    if (*first == '+') ++first;
+    long long v = 0;
+    auto [p, ec] = std::from_chars(first, t.data() + t.size(), v);
+    if (ec != std::errc() || p != t.data() + t.size()) return false;
+    out = v;
+    return true;
+}
+
+bool ReadNumber(const std::string& text, double& out) {
+    std::string t = TrimBlanks(text);
+    if (t.empty()) return false;
+    double v = 0;
+    auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+    if (ec != std::errc() || p != t.data() + t.size()) return false;
+    out = v;
+    return true;
+}
+
+// Two decimals at most, without trailing zeros: 4.46, 0.5, 12.
+std::string TwoDecimals(double v) {
+    std::string s = QString::number(std::round(v * 100.0) / 100.0, 'f', 2).toStdString();
+    while (!s.empty() && s.back() == '0') s.pop_back();
+    if (!s.empty() && s.back() == '.') s.pop_back();
+    return s;
+}
+
+// The socket's errors under the numbers the log and the connection test know.
+long WinsockNumber(QAbstractSocket::SocketError e) {
+    switch (e) {
+        case QAbstractSocket::HostNotFoundError: return 11001;
+        case QAbstractSocket::ConnectionRefusedError: return 10061;
+        case QAbstractSocket::SocketTimeoutError: return 10060;
+        case QAbstractSocket::NetworkError: return 10051;
+        case QAbstractSocket::RemoteHostClosedError: return 10053;
+        case QAbstractSocket::SocketAccessError: return 10013;
+        case QAbstractSocket::SocketResourceError: return 10055;
+        case QAbstractSocket::AddressInUseError: return 10048;
+        case QAbstractSocket::SocketAddressNotAvailableError: return 10049;
+        case QAbstractSocket::UnsupportedSocketOperationError: return 10045;
+        default: return 10022;
+    }
+}
+
+bool IsConnectionError(long n) {
+    return n == 11001 || n == 11004 || n == 10060 || n == 10051 || n == 10065 || n == 10053;
+}
+}  // namespace
+
+frmGetMail::frmGetMail(cSHAREDSettings& settings, QObject* parent)
+    : QObject(parent), settings_(settings), Winsock1(new QTcpSocket(this)), Timer1(new QTimer(this)) {
+    setObjectName("frmGetMail");
+    Winsock1->setObjectName("Winsock1");
+    Timer1->setObjectName("Timer1");
+    // The progress bar is drawn on a picture box, which needs the window system.
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        picStatus_ = std::make_unique<PictureBox>();
+        picStatus_->setObjectName("picStatus");
+        picStatus_->resize(200, 16);
+    }
+    connect(Timer1, &QTimer::timeout, this, &frmGetMail::Timer1_Timer);
+    connect(Winsock1, &QTcpSocket::readyRead, this, &frmGetMail::DataArrival);
+    connect(Winsock1, &QAbstractSocket::errorOccurred, this, &frmGetMail::Winsock1_Error);
+}
+
+frmGetMail::~frmGetMail() {
+    Timer1->stop();
+    Winsock1->disconnect(this);
+    Winsock1->abort();
+    DiscardTempFile();
+}
+
+void frmGetMail::setFilterSets(frmFilters* serverSet, frmFilters* localSet) {
+    Judge server, local;
+    if (serverSet) server = [serverSet](clsMessage& m, bool bayes) { serverSet->CheckMessage(m, bayes); };
+    if (localSet) local = [localSet](clsMessage& m, bool bayes) { localSet->CheckMessage(m, bayes); };
+    setJudges(std::move(server), std::move(local));
+}
+
+void frmGetMail::setJudges(Judge serverSet, Judge localSet) {
+    serverJudge_ = std::move(serverSet);
+    localJudge_ = std::move(localSet);
+}
+
+std::string frmGetMail::AccountTitle(int AccountNum) const {
+    if (AccountNum < 0 || AccountNum > kAccounts) return {};
+    return accounts_[AccountNum].TITLE;
+}
+
+std::string frmGetMail::Title() const { return AccountTitle(account_); }
+
+void frmGetMail::Log(const std::string& text) { SharedLog().AddAction(text); }
+
+void frmGetMail::Send(const std::string& command) {
+    std::string line = command + "\r\n";
+    Winsock1->write(line.data(), qint64(line.size()));
+}
+
+void frmGetMail::SendQuit() {
+    state_ = StQuit;
+    Send("QUIT");
+}
+
+void frmGetMail::ShowBar(double current) {
+    if (!picStatus_ || intMessages_ <= 0) return;
+    // Drawing lets pending events run, a further read among them (it waits for this one).
+    SharedProgress().ShowProgressPercent(*picStatus_, current, double(intMessages_));
+}
+
+// ---------------------------------------------------------------- public operations
+
+void frmGetMail::GetHeaders(int AccountNum, bool vDeleteSpam, bool /*ShowForm*/, bool ForceCheck) {
+    mode_ = ModeHeaders;
+    Begintransfer(AccountNum, vDeleteSpam, ForceCheck);
+}
+
+void frmGetMail::GetMessages(int AccountNum, bool vDeleteSpam, bool /*ShowForm*/, bool ForceCheck) {
+    mode_ = ModeDownload;
+    Begintransfer(AccountNum, vDeleteSpam, ForceCheck);
+}
+
+void frmGetMail::DeleteAllMail(int AccountNum) {
+    mode_ = ModeDeleteAll;
+    account_ = AccountNum;
+    Begintransfer(AccountNum, false, true);
+}
+
+void frmGetMail::GetSpecificMessage(int AccountNum, int MessageNum) {
+    ErrorTrap trap("GetSpecificMessage", kModule);
+    try {
+        cSHAREDSubs subs;
+        subs.BusyMouse();
+        // Normally the account start of the scan that listed the message left the table and the
+        // time limit; with no start yet there would be nothing to connect with.
+        if (!tableLoaded_) {
+            ReadSettings();
+            ReadMailTimeout();
+        }
+        mode_ = ModeOneMessage;
+        requested_ = MessageNum;
+        account_ = AccountNum;
+        StartSession();
+        state_ = StGreeting;
+        Winsock1->abort();
+        ticks_ = 0;
+        Timer1->start(1000);
+        caption_ = "Retrieving message " + Num(MessageNum);
+        if (AccountNum >= 0 && AccountNum < kAccounts)
+            Winsock1->connectToHost(QString::fromUtf8(accounts_[AccountNum].SERVER), port_);
+        subs.NormalMouse();
+    } catch (const std::exception&) {
+        trap(MakeError(errs::OutOfMemory));
+    }
+}
+
+void frmGetMail::CancelMail() {
+    emit Progress("Mail retrieval cancelled");
+    emit Cancelled(Title());
+    CleanupAndExit();
+}
+
+// ---------------------------------------------------------------- account start
+
+void frmGetMail::ReadSettings() {
+    ticks_ = 0;
+    ErrorTrap trap("ReadSettings", kModule);
+    using keys::Reader;
+    for (int n = 0; n < kAccounts; ++n) {
+        Account a;
+        a.PWD = trap.value_or(keys::GetPassword(settings_, keys::PWD(n), Reader::Pop3Client), std::string());
+        a.UNAME = trap.value_or(keys::GetText(settings_, keys::UNAME(n), Reader::Pop3Client), std::string());
+        a.SERVER = trap.value_or(keys::GetText(settings_, keys::SERVER(n), Reader::Pop3Client), std::string());
+        a.CHECK = trap.value_or(keys::GetBool(settings_, keys::CHECK(n), Reader::Pop3Client), true);
+        a.STOPATLAST = trap.value_or(keys::GetBool(settings_, keys::STOPATLAST(n), Reader::Pop3Client), true);
+        a.TITLE = trap.value_or(keys::GetText(settings_, keys::TITLE(n), Reader::Pop3Client),
+                                "Account " + Num(n + 1));
+        accounts_[n] = std::move(a);
+    }
+    tableLoaded_ = true;
+}
+
+void frmGetMail::ReadMailTimeout() {
+    ErrorTrap trap("Begintransfer", kModule);
+    long t = trap.value_or(keys::GetLong(settings_, keys::MailTimeout, keys::Reader::Pop3Client), 30L);
+    mailTimeout_ = int(int16_t(t));
+}
+
+void frmGetMail::Begintransfer(int AccountNum, bool vDelete, bool ForceCheck) {
+    try {
+        ReadSettings();
+        if (AccountNum < 0 || AccountNum >= kAccounts) throw std::out_of_range("account");
+        Account& acc = accounts_[AccountNum];
+        if (acc.SERVER.empty() && acc.CHECK) keys::Set(settings_, keys::CHECK(AccountNum), Variant(false));
+        if (acc.SERVER.empty()) {
+            emit NoMailServer();
+            return;
+        }
+        if (!acc.CHECK && !ForceCheck) {
+            SharedLog().AddDebug("Mailserver " + Num(AccountNum) + " not automatically checked");
+            emit NoMailServer();
+            return;
+        }
+        if (acc.PWD.empty()) {
+            bool remember = false, cancelled = false;
+            std::string typed = mSHAREDPassword::getpassword(
+                "", "Enter password for '" + acc.UNAME + "' on account '" + acc.TITLE + "'", remember, cancelled);
+            if (!cancelled) {
+                acc.PWD = typed;
+                if (remember) {
+                    keys::SetPassword(settings_, keys::PWD(AccountNum), typed);
+                    if (!keys::SaveMainSettings(settings_))
+                        ErrorTrap("Begintransfer", kModule)(MakeError(errs::PathFileAccess));
+                }
+            }
+        }
+        cSHAREDDelay().newDoEvents();
+
+        processed_ = 0;
+        singleCount_ = 0;
+        vDeleteSpam_ = vDelete;
+        account_ = AccountNum;
+        caption_ = "Reading mail";
+        listLines_.clear();
+        StartSession();
+        const uint64_t gen = generation_;
+        emit DoingServer(acc.TITLE);
+        emit Progress("Checking mail on " + acc.TITLE);
+        if (gen != generation_) return;   // the owner cancelled from its handler
+
+        state_ = StGreeting;
+        Winsock1->abort();
+        ReadMailTimeout();
+        Timer1->start(1000);
+        Winsock1->connectToHost(QString::fromUtf8(acc.SERVER), port_);
+    } catch (const std::exception& e) {
+        SharedLog().LogError(RunError{errs::OutOfMemory, e.what()}, "Begintransfer", kModule);
+        caption_ = "Error while checking mail";
+        account_ = -1;
+    }
+}
+
+// ---------------------------------------------------------------- session start and end
+
+void frmGetMail::DiscardSession() {
+    reader_.Reset();
+    replyBuffer_.clear();
+    replyBuffer_.shrink_to_fit();
+    listing_ = false;
+    DiscardTempFile();
+}
+
+void frmGetMail::StartSession() {
+    // Nothing of an earlier session that ended half-way may leak into this one.
+    DiscardSession();
+    ++generation_;
+    running_ = true;
+}
+
+void frmGetMail::CleanupAndExit() {
+    Timer1->stop();
+    Winsock1->close();   // a QUIT just written still goes out before the connection closes
+    listLines_.clear();
+    listLines_.shrink_to_fit();
+    if (picStatus_) picStatus_->setBackColor(kWindowColour);
+    caption_ = "Checking mail";
+    DiscardSession();
+    ++generation_;
+    running_ = false;
+    emit Finished(Title(), processed_);
+}
+
+// ---------------------------------------------------------------- watchdog and socket errors
+
+void frmGetMail::Timer1_Timer() {
+    ++ticks_;
+    if (ticks_ > 5) emit Progress(Title() + " - Trying to connect: " + Num(mailTimeout_ - ticks_));
+    if (ticks_ >= mailTimeout_) {
+        ticks_ = 0;
+        Log("Last Data string: " + lastData_.substr(0, kLastDataLogged));
+        Log("Timed out");
+        CancelMail();
+        emit TimedOut(Title(), mailTimeout_);
+    }
+}
+
+void frmGetMail::Winsock1_Error(QAbstractSocket::SocketError socketError) {
+    if (!running_) return;   // a connection the client itself closed
+    if (socketError == QAbstractSocket::RemoteHostClosedError) {
+        // What the server sent before it went away is handled first: it may be the last reply.
+        const uint64_t gen = generation_;
+        DataArrival();
+        if (!Same(gen)) return;
+    }
+    const long number = WinsockNumber(socketError);
+    const std::string description = platform::ToCp1252(Winsock1->errorString());
+    Log("Winsock Error " + Num(number));
+    if (IsConnectionError(number) || unattended_) {
+        Timer1->stop();
+        Winsock1->abort();
+        DiscardSession();
+        ++generation_;
+        running_ = false;
+        emit NoConnection();
+        emit Finished(Title(), singleCount_);
+        return;
+    }
+    platform::MsgBox("Error while connecting to server:\r\n[" + Num(number) + "] " + description, platform::vbOKOnly);
+}
+
+// ---------------------------------------------------------------- replies
+
+void frmGetMail::DataArrival() {
+    if (inArrival_) return;   // the outer call goes on reading once the inner work is done
+    inArrival_ = true;
+    ErrorTrap trap("DataArrival", kModule);
+    try {
+        while (Winsock1->bytesAvailable() > 0) {
+            const QByteArray chunk = Winsock1->readAll();
+            if (!running_) continue;   // after the end of a session: nobody is listening
+            const uint64_t gen = generation_;
+            ticks_ = 0;
+            Timer1->start(1000);
+            lastData_.assign(chunk.constData(), size_t(chunk.size()));
+            reader_.Append(std::string_view(chunk.constData(), size_t(chunk.size())));
+            bool alive = true;
+            while (alive) {
+                std::string_view line;
+                const auto piece = reader_.Next(line);
+                if (piece == Pop3ReplyReader::Piece::None) break;
+                if (piece == Pop3ReplyReader::Piece::TooLong) {
+                    ErrorPath("Server line longer than " + Num(Pop3ReplyReader::kMaxLine) + " bytes");
+                    alive = false;
+                } else if (piece == Pop3ReplyReader::Piece::Status) {
+                    alive = HandleStatus(std::string(line));
+                } else if (piece == Pop3ReplyReader::Piece::Data) {
+                    HandleData(line);
+                } else {
+                    alive = HandleEnd();
+                }
+                alive = alive && Same(gen);
+            }
+            if (!Same(gen)) continue;
+            if (!FlushTempFile()) continue;
+            reader_.Compact();
+        }
+    } catch (const std::exception& e) {
+        SharedLog().LogError(RunError{errs::OutOfMemory, std::string(e.what()) + " (" + lastData_.substr(0, 200) +
+                                                             ") & STATE: " + Num(state_)},
+                             "DataArrival", kModule);
+    }
+    inArrival_ = false;
+    // Data that came while an event handler ran (a new session's greeting among it) is read now.
+    if (Winsock1->bytesAvailable() > 0)
+        QMetaObject::invokeMethod(this, &frmGetMail::DataArrival, Qt::QueuedConnection);
+}
+
+bool frmGetMail::HandleStatus(const std::string& line) {
+    const bool ok = !line.empty() && line[0] == '+';
+    if (!listing_ || state_ == StGreeting || state_ == StDeleteCondemned || state_ == StQuit)
+        Log(Title() + ": " + line);
+
+    // The TOP one past the last message is how a scan without STOPATLAST learns it is done.
+    if (!ok && state_ == StTop && current_ > intMessages_) {
+        listing_ = false;
+        SendQuit();
+        return true;
+    }
+    if (!ok) {
+        ErrorPath(line);
+        return false;
+    }
+
+    const uint64_t gen = generation_;
+    switch (state_) {
+        case StGreeting:
+            listing_ = false;
+            if (mode_ != ModeOneMessage) caption_ = "Connecting to " + Title() + " ...";
+            intMessages_ = 0;
+            current_ = 0;
+            emit Progress("Connecting to " + Title() + " ...");
+            if (!Same(gen)) return false;
+            state_ = StUser;
+            Send("USER " + accounts_[account_ < 0 ? kAccounts : account_].UNAME);
+            Log("Sending USER command");
+            return true;
+        case StUser:
+            emit Progress("Authorising on " + Title() + " ...");
+            if (!Same(gen)) return false;
+            Log("Sending PASS command");
+            state_ = StPass;
+            Send("PASS " + accounts_[account_ < 0 ? kAccounts : account_].PWD);
+            return true;
+        case StPass:
+            state_ = StList;
+            Log("Sending LIST command");
+            Send("LIST");
+            return true;
+        case StList:
+            listing_ = true;
+            replyBuffer_ = line + "\r\n";
+            reader_.ExpectMultiline();
+            return true;
+        case StStat:
+            return HandleStat(line);
+        case StTop:
+        case StCheckIdentity:
+            replyBuffer_.clear();
+            reader_.ExpectMultiline();
+            return true;
+        case StRetr:
+            if (!OpenTempFile()) return false;
+            reader_.ExpectMultiline();
+            return true;
+        case StDeleteCondemned:
+            NextOrStop(true);
+            emit DeletedSpam(1);
+            return Same(gen);
+        case StDeleteStored:
+            NextOrStop(false);
+            return true;
+        case StDeleteAll:
+            emit Progress("Deleted " + Num(current_) + " of " + Num(intMessages_));
+            if (!Same(gen)) return false;
+            if (current_ < intMessages_) {
+                ++current_;
+                Send("DELE " + Num(current_));
+            } else {
+                SendQuit();
+            }
+            return true;
+        case StQuit:
+            listing_ = false;
+            if (mode_ != ModeOneMessage) {
+                emit Progress(intMessages_ != 0 ? Title() + " scan complete" : "No mail on " + Title());
+                if (!Same(gen)) return false;
+            }
+            CleanupAndExit();
+            return false;
+        default:
+            return true;
+    }
+}
+
+void frmGetMail::HandleData(std::string_view line) {
+    if (state_ == StRetr) {
+        tempBatch_.append(line.data(), line.size());
+        if (tempBatch_.size() >= kTempBatch) FlushTempFile();
+    } else {
+        replyBuffer_.append(line.data(), line.size());
+    }
+}
+
+bool frmGetMail::HandleEnd() {
+    switch (state_) {
+        case StList: {
+            // Element 0 is the status line, element n the line of message n.
+            listLines_.clear();
+            size_t start = 0;
+            while (start < replyBuffer_.size()) {
+                size_t end = replyBuffer_.find("\r\n", start);
+                if (end == std::string::npos) end = replyBuffer_.size();
+                listLines_.emplace_back(replyBuffer_, start, end - start);
+                start = end + 2;
+            }
+            replyBuffer_.clear();
+            Log("Sending STAT command");
+            const uint64_t gen = generation_;
+            emit Progress("Listing messages");
+            if (!Same(gen)) return false;
+            state_ = StStat;
+            Send("STAT");
+            return true;
+        }
+        case StTop: return HandleHeader();
+        case StRetr: return HandleMessage();
+        case StCheckIdentity: return CheckIdentity();
+        default: return true;
+    }
+}
+
+bool frmGetMail::HandleStat(const std::string& line) {
+    const uint64_t gen = generation_;
+    emit Progress("Getting Message Count");
+    if (!Same(gen)) return false;
+    std::string s = TrimBlanks(line);
+    Log("strData = '" + s + "'");
+    const size_t b1 = s.find(' ');
+    if (b1 == std::string::npos) {
+        // Nothing to go on: the watchdog ends the session.
+        intMessages_ = 0;
+        totalSize_ = 0;
+        return true;
+    }
+    const size_t b2 = s.find(' ', b1 + 1);
+    std::string countText, sizeText;
+    if (b2 != std::string::npos) {
+        countText = s.substr(b1, b2 - b1);
+        sizeText = s.substr(s.rfind(' ') + 1);
+    } else {
+        countText = s.substr(0, b1);
+        sizeText = s.substr(b1 + 1);
+    }
+    ReadWhole(countText, intMessages_);
+    ReadNumber(sizeText, totalSize_);
+    Log("intMessages = '" + Num(intMessages_) + "'");
+    Log("TotalSize = '" + TwoDecimals(totalSize_) + "'");
+    emit NumberMessagesFound(Title(), long(intMessages_));
+    if (!Same(gen)) return false;
+
+    switch (mode_) {
+        case ModeOneMessage: {
+            if (intMessages_ < requested_ || requested_ < 1) {
+                Log("Invalid msg number. Sending QUIT command");
+                SendQuit();
+                return true;
+            }
+            const auto& seen = scanIds_[account_ < 0 ? kAccounts : account_];
+            if (seen.find(requested_) == seen.end()) {
+                Log("Message " + Num(requested_) + " was not listed by a scan of " + Title() +
+                    ". Sending QUIT command");
+                SendQuit();
+                return true;
+            }
+            state_ = StCheckIdentity;
+            Send("TOP " + Num(requested_) + " 0");
+            return true;
+        }
+        case ModeDeleteAll:
+            if (intMessages_ < 1) {
+                SendQuit();
+                return true;
+            }
+            current_ = 1;
+            state_ = StDeleteAll;
+            Send("DELE 1");
+            return true;
+        default:
+            // A new scan: what the numbers named before no longer counts.
+            scanIds_[account_ < 0 ? kAccounts : account_].clear();
+            if (intMessages_ < 1) {
+                Log("No mail. Sending QUIT command");
+                emit NoMail(Title());
+                if (!Same(gen)) return false;
+                SendQuit();
+                return true;
+            }
+            ShowBar(0);
+            if (!Same(gen)) return false;
+            emit Progress(Num(intMessages_) + " message(s) on " + Title() + "   (" + TwoDecimals(totalSize_ / 1024.0) +
+                          " kb)");
+            if (!Same(gen)) return false;
+            state_ = StTop;
+            current_ = 1;
+            Send("TOP 1 1");
+            return true;
+    }
+}
+
+std::string frmGetMail::Identity(const clsMessage& rec, const std::string& headerText) {
+    if (!TrimBlanks(rec.MessageID()).empty()) return "id:" + TrimBlanks(rec.MessageID());
+    size_t end = headerText.find("\r\n\r\n");
+    std::string_view block(headerText.data(), end == std::string::npos ? headerText.size() : end);
+    return "hd:" + std::to_string(std::hash<std::string_view>{}(block)) + ":" + std::to_string(block.size());
+}
+
+bool frmGetMail::HandleHeader() {
+    const uint64_t gen = generation_;
+    auto rec = std::make_shared<clsMessage>();
+    rec->CreateFromText(replyBuffer_, true);
+    rec->setFromAccount(account_);
+    if (current_ >= 0 && current_ < (long long)listLines_.size()) {
+        const std::string& l = listLines_[size_t(current_)];
+        size_t blank = l.find(' ');
+        double bytes = 0;
+        if (blank == std::string::npos) rec->setSize(1);
+        else if (ReadNumber(l.substr(blank + 1), bytes))
+            rec->setSize(float(std::round(bytes / 1024.0 * 100.0) / 100.0));
+    }
+    ++processed_;
+    rec->MessageNumThisAcc = int32_t(current_);
+    scanIds_[account_ < 0 ? kAccounts : account_][current_] = Identity(*rec, replyBuffer_);
+    if (serverJudge_) serverJudge_(*rec, true);
+    replyBuffer_.clear();
+    if (!Same(gen)) return false;
+
+    const std::string of = Num(current_) + " of " + Num(intMessages_);
+    if (rec->Deleted() || rec->BlockedSender || rec->BlockedRecip) {
+        if (vDeleteSpam_) {
+            emit Progress("Deleting message " + of);
+            if (!Same(gen)) return false;
+            state_ = StDeleteCondemned;
+            Send("DELE " + Num(current_));
+            ++current_;
+            return true;
+        }
+        emit Progress("Skipping message " + of + " (" + rec->FilterReason + ")");
+        if (!Same(gen)) return false;
+        emit HeaderReceived(rec);
+        if (!Same(gen)) return false;
+        ++current_;
+        NextOrStop(true);
+        return true;
+    }
+    if (rec->Ignored) {
+        emit Progress("Ignoring message " + of);
+        if (!Same(gen)) return false;
+        ++current_;
+        emit HeaderReceived(rec);
+        if (!Same(gen)) return false;
+        NextOrStop(true);
+        return true;
+    }
+    if (mode_ == ModeHeaders) {
+        emit Progress("Passed message " + of);
+        if (!Same(gen)) return false;
+        emit HeaderReceived(rec);
+        if (!Same(gen)) return false;
+        ++current_;
+        NextOrStop(true);
+        return true;
+    }
+    Log("Sending RETR " + Num(current_));
+    state_ = StRetr;
+    Send("RETR " + Num(current_));
+    return true;
+}
+
+bool frmGetMail::CheckIdentity() {
+    clsMessage rec;
+    rec.CreateFromText(replyBuffer_, true);
+    const auto& seen = scanIds_[account_ < 0 ? kAccounts : account_];
+    auto it = seen.find(requested_);
+    const bool same = it != seen.end() && it->second == Identity(rec, replyBuffer_);
+    replyBuffer_.clear();
+    if (!same) {
+        const std::string text = "Message " + Num(requested_) + " on " + Title() + " is no longer the message the scan listed";
+        Log(text + ". Sending QUIT command");
+        const uint64_t gen = generation_;
+        emit Progress(text);
+        if (!Same(gen)) return false;
+        SendQuit();
+        return true;
+    }
+    Log("Sending RETR " + Num(requested_) + " command");
+    current_ = requested_;
+    state_ = StRetr;
+    Send("RETR " + Num(requested_));
+    return true;
+}
+
+// ---------------------------------------------------------------- the temporary message file
+
+bool frmGetMail::OpenTempFile() {
+    DiscardTempFile();
+    Log("Opening temporary output file for inbound message");
+    const int secs = int(std::lround(QTime(0, 0).msecsTo(platform::Now().time()) / 1000.0));
+    tempName_ = modSubs::MessageStorePath + "/mail_" + Num(secs) + ".tmp";
+    const int h = SharedFiles().OpenOutputFile(tempName_);
+    if (h > 0) {
+        tempFile_ = h;
+        tempFailed_ = false;
+        Log("Using file handle #" + Num(h) + " for this message");
+        return true;
+    }
+    tempName_.clear();
+    emit POPError(Title(), "Unable to open temporary mail file");
+    const uint64_t gen = generation_;
+    if (Same(gen)) CleanupAndExit();
+    return false;
+}
+
+bool frmGetMail::FlushTempFile() {
+    if (tempBatch_.empty()) return true;
+    if (tempFile_ > 0 && !tempFailed_) {
+        auto r = SharedFiles().PrintText(tempFile_, tempBatch_);
+        if (!r.ok()) {
+            ErrorTrap("DataArrival", kModule)(r.error());
+            tempFailed_ = true;
+        }
+    }
+    tempBatch_.clear();
+    return true;
+}
+
+void frmGetMail::DiscardTempFile() {
+    tempBatch_.clear();
+    if (tempFile_ > 0) {
+        SharedFiles().AbandonFile(tempFile_);
+        tempFile_ = 0;
+    }
+    if (!tempName_.empty()) {
+        SharedFiles().EraseFile(tempName_);
+        tempName_.clear();
+    }
+    tempFailed_ = false;
+}
+
+bool frmGetMail::HandleMessage() {
+    const uint64_t gen = generation_;
+    FlushTempFile();
+    bool written = tempFile_ > 0 && !tempFailed_;
+    if (tempFile_ > 0) {
+        auto r = SharedFiles().CloseFile(tempFile_);
+        tempFile_ = 0;
+        if (!r.ok()) {
+            ErrorTrap("DataArrival", kModule)(r.error());
+            written = false;
+        }
+    }
+    std::string text;
+    if (written) written = SharedFiles().LoadTextFile(tempName_, text);
+    SharedFiles().EraseFile(tempName_);
+    tempName_.clear();
+    if (!written) {
+        // The message stays on the server; nothing of it is handed on.
+        Log("POP Error: the temporary mail file could not be written");
+        SendQuit();
+        emit POPError(Title(), "Unable to open temporary mail file");
+        if (Same(gen)) CleanupAndExit();
+        return false;
+    }
+
+    auto rec = std::make_shared<clsMessage>();
+    rec->CreateFromText(text, false);
+    text.clear();
+    text.shrink_to_fit();
+    rec->RemoveReceiveDate();
+    rec->setReceiveDate(platform::Now().toString("yyyy-MM-dd HH:mm:ss").toStdString());
+    rec->setFromAccount(account_);
+    rec->setRead(false);
+    ++processed_;
+    rec->MessageNumThisAcc = int32_t(current_);
+    replyBuffer_.clear();
+
+    if (mode_ == ModeOneMessage) {
+        emit Progress("Selected message downloaded");
+        if (!Same(gen)) return false;
+        processed_ = requested_;
+        ++singleCount_;
+        emit SpecificMessage(rec);
+        if (!Same(gen)) return false;
+        SendQuit();
+        return true;
+    }
+
+    Log("Checking message against server filters");
+    if (serverJudge_) serverJudge_(*rec, true);
+    if (!Same(gen)) return false;
+    if (!rec->Ignored && !rec->Deleted() && !rec->BlockedSender && !rec->BlockedRecip && !rec->Suspicious &&
+        rec->DestFolder().empty()) {
+        Log("Checking message against local filters");
+        if (localJudge_) localJudge_(*rec, false);
+        if (!Same(gen)) return false;
+    }
+    Log("Raising event to pass downloaded message to calling routine");
+    bool stored = false;
+    emit MessageReceived(rec, stored);
+    if (!Same(gen)) return false;
+
+    const std::string to = rec->DestFolder().empty() ? std::string("Inbox") : rec->DestFolder();
+    emit Progress("Downloaded Message " + Num(current_) + " of " + Num(intMessages_) + " to " + to);
+    if (!Same(gen)) return false;
+    if (current_ > intMessages_) intMessages_ = current_;
+    ShowBar(double(current_));
+    if (!Same(gen)) return false;
+
+    ErrorTrap trap("DataArrival", kModule);
+    const long deleteOnRetrieve =
+        trap.value_or(keys::GetLong(settings_, keys::DELETEONRETRIEVE, keys::Reader::Pop3Client), 0L);
+    if (!rec->Ignored && deleteOnRetrieve == 1) {
+        if (stored) {
+            state_ = StDeleteStored;
+            Send("DELE " + Num(current_));
+            ++current_;
+            return true;
+        }
+        Log("Message " + Num(current_) + " was not stored; it stays on " + Title());
+    }
+    ++current_;
+    NextOrStop(false);
+    return true;
+}
+
+void frmGetMail::NextOrStop(bool logLastLine) {
+    const bool stopAtLast = accounts_[account_ < 0 ? kAccounts : account_].STOPATLAST;
+    if (stopAtLast && current_ > intMessages_) {
+        if (logLastLine) Log("Got last message. Sending QUIT");
+        SendQuit();
+        return;
+    }
+    state_ = StTop;
+    Send("TOP " + Num(current_) + " 1");
+}
+
+void frmGetMail::ErrorPath(const std::string& reply) {
+    const uint64_t gen = generation_;
+    listing_ = false;
+    DiscardTempFile();
+    Log("POP Error: " + reply);
+    SendQuit();
+    emit POPError(Title(), reply);
+    if (Same(gen)) CleanupAndExit();
+}

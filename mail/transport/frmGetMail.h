@@ -1,0 +1,182 @@
+#pragma once
+// The POP3 client: one session at a time over one socket, driven by the server's replies. The owner
+// starts a session per account with one of the public operations; everything that follows reaches it
+// as signals, raised synchronously in the order the session produces them.
+//
+// Replies are assembled into whole lines and whole multi-line replies, however the network cuts
+// them. Every reply's status is tested; an error reply ends the session through POPError and
+// Finished. A downloaded message is deleted on the server only after the owner has said, through the
+// Stored argument of MessageReceived, that it is safely stored, and the next command waits for the
+// DELE reply. A fetch by number first checks that the number still names the message the last scan
+// of the account saw there.
+#include <QObject>
+#include <QTcpSocket>
+#include <QTimer>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "mail/transport/Pop3ReplyReader.h"
+
+class cSHAREDSettings;
+class clsMessage;
+class frmFilters;
+class PictureBox;
+
+class frmGetMail : public QObject {
+    Q_OBJECT
+public:
+    // Judges a record and leaves the verdict in it (a filter set's CheckMessage).
+    using Judge = std::function<void(clsMessage& Message, bool BayesCheck)>;
+
+    static constexpr int kAccounts = 20;
+    static constexpr quint16 kPop3Port = 110;
+
+    // Session modes and protocol states. The state numbers appear in log lines, so they are fixed.
+    enum Mode { ModeHeaders = 1, ModeDownload = 2, ModeOneMessage = 3, ModeDeleteAll = 4 };
+    enum State : int32_t {
+        StGreeting = 0, StUser = 1, StPass = 2, StList = 3, StStat = 4, StTop = 6, StRetr = 7,
+        StDeleteCondemned = 8, StDeleteAll = 9, StQuit = 10,
+        StDeleteStored = 11,   // DELE of a downloaded message the owner has stored
+        StCheckIdentity = 12,  // TOP n 0 before a fetch by number
+    };
+
+    // `settings` is the main settings store (Corvex.ini): the account keys, MailTimeout and
+    // DELETEONRETRIEVE are read from it, and a remembered password is saved through it.
+    explicit frmGetMail(cSHAREDSettings& settings, QObject* parent = nullptr);
+    ~frmGetMail() override;
+
+    // ---- public operations ----
+    void CancelMail();
+    void DeleteAllMail(int AccountNum);
+    void GetSpecificMessage(int AccountNum, int MessageNum);
+    void GetHeaders(int AccountNum, bool vDeleteSpam, bool ShowForm, bool ForceCheck);
+    void GetMessages(int AccountNum, bool vDeleteSpam, bool ShowForm, bool ForceCheck);
+
+    // ---- what the owner provides ----
+    // The server set judges every header and message; the local set, downloaded messages the server
+    // set left undecided. Without sets nothing is judged.
+    void setFilterSets(frmFilters* serverSet, frmFilters* localSet);
+    void setJudges(Judge serverSet, Judge localSet);
+    // An automatic check: nobody is there to answer a box, so a socket error ends the session at once.
+    bool Unattended() const { return unattended_; }
+    void setUnattended(bool v) { unattended_ = v; }
+    // The server port (POP3's own unless a test or a special set-up says otherwise).
+    void setServerPort(quint16 port) { port_ = port; }
+
+    // ---- what the session shows ----
+    int SessionMode() const { return mode_; }
+    int32_t SessionState() const { return state_; }
+    int CurrentAccount() const { return account_; }
+    bool SessionRunning() const { return running_; }
+    const std::string& Caption() const { return caption_; }
+    PictureBox* picStatus() const { return picStatus_.get(); }
+    int MailTimeout() const { return mailTimeout_; }
+    std::string AccountTitle(int AccountNum) const;
+
+signals:
+    void HeaderReceived(std::shared_ptr<clsMessage> Message);
+    // The owner stores the message and sets Stored to true once it is safely on disk; only then is
+    // the message deleted on the server.
+    void MessageReceived(std::shared_ptr<clsMessage> Message, bool& Stored);
+    void SpecificMessage(std::shared_ptr<clsMessage> Message);
+    void Progress(const std::string& ProgressString);
+    void NumberMessagesFound(const std::string& Servername, long NumMessages);
+    void POPError(const std::string& Servername, const std::string& ProgressString);
+    void DoingServer(const std::string& ServerString);
+    void TimedOut(const std::string& Servername, int TimeoutSeconds);
+    void Finished(const std::string& Servername, long NumMsg);
+    void Cancelled(const std::string& Servername);
+    void Busy();
+    void NoMailServer();
+    void DeletedSpam(long SpamCount);
+    void NoMail(const std::string& Servername);
+    void NoConnection();
+
+private slots:
+    void Timer1_Timer();
+    void Winsock1_Error(QAbstractSocket::SocketError socketError);
+    void DataArrival();
+
+private:
+    struct Account {
+        std::string UNAME, PWD, SERVER, TITLE;
+        bool CHECK = true;
+        bool STOPATLAST = true;
+    };
+
+    void Begintransfer(int AccountNum, bool vDelete, bool ForceCheck);
+    void ReadSettings();
+    void ReadMailTimeout();
+    void CleanupAndExit();
+    void StartSession();
+    void DiscardSession();
+
+    // Reply handling; each returns false when the session it belonged to has ended.
+    bool HandleStatus(const std::string& line);
+    void HandleData(std::string_view line);
+    bool HandleEnd();
+    bool HandleStat(const std::string& line);
+    bool HandleHeader();
+    bool HandleMessage();
+    bool CheckIdentity();
+    bool OpenTempFile();
+    void DiscardTempFile();
+    bool FlushTempFile();
+    void ErrorPath(const std::string& reply);
+    void NextOrStop(bool logLastLine);
+    void Send(const std::string& command);
+    void SendQuit();
+    void Log(const std::string& text);
+    void ShowBar(double current);
+    std::string Title() const;
+    bool Same(uint64_t generation) const { return generation == generation_ && running_; }
+    static std::string Identity(const clsMessage& rec, const std::string& headerText);
+
+    cSHAREDSettings& settings_;
+    QTcpSocket* Winsock1;
+    QTimer* Timer1;
+    std::unique_ptr<PictureBox> picStatus_;
+    Judge serverJudge_, localJudge_;
+    bool unattended_ = false;
+    quint16 port_ = kPop3Port;
+
+    std::array<Account, kAccounts + 1> accounts_{};
+    bool tableLoaded_ = false;
+
+    int mode_ = 0;
+    long requested_ = 0;
+    int account_ = 0;
+    bool vDeleteSpam_ = false;
+    int mailTimeout_ = 0;
+    int ticks_ = 0;
+    long processed_ = 0;
+    long singleCount_ = 0;
+    std::string lastData_;
+    std::vector<std::string> listLines_;
+    int32_t state_ = StGreeting;
+    std::string caption_ = "Checking mail";
+
+    // The session block.
+    long long intMessages_ = 0;
+    double totalSize_ = 0;
+    long long current_ = 0;
+    std::string replyBuffer_;
+    bool listing_ = false;
+    int tempFile_ = 0;
+    std::string tempName_;
+    std::string tempBatch_;
+    bool tempFailed_ = false;
+
+    Pop3ReplyReader reader_;
+    bool running_ = false;       // a session is under way on the socket
+    uint64_t generation_ = 0;    // changes whenever a session starts or ends
+    bool inArrival_ = false;
+
+    // What each account's last scan saw under each message number.
+    std::array<std::unordered_map<long long, std::string>, kAccounts + 1> scanIds_;
+};

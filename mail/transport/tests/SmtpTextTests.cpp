@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include "mail/transport/SmtpText.h"
+
+using namespace smtp_text;
+
+TEST(AddressLists, TypedListsGiveOneAddressPerRecipient) {
+    struct Case {
+        const char* text;
+        std::vector<std::pair<std::string, std::string>> expected;   // name, address
+    } cases[] = {
+        {"a@x.org", {{"", "a@x.org"}}},
+        {"a@x.org, b@y.org", {{"", "a@x.org"}, {"", "b@y.org"}}},
+        {"a@x.org; b@y.org;", {{"", "a@x.org"}, {"", "b@y.org"}}},
+        {"\"Smith, John\" <John@x.org>, c@z.org", {{"Smith, John", "John@x.org"}, {"", "c@z.org"}}},
+        {"Ann <ann@x.org>;;  ; <bob@y.org>", {{"Ann", "ann@x.org"}, {"", "bob@y.org"}}},
+        {"d@x.org (Dora, Boss)", {{"Dora, Boss", "d@x.org"}}},
+        {"team: e@x.org, f@x.org;", {{"", "e@x.org"}, {"", "f@x.org"}}},
+        {"", {}},
+        {" , ; ", {}},
+        {"\"A <odd> one\" <g@x.org>", {{"A <odd> one", "g@x.org"}}},
+    };
+    for (const Case& c : cases) {
+        auto got = ParseAddressList(c.text);
+        ASSERT_EQ(got.size(), c.expected.size()) << c.text;
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].name, c.expected[i].first) << c.text;
+            EXPECT_EQ(got[i].address, c.expected[i].second) << c.text;
+        }
+    }
+}
+
+TEST(AddressLists, AddressesCannotCarryLineBreaks) {
+    auto got = ParseAddressList("<a@x.org>\r\nRCPT TO:<evil@y.org>");
+    for (const Address& a : got) {
+        EXPECT_EQ(a.address.find('\r'), std::string::npos);
+        EXPECT_EQ(a.address.find('\n'), std::string::npos);
+        EXPECT_EQ(a.address.find(' '), std::string::npos);
+    }
+}
+
+TEST(HeaderText, HostileValuesStayOnTheirLine) {
+    const std::string hostile = "Re: hello\r\nBcc: evil@y.org\nX: 1";
+    for (const std::string& v : {EncodeHeaderText(hostile), CleanHeaderValue(hostile), EncodePhrase(hostile)}) {
+        // Only folding (CR LF followed by a blank) may break a value.
+        for (size_t p = v.find('\n'); p != std::string::npos; p = v.find('\n', p + 1)) {
+            ASSERT_GT(p, 0u);
+            EXPECT_EQ(v[p - 1], '\r');
+            ASSERT_LT(p + 1, v.size());
+            EXPECT_EQ(v[p + 1], ' ');
+        }
+        EXPECT_EQ(v.find("\nBcc"), std::string::npos);
+    }
+}
+
+TEST(HeaderText, TextBeyondAsciiBecomesEncodedWords) {
+    EXPECT_EQ(EncodeHeaderText("plain subject"), "plain subject");
+    EXPECT_EQ(EncodeHeaderText("Caf\xe9 au lait"), "=?iso-8859-1?Q?Caf=E9_au_lait?=");
+    EXPECT_EQ(EncodeHeaderText("\x93quoted\x94"), "=?windows-1252?Q?=93quoted=94?=");
+    EXPECT_EQ(EncodePhrase("O'Brien \"Bob\""), "\"O'Brien \\\"Bob\\\"\"");
+    const std::string longText(200, '\xe9');
+    const std::string encoded = EncodeHeaderText(longText);
+    size_t start = 0;
+    while (true) {
+        size_t end = encoded.find("\r\n ", start);
+        std::string word = encoded.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        EXPECT_LE(word.size(), 75u);
+        EXPECT_EQ(word.rfind("=?iso-8859-1?Q?", 0), 0u);
+        if (end == std::string::npos) break;
+        start = end + 3;
+    }
+}
+
+TEST(BodyCharset, LabelMatchesTheBytes) {
+    EXPECT_EQ(CharsetOf("plain"), "iso-8859-1");
+    EXPECT_EQ(CharsetOf("caf\xe9"), "iso-8859-1");
+    EXPECT_EQ(CharsetOf("euro \x80"), "windows-1252");
+    EXPECT_EQ(CharsetOf("dash \x96 \xe9"), "windows-1252");
+}
+
+TEST(DateHeader, EnglishNamesAndGivenZone) {
+    QDateTime when(QDate(2024, 3, 5), QTime(14, 3, 2));
+    EXPECT_EQ(DateHeaderValue(when, "+0100"), "Tue, 5 Mar 2024 14:03:02 +0100");
+    QDateTime summer(QDate(2026, 7, 19), QTime(9, 0, 0));
+    EXPECT_EQ(DateHeaderValue(summer, "-0400"), "Sun, 19 Jul 2026 09:00:00 -0400");
+}
+
+TEST(XText, PlusEqualsAndControlsAreEscaped) {
+    EXPECT_EQ(XText("a+b=c@x.org"), "a+2Bb+3Dc@x.org");
+    EXPECT_EQ(XText("plain@x.org"), "plain@x.org");
+}
+
+TEST(Transparency, DotsDoubledOnceAtLineStarts) {
+    EXPECT_EQ(DotStuff(".\r\n..a\r\nb.c\r\n.end"), "..\r\n...a\r\nb.c\r\n..end");
+    EXPECT_EQ(NormaliseLineEnds("a\nb\rc\r\nd"), "a\r\nb\r\nc\r\nd");
+}
+
+TEST(HeaderBlock, BccRemovedWithItsContinuationFromTheHeadersOnly) {
+    const std::string msg =
+        "From: a@x.org\r\nTo: b@y.org\r\nBcc: <c@z.org>,\r\n    <d@z.org>\r\nSubject: hi\r\n\r\n"
+        "Bcc: this line is body text\r\n";
+    const std::string out = RemoveHeader(msg, "Bcc");
+    EXPECT_EQ(out, "From: a@x.org\r\nTo: b@y.org\r\nSubject: hi\r\n\r\nBcc: this line is body text\r\n");
+    EXPECT_EQ(HeaderValue(msg, "bcc"), "<c@z.org>,    <d@z.org>");
+    EXPECT_EQ(HeaderValue(msg, "Subject"), "hi");
+    EXPECT_FALSE(HasHeader("Subject: x\r\n\r\nDate: not a header\r\n", "Date"));
+    // A message without Bcc comes back unchanged.
+    EXPECT_EQ(RemoveHeader("To: a@x\r\n\r\nbody", "Bcc"), "To: a@x\r\n\r\nbody");
+}
