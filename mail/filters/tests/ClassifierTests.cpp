@@ -1,0 +1,318 @@
+// The classifier: scores and their breakdown, the subject blacklist, the sender and contact
+// adjustments, training from junk marking and building tables from counts and folders.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <cerrno>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "mail/editor/clsContacts.h"
+#include "mail/filters/SpamSettings.h"
+#include "shared/cSHAREDSettings.h"
+#include "mail/filters/clsHashTable.h"
+#include "mail/filters/frmBayesFilter.h"
+#include "mail/filters/modHash.h"
+#include "mail/filters/tests/FilterTestSupport.h"
+#include "mail/model/clsMessage.h"
+#include "testing/FileFaults.h"
+
+using filter_testing::Counts;
+using filter_testing::ProgramFolder;
+using testing_support::TempFolder;
+
+namespace {
+
+clsMessage Msg(const std::string& from, const std::string& subject = {}, const std::string& contentType = {}) {
+    clsMessage m;
+    m.setFrom(from);
+    m.setSubject(subject);
+    m.ContentTypeMain = contentType;
+    return m;
+}
+
+class Classifier : public ::testing::Test {
+protected:
+    Classifier() : book(dir.path()) {
+        modSubs::SpamSettings() = modSubs::SpamSettingValues();
+        bayes.setFilterFolder(dir.path());
+        bayes.setMessageFolder(dir.path() + "/Messages");
+        bayes.setAddressBook(&book);
+    }
+    void WordTable(const std::map<std::string, float>& words, int count = 0) {
+        clsHashTable t;
+        t.InitSmall();
+        t.NumberMails = count;
+        for (auto& [k, v] : words) t.InsertRecord(k, v);
+        ASSERT_TRUE(t.WriteHashTable(dir.file("HashTable.dat")));
+    }
+    // Every token of the message at one probability.
+    void AllTokensAt(const clsMessage& m, float p) {
+        clsHashTable t;
+        t.InitSmall();
+        modHash::HashMessage(t, m, false);
+        std::map<std::string, float> words;
+        for (auto& [k, v] : Counts(t)) words[k] = p;
+        WordTable(words);
+    }
+    void CountFile(const char* name, int mails, const std::map<std::string, float>& counts) {
+        clsHashTable t;
+        t.InitSmall();
+        t.NumberMails = mails;
+        for (auto& [k, v] : counts) t.InsertRecord(k, v);
+        ASSERT_TRUE(t.WriteHashTable(dir.file(name)));
+    }
+    std::map<std::string, float> Built() {
+        clsHashTable t;
+        t.LoadTable(dir.file("HashTable.dat"));
+        return Counts(t);
+    }
+
+    ProgramFolder dir;
+    clsContacts book;
+    frmBayesFilter bayes;
+};
+
+// ---- the subject blacklist ----
+
+TEST_F(Classifier, BlacklistMatchesCharactersInOrderCaseSensitively) {
+    dir.write("BlacklistedWords.txt", "cash\r\n\r\nrolex\r\nash\r\n");
+    WordTable({{"SUB*x", 0.01f}});
+    struct Case { const char* subject; float score; const char* reason; };
+    for (const Case& c : {Case{"cheap ashtrays", 0.99f, "Subject contains ash"},   // later entry named
+                          Case{"CASH", 0.65f, ""}, Case{"hcas", 0.65f, ""},   // unknown tokens 0.4, plus no name
+                          Case{"real rolex", 0.99f, "Subject contains rolex"}}) {
+        clsMessage m = Msg("", c.subject);
+        EXPECT_FLOAT_EQ(bayes.Spamminess(m, false), c.score) << c.subject;
+        EXPECT_EQ(m.FilterReason, c.reason) << c.subject;
+        EXPECT_EQ(m.SpamSplit, "") << c.subject;
+    }
+}
+
+TEST_F(Classifier, MissingWordTableScoresLowUnlessBlacklisted) {
+    clsMessage m = Msg("Anyone <x@h.xyz>", "anything at all");
+    EXPECT_FLOAT_EQ(bayes.Spamminess(m, false), 0.01f);
+}
+
+TEST_F(Classifier, MessageWithoutTokensScoresLowPlusTheNamePenalty) {
+    WordTable({{"SUB*x", 0.99f}});
+    clsMessage m;
+    EXPECT_FLOAT_EQ(bayes.Spamminess(m, false), 0.26f);
+}
+
+// ---- averaging ----
+
+TEST_F(Classifier, FewTokensAreAveragedWithoutBreakdown) {
+    // From a bare address: four tokens, no name penalty; the content type a fifth.
+    WordTable({{"FRM*abc@h.xyz", 0.99f}, {"FRM*h.xyz", 0.99f}, {"CT*text/plain", 0.01f}});
+    clsMessage m = Msg("abc@h.xyz", "", "text/plain");
+    EXPECT_FLOAT_EQ(bayes.Spamminess(m, false), 0.56f);   // FRM*h and FRM*.xyz unknown: 0.4 each
+    EXPECT_EQ(m.SpamSplit, "");
+}
+
+TEST_F(Classifier, MostTellingTokensAndTheBreakdown) {
+    modSubs::SpamSettings().HeaderWords = 3;
+    WordTable({{"FRM*abc@h.xyz", 0.9f}, {"FRM*h.xyz", 0.2f}, {"FRM*.xyz", 0.99f}, {"CT*text/plain", 0.01f}});
+    clsMessage m = Msg("abc@h.xyz", "", "text/plain");
+    EXPECT_FLOAT_EQ(bayes.Spamminess(m, false), 0.63f);
+    EXPECT_EQ(m.SpamSplit,
+              "(0.01) \tCT*text/plain\r\n(0.2) \tFRM*h.xyz\r\n(0.4) \tFRM*h\r\n(0.9) \tFRM*abc@h.xyz\r\n"
+              "(0.99) \tFRM*.xyz\r\n");
+}
+
+TEST_F(Classifier, EqualDistancesGoToTheSpamSide) {
+    modSubs::SpamSettings().HeaderWords = 1;
+    WordTable({{"FRM*abc@h.xyz", 0.25f}, {"FRM*h.xyz", 0.75f}});
+    clsMessage m = Msg("abc@h.xyz");
+    EXPECT_FLOAT_EQ(bayes.Spamminess(m, false), 0.75f);
+}
+
+TEST_F(Classifier, NoWordsToAverageGivesTheFloor) {
+    modSubs::SpamSettings().HeaderWords = 0;
+    WordTable({{"FRM*abc@h.xyz", 0.99f}});
+    clsMessage m = Msg("abc@h.xyz");
+    EXPECT_FLOAT_EQ(bayes.Spamminess(m, false), 0.01f);
+}
+
+// ---- adjustments ----
+
+TEST_F(Classifier, SenderNameNotInTheAddress) {
+    struct Case { const char* from; float tokens; float score; };
+    for (const Case& c : {Case{"John Smith <js@h.xyz>", 0.5f, 0.75f}, Case{"John Smith <john@h.xyz>", 0.5f, 0.5f},
+                          Case{"John Smith <js@h.xyz>", 0.99f, 0.99f},    // 0.99 gets no penalty
+                          Case{"John Smith <js@h.xyz>", 0.98f, 0.99f}}) {  // 1.23 clamped
+        clsMessage m = Msg(c.from);
+        AllTokensAt(m, c.tokens);
+        bayes.ForceRefresh();
+        EXPECT_FLOAT_EQ(bayes.Spamminess(m, false), c.score) << c.from << " " << c.tokens;
+    }
+}
+
+TEST_F(Classifier, AContactLowersAScoreAboveTheLowerThreshold) {
+    auto c = std::make_shared<clsContact>();
+    c->strName = "John Smith";
+    c->strEmail = "JS@h.xyz";   // the book compares without regard to case
+    book.AddContact(c);
+    for (auto [tokens, score] : {std::pair{0.8f, 0.55f}, std::pair{0.4f, 0.65f}}) {
+        clsMessage m = Msg("John Smith <js@h.xyz>");
+        AllTokensAt(m, tokens);
+        bayes.ForceRefresh();
+        EXPECT_NEAR(bayes.Spamminess(m, false), score, 1e-6) << tokens;
+    }
+    // Only the address matching is no contact.
+    clsMessage other = Msg("Johnny <js@h.xyz>");
+    AllTokensAt(other, 0.8f);
+    bayes.ForceRefresh();
+    EXPECT_NEAR(bayes.Spamminess(other, false), 0.99f, 1e-6);
+}
+
+// ---- building the word table ----
+
+TEST_F(Classifier, ProbabilitiesFromTheCounts) {
+    CountFile("HashGood.dat", 100, {{"mixed", 4}, {"goodonly", 2}, {"once good", 1}, {"zero", 0}});
+    CountFile("HashBad.dat", 50, {{"mixed", 10}, {"spamonly", 2}, {"spamonce", 1}, {"once good", 5}, {"zero", 0}});
+    bayes.RecreateWordHash();
+    EXPECT_EQ(Built(), (std::map<std::string, float>{{"mixed", 0.83f}, {"goodonly", 0.01f}, {"spamonly", 0.99f}}));
+    // The word table's own count line stays as it was: it was never loaded.
+    EXPECT_EQ(TempFolder::read(dir.file("HashTable.dat")).substr(0, 20), "Count, String\r\n 0 \r\n");
+}
+
+TEST_F(Classifier, ProbabilityRoundingToOneAndEmptyCountsCountOneMail) {
+    CountFile("HashGood.dat", 1000, {{"nearly", 2}});
+    CountFile("HashBad.dat", 1000, {{"nearly", 500}});
+    bayes.RecreateWordHash();
+    EXPECT_EQ(Built()["nearly"], 1.0f);
+
+    CountFile("HashGood.dat", 0, {{"k", 2}});
+    CountFile("HashBad.dat", 0, {{"k", 2}});
+    frmBayesFilter fresh;
+    fresh.setFilterFolder(dir.path());
+    fresh.RecreateWordHash();
+    EXPECT_EQ(Built()["k"], 0.5f);
+}
+
+// ---- training ----
+
+TEST_F(Classifier, FirstJunkMarkingWithoutCountFilesKeepsItsCounts) {
+    clsMessage spam = Msg("Promo <deals@spam.test>", "cheap cheap");
+    bayes.AddToJunk(spam);
+    bayes.AddToJunk(spam);
+    EXPECT_EQ(bayes.BadHash().NumberMails, 2);
+    EXPECT_EQ(Counts(bayes.BadHash())["SUB*cheap"], 2);   // once a message, however often it occurs
+    clsMessage good = Msg("Alice <alice@home.test>", "notes");
+    bayes.RemoveFromJunk(spam);
+    bayes.RemoveFromJunk(good);
+    EXPECT_EQ(Counts(bayes.BadHash())["SUB*cheap"], 2);   // nothing is taken from the other table
+    EXPECT_EQ(Counts(bayes.GoodHash())["SUB*cheap"], 1);
+
+    bayes.RecreateWordHash();
+    clsHashTable bad;
+    bad.LoadTable(dir.file("HashBad.dat"));
+    EXPECT_EQ(bad.NumberMails, 2);
+    EXPECT_EQ(Counts(bad)["FRM*Promo"], 2);
+    EXPECT_EQ(Counts(bad).count("URL*x"), 0u);
+    // cheap: twice in spam, once in good (below the minimum): no word.
+    EXPECT_EQ(Built().count("SUB*cheap"), 0u);
+    EXPECT_EQ(Built().count("SUB*cheap cheap"), 0u);
+}
+
+TEST_F(Classifier, AnExistingWordTableIsNeverReplacedByAnEmptyOne) {
+    WordTable({{"SUB*keep", 0.99f}}, 7);
+    const std::string before = TempFolder::read(dir.file("HashTable.dat"));
+    clsMessage spam = Msg("", "single");
+    bayes.AddToJunk(spam);   // counts of 1 stay below the minimum of 2
+    bayes.RecreateWordHash();
+    EXPECT_EQ(TempFolder::read(dir.file("HashTable.dat")), before);
+    EXPECT_TRUE(bayes.GoodHashLoaded);
+    EXPECT_FALSE(TempFolder::read(dir.file("HashBad.dat")).empty());
+    clsMessage m = Msg("x@h.xyz", "keep");
+    EXPECT_GT(bayes.Spamminess(m, false), 0.01f);   // the kept table is read again
+}
+
+TEST_F(Classifier, UnreadableCountFileIsNeitherOverwrittenNorBuiltFrom) {
+    CountFile("HashGood.dat", 3, {{"SUB*hello", 3}});
+    const std::string before = TempFolder::read(dir.file("HashGood.dat"));
+    {
+        testing_support::FileFaults faults;
+        faults.fail(platform::FileOp::Open, "HashGood.dat", EIO);
+        faults.fail(platform::FileOp::Read, "HashGood.dat", EIO);
+        clsMessage good = Msg("", "hello");
+        bayes.RemoveFromJunk(good);
+        bayes.RecreateWordHash();
+    }
+    EXPECT_FALSE(bayes.GoodHashLoaded);
+    EXPECT_EQ(TempFolder::read(dir.file("HashGood.dat")), before);
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(dir.file("HashTable.dat"))));
+}
+
+TEST_F(Classifier, TrainingOnOneSetAndScoringAnother) {
+    modSubs::SpamSettings().HeaderWords = 5;
+    for (const char* s : {"cheap pills now", "cheap rolex today", "cheap meds here"}) {
+        clsMessage m = Msg("Promo <deals@spam.test>", s);
+        bayes.AddToJunk(m);
+    }
+    for (const char* s : {"meeting notes", "meeting agenda", "lunch plans"}) {
+        clsMessage m = Msg("Alice Brown <alice@home.test>", s);
+        bayes.RemoveFromJunk(m);
+    }
+    bayes.RecreateWordHash();
+    bayes.LoadWordHash();
+
+    clsMessage spam = Msg("Promo <deals@spam.test>", "cheap watches");
+    EXPECT_FLOAT_EQ(bayes.Spamminess(spam, false), 0.99f);
+    EXPECT_EQ(spam.SpamSplit,
+              "(0.4) \tSUB*cheap watches\r\n(0.4) \tSUB*watches\r\n(0.4) \tSB-LN*cheap_watches\r\n"
+              "(0.5) \tFRM*.test\r\n(0.99) \tSUB*cheap\r\n(0.99) \tFRM*Promo\r\n(0.99) \tFRM*deals@spam.test\r\n"
+              "(0.99) \tFRM*spam.test\r\n(0.99) \tFRM*spam\r\n");
+
+    clsMessage good = Msg("Alice Brown <alice@home.test>", "meeting");
+    EXPECT_FLOAT_EQ(bayes.Spamminess(good, false), 0.01f);
+    EXPECT_EQ(good.SpamSplit.substr(0, 20), "(0.01) \tSUB*meeting\r");
+}
+
+// ---- building from a folder ----
+
+TEST_F(Classifier, UpdateFromUnreadCountsUnreadSpamAndEveryFile) {
+    for (int i = 0; i < 10; ++i) {
+        const bool unread = i < 4;
+        std::string name = (unread ? "SPAM" : "spam") + std::to_string(i) + (unread ? ".EML" : ".eml");
+        dir.write("Messages/SpamBayes/" + name,
+                  "From: x@h.xyz\r\nSubject: word" + std::to_string(i) + " word" + std::to_string(i) +
+                      "\r\n\r\nbody http://h" + std::to_string(i) + ".xyz/ end\r\n");
+    }
+    bayes.UpdateFromUnread();
+    std::map<std::string, float> bad = Counts(bayes.BadHash());
+    EXPECT_EQ(bayes.BadHash().NumberMails, 10);
+    for (int i = 0; i < 10; ++i) {
+        const std::string w = "SUB*word" + std::to_string(i);
+        EXPECT_EQ(bad.count(w) ? bad[w] : 0.f, i < 4 ? 2.f : 0.f) << w;   // every occurrence counts here
+    }
+    EXPECT_EQ(bad["URL*h0.xyz"], 1);
+    EXPECT_EQ(bayes.findChild<QLabel*>("picStatus")->text(), "Spam filters updated");
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(dir.file("HashBad.dat"))));   // not written here
+}
+
+// ---- settings ----
+
+TEST(SpamSettings, ReadWithDefaultsAndStoreTheCount) {
+    cSHAREDSettings main;
+    modSubs::SpamSettings() = modSubs::SpamSettingValues{0.5f, 0.5f, 1, 1};
+    ASSERT_TRUE(modSubs::ReadSpamSettings(main).ok());
+    EXPECT_FLOAT_EQ(modSubs::SpamSettings().Spamminess, 0.99f);
+    EXPECT_FLOAT_EQ(modSubs::SpamSettings().SaveToSpamScore, 0.7f);
+    EXPECT_EQ(modSubs::SpamSettings().HeaderWords, 12);
+    EXPECT_EQ(modSubs::SpamSettings().SpamWordCount, 2);
+
+    main.sSet("HeaderWords", "20");
+    main.sSet("SpamWordCount", "70000");
+    EXPECT_EQ(modSubs::ReadSpamSettings(main).error().number, errs::Overflow);
+    EXPECT_EQ(modSubs::SpamSettings().HeaderWords, 20);
+
+    EXPECT_EQ(modSubs::GlobalSpamCount(main), 0);
+    modSubs::SaveSpamCount(main, 12);
+    EXPECT_EQ(main.sGet("SpamCount").toString(), "12");
+    EXPECT_EQ(modSubs::GlobalSpamCount(main), 12);
+}
+
+}  // namespace

@@ -1,0 +1,139 @@
+// The tokens one field or one message adds, against worked examples.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "mail/filters/clsHashTable.h"
+#include "mail/filters/modHash.h"
+#include "mail/filters/tests/FilterTestSupport.h"
+#include "mail/model/clsMessage.h"
+
+using filter_testing::Counts;
+using filter_testing::ProgramFolder;
+using Tokens = std::map<std::string, float>;
+
+namespace {
+
+class Tokeniser : public ::testing::Test {
+protected:
+    Tokens Field(const std::string& text, const std::string& prefix) {
+        clsHashTable t;
+        t.InitSmall();
+        modHash::BreakAndHash(t, text, prefix);
+        return Counts(t);
+    }
+    Tokens Urls(const std::string& body) {
+        clsHashTable t;
+        t.InitSmall();
+        modHash::HashUrls(t, body);
+        return Counts(t);
+    }
+    Tokens Message(const clsMessage& m, bool headerOnly) {
+        clsHashTable t;
+        t.InitSmall();
+        modHash::HashMessage(t, m, headerOnly);
+        return Counts(t);
+    }
+    ProgramFolder dir;
+};
+
+TEST_F(Tokeniser, SubjectWithWordsPunctuationAndDigits) {
+    clsMessage m;
+    m.setSubject("Hello there, friend 2024");
+    EXPECT_EQ(Message(m, true), (Tokens{{"SUB*Hello there, friend 2024", 1},
+                                         {"SUB*Hello", 1},
+                                         {"SUB*there", 1},
+                                         {"SUB*friend", 1},
+                                         {"SUB*2024", 1},
+                                         {"SB-LN*Hello_there_friend_2024", 1},
+                                         {"SB-ND*Hello_there_friend_", 1},
+                                         // an empty To, From ... adds nothing; an empty name test
+                                         // is not the tokeniser's business
+                                     }));
+}
+
+TEST_F(Tokeniser, FieldCases) {
+    struct Case {
+        const char* text;
+        const char* prefix;
+        Tokens expected;
+    };
+    const std::string longWord(38, 'x');
+    const Case cases[] = {
+        {"u@h1.h2.h3", "FRM*",
+         {{"FRM*u@h1.h2.h3", 1}, {"FRM*h1.h2.h3", 1}, {"FRM*h1", 1}, {"FRM*.h2", 1}, {"FRM*.h3", 1}}},
+        {"from m1.h2.h3 HELO m4.h2.h3 by h5", "RCT*",
+         {{"RCT*from m1.h2.h3 HELO m4.h2.h3 by h5", 1}, {"from m1.h2.h3", 1}, {"m4.h2.h3", 1}}},
+        {"text/plain", "CT*", {{"CT*text/plain", 1}}},
+        {"multipart/mixed; BOUNDARY=\"x\"", "CT*", {}},    // "boundary=" in any case
+        {"12345", "TO*", {}},                               // all-numeric words add nothing here
+        {"12345", "SUB*", {{"SUB*12345", 1}}},
+        {"ab", "SUB*", {}},                                 // too short
+        {longWord.c_str(), "SUB*", {}}, // too long
+        {"[a]", "SUB*", {{"SUB*a", 1}}},                    // 3 characters that clean to one
+        {"<!-- hidden -->", "HDR*", {{"HDR*<!-- hidden -->", 1}, {"HDR*HTMLCOMMENT", 1}, {"HDR*hidden", 1}}},
+        {"Received: 2024 value", "HDR*", {{"HDR*Received: 2024 value", 1}, {"HDR*value", 1}}},
+        {"see http://www.h1.h2/page", "SUB*",
+         {{"SUB*see http://www.h1.h2/page", 1}, {"SUB*see", 1}, {"SUB*www.h1.h2", 1}}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Field(c.text, c.prefix), c.expected) << c.prefix << c.text;
+}
+
+TEST_F(Tokeniser, LongSubjectGivesNoSubjectLineToken) {
+    clsMessage m;
+    m.setSubject("A subject line that is far longer than the limit");
+    Tokens t = Message(m, true);
+    for (auto& [k, v] : t) EXPECT_NE(k.rfind("SB-LN*", 0), 0u) << k;
+    EXPECT_EQ(t.count("SB-ND*A_subject_line_that_is_far_longer_than_the_limit"), 0u);
+}
+
+TEST_F(Tokeniser, LineBreaksAndTabsNeverReachAKey) {
+    // The whole-text token is made after the breaks became blanks, and is trimmed.
+    EXPECT_EQ(Field("\tone two\r\n", "SUB*"), (Tokens{{"SUB*one two", 1}, {"SUB*one", 1}, {"SUB*two", 1}}));
+    // A link ends at a line break or TAB in the body.
+    EXPECT_EQ(Urls("go http://h1.h2\r\nnext line"), (Tokens{{"URL*h1.h2", 1}}));
+    EXPECT_EQ(Urls("go http://h1.h2\tnext"), (Tokens{{"URL*h1.h2", 1}}));
+}
+
+TEST_F(Tokeniser, BodyLinks) {
+    EXPECT_EQ(Urls("see http://www.h1.h2/page now"), (Tokens{{"URL*www.h1.h2", 1}, {"URL*.h1.h2page", 1}}));
+    EXPECT_EQ(Urls("http://h1.h2/x and more"), (Tokens{{"URL*h1.h2", 1}}));
+    EXPECT_EQ(Urls("HTTP://SHOP.EXAMPLE.COM/deal"), (Tokens{{"URL*shop.example.com", 1}}));
+    EXPECT_EQ(Urls("link \"https://\"quoted here"), (Tokens{{"URL*", 1}}));   // cut to nothing
+    EXPECT_EQ(Urls("no links at all"), Tokens{});
+    EXPECT_EQ(Urls(""), Tokens{});
+}
+
+TEST_F(Tokeniser, WholeMessageCountsRepeatsAndSkipsLinksForHeadersOnly) {
+    clsMessage m;
+    m.setSubject("cheap cheap");
+    m.setTo_Email("bob@h1.h2");
+    m.StrippedBody = "visit http://h3.h4/ now";
+    Tokens full = Message(m, false);
+    EXPECT_EQ(full["SUB*cheap"], 2);
+    // A bare lower-case address is both the name part and the address part.
+    EXPECT_EQ(full["TO*bob@h1.h2"], 2);
+    EXPECT_EQ(full["TO*.h2"], 2);
+    EXPECT_EQ(full["URL*h3.h4"], 1);
+    Tokens headers = Message(m, true);
+    EXPECT_EQ(headers.count("URL*h3.h4"), 0u);
+}
+
+TEST_F(Tokeniser, Helpers) {
+    EXPECT_EQ(modHash::CleanThisWord(" <[a'b\"c]> \x01"), "abc");
+    EXPECT_TRUE(modHash::AllNumerics("+12-3"));
+    EXPECT_TRUE(modHash::AllNumerics(""));
+    EXPECT_FALSE(modHash::AllNumerics("12a"));
+    EXPECT_EQ(modHash::CleanNumbers("a1b22c"), "abc");
+    EXPECT_EQ(modHash::ExtractIfUrl("http://user@h1.h2/path"), "h1.h2");
+    EXPECT_EQ(modHash::ExtractIfUrl("xxwww.h1.h2/p"), "www.h1.h2");
+    EXPECT_EQ(modHash::ExtractIfUrl("https://h1.h2/p"), "https://h1.h2/p");
+    long pos = 0;
+    modHash::GetLowest(1, "abc>def>", ">", pos);
+    EXPECT_EQ(pos, 4);
+    modHash::GetLowest(1, "abc>def>", "def", pos);   // later than the position: unchanged
+    EXPECT_EQ(pos, 4);
+}
+
+}  // namespace
