@@ -1,0 +1,131 @@
+// The address book and its contacts.txt.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "mail/editor/clsContacts.h"
+#include "testing/FileFaults.h"
+#include "testing/TempFolder.h"
+
+using testing_support::TempFolder;
+
+namespace {
+
+std::shared_ptr<clsContact> Contact(const std::string& name, const std::string& email, const std::string& tags = {}) {
+    auto c = std::make_shared<clsContact>();
+    c->strName = name;
+    c->strEmail = email;
+    c->strTags = tags;
+    return c;
+}
+
+std::vector<std::string> Names(const clsContacts& book) {
+    std::vector<std::string> out;
+    for (const auto& c : book) out.push_back(c->strName);
+    return out;
+}
+
+TEST(Contacts, SaveWritesEveryFieldInOrderAndLoadReadsItBack) {
+    TempFolder dir(true);
+    clsContacts book(dir.path());
+    auto c = Contact("Ann Lee", "ann@h.xyz", "work, friends");
+    c->strMobile = "0400";
+    c->strBusPostcode = "2000";
+    c->strGroupList = "club,";   // never written
+    book.UpdateContact(c);
+    book.AddContact(Contact("", "nobody@h.xyz"));   // written, dropped on the next load
+    ASSERT_TRUE(book.SaveContacts());
+    const std::string text = TempFolder::read(dir.file("contacts.txt"));
+    EXPECT_EQ(text.substr(0, 61), "<contact>\r\nname Ann Lee\r\nemail ann@h.xyz\r\nmobile 0400\r\nhomead");
+    EXPECT_NE(text.find("buspostcode 2000\r\ntags work, friends\r\n<contact>\r\nname \r\n"), std::string::npos);
+    EXPECT_EQ(text.find("groups"), std::string::npos);
+
+    clsContacts again(dir.path());
+    again.LoadContacts();
+    EXPECT_EQ(again.Count(), 1);
+    EXPECT_EQ(again.ContactByKey("ANN LEEann@h.xyz")->strBusPostcode, "2000");
+    EXPECT_EQ(again.TagsSeen.Count(), 2);
+    EXPECT_EQ(again.TagsSeen.Item(2), " friends");   // pieces are not trimmed
+}
+
+TEST(Contacts, ReaderCases) {
+    TempFolder dir(true);
+    dir.write("contacts.txt",
+              "name Stray\r\n"                           // before the first marker: ignored
+              "<CONTACT> extra text\r\n"
+              "NAME  Two Blanks\r\nemail a@h.xyz\r\ngroups club,\r\nunknown x\r\nmobile\r\n"
+              "<contact>\r\nname  two blanks\r\nemail A@H.XYZ\r\n"   // same key in other case
+              "\r\n"                                     // a stray blank line splits nothing
+              "tags t1\r\n"
+              "<contact>\r\nname Last\r\nemail last@h.xyz");          // no marker, no line end
+    clsContacts book(dir.path());
+    book.LoadContacts();
+    EXPECT_EQ(Names(book), (std::vector<std::string>{" Two Blanks", "Last"}));
+    EXPECT_TRUE(book.cContacts()[0]->InGroup(" CLUB "));
+    EXPECT_TRUE(book.ContactExists(" two BLANKS", "a@h.xyz"));
+    EXPECT_FALSE(book.ContactExists("Someone", "a@h.xyz"));   // only the address: not a contact
+    EXPECT_EQ(book.TagsSeen.Count(), 1);
+}
+
+TEST(Contacts, MissingAndEmptyFiles) {
+    TempFolder dir(true);
+    clsContacts book(dir.path());
+    book.UpdateContact(Contact("A", "a@h", "x"));
+    book.LoadContacts();   // no file: unchanged
+    EXPECT_EQ(book.Count(), 1);
+    EXPECT_EQ(book.TagsSeen.Count(), 1);
+    dir.write("contacts.txt", "");
+    book.LoadContacts();   // empty file: seen tags emptied, entries kept
+    EXPECT_EQ(book.Count(), 1);
+    EXPECT_EQ(book.TagsSeen.Count(), 0);
+    dir.write("contacts.txt", "<contact>\r\n");
+    book.LoadContacts();
+    EXPECT_EQ(book.Count(), 1);
+}
+
+TEST(Contacts, UpdateMovesToTheEndAndRemoveAndLookupMisses) {
+    TempFolder dir(true);
+    clsContacts book(dir.path());
+    book.UpdateContact(Contact("A", "a@h"));
+    book.UpdateContact(Contact("B", "b@h"));
+    book.UpdateContact(Contact("a", "A@H", ",one,,One,two,"));
+    EXPECT_EQ(Names(book), (std::vector<std::string>{"B", "a"}));
+    EXPECT_EQ(book.TagsSeen.Count(), 2);   // "One" is "one" again
+    book.RemoveByKey("missing");
+    EXPECT_EQ(book.Count(), 2);
+    auto empty = book.ContactByKey("missing");
+    EXPECT_EQ(empty->strName, "");
+    EXPECT_EQ(book.Count(), 2);
+    book.RemoveByKey("bB@H");
+    EXPECT_EQ(Names(book), (std::vector<std::string>{"a"}));
+}
+
+TEST(Contacts, FailedSaveKeepsTheOldFile) {
+    TempFolder dir(true);
+    const std::string old = "<contact>\r\nname Old\r\nemail old@h\r\n";
+    dir.write("contacts.txt", old);
+    clsContacts book(dir.path());
+    for (int i = 0; i < 50; ++i) book.UpdateContact(Contact("N" + std::to_string(i), "n@h"));
+    {
+        testing_support::FileSizeLimit limit(40);
+        EXPECT_FALSE(book.SaveContacts());
+    }
+    EXPECT_EQ(TempFolder::read(dir.file("contacts.txt")), old);
+}
+
+TEST(Contacts, GroupListOperations) {
+    clsContact c;
+    c.AddToGroup("Club");
+    c.AddToGroup("club");   // there already
+    c.AddToGroup("Team");
+    EXPECT_EQ(c.strGroupList, "Club,Team,");
+    c.RenameGroup("CLUB", "Society");
+    EXPECT_EQ(c.strGroupList, "Society,Team,");
+    c.RemoveFromGroup("team");
+    EXPECT_EQ(c.strGroupList, "Society,");
+    EXPECT_FALSE(c.InGroup("Team"));
+}
+
+}  // namespace
