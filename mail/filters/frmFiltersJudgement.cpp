@@ -178,7 +178,6 @@ void frmFilters::CheckMessage(clsMessage& Message, bool BayesCheck) {
     RuleTexts texts(Message);
     bool matched = false;
     bool scoreWanted = BayesCheck;
-    std::optional<Field> lastField;   // a rule on an unknown field reads the text before it
     for (const auto& filter : filters_) {
         if (!filter) continue;
         matched = false;
@@ -191,11 +190,12 @@ void frmFilters::CheckMessage(clsMessage& Message, bool BayesCheck) {
                 matched = false;
                 break;
             }
-            if (std::optional<Field> f = FieldOf(UpperAscii(field.value()))) lastField = f;
+            // A field name this program does not know reads as an empty text.
+            const std::optional<Field> f = FieldOf(UpperAscii(field.value()));
             const std::string needle = filter_lists::FoldCase(ruleText.value());
             const std::string empty;
-            const std::string& text = lastField ? texts.Text(*lastField) : empty;
-            const std::string& cleaned = lastField ? texts.Cleaned(*lastField) : empty;
+            const std::string& text = f ? texts.Text(*f) : empty;
+            const std::string& cleaned = f ? texts.Cleaned(*f) : empty;
             const bool found = Occurs(text, needle) || Occurs(cleaned, needle);
             const std::string how = LowerAscii(comparison.value());
             if (how == "cnt")
