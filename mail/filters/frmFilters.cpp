@@ -262,7 +262,7 @@ bool frmFilters::SaveList(ListState& state) {
 
 void frmFilters::ReloadFilters(bool LocalFilters) {
     rulesPath_ = LocalFilters ? localRulesPath_ : serverRulesPath_;
-    LoadFilters(filters_, rulesPath_, true);
+    rulesUnreadable_ = !LoadFilters(filters_, rulesPath_, true) && SharedFiles().FileExists(rulesPath_);
     ReloadIfChanged(State(ListKind::BlockedSenders));
     ReloadIfChanged(State(ListKind::BlockedDomains));
     ReloadIfChanged(State(ListKind::BlockedRecipDomains));

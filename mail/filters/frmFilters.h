@@ -161,6 +161,9 @@ private:
     std::string serverRulesPath_;
     std::string localRulesPath_;
     std::string rulesPath_;
+    // The current rules file exists but could not be read: saving the (empty) set over it would
+    // lose every filter it holds.
+    bool rulesUnreadable_ = false;
     cSHAREDSettings* main_ = nullptr;
     SpamScorer scorer_;
     float maxMailSize_ = 0;

@@ -195,6 +195,11 @@ bool frmFilters::LoadFilters(FilterCollection& filters, const std::string& FileP
 }
 
 bool frmFilters::SaveFilters(const std::string& FilePath, bool SharedOnly) {
+    if (rulesUnreadable_ && FilePath == rulesPath_) {
+        SharedLog().AddAction(FilePath + " could not be read when the filters were loaded, so it is left as it is",
+                              "SaveFilters", kModule);
+        return false;
+    }
     std::string text;
     for (const auto& f : filters_) {
         if (!f || (SharedOnly && f->Category != 0)) continue;

@@ -1,3 +1,5 @@
+#include <cerrno>
+
 #include "FilterSetTestSupport.h"
 #include "testing/FileFaults.h"
 
@@ -179,6 +181,22 @@ TEST_F(FilterSetTest, AFailedSaveKeepsTheOldRulesFile) {
     testing_support::FileSizeLimit limit(20);
     EXPECT_FALSE(set.SaveFilters(set.RulesPath(), false));
     EXPECT_EQ(Read("Rules.txt"), "Filtername, keep me\r\nFilterAction, 100\r\n");
+}
+
+TEST_F(FilterSetTest, ARulesFileThatCouldNotBeReadIsNotSavedOver) {
+    Write("Rules.txt", "Filtername, keep me\r\nFilterAction, 100\r\n");
+    frmFilters set(folder);
+    {
+        testing_support::FileFaults faults;
+        faults.fail(platform::FileOp::Read, "Rules.txt", EIO);
+        set.ReloadFilters(false);
+    }
+    EXPECT_TRUE(set.Filters().empty());
+    EXPECT_FALSE(set.SaveFilters(set.RulesPath(), false));
+    EXPECT_EQ(Read("Rules.txt"), "Filtername, keep me\r\nFilterAction, 100\r\n");
+    set.ReloadFilters(false);
+    EXPECT_EQ(set.Filters().size(), 1u);
+    EXPECT_TRUE(set.SaveFilters(set.RulesPath(), false));
 }
 
 TEST(FilterRecord, RuleIndexesOutsideOneToFour) {
