@@ -35,6 +35,32 @@ std::string Slashes(std::string s) {
     return s;
 }
 
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// The percent coding of the cache's values, undone in one pass: every value of every record goes
+// through here when a big folder's cache is read.
+std::string Decode(const std::string& s) {
+    if (s.find('%') == std::string::npos) return s;
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '%' && i + 2 < s.size()) {
+            // As the shared decoder reads it: the leading hex digits of the pair.
+            const int hi = HexDigit(s[i + 1]), lo = HexDigit(s[i + 2]);
+            out += char(hi < 0 ? 0 : lo < 0 ? hi : hi * 16 + lo);
+            i += 2;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
 // The values of one MESSAGE element, by lower-case tag name, found in one pass. Values are
 // percent-encoded, so none holds a '<'; the first occurrence of a tag counts.
 class RecordFields {
@@ -60,7 +86,7 @@ public:
         auto it = fields_.find(tag);
         return it == fields_.end() ? std::string() : std::string(it->second);
     }
-    std::string Text(const char* tag) const { return htmltags::HtmlDecode(Raw(tag)); }
+    std::string Text(const char* tag) const { return Decode(Raw(tag)); }
     double Number(const char* tag) const { return LeadingNumber(Raw(tag)); }
     bool Flag(const char* tag) const { return Raw(tag) == "-1"; }
 

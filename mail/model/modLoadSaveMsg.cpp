@@ -98,6 +98,11 @@ bool SaveMessage(clsMessage& Message) {
     const std::string existing = platform::ResolvePath(target);
     const bool hasOld = platform::Stat(existing).has_value();
 
+    // A record read for its headers holds no body: written back, it would cut the message short.
+    if (Message.HeaderOnly) {
+        SharedLog().AddAction("Header-only record not saved: " + cased, "SaveMessage", kModule);
+        return false;
+    }
     const std::string text = Message.RawMessage();
     if (text.empty()) {
         // Nothing to store: an old file keeps the message it holds.

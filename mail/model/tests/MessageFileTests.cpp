@@ -190,3 +190,13 @@ TEST(MessageFileSave, FailedWriteKeepsTheOldFileAndSaysSo) {
     EXPECT_TRUE(SaveMessage(*m));
     EXPECT_EQ(Names(modSubs::InboxPath), std::vector<std::string>{"keep.eml"});
 }
+
+TEST(MessageFileSave, HeaderOnlyRecordNeverCutsTheStoredMessageShort) {
+    Store store;
+    const std::string path = modSubs::InboxPath + "/WHOLE.EML";
+    WriteFile(path, MessageText("Whole", {}, "The body that must stay.\r\n"));
+    auto h = ReadMessageHeaders(path);
+    h->setRead(true);
+    EXPECT_FALSE(SaveMessage(*h));
+    EXPECT_EQ(ReadFile(path), MessageText("Whole", {}, "The body that must stay.\r\n"));
+}

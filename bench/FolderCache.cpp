@@ -1,0 +1,137 @@
+// bench-link: mail_model
+// The folder cache on big folders: filling from cache.xml, reconciling a filled cache with the
+// folder's files, filling from the files alone and writing cache.xml, in messages per second, with
+// the process's peak memory.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "mail/model/clsCache.h"
+#include "mail/model/modSubs.h"
+#include "platform/ProgramFolder.h"
+
+namespace {
+
+QTemporaryDir& Root() {
+    static QTemporaryDir dir;
+    static bool done = [] {
+        QFile::copy(QStringLiteral(CORVEX_BIN_DIR "/libGlint2.so"), dir.filePath("libGlint2.so"));
+        platform::SetProgramFolder(QFile::encodeName(dir.path()).toStdString());
+        modSubs::MessageStorePath = QFile::encodeName(dir.path()).toStdString() + "/Messages";
+        return true;
+    }();
+    (void)done;
+    return dir;
+}
+
+// A message of about 3 KB: a realistic relay trail, the usual headers, a text body.
+std::string Message(int i) {
+    std::string t;
+    for (int r = 0; r < 6; ++r)
+        t += "Received: from relay" + std::to_string(r) + ".example.net (relay" + std::to_string(r) +
+             ".example.net [192.0.2." + std::to_string(r) + "])\r\n\tby mx.example.org with ESMTP id " +
+             std::to_string(i * 7 + r) + "\r\n\tfor <bob@example.org>; Tue, 9 Dec 2025 10:00:00 +0000\r\n";
+    t += "From: Sender " + std::to_string(i) + " <sender" + std::to_string(i) + "@example.com>\r\n"
+         "To: Bob <bob@example.org>\r\nSubject: Weekly report number " + std::to_string(i) + "\r\n"
+         "Date: Tue, 9 Dec 2025 10:00:00 +0000\r\nMessage-ID: <" + std::to_string(i) + "@example.com>\r\n"
+         "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=us-ascii\r\n"
+         "X-Receive-Date: 2025-12-09 10:00:00\r\n" + std::string(i % 3 ? "X-Message-Read: 1\r\n" : "") +
+         "X-Message-Tags: work\r\n\r\n";
+    for (int l = 0; l < 25; ++l) t += "Some ordinary words of a message body, line " + std::to_string(l) + ".\r\n";
+    return t;
+}
+
+// One folder per size, made once.
+std::string Folder(int n) {
+    static std::map<int, std::string> made;
+    if (auto it = made.find(n); it != made.end()) return it->second;
+    const QString path = Root().path() + "/Messages/F" + QString::number(n);
+    QDir().mkpath(path);
+    for (int i = 0; i < n; ++i) {
+        QFile f(path + QString("/WEEKLY REPORT %1 (100000-251209).EML").arg(i));
+        f.open(QIODevice::WriteOnly);
+        const std::string text = Message(i);
+        f.write(text.data(), qint64(text.size()));
+    }
+    return made[n] = QFile::encodeName(path).toStdString() + "/";
+}
+
+void RemoveCacheFile(const std::string& folder) { QFile::remove(QFile::decodeName((folder + "cache.xml").c_str())); }
+
+void PeakMemory(benchmark::State& state) {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    state.counters["peak_MB"] = double(u.ru_maxrss) / 1024.0;
+}
+
+void FillFromFiles(benchmark::State& state) {
+    const std::string folder = Folder(int(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        RemoveCacheFile(folder);
+        auto cache = std::make_unique<clsCache>();
+        state.ResumeTiming();
+        cache->FillCache(nullptr, "Bench", folder);
+        benchmark::DoNotOptimize(cache->Count());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    PeakMemory(state);
+}
+
+void WriteCacheFile(benchmark::State& state) {
+    const std::string folder = Folder(int(state.range(0)));
+    RemoveCacheFile(folder);
+    clsCache cache;
+    cache.FillCache(nullptr, "Bench", folder);
+    for (auto _ : state) cache.WriteCache(true);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    PeakMemory(state);
+}
+
+void FillFromCacheFile(benchmark::State& state) {
+    const std::string folder = Folder(int(state.range(0)));
+    {
+        clsCache cache;
+        cache.FillCache(nullptr, "Bench", folder);
+        cache.WriteCache(true);
+    }
+    for (auto _ : state) {
+        clsCache cache;
+        cache.FillCache(nullptr, "Bench", folder);
+        benchmark::DoNotOptimize(cache.Count());
+        state.PauseTiming();
+        {
+            clsCache gone = std::move(cache);
+        }
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    PeakMemory(state);
+}
+
+void ReconcileFilledCache(benchmark::State& state) {
+    const std::string folder = Folder(int(state.range(0)));
+    clsCache cache;
+    cache.FillCache(nullptr, "Bench", folder);
+    for (auto _ : state) {
+        cache.FillCache(nullptr, "Bench", folder);
+        benchmark::DoNotOptimize(cache.Count());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    PeakMemory(state);
+}
+
+}  // namespace
+
+BENCHMARK(FillFromCacheFile)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReconcileFilledCache)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(FillFromFiles)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(WriteCacheFile)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
