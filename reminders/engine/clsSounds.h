@@ -14,6 +14,8 @@ public:
     void Initialise();
     // The sound file listed for the event, or the default alarm sound.
     std::string GetWavName(const std::string& IDCode);
+    // Whether the list names a sound for the event.
+    bool Listed(const std::string& IDCode) { return IDCodePresent(IDCode) >= 0; }
 
 private:
     std::string EventWavsFilename() const;

@@ -195,7 +195,10 @@ void Main() {
                 cSHAREDSubs subs;
                 subs.BusyMouse();
                 s.steps.ConvertLegacy(legacyName(s.localEventsFile), s.localEventsFile, false);
-                s.steps.ConvertLegacy(legacyName(s.expiredEventsFile), s.expiredEventsFile, true);
+                // Events.xml is deleted on purpose to convert again; the expired events kept since the
+                // first conversion must not give way to the old record file's.
+                if (!files.FileExists(s.expiredEventsFile))
+                    s.steps.ConvertLegacy(legacyName(s.expiredEventsFile), s.expiredEventsFile, true);
                 subs.NormalMouse();
                 platform::MsgBox(
                     "Your Zorbel2 database has been converted to the new XML format (events.xml)\r\n"
