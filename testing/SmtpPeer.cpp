@@ -46,7 +46,7 @@ def authenticator(server, session, envelope, mechanism, auth_data):
     if not ok:
         with open(os.path.join(folder, 'failed_logins'), 'a') as f:
             f.write('x')
-    return AuthResult(success=ok)
+    return AuthResult(success=ok, handled=False)
 
 probe = socket.socket()
 probe.bind((address, 0))
@@ -68,7 +68,7 @@ finally:
 }  // namespace
 
 SmtpPeer::SmtpPeer(const std::string& workFolder, SmtpPeerOptions options)
-    : folder_(workFolder + "/smtp-peer"), options_(std::move(options)) {
+    : folder_(workFolder + "/smtp-peer-" + options.address), options_(std::move(options)) {
     QDir().mkpath(QString::fromStdString(folder_));
     const QString script = QString::fromStdString(folder_ + "/peer.py");
     QFile f(script);

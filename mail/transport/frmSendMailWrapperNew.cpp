@@ -285,7 +285,9 @@ bool frmSendMailWrapperNew::StoreSentCopy(const std::string& fileText, const std
     }
     clsMessage record;
     record.CreateFromText(text, true);
+    // The record's text is the whole message, so it is saved whole although only its headers were read.
     record.ReplaceRawMessage(text);
+    record.HeaderOnly = false;
     record.setRead(true);
     SharedFiles().MkMissingDir(SentItemsFolder());
     record.setFilename(modSubs::GetUnusedFilename(true, SentItemsFolder(), cSharedFileSubs::FileWithoutExt(outboxName),

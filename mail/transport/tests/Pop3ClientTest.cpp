@@ -1,0 +1,572 @@
+// The POP3 client against a scripted server: replies cut at every byte or run together, silence,
+// a connection dropped in the middle of a message, and an error reply at every step.
+#include <QDir>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <gtest/gtest.h>
+
+#include "mail/transport/tests/Pop3TestSupport.h"
+#include "testing/ScriptedDialogs.h"
+#include "testing/ScriptedServer.h"
+#include "shared/ui/mSHAREDPassword.h"
+
+using namespace testing_support;
+using pop3_test::Harness;
+
+namespace {
+
+constexpr const char* kAddress = "127.0.0.21";
+using Script = std::vector<ScriptStep>;
+
+Script operator+(Script a, const Script& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// A message as the server holds it; its body has lines that begin with a dot.
+std::string Message(int i, const std::string& id = {}) {
+    return "From: Sender " + std::to_string(i) + " <sender" + std::to_string(i) +
+           "@example.org>\r\nTo: me@example.net\r\nSubject: Test " + std::to_string(i) + "\r\nMessage-ID: <" +
+           (id.empty() ? "m" + std::to_string(i) : id) +
+           "@example.org>\r\n\r\nFirst line\r\n.starts with a dot\r\n..two dots\r\n.\r\x01\r\nlast line\r\n";
+}
+
+std::string Stuff(const std::string& text) {
+    std::string out;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t eol = text.find("\r\n", pos);
+        std::string line = text.substr(pos, eol == std::string::npos ? std::string::npos : eol + 2 - pos);
+        if (!line.empty() && line[0] == '.') out += '.';
+        out += line;
+        pos = eol == std::string::npos ? text.size() : eol + 2;
+    }
+    return out;
+}
+
+std::string Headers(const std::string& msg) { return msg.substr(0, msg.find("\r\n\r\n") + 2); }
+
+std::string TopReply(const std::string& msg) { return "+OK\r\n" + Headers(msg) + "\r\nFirst line\r\n."; }
+std::string RetrReply(const std::string& msg) { return "+OK message follows\r\n" + Stuff(msg) + "."; }
+
+Script Login() {
+    return {Say("+OK POP3 ready"), Expect("USER alice"), Say("+OK"), Expect("PASS secret"), Say("+OK Logged in.")};
+}
+
+// LIST and STAT for the messages.
+Script Listing(const std::vector<std::string>& msgs) {
+    std::string list = "+OK " + std::to_string(msgs.size()) + " messages:\r\n";
+    size_t total = 0;
+    for (size_t i = 0; i < msgs.size(); ++i) {
+        list += std::to_string(i + 1) + " " + std::to_string(msgs[i].size()) + "\r\n";
+        total += msgs[i].size();
+    }
+    list += ".";
+    return {Expect("LIST"), Say(list), Expect("STAT"),
+            Say("+OK " + std::to_string(msgs.size()) + " " + std::to_string(total))};
+}
+
+Script Quit() { return {Expect("QUIT"), Say("+OK Logging out.")}; }
+
+Script Scan(const std::vector<std::string>& msgs) {
+    Script s = Login() + Listing(msgs);
+    for (size_t i = 0; i < msgs.size(); ++i) {
+        s.push_back(Expect("TOP " + std::to_string(i + 1) + " 1"));
+        s.push_back(Say(TopReply(msgs[i])));
+    }
+    return s + Quit();
+}
+
+std::vector<std::string> FilesIn(const std::string& folder) {
+    std::vector<std::string> out;
+    for (const QString& f : QDir(QString::fromStdString(folder)).entryList(QDir::Files)) out.push_back(f.toStdString());
+    return out;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- delivery of replies
+
+enum class Delivery { Whole, EveryByte, RunTogether };
+
+class ScanDelivery : public ::testing::TestWithParam<Delivery> {};
+
+TEST_P(ScanDelivery, HeaderScanDrivesTheStatesHoweverRepliesArrive) {
+    const std::vector<std::string> msgs{Message(1), Message(2)};
+    ScriptedServer server(kAddress);
+    if (GetParam() == Delivery::RunTogether) {
+        // The greeting and the USER reply in one read, then LIST and STAT replies in one read.
+        Script s = {Say("+OK POP3 ready\r\n+OK"), Expect("USER alice"), Expect("PASS secret"), Say("+OK Logged in."),
+                    Expect("LIST")};
+        Script listing = Listing(msgs);
+        s.push_back(Say(listing[1].text + "\r\n" + listing[3].text));
+        s.push_back(Expect("STAT"));
+        s.push_back(Expect("TOP 1 1"));
+        s.push_back(Say(TopReply(msgs[0])));
+        s.push_back(Expect("TOP 2 1"));
+        s.push_back(Say(TopReply(msgs[1])));
+        server.AddScript(s + Quit());
+    } else {
+        server.SplitEveryByte(GetParam() == Delivery::EveryByte);
+        server.AddScript(Scan(msgs));
+    }
+    Harness h(kAddress, server.Port());
+    h.client->GetHeaders(0, false, false, false);
+    ASSERT_TRUE(h.RunSession());
+
+    EXPECT_TRUE(server.Mismatches().empty()) << server.Mismatches().front();
+    EXPECT_EQ(server.Received(),
+              (std::vector<std::string>{"USER alice", "PASS secret", "LIST", "STAT", "TOP 1 1", "TOP 2 1", "QUIT"}));
+    EXPECT_EQ(h.Events(), (std::vector<std::string>{"DoingServer:Test", "NumberMessagesFound:Test:2",
+                                                    "HeaderReceived:1", "HeaderReceived:2", "Finished:Test:2"}));
+    ASSERT_EQ(h.headers.size(), 2u);
+    EXPECT_EQ(h.headers[0]->Subject(), "Test 1");
+    EXPECT_EQ(h.headers[1]->Subject(), "Test 2");
+    EXPECT_TRUE(h.headers[0]->HeaderOnly);
+    EXPECT_FLOAT_EQ(h.headers[1]->Size(), float(std::round(msgs[1].size() / 1024.0 * 100) / 100));
+    EXPECT_EQ(h.client->Caption(), "Checking mail");
+}
+
+INSTANTIATE_TEST_SUITE_P(Pop3, ScanDelivery,
+                         ::testing::Values(Delivery::Whole, Delivery::EveryByte, Delivery::RunTogether));
+
+TEST(Pop3Scan, ProgressTextsOfAScan) {
+    const std::vector<std::string> msgs{Message(1), Message(2)};
+    ScriptedServer server(kAddress);
+    server.AddScript(Scan(msgs));
+    Harness h(kAddress, server.Port());
+    h.client->GetHeaders(0, false, false, false);
+    ASSERT_TRUE(h.RunSession());
+    const std::string kb = QString::number(std::round((msgs[0].size() + msgs[1].size()) / 1024.0 * 100) / 100, 'f', 2)
+                               .remove(QRegularExpression("\\.?0+$"))
+                               .toStdString();
+    std::vector<std::string> progress;
+    for (auto& e : h.events)
+        if (e.rfind("Progress:", 0) == 0) progress.push_back(e.substr(9));
+    EXPECT_EQ(progress, (std::vector<std::string>{"Checking mail on Test", "Connecting to Test ...",
+                                                  "Authorising on Test ...", "Listing messages", "Getting Message Count",
+                                                  "2 message(s) on Test   (" + kb + " kb)", "Passed message 1 of 2",
+                                                  "Passed message 2 of 2", "Test scan complete"}));
+}
+
+TEST(Pop3Scan, WithoutStopAtLastTheErrorPastTheEndEndsTheScanQuietly) {
+    const std::vector<std::string> msgs{Message(1)};
+    ScriptedServer server(kAddress);
+    server.AddScript(Login() + Listing(msgs) +
+                     Script{Expect("TOP 1 1"), Say(TopReply(msgs[0])), Expect("TOP 2 1"), Say("-ERR no such message")} +
+                     Quit());
+    Harness h(kAddress, server.Port());
+    keys::Set(h.main, keys::STOPATLAST(0), false);
+    h.client->GetHeaders(0, false, false, false);
+    ASSERT_TRUE(h.RunSession());
+    EXPECT_TRUE(server.Mismatches().empty());
+    EXPECT_EQ(h.Events(), (std::vector<std::string>{"DoingServer:Test", "NumberMessagesFound:Test:1",
+                                                    "HeaderReceived:1", "Finished:Test:1"}));
+}
+
+// ---------------------------------------------------------------- every error reply is an error
+
+TEST(Pop3Errors, AnErrorReplyAtAnyStepEndsTheSessionWithPopErrorAndFinished) {
+    const std::string m1 = Message(1);
+    const std::vector<std::string> one{m1};
+    struct Case {
+        const char* name;
+        int mode;        // 1 scan, 2 download, 4 delete all
+        bool condemn;    // the server set condemns every header
+        bool deleteOnRetrieve;
+        Script before;   // the script up to the command that draws the error
+        long processed;  // the count Finished carries
+    } cases[] = {
+        {"greeting", 1, false, false, {}, 0},
+        {"USER", 1, false, false, {Say("+OK"), Expect("USER alice")}, 0},
+        {"PASS", 1, false, false, {Say("+OK"), Expect("USER alice"), Say("+OK"), Expect("PASS secret")}, 0},
+        {"LIST", 1, false, false, Login() + Script{Expect("LIST")}, 0},
+        {"STAT", 1, false, false, Login() + Script{Expect("LIST"), Say("+OK\r\n1 10\r\n."), Expect("STAT")}, 0},
+        {"TOP", 1, false, false, Login() + Listing(one) + Script{Expect("TOP 1 1")}, 0},
+        {"RETR", 2, false, false, Login() + Listing(one) + Script{Expect("TOP 1 1"), Say(TopReply(m1)), Expect("RETR 1")}, 1},
+        {"DELE of a condemned header", 1, true, false,
+         Login() + Listing(one) + Script{Expect("TOP 1 1"), Say(TopReply(m1)), Expect("DELE 1")}, 1},
+        {"DELE of a stored message", 2, false, true,
+         Login() + Listing(one) + Script{Expect("TOP 1 1"), Say(TopReply(m1)), Expect("RETR 1"), Say(RetrReply(m1)),
+                                         Expect("DELE 1")}, 2},
+        {"DELE of delete all", 4, false, false, Login() + Listing(one) + Script{Expect("DELE 1")}, 0},
+        {"QUIT", 1, false, false, Login() + Listing({}) + Script{Expect("QUIT")}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedServer server(kAddress);
+        server.AddScript(c.before + Script{Say("-ERR boom"), Expect("QUIT")});
+        Harness h(kAddress, server.Port());
+        if (c.deleteOnRetrieve) keys::Set(h.main, keys::DELETEONRETRIEVE, 1L);
+        if (c.condemn)
+            h.client->setJudges([](clsMessage& m, bool) { m.setDeleted(true); }, {});
+        if (c.mode == 1) h.client->GetHeaders(0, c.condemn, false, false);
+        else if (c.mode == 2) h.client->GetMessages(0, false, false, false);
+        else h.client->DeleteAllMail(0);
+        ASSERT_TRUE(h.RunSession());
+        EXPECT_TRUE(server.Mismatches().empty()) << server.Mismatches().front();
+        EXPECT_EQ(server.Received().back(), "QUIT");
+        auto ev = h.Events();
+        ASSERT_GE(ev.size(), 2u);
+        EXPECT_EQ(ev[ev.size() - 2], "POPError:Test:-ERR boom");
+        EXPECT_EQ(ev.back(), "Finished:Test:" + std::to_string(c.processed));
+        EXPECT_FALSE(h.Saw("DeletedSpam:1"));
+        EXPECT_TRUE(FilesIn(modSubs::MessageStorePath).empty()) << "a temporary file was left";
+    }
+}
+
+// ---------------------------------------------------------------- download and deletion
+
+TEST(Pop3Download, MessagesAreHandedOnExactlyAndOnlyStoredOnesAreDeleted) {
+    const std::vector<std::string> msgs{Message(1), Message(2)};
+    for (bool split : {false, true}) {
+        SCOPED_TRACE(split ? "every byte" : "whole");
+        ScriptedServer server(kAddress);
+        server.SplitEveryByte(split);
+        server.AddScript(Login() + Listing(msgs) +
+                         Script{Expect("TOP 1 1"), Say(TopReply(msgs[0])), Expect("RETR 1"), Say(RetrReply(msgs[0])),
+                                Expect("DELE 1"), Say("+OK Marked to be deleted."), Expect("TOP 2 1"),
+                                Say(TopReply(msgs[1])), Expect("RETR 2"), Say(RetrReply(msgs[1]))} +
+                         Quit());
+        Harness h(kAddress, server.Port());
+        keys::Set(h.main, keys::DELETEONRETRIEVE, 1L);
+        // The second message cannot be stored: it must stay on the server.
+        auto save = h.store;
+        h.store = [&](clsMessage& m) { return m.MessageNumThisAcc == 1 && save(m); };
+        h.client->GetMessages(0, false, false, false);
+        ASSERT_TRUE(h.RunSession());
+
+        EXPECT_TRUE(server.Mismatches().empty()) << server.Mismatches().front();
+        EXPECT_EQ(server.Received(), (std::vector<std::string>{"USER alice", "PASS secret", "LIST", "STAT", "TOP 1 1",
+                                                               "RETR 1", "DELE 1", "TOP 2 1", "RETR 2", "QUIT"}));
+        EXPECT_EQ(h.Events(), (std::vector<std::string>{"DoingServer:Test", "NumberMessagesFound:Test:2",
+                                                        "MessageReceived:1", "MessageReceived:2", "Finished:Test:4"}));
+        ASSERT_EQ(h.storedFiles.size(), 1u);
+        EXPECT_EQ(pop3_test::WithoutOwnHeaders(TempFolder::read(h.storedFiles[0])), msgs[0]);
+        ASSERT_EQ(h.messages.size(), 2u);
+        EXPECT_EQ(h.messages[1]->Subject(), "Test 2");
+        EXPECT_FALSE(h.messages[1]->Read());
+        EXPECT_TRUE(FilesIn(modSubs::MessageStorePath).empty());
+    }
+}
+
+TEST(Pop3Download, WithoutDeleteOnRetrieveNothingIsDeleted) {
+    const std::vector<std::string> msgs{Message(1)};
+    ScriptedServer server(kAddress);
+    server.AddScript(Login() + Listing(msgs) +
+                     Script{Expect("TOP 1 1"), Say(TopReply(msgs[0])), Expect("RETR 1"), Say(RetrReply(msgs[0]))} +
+                     Quit());
+    Harness h(kAddress, server.Port());
+    h.client->GetMessages(0, false, false, false);
+    ASSERT_TRUE(h.RunSession());
+    EXPECT_TRUE(server.Mismatches().empty()) << server.Mismatches().front();
+    ASSERT_EQ(h.storedFiles.size(), 1u);
+    EXPECT_EQ(pop3_test::WithoutOwnHeaders(TempFolder::read(h.storedFiles[0])), msgs[0]);
+}
+
+TEST(Pop3Download, ConnectionDroppedInTheMiddleOfAMessageLosesAndDeletesNothing) {
+    const std::vector<std::string> msgs{Message(1)};
+    ScriptedServer server(kAddress);
+    server.AddScript(Login() + Listing(msgs) +
+                     Script{Expect("TOP 1 1"), Say(TopReply(msgs[0])), Expect("RETR 1"),
+                            Say("+OK message follows\r\n" + Headers(msgs[0]) + "\r\nFirst line"), Drop()});
+    Harness h(kAddress, server.Port());
+    keys::Set(h.main, keys::DELETEONRETRIEVE, 1L);
+    h.client->GetMessages(0, false, false, false);
+    ASSERT_TRUE(h.RunSession());
+    EXPECT_EQ(h.Events(), (std::vector<std::string>{"DoingServer:Test", "NumberMessagesFound:Test:1",
+                                                    "NoConnection", "Finished:Test:0"}));
+    EXPECT_TRUE(h.messages.empty());
+    EXPECT_TRUE(FilesIn(modSubs::InboxPath).empty());
+    EXPECT_TRUE(FilesIn(modSubs::MessageStorePath).empty()) << "a temporary file was left";
+    for (const auto& line : server.Received()) EXPECT_NE(line.rfind("DELE", 0), 0u) << line;
+}
+
+TEST(Pop3Watchdog, ASilentServerTimesOutAndTheNextSessionStartsClean) {
+    const std::vector<std::string> msgs{Message(1)};
+    ScriptedServer server(kAddress);
+    // Half a LIST reply, then silence.
+    server.AddScript(Login() + Script{Expect("LIST"), Say("+OK 1 messages:\r\n1 12"), Stall()});
+    server.AddScript(Scan(msgs));
+    Harness h(kAddress, server.Port());
+    keys::Set(h.main, keys::MailTimeout, 2L);
+    h.client->GetHeaders(0, false, false, false);
+    ASSERT_TRUE(h.RunSession());
+    std::vector<std::string> tail(h.events.end() - 4, h.events.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"Progress:Mail retrieval cancelled", "Cancelled:Test", "Finished:Test:0",
+                                              "TimedOut:Test:2"}));
+
+    h.events.clear();
+    keys::Set(h.main, keys::MailTimeout, 20L);
+    h.client->GetHeaders(0, false, false, false);
+    ASSERT_TRUE(h.RunSession());
+    EXPECT_EQ(h.Events(), (std::vector<std::string>{"DoingServer:Test", "NumberMessagesFound:Test:1",
+                                                    "HeaderReceived:1", "Finished:Test:1"}));
+    ASSERT_EQ(h.headers.size(), 1u);
+    EXPECT_EQ(h.headers[0]->Subject(), "Test 1");
+}
+
+TEST(Pop3Watchdog, CountdownFromTheSixthSilentSecond) {
+    ScriptedServer server(kAddress);
+    server.AddScript({Stall()});
+    Harness h(kAddress, server.Port());
+    keys::Set(h.main, keys::MailTimeout, 7L);
+    h.client->GetHeaders(0, false, false, false);
+    ASSERT_TRUE(h.RunSession());
+    std::vector<std::string> countdown;
+    for (auto& e : h.events)
+        if (e.find("Trying to connect") != std::string::npos) countdown.push_back(e);
+    EXPECT_EQ(countdown, (std::vector<std::string>{"Progress:Test - Trying to connect: 1",
+                                                   "Progress:Test - Trying to connect: 0"}));
+    EXPECT_EQ(h.events.back(), "TimedOut:Test:7");
+}
+
+// ---------------------------------------------------------------- judgement of headers
+
+TEST(Pop3Judgement, CondemnedHeadersAreDeletedOrSkipped) {
+    const std::vector<std::string> msgs{Message(1), Message(2)};
+    auto condemnFirst = [](clsMessage& m, bool bayes) {
+        EXPECT_TRUE(bayes);
+        if (m.Subject() == "Test 1") {
+            m.setDeleted(true);
+            m.FilterReason = "Blocked sender";
+        }
+    };
+    {
+        SCOPED_TRACE("deleted on the server");
+        ScriptedServer server(kAddress);
+        server.AddScript(Login() + Listing(msgs) +
+                         Script{Expect("TOP 1 1"), Say(TopReply(msgs[0])), Expect("DELE 1"), Say("+OK"),
+                                Expect("TOP 2 1"), Say(TopReply(msgs[1]))} +
+                         Quit());
+        Harness h(kAddress, server.Port());
+        h.client->setJudges(condemnFirst, {});
+        h.client->GetHeaders(0, true, false, false);
+        ASSERT_TRUE(h.RunSession());
+        EXPECT_TRUE(server.Mismatches().empty()) << server.Mismatches().front();
+        EXPECT_EQ(h.Events(), (std::vector<std::string>{"DoingServer:Test", "NumberMessagesFound:Test:2",
+                                                        "DeletedSpam:1", "HeaderReceived:2", "Finished:Test:2"}));
+        EXPECT_TRUE(h.Saw("Progress:Deleting message 1 of 2"));
+    }
+    {
+        SCOPED_TRACE("skipped in a download");
+        ScriptedServer server(kAddress);
+        server.AddScript(Login() + Listing(msgs) +
+                         Script{Expect("TOP 1 1"), Say(TopReply(msgs[0])), Expect("TOP 2 1"), Say(TopReply(msgs[1])),
+                                Expect("RETR 2"), Say(RetrReply(msgs[1]))} +
+                         Quit());
+        Harness h(kAddress, server.Port());
+        bool localAsked = false;
+        h.client->setJudges(condemnFirst, [&](clsMessage& m, bool bayes) {
+            localAsked = true;
+            EXPECT_FALSE(bayes);
+            EXPECT_EQ(m.Subject(), "Test 2");
+        });
+        h.client->GetMessages(0, false, false, false);
+        ASSERT_TRUE(h.RunSession());
+        EXPECT_TRUE(server.Mismatches().empty()) << server.Mismatches().front();
+        EXPECT_EQ(h.Events(), (std::vector<std::string>{"DoingServer:Test", "NumberMessagesFound:Test:2",
+                                                        "HeaderReceived:1", "MessageReceived:2", "Finished:Test:3"}));
+        EXPECT_TRUE(h.Saw("Progress:Skipping message 1 of 2 (Blocked sender)"));
+        EXPECT_TRUE(h.Saw("Progress:Downloaded Message 2 of 2 to Inbox"));
+        EXPECT_TRUE(localAsked);
+    }
+}
+
+// ---------------------------------------------------------------- fetch by number
+
+TEST(Pop3Fetch, AMessageIsFetchedByNumberOnlyWhileTheNumberStillNamesIt) {
+    const std::vector<std::string> msgs{Message(1), Message(2)};
+    const std::vector<std::string> changed{Message(1), Message(9, "other")};
+    ScriptedServer server(kAddress);
+    server.AddScript(Scan(msgs));
+    // Unchanged: the headers of message 2 are those the scan saw.
+    server.AddScript(Login() + Listing(msgs) +
+                     Script{Expect("TOP 2 0"), Say("+OK\r\n" + Headers(msgs[1]) + "\r\n."), Expect("RETR 2"),
+                            Say(RetrReply(msgs[1]))} +
+                     Quit());
+    // Changed: message 2 is another message now.
+    server.AddScript(Login() + Listing(changed) +
+                     Script{Expect("TOP 2 0"), Say("+OK\r\n" + Headers(changed[1]) + "\r\n.")} + Quit());
+    // Beyond the count.
+    server.AddScript(Login() + Listing({msgs[0]}) + Quit());
+    Harness h(kAddress, server.Port());
+    h.client->GetHeaders(0, false, false, false);
+    ASSERT_TRUE(h.RunSession());
+
+    h.events.clear();
+    h.client->GetSpecificMessage(0, 2);
+    ASSERT_TRUE(h.RunSession());
+    EXPECT_EQ(h.Events(), (std::vector<std::string>{"NumberMessagesFound:Test:2", "SpecificMessage:2", "Finished:Test:2"}));
+    ASSERT_EQ(h.specific.size(), 1u);
+    EXPECT_EQ(h.specific[0]->Subject(), "Test 2");
+
+    h.events.clear();
+    h.client->GetSpecificMessage(0, 2);
+    ASSERT_TRUE(h.RunSession());
+    // A fetch keeps the counts of the scan before it.
+    EXPECT_EQ(h.Events(), (std::vector<std::string>{"NumberMessagesFound:Test:2", "Finished:Test:2"}));
+    EXPECT_TRUE(h.Saw("Progress:Message 2 on Test is no longer the message the scan listed"));
+
+    h.events.clear();
+    h.client->GetSpecificMessage(0, 2);
+    ASSERT_TRUE(h.RunSession());
+    EXPECT_EQ(h.Events(), (std::vector<std::string>{"NumberMessagesFound:Test:1", "Finished:Test:2"}));
+    EXPECT_EQ(h.specific.size(), 1u);
+    EXPECT_TRUE(server.Mismatches().empty()) << server.Mismatches().front();
+}
+
+// ---------------------------------------------------------------- STAT, lines, delete all
+
+TEST(Pop3Stat, TheCountIsReadFullWidth) {
+    struct Case {
+        std::string reply;
+        long count;
+        bool scans;
+    } cases[] = {
+        {"+OK 3 4567", 3, true},
+        {"+OK 40000 123456789", 40000, true},
+        {"+OK 3", 0, false},   // one blank: the text before it is the count, and it is no number
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reply);
+        ScriptedServer server(kAddress);
+        Script s = Login() + Script{Expect("LIST"), Say("+OK\r\n."), Expect("STAT"), Say(c.reply)};
+        if (c.scans) s = s + Script{Expect("TOP 1 1"), Say("-ERR gone"), Expect("QUIT")};
+        else s = s + Quit();
+        server.AddScript(s);
+        Harness h(kAddress, server.Port());
+        h.client->GetHeaders(0, false, false, false);
+        ASSERT_TRUE(h.RunSession());
+        EXPECT_TRUE(server.Mismatches().empty()) << server.Mismatches().front();
+        EXPECT_TRUE(h.Saw("NumberMessagesFound:Test:" + std::to_string(c.count)));
+        EXPECT_EQ(h.Saw("NoMail:Test"), !c.scans);
+    }
+}
+
+TEST(Pop3Lines, AServerLineWithoutEndCannotExhaustMemory) {
+    ScriptedServer server(kAddress);
+    server.AddScript({Say("+OK " + std::string(Pop3ReplyReader::kMaxLine + 100, 'x')), Expect("QUIT")});
+    Harness h(kAddress, server.Port());
+    h.client->GetHeaders(0, false, false, false);
+    ASSERT_TRUE(h.RunSession());
+    auto ev = h.Events();
+    EXPECT_EQ(ev, (std::vector<std::string>{"DoingServer:Test", "POPError:Test:Server line longer than 1048576 bytes",
+                                            "Finished:Test:0"}));
+}
+
+TEST(Pop3DeleteAll, EveryMessageIsDeletedInTurn) {
+    const std::vector<std::string> msgs{Message(1), Message(2), Message(3)};
+    ScriptedServer server(kAddress);
+    server.AddScript(Login() + Listing(msgs) +
+                     Script{Expect("DELE 1"), Say("+OK"), Expect("DELE 2"), Say("+OK"), Expect("DELE 3"), Say("+OK")} +
+                     Quit());
+    Harness h(kAddress, server.Port());
+    keys::Set(h.main, keys::CHECK(0), false);   // delete all is always forced
+    h.client->DeleteAllMail(0);
+    ASSERT_TRUE(h.RunSession());
+    EXPECT_TRUE(server.Mismatches().empty()) << server.Mismatches().front();
+    std::vector<std::string> deleted;
+    for (auto& e : h.events)
+        if (e.rfind("Progress:Deleted", 0) == 0) deleted.push_back(e.substr(9));
+    EXPECT_EQ(deleted, (std::vector<std::string>{"Deleted 1 of 3", "Deleted 2 of 3", "Deleted 3 of 3"}));
+}
+
+// ---------------------------------------------------------------- accounts and password
+
+TEST(Pop3Accounts, AccountsWithoutServerOrNotCheckedDoNotConnect) {
+    ScriptedServer server(kAddress);
+    server.AddScript(Login() + Listing({}) + Quit());
+    Harness h(kAddress, server.Port());
+
+    keys::Set(h.main, keys::CHECK(3), true);
+    h.client->GetHeaders(3, false, false, false);
+    EXPECT_EQ(h.Events(), (std::vector<std::string>{"NoMailServer"}));
+    EXPECT_EQ(keys::GetBool(h.main, keys::CHECK(3)).value_or(true), false);
+
+    h.events.clear();
+    keys::Set(h.main, keys::CHECK(0), false);
+    h.client->GetHeaders(0, false, false, false);
+    EXPECT_EQ(h.Events(), (std::vector<std::string>{"NoMailServer"}));
+    EXPECT_EQ(server.Connections(), 0);
+
+    // Forced, it connects; without a title the account is "Account 1".
+    h.events.clear();
+    keys::Delete(h.main, keys::TITLE(0));
+    h.client->GetHeaders(0, false, false, true);
+    ASSERT_TRUE(h.RunSession());
+    EXPECT_EQ(h.Events(), (std::vector<std::string>{"DoingServer:Account 1", "NumberMessagesFound:Account 1:0",
+                                                    "NoMail:Account 1", "Finished:Account 1:0"}));
+    EXPECT_TRUE(h.Saw("Progress:No mail on Account 1"));
+}
+
+TEST(Pop3Password, APromptedPasswordIsUsedAndRememberedInTheMainSettingsFile) {
+    ScriptedServer server(kAddress);
+    server.AddScript(Script{Say("+OK"), Expect("USER alice"), Say("+OK"), Expect("PASS typed secret"), Say("+OK")} +
+                     Listing({}) + Quit());
+    server.AddScript({Say("+OK"), Expect("USER alice"), Say("+OK"), Expect("PASS "), Say("-ERR Authentication failed."),
+                      Expect("QUIT")});
+    Harness h(kAddress, server.Port(), "alice", "");
+    ScriptedDialogs dialogs;
+    platform::DialogAnswer typed;
+    typed.text = "typed secret";
+    typed.fields["remember"] = "1";
+    dialogs.answer(mSHAREDPassword::kDialogKind, typed);
+    h.client->GetHeaders(0, false, false, false);
+    ASSERT_TRUE(h.RunSession());
+    EXPECT_EQ(dialogs.prompts(mSHAREDPassword::kDialogKind),
+              (std::vector<std::string>{"Enter password for 'alice' on account 'Test'"}));
+    EXPECT_TRUE(server.Mismatches().empty()) << server.Mismatches().front();
+
+    // One main settings file, with the password scrambled.
+    EXPECT_EQ(FilesIn(h.dir.path()), (std::vector<std::string>{"Corvex.ini"}));
+    const std::string ini = TempFolder::read(h.dir.file("Corvex.ini"));
+    EXPECT_EQ(ini.find("typed secret"), std::string::npos);
+    cSHAREDSettings reread;
+    keys::LoadMainSettings(reread);
+    EXPECT_EQ(keys::GetPassword(reread, keys::PWD(0)).value_or(""), "typed secret");
+
+    // A cancelled prompt sends an empty password, which the server refuses.
+    keys::Delete(h.main, keys::PWD(0));
+    dialogs.cancel(mSHAREDPassword::kDialogKind);
+    h.events.clear();
+    h.client->GetHeaders(0, false, false, false);
+    ASSERT_TRUE(h.RunSession());
+    EXPECT_TRUE(server.Mismatches().empty()) << server.Mismatches().front();
+    EXPECT_EQ(h.Events(), (std::vector<std::string>{"DoingServer:Test", "POPError:Test:-ERR Authentication failed.",
+                                                    "Finished:Test:0"}));
+}
+
+// ---------------------------------------------------------------- socket errors
+
+TEST(Pop3Socket, ARefusedConnectionAsksTheUserOrEndsAnAutomaticCheckAtOnce) {
+    quint16 closedPort;
+    {
+        QTcpServer probe;
+        probe.listen(QHostAddress(kAddress), 0);
+        closedPort = probe.serverPort();
+    }
+    {
+        SCOPED_TRACE("attended");
+        Harness h(kAddress, closedPort);
+        ScriptedDialogs dialogs;
+        dialogs.answerMsgBox(platform::vbOK);
+        keys::Set(h.main, keys::MailTimeout, 1L);
+        h.client->GetHeaders(0, false, false, false);
+        ASSERT_TRUE(h.RunSession());
+        auto prompts = dialogs.prompts();
+        ASSERT_EQ(prompts.size(), 1u);
+        EXPECT_EQ(prompts[0].rfind("Error while connecting to server:\r\n[10061] ", 0), 0u) << prompts[0];
+        EXPECT_EQ(h.events.back(), "TimedOut:Test:1");
+    }
+    {
+        SCOPED_TRACE("automatic check");
+        Harness h(kAddress, closedPort);
+        ScriptedDialogs dialogs;
+        h.client->setUnattended(true);
+        h.client->GetHeaders(0, false, false, false);
+        ASSERT_TRUE(h.RunSession());
+        EXPECT_TRUE(dialogs.asked().empty());
+        EXPECT_EQ(h.Events(), (std::vector<std::string>{"DoingServer:Test", "NoConnection", "Finished:Test:0"}));
+    }
+}

@@ -1,0 +1,260 @@
+// Spooling to the outbox and uploading it to a real SMTP server (aiosmtpd, login required).
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QDir>
+#include <algorithm>
+
+#include "mail/model/clsMessage.h"
+#include "mail/settings/SettingsAccess.h"
+#include "mail/transport/SmtpText.h"
+#include "mail/transport/frmSendMailWrapperNew.h"
+#include "platform/Dialogs.h"
+#include "shared/cSHAREDSettings.h"
+#include "testing/SmtpPeer.h"
+#include "TransportTestSupport.h"
+
+using namespace testing_support;
+using transport_testing::RunUntil;
+
+namespace {
+
+struct Upload {
+    transport_testing::ProgramFolder folder;
+    cSHAREDSettings settings;
+    std::unique_ptr<frmSendMailWrapperNew> spooler;
+    std::vector<std::string> progress, failed;
+    bool finished = false, none = false;
+
+    Upload() {
+        spooler = std::make_unique<frmSendMailWrapperNew>(settings);
+        spooler->setFolders(folder.file("Messages/Outbox"), folder.file("Messages/Sent Items"));
+        QObject::connect(spooler.get(), &frmSendMailWrapperNew::Progress,
+                         [this](const std::string& t) { progress.push_back(t); });
+        QObject::connect(spooler.get(), &frmSendMailWrapperNew::Failed,
+                         [this](const std::string& t) { failed.push_back(t); });
+        QObject::connect(spooler.get(), &frmSendMailWrapperNew::SendingFinished, [this] { finished = true; });
+        QObject::connect(spooler.get(), &frmSendMailWrapperNew::NoMailToSend, [this] { none = true; });
+        platform::dialogs::Reset();
+    }
+    void Account(int n, const SmtpPeer& peer, const std::string& user, const std::string& password) {
+        keys::Set(settings, keys::SMTP(n), Variant(peer.Address()));
+        keys::Set(settings, keys::SMTPPORT(n), Variant(std::to_string(peer.Port())));
+        keys::Set(settings, keys::REPLYADDRESS(n), Variant("acct" + std::to_string(n) + "@home.example"));
+        keys::Set(settings, keys::DISPLAYNAME(n), Variant("Account " + std::to_string(n)));
+        keys::Set(settings, keys::SMTPAuth(n), Variant(true));
+        keys::Set(settings, keys::SMTPUNAME(n), Variant(user));
+        keys::SetPassword(settings, keys::SMTPPWD(n), password);
+    }
+    std::vector<std::string> Files(const std::string& sub) const {
+        std::vector<std::string> out;
+        const QDir dir(QString::fromStdString(folder.file(sub)));
+        for (const QString& f : dir.entryList({QStringLiteral("*.eml")}, QDir::Files, QDir::Name))
+            out.push_back(f.toStdString());
+        return out;
+    }
+    bool Run() {
+        spooler->UploadSpooledMail();
+        bool ok = RunUntil([&] { return finished || none || !spooler->Sending(); }, 30000);
+        if (!ok)
+            for (const std::string& p : progress) ADD_FAILURE() << p;
+        return ok;
+    }
+};
+
+clsMessage Message(int account, const std::string& to, const std::string& cc, const std::string& bcc,
+                   const std::string& subject, const std::string& body, std::vector<std::string> attachments = {}) {
+    clsMessage m;
+    m.setFromAccount(account);
+    m.setTo_Email(to);
+    m.setCC(cc);
+    m.setBCC(bcc);
+    m.setSubject(subject);
+    m.setMessageBody(body);
+    for (const std::string& a : attachments) m.AddAttachment(a);
+    return m;
+}
+
+// The bytes of the named attachment in a received message (Base64 undone).
+std::string AttachmentBytes(const std::string& content, const std::string& name) {
+    const size_t at = content.find("filename=\"" + name + "\"");
+    if (at == std::string::npos) return "<missing>";
+    const size_t start = content.find("\r\n\r\n", at) + 4;
+    const size_t end = content.find("\r\n--", start);
+    return QByteArray::fromBase64(QByteArray::fromStdString(content.substr(start, end - start))).toStdString();
+}
+
+std::string Binary(size_t n, unsigned seed) {
+    std::string s(n, '\0');
+    for (size_t i = 0; i < n; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        s[i] = char(seed >> 16);
+    }
+    return s;
+}
+
+}  // namespace
+
+TEST(SpoolUpload, TwoAccountsArriveWithExactEnvelopesAndContent) {
+    Upload u;
+    SmtpPeer peer0(u.folder.path(), {"127.0.0.41", "alice", "pw0", {}});
+    ASSERT_TRUE(peer0.Started()) << peer0.StartError();
+    SmtpPeer peer2(u.folder.path(), {"127.0.0.42", "bob", "pw2", {}});
+    ASSERT_TRUE(peer2.Started()) << peer2.StartError();
+    u.Account(0, peer0, "alice", "pw0");
+    u.Account(2, peer2, "bob", "pw2");
+
+    const std::string pdf = Binary(30000, 7);        // crosses the 11400-byte chunks
+    const std::string small = Binary(11401, 9);
+    const std::string pdfPath = u.folder.write("files/report.pdf", pdf);
+    const std::string binPath = u.folder.write("files/data.bin", small);
+
+    clsMessage a = Message(0, "\"Smith, John\" <john@x.example>, Ann <ann@y.example>", "cc1@y.example; cc2@z.example",
+                           "hidden1@z.example, hidden2@z.example", "First",
+                           "Hello John,\r\n.a line with a leading dot\r\n..and two\r\nBcc: body text stays\r\n",
+                           {pdfPath, binPath});
+    clsMessage b = Message(0, "solo@x.example", "", "", "Caf\xe9 second", "Caf\xe9 body\r\n");
+    clsMessage c = Message(2, "to2@x.example", "cc3@y.example", "hidden3@z.example", "Third", "Third body\r\n");
+    ASSERT_TRUE(u.spooler->SpoolMessage(a));
+    ASSERT_TRUE(u.spooler->SpoolMessage(b));
+    ASSERT_TRUE(u.spooler->SpoolMessage(c));
+    EXPECT_EQ(u.Files("Messages/Outbox"),
+              (std::vector<std::string>{"00_outbound_0.eml", "00_outbound_1.eml", "02_outbound_0.eml"}));
+    const std::string spooledA = TempFolder::read(u.folder.file("Messages/Outbox/00_outbound_0.eml"));
+    // Stored unstuffed, with the Bcc header for the user's own record.
+    EXPECT_NE(spooledA.find("\r\n.a line with a leading dot\r\n..and two\r\n"), std::string::npos);
+    EXPECT_TRUE(smtp_text::HasHeader(spooledA, "Bcc"));
+
+    ASSERT_TRUE(u.Run());
+    EXPECT_TRUE(u.finished);
+    EXPECT_TRUE(u.failed.empty()) << u.failed.front();
+
+    auto got0 = peer0.Messages();
+    auto got2 = peer2.Messages();
+    ASSERT_EQ(got0.size(), 2u);
+    ASSERT_EQ(got2.size(), 1u);
+    std::sort(got0.begin(), got0.end(), [](auto& x, auto& y) { return x.rcptTos.size() > y.rcptTos.size(); });
+
+    EXPECT_EQ(got0[0].mailFrom, "acct0@home.example");
+    EXPECT_EQ(got0[0].rcptTos, (std::vector<std::string>{"john@x.example", "ann@y.example", "cc1@y.example",
+                                                         "cc2@z.example", "hidden1@z.example", "hidden2@z.example"}));
+    EXPECT_EQ(got0[1].rcptTos, (std::vector<std::string>{"solo@x.example"}));
+    EXPECT_EQ(got2[0].mailFrom, "acct2@home.example");
+    EXPECT_EQ(got2[0].rcptTos,
+              (std::vector<std::string>{"to2@x.example", "cc3@y.example", "hidden3@z.example"}));
+
+    const std::string& content = got0[0].content;
+    // What arrives is the spooled message, less its Bcc header, with a Date in front.
+    EXPECT_FALSE(smtp_text::HasHeader(content, "Bcc"));
+    EXPECT_EQ(content.find("hidden"), std::string::npos);
+    ASSERT_EQ(content.rfind("Date: ", 0), 0u);
+    const std::string afterDate = content.substr(content.find("\r\n") + 2);
+    EXPECT_EQ(afterDate + "\r\n", smtp_text::RemoveHeader(spooledA, "Bcc") + "\r\n");
+    EXPECT_NE(content.find("\r\n\r\nHello John,\r\n.a line with a leading dot\r\n..and two\r\nBcc: body text stays\r\n"),
+              std::string::npos);
+    EXPECT_EQ(AttachmentBytes(content, "report.pdf"), pdf);
+    EXPECT_EQ(AttachmentBytes(content, "data.bin"), small);
+    EXPECT_NE(content.find("Content-Type: application/pdf;"), std::string::npos);
+    EXPECT_NE(got0[1].content.find("Subject: =?iso-8859-1?Q?Caf=E9_second?="), std::string::npos);
+    EXPECT_NE(got0[1].content.find("charset=\"iso-8859-1\""), std::string::npos);
+
+    EXPECT_TRUE(u.Files("Messages/Outbox").empty());
+    const auto sent = u.Files("Messages/Sent Items");
+    ASSERT_EQ(sent.size(), 3u);
+    for (const std::string& f : sent) {
+        EXPECT_EQ(f, QString::fromStdString(f).toLower().toStdString());
+        const std::string copy = TempFolder::read(u.folder.file("Messages/Sent Items/" + f));
+        EXPECT_NE(copy.find("X-Message-Read: 1"), std::string::npos);
+        EXPECT_TRUE(smtp_text::HasHeader(copy, "Date"));
+    }
+}
+
+TEST(SpoolUpload, WrongPasswordLeavesEveryOutboxFileInPlace) {
+    Upload u;
+    SmtpPeer peer(u.folder.path(), {"127.0.0.43", "alice", "right", {}});
+    ASSERT_TRUE(peer.Started()) << peer.StartError();
+    u.Account(1, peer, "alice", "wrong");
+    clsMessage a = Message(1, "a@x.example", "", "", "one", "one\r\n");
+    clsMessage b = Message(1, "b@x.example", "", "", "two", "two\r\n");
+    ASSERT_TRUE(u.spooler->SpoolMessage(a));
+    ASSERT_TRUE(u.spooler->SpoolMessage(b));
+    const auto before = u.Files("Messages/Outbox");
+    ASSERT_TRUE(u.Run());
+    EXPECT_FALSE(u.finished);
+    EXPECT_FALSE(u.failed.empty());
+    EXPECT_EQ(peer.Messages().size(), 0u);
+    EXPECT_GE(peer.FailedLogins(), 1);
+    EXPECT_EQ(u.Files("Messages/Outbox"), before);
+    EXPECT_TRUE(u.Files("Messages/Sent Items").empty());
+}
+
+TEST(SpoolUpload, RefusedMessageStaysAndTheRestGoOn) {
+    Upload u;
+    SmtpPeer peer(u.folder.path(), {"127.0.0.44", "alice", "pw", {"nobody@x.example"}});
+    ASSERT_TRUE(peer.Started()) << peer.StartError();
+    u.Account(0, peer, "alice", "pw");
+    clsMessage a = Message(0, "ok1@x.example, nobody@x.example", "", "", "refused", "r\r\n");
+    clsMessage b = Message(0, "ok2@x.example", "", "", "fine", "f\r\n");
+    ASSERT_TRUE(u.spooler->SpoolMessage(a));
+    ASSERT_TRUE(u.spooler->SpoolMessage(b));
+    ASSERT_TRUE(u.Run());
+    EXPECT_TRUE(u.finished);
+    ASSERT_EQ(u.failed.size(), 1u);
+    EXPECT_NE(u.failed[0].find("00_outbound_0.eml"), std::string::npos);
+    ASSERT_EQ(peer.Messages().size(), 1u);
+    EXPECT_EQ(peer.Messages()[0].rcptTos, (std::vector<std::string>{"ok2@x.example"}));
+    EXPECT_EQ(u.Files("Messages/Outbox"), (std::vector<std::string>{"00_outbound_0.eml"}));
+    EXPECT_EQ(u.Files("Messages/Sent Items").size(), 1u);
+}
+
+TEST(SpoolUpload, AccountWithoutServerIsSkippedAndOthersStillGo) {
+    Upload u;
+    SmtpPeer peer(u.folder.path(), {"127.0.0.45", "alice", "pw", {}});
+    ASSERT_TRUE(peer.Started()) << peer.StartError();
+    u.Account(3, peer, "alice", "pw");
+    clsMessage lost = Message(1, "a@x.example", "", "", "no server", "x\r\n");
+    clsMessage fine = Message(3, "b@x.example", "", "", "has server", "y\r\n");
+    ASSERT_TRUE(u.spooler->SpoolMessage(lost));
+    ASSERT_TRUE(u.spooler->SpoolMessage(fine));
+    u.folder.write("Messages/Outbox/stray.eml", "To: c@x.example\r\n\r\nnot an account's file\r\n");
+    ASSERT_TRUE(u.Run());
+    EXPECT_TRUE(u.finished);
+    EXPECT_EQ(u.failed, (std::vector<std::string>{"Please specify SMTP server #2 in the settings"}));
+    ASSERT_EQ(platform::dialogs::Asked().size(), 1u);
+    EXPECT_EQ(peer.Messages().size(), 1u);
+    EXPECT_EQ(u.Files("Messages/Outbox"), (std::vector<std::string>{"01_outbound_0.eml", "stray.eml"}));
+}
+
+TEST(SpoolUpload, SpoolingNamesAndChecks) {
+    Upload u;
+    clsMessage a = Message(1, "a@x.example", "", "", "s", "x");
+    clsMessage b = Message(1, "b@x.example", "", "", "s", "x");
+    ASSERT_TRUE(u.spooler->SpoolMessage(a));
+    ASSERT_TRUE(u.spooler->SpoolMessage(b));
+    EXPECT_EQ(u.Files("Messages/Outbox"), (std::vector<std::string>{"01_outbound_0.eml", "01_outbound_1.eml"}));
+    QFile::remove(QString::fromStdString(u.folder.file("Messages/Outbox/01_outbound_0.eml")));
+    clsMessage c = Message(1, "c@x.example", "", "", "s", "x");
+    ASSERT_TRUE(u.spooler->SpoolMessage(c));
+    EXPECT_EQ(u.Files("Messages/Outbox"), (std::vector<std::string>{"01_outbound_0.eml", "01_outbound_1.eml"}));
+
+    // No recipient, or an attachment that is not there: nothing reaches the outbox.
+    clsMessage none = Message(2, " ; ", "", "", "s", "x");
+    EXPECT_FALSE(u.spooler->SpoolMessage(none));
+    clsMessage missing = Message(2, "d@x.example", "", "", "s", "x", {u.folder.file("gone.pdf")});
+    EXPECT_FALSE(u.spooler->SpoolMessage(missing));
+    EXPECT_EQ(u.failed, (std::vector<std::string>{"No Recipient E-mail Address Specified",
+                                                  "The file you tried to attach does not exist"}));
+    EXPECT_EQ(u.Files("Messages/Outbox").size(), 2u);
+
+    // A hostile subject cannot add a header.
+    clsMessage hostile = Message(2, "e@x.example", "", "", "hi\r\nBcc: evil@y.example", "x");
+    ASSERT_TRUE(u.spooler->SpoolMessage(hostile));
+    const std::string text = TempFolder::read(u.folder.file("Messages/Outbox/02_outbound_0.eml"));
+    EXPECT_FALSE(smtp_text::HasHeader(text, "Bcc"));
+
+    // An empty outbox only says so.
+    Upload empty;
+    empty.spooler->UploadSpooledMail();
+    EXPECT_TRUE(empty.none);
+    EXPECT_FALSE(empty.spooler->Sending());
+}
