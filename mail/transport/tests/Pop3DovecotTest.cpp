@@ -1,0 +1,137 @@
+// The POP3 client against Dovecot on loopback: what it downloads is stored byte for byte as the
+// server holds it, and only stored messages are deleted.
+#include <QDir>
+#include <cerrno>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "mail/transport/tests/Pop3TestSupport.h"
+#include "testing/FileFaults.h"
+#include "testing/Pop3Peer.h"
+
+using namespace testing_support;
+using pop3_test::Harness;
+
+namespace {
+
+std::string Message(int i) {
+    std::string body;
+    for (int line = 0; line < 40 + i * 7; ++line)
+        body += (line % 9 == 3 ? "." : "") + std::string("Line ") + std::to_string(line) + " of message " +
+                std::to_string(i) + " with some words to make it longer\r\n";
+    body += ".\r\n..\r\nend\r\n";
+    return "Return-Path: <sender" + std::to_string(i) + "@example.org>\r\nFrom: Sender <sender" + std::to_string(i) +
+           "@example.org>\r\nTo: alice@example.net\r\nSubject: Dovecot " + std::to_string(i) +
+           "\r\nMessage-ID: <d" + std::to_string(i) + "@example.org>\r\nDate: Sat, 12 Dec 2026 10:00:00 +0000\r\n\r\n" +
+           body;
+}
+
+std::vector<std::string> Messages(int n) {
+    std::vector<std::string> out;
+    for (int i = 1; i <= n; ++i) out.push_back(Message(i));
+    return out;
+}
+
+// One server per test, each on its own address.
+struct Peer {
+    Pop3Peer peer;
+    Peer(Harness& h, const char* address, int messages)
+        : peer(h.dir.path(), Pop3PeerOptions{address, "alice", "secret"}) {
+        peer.Seed(Messages(messages));
+        started = peer.Start();
+    }
+    bool started = false;
+};
+
+std::vector<std::string> StoredTexts(const Harness& h) {
+    std::vector<std::string> out;
+    for (const auto& f : h.storedFiles) out.push_back(pop3_test::WithoutOwnHeaders(TempFolder::read(f)));
+    return out;
+}
+
+}  // namespace
+
+TEST(Pop3Dovecot, ScanListsEveryHeaderAndDeletesNothing) {
+    Harness h("127.0.0.22", Pop3Peer::Port());
+    Peer p(h, "127.0.0.22", 3);
+    ASSERT_TRUE(p.started) << p.peer.StartError();
+    h.client->GetHeaders(0, false, false, false);
+    ASSERT_TRUE(h.RunSession()) << p.peer.Log();
+    EXPECT_EQ(h.Events(), (std::vector<std::string>{"DoingServer:Test", "NumberMessagesFound:Test:3",
+                                                    "HeaderReceived:1", "HeaderReceived:2", "HeaderReceived:3",
+                                                    "Finished:Test:3"}));
+    ASSERT_EQ(h.headers.size(), 3u);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(h.headers[i]->Subject(), "Dovecot " + std::to_string(i + 1));
+    EXPECT_EQ(p.peer.Remaining(), Messages(3));
+}
+
+TEST(Pop3Dovecot, DownloadStoresEveryMessageByteForByteAndKeepsThemWithoutDelete) {
+    Harness h("127.0.0.23", Pop3Peer::Port());
+    Peer p(h, "127.0.0.23", 4);
+    ASSERT_TRUE(p.started) << p.peer.StartError();
+    h.client->GetMessages(0, false, false, false);
+    ASSERT_TRUE(h.RunSession()) << p.peer.Log();
+    EXPECT_EQ(StoredTexts(h), Messages(4));
+    EXPECT_EQ(h.events.back(), "Finished:Test:8");
+    EXPECT_EQ(p.peer.Remaining(), Messages(4));
+}
+
+TEST(Pop3Dovecot, DownloadWithDeleteRemovesOnlyWhatWasStored) {
+    Harness h("127.0.0.24", Pop3Peer::Port());
+    Peer p(h, "127.0.0.24", 3);
+    ASSERT_TRUE(p.started) << p.peer.StartError();
+    keys::Set(h.main, keys::DELETEONRETRIEVE, 1L);
+    h.client->GetMessages(0, false, false, false);
+    ASSERT_TRUE(h.RunSession()) << p.peer.Log();
+    EXPECT_EQ(StoredTexts(h), Messages(3));
+    EXPECT_TRUE(p.peer.Remaining().empty());
+    EXPECT_EQ(h.events.back(), "Finished:Test:6");
+}
+
+TEST(Pop3Dovecot, AMessageThatCannotBeStoredStaysOnTheServer) {
+    Harness h("127.0.0.25", Pop3Peer::Port());
+    Peer p(h, "127.0.0.25", 2);
+    ASSERT_TRUE(p.started) << p.peer.StartError();
+    keys::Set(h.main, keys::DELETEONRETRIEVE, 1L);
+    // A read-only inbox (the file layer refuses it too, since tests may run as root).
+    ::chmod(modSubs::InboxPath.c_str(), 0555);
+    FileFaults faults;
+    faults.fail(platform::FileOp::Open, "/Inbox/", EACCES);
+    faults.fail(platform::FileOp::Rename, "/Inbox/", EACCES);
+    h.client->GetMessages(0, false, false, false);
+    ASSERT_TRUE(h.RunSession()) << p.peer.Log();
+    ::chmod(modSubs::InboxPath.c_str(), 0755);
+    EXPECT_TRUE(h.storedFiles.empty());
+    EXPECT_EQ(h.messages.size(), 2u);
+    EXPECT_EQ(p.peer.Remaining(), Messages(2));
+    EXPECT_EQ(h.events.back(), "Finished:Test:4");
+}
+
+TEST(Pop3Dovecot, AWrongPasswordEndsTheSessionWithTheServersReply) {
+    Harness h("127.0.0.26", Pop3Peer::Port(), "alice", "wrong");
+    Peer p(h, "127.0.0.26", 1);
+    ASSERT_TRUE(p.started) << p.peer.StartError();
+    h.client->GetMessages(0, false, false, false);
+    ASSERT_TRUE(h.RunSession()) << p.peer.Log();
+    auto ev = h.Events();
+    ASSERT_EQ(ev.size(), 3u);
+    EXPECT_EQ(ev[0], "DoingServer:Test");
+    EXPECT_EQ(ev[1].rfind("POPError:Test:-ERR", 0), 0u) << ev[1];
+    EXPECT_EQ(ev[2], "Finished:Test:0");
+    EXPECT_EQ(p.peer.Remaining(), Messages(1));
+}
+
+TEST(Pop3Dovecot, AServerThatSaysNothingTimesOut) {
+    Harness h("127.0.0.27", Pop3Peer::Port());
+    Peer p(h, "127.0.0.27", 1);
+    ASSERT_TRUE(p.started) << p.peer.StartError();
+    keys::Set(h.main, keys::MailTimeout, 2L);
+    p.peer.Freeze();
+    h.client->GetMessages(0, false, false, false);
+    ASSERT_TRUE(h.RunSession());
+    p.peer.Thaw();
+    std::vector<std::string> tail(h.events.end() - 4, h.events.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"Progress:Mail retrieval cancelled", "Cancelled:Test", "Finished:Test:0",
+                                              "TimedOut:Test:2"}));
+    EXPECT_EQ(p.peer.Remaining(), Messages(1));
+}

@@ -1,0 +1,58 @@
+#pragma once
+// A real POP3 server for tests: Dovecot on its own loopback address and port 110, with its
+// configuration, run folder, log and mailbox inside the test's folder, stopped when the object goes.
+// Needs root (the login process drops to dovenull, mail belongs to nobody). Messages are seeded as
+// files of the maildir; what is left on the server after a session is the maildir's files.
+#include <QProcess>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+struct Pop3PeerOptions {
+    std::string address = "127.0.0.20";
+    std::string user = "alice";
+    std::string password = "secret";
+};
+
+class Pop3Peer {
+public:
+    // workFolder: the test's temporary folder; it is opened up to others (mode 755) for the
+    // server's unprivileged processes.
+    Pop3Peer(const std::string& workFolder, Pop3PeerOptions options = {});
+    ~Pop3Peer();
+    Pop3Peer(const Pop3Peer&) = delete;
+    Pop3Peer& operator=(const Pop3Peer&) = delete;
+
+    // Starts the server and waits until it accepts connections. False, with StartError() telling
+    // why, when it did not come up.
+    bool Start();
+    void Stop();
+    bool Started() const { return started_; }
+    const std::string& StartError() const { return startError_; }
+    const std::string& Address() const { return options_.address; }
+    static constexpr quint16 Port() { return 110; }
+
+    // Stops the server's processes where they stand (it accepts connections and says nothing), and
+    // lets them go on again.
+    void Freeze();
+    void Thaw();
+
+    // Adds messages (CR LF text) to the mailbox, in this order.
+    void Seed(const std::vector<std::string>& messages);
+    // The texts of the messages still on the server, in seeding order.
+    std::vector<std::string> Remaining() const;
+    // The server's log, for a failing test to show.
+    std::string Log() const;
+
+private:
+    std::string folder_;
+    Pop3PeerOptions options_;
+    QProcess process_;
+    bool started_ = false;
+    std::string startError_;
+    int seeded_ = 0;
+    bool frozen_ = false;
+};
+
+}  // namespace testing_support
