@@ -172,7 +172,8 @@ void cSHAREDSettings::DeleteSetting(long Index) {
     RemoveByName(items_[static_cast<size_t>(Index - 1)]->KeyName);
 }
 
-cSHAREDSettings::SaveOutcome cSHAREDSettings::SaveOnce(const std::string& path, bool retried) {
+cSHAREDSettings::SaveOutcome cSHAREDSettings::SaveOnce(const std::string& settingsFile, const std::string& path,
+                                                       bool retried) {
     std::string text;
     for (const auto& item : items_) {
         text += Upper(item->KeyName);
@@ -180,24 +181,24 @@ cSHAREDSettings::SaveOutcome cSHAREDSettings::SaveOnce(const std::string& path, 
         text += ValueText(item->KeyValue);
         text += "\r\n";
     }
-    RunError failure;
-    if (platform::Stat(path) && platform::IsReadOnly(path)) {
-        // The file toolkit's output-open makes a read-only file writable before it writes.
-        if (!platform::MakeWritable(path)) failure = MakeError(errs::PathFileAccess);
+    // Opening goes the way of the file toolkit's output-open: a read-only file is made writable
+    // first, and a file that cannot be made writable or cannot be opened is reported in the log
+    // only; the save then just fails.
+    if (platform::Stat(path) && platform::IsReadOnly(path) && !platform::MakeWritable(path)) {
+        SharedLog().LogEvent(settingsFile + " is read only, can't change it to read write, can't update it");
+        return SaveOutcome::Failed;
     }
-    if (failure.number == 0) {
-        auto file = platform::FileHandle::CreateReplacement(path, kSettingsFileMode);
-        if (!file) {
-            failure = file.error();
-        } else {
-            auto w = file.value().Write(text);
-            if (!w) {
-                failure = w.error();
-                file.value().Abandon();
-            } else if (auto c = file.value().Commit(); !c) {
-                failure = c.error();
-            }
-        }
+    auto file = platform::FileHandle::CreateReplacement(path, kSettingsFileMode);
+    if (!file) {
+        ErrorTrap("CreateOutputFile", "cFile")(file.error());
+        return SaveOutcome::Failed;
+    }
+    RunError failure;
+    if (auto w = file.value().Write(text); !w) {
+        failure = w.error();
+        file.value().Abandon();
+    } else if (auto c = file.value().Commit(); !c) {
+        failure = c.error();
     }
     if (failure.number == 0) return SaveOutcome::Saved;
 
@@ -213,7 +214,10 @@ cSHAREDSettings::SaveOutcome cSHAREDSettings::SaveOnce(const std::string& path, 
         return SaveOutcome::Failed;
     case errs::DiskFull: {
         if (retried) return SaveOutcome::Failed;
-        const std::string drive = path.empty() ? std::string() : path.substr(0, 1);
+        // The first character names the drive; a name that starts with a separator has none, so
+        // the whole name stands in for it.
+        std::string drive = settingsFile.substr(0, 1);
+        if (!settingsFile.empty() && (settingsFile[0] == '/' || settingsFile[0] == '\\')) drive = settingsFile;
         const int answer = platform::MsgBox("You've run out of disk space on drive " + drive + ":" + "\r" +
                                                 "Please clear some space and then click Retry, else click Cancel to abort.",
                                             platform::vbRetryCancel);
@@ -235,8 +239,8 @@ bool cSHAREDSettings::SaveSettings(const std::string& SettingsFile) {
                               "SaveSettings", kModule);
         return false;
     }
-    SaveOutcome outcome = SaveOnce(path, false);
-    if (outcome == SaveOutcome::Retry) outcome = SaveOnce(path, true);
+    SaveOutcome outcome = SaveOnce(SettingsFile, path, false);
+    if (outcome == SaveOutcome::Retry) outcome = SaveOnce(SettingsFile, path, true);
     return outcome == SaveOutcome::Saved;
 }
 

@@ -58,7 +58,7 @@ private:
     cSHAREDSetting* Lookup(const std::string& name) const;
     void RemoveByName(const std::string& name);
     enum class SaveOutcome { Saved, Retry, Failed };
-    SaveOutcome SaveOnce(const std::string& path, bool retried);
+    SaveOutcome SaveOnce(const std::string& settingsFile, const std::string& path, bool retried);
 
     std::vector<std::unique_ptr<cSHAREDSetting>> items_;
     std::unordered_map<std::string, cSHAREDSetting*> index_;  // folded name -> item

@@ -13,6 +13,7 @@
 #include "shared/cSharedEncrypt.h"
 #include "shared/cSharedDecrypt.h"
 #include "shared/cSharedLogging.h"
+#include "testing/FileFaults.h"
 #include "testing/TempFolder.h"
 
 namespace {
@@ -177,17 +178,48 @@ TEST_F(SettingsStore, AReadOnlyFileIsMadeWritableOrLeftAlone) {
     EXPECT_TRUE(s.SaveSettings(file));
     EXPECT_EQ(testing_support::TempFolder::read(file), "NEW, 2 \r\n");
 
-    if (geteuid() == 0) return;
-    // A folder that cannot be written: the save fails, says so, and the old file stays.
-    const std::string locked = dir.write("locked/s.ini", "OLD,1\r\n");
-    chmod((dir.path() + "/locked").c_str(), 0500);
+    // Opening for output fails: a read-only file that stays read-only, a folder that cannot take the
+    // new file. Each is one line in the log and a false result; nobody is asked anything, and the
+    // old file stays as it was.
+    chmod(file.c_str(), 0400);
+    testing_support::FileFaults faults;
+    faults.fail(platform::FileOp::Chmod, "ro.ini", EPERM);
     platform::dialogs::Reset();
+    s.sSet("New", 3);
+    EXPECT_FALSE(s.SaveSettings(file));
+    EXPECT_EQ(testing_support::TempFolder::read(file), "NEW, 2 \r\n");
+    EXPECT_NE(LogText().find(file + " is read only, can't change it to read write, can't update it\r\n"),
+              std::string::npos);
+
+    const std::string locked = dir.write("locked/s.ini", "OLD,1\r\n");
+    faults.fail(platform::FileOp::Open, "locked/", EACCES);
     EXPECT_FALSE(s.SaveSettings(locked));
-    chmod((dir.path() + "/locked").c_str(), 0700);
     EXPECT_EQ(testing_support::TempFolder::read(locked), "OLD,1\r\n");
-    ASSERT_FALSE(platform::dialogs::Asked().empty());
-    EXPECT_EQ(platform::dialogs::Asked().back().prompt,
-              "Your settings file is read-only and I can't change it. Save cancelled.");
+    EXPECT_NE(LogText().find("Permission denied (70) in CreateOutputFile of module cFile"), std::string::npos);
+    EXPECT_TRUE(platform::dialogs::Asked().empty());
+}
+
+TEST_F(SettingsStore, AFullDiskAsksToRetryOnceAndNamesTheDrive) {
+    const std::string file = dir.write("full.ini", "OLD,1\r\n");
+    cSHAREDSettings s;
+    s.sSet("New", 2);
+    testing_support::FileFaults faults;
+    faults.fail(platform::FileOp::Write, "full.ini", ENOSPC);
+    platform::DialogAnswer retry;
+    retry.button = platform::vbRetry;
+    platform::dialogs::Script(platform::kMsgBox, retry);
+    EXPECT_FALSE(s.SaveSettings(file));  // the retry runs into the full disk again and is not asked twice
+    EXPECT_EQ(testing_support::TempFolder::read(file), "OLD,1\r\n");
+    ASSERT_EQ(platform::dialogs::Asked().size(), 1u);
+    // A name that starts with a separator has no drive letter: the whole name stands in for it.
+    EXPECT_EQ(platform::dialogs::Asked()[0].prompt,
+              "You've run out of disk space on drive " + file + ":\rPlease clear some space and then click Retry, "
+              "else click Cancel to abort.");
+    EXPECT_EQ(platform::dialogs::Asked()[0].style, platform::vbRetryCancel);
+
+    faults.clear();
+    EXPECT_TRUE(s.SaveSettings(file));
+    EXPECT_EQ(testing_support::TempFolder::read(file), "NEW, 2 \r\n");
 }
 
 TEST_F(SettingsStore, PasswordsRoundTripThroughScramblerAndFile) {
