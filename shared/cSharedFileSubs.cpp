@@ -325,14 +325,16 @@ long cSharedFileSubs::LinesInFile(const std::string& Filename) {
     if (!h) return 0;
     auto data = h.value().ReadAll();
     if (!data) return 0;
+    // Counted as the run time's line reading counts: a line ends at CR or CR LF; a lone LF is part
+    // of the line.
     const std::string& s = data.value();
     long lines = 0;
     size_t i = 0;
     while (i < s.size()) {
-        size_t end = s.find_first_of("\r\n", i);
+        size_t end = s.find('\r', i);
         ++lines;
         if (end == std::string::npos) break;
-        i = (s[end] == '\r' && end + 1 < s.size() && s[end + 1] == '\n') ? end + 2 : end + 1;
+        i = (end + 1 < s.size() && s[end + 1] == '\n') ? end + 2 : end + 1;
     }
     return lines;
 }

@@ -173,7 +173,8 @@ TEST(FileSubs, LineReadingAndCounting) {
     struct Case {
         std::string bytes;
         long lines;
-    } cases[] = {{"a\r\nb", 2}, {"a\r\nb\r\n", 2}, {"", 0}, {"a\rb\nc", 3}, {"\r\n\r\n", 2}};
+    } cases[] = {{"a\r\nb", 2},       {"a\r\nb\r\n", 2}, {"", 0},       {"a\rb\nc", 2},
+                 {"\r\n\r\n", 2},     {"a\nb\n", 1},       {"a\r\r\n", 2}, {"\n", 1}};
     for (auto& c : cases) EXPECT_EQ(f.LinesInFile(dir.write("l.txt", c.bytes)), c.lines) << c.bytes;
     EXPECT_EQ(f.LinesInFile(dir.file("missing")), 0);
     int n = f.OpenFile(dir.write("r.txt", "one\r\ntwo\nthree"));
