@@ -14,7 +14,8 @@ std::string DecimalPoint() { return platform::ToCp1252(SharedDates().Locale().de
 std::string DateText(const QDateTime& d) {
     cSharedDateSubs& dates = SharedDates();
     const bool midnight = d.time() == QTime(0, 0);
-    if (DayNumber(d.date()) == 0 && !midnight) return dates.TimeText(d.time());
+    // Day 0 has no date part: the time stands alone, midnight included.
+    if (DayNumber(d.date()) == 0) return dates.TimeText(d.time());
     std::string text = dates.ShortDateText(d.date());
     if (!midnight) text += " " + dates.TimeText(d.time());
     return text;

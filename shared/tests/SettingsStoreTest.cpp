@@ -45,11 +45,16 @@ TEST_F(SettingsStore, WritesTheExactFileFormat) {
     s.sSet("Server", "pop.example.com, port 110");
     s.sSet("Empty", Variant());
     s.sSet("When", QDateTime(QDate(2001, 12, 25), QTime(0, 0)));
+    s.sSet("WhenTimed", QDateTime(QDate(2001, 12, 25), QTime(15, 4, 5)));
+    // Day 0 (30 December 1899) has no date part: its time stands alone, also at midnight.
+    s.sSet("TimeOnly", QDateTime(QDate(1899, 12, 30), QTime(15, 4, 5)));
+    s.sSet("DayZero", QDateTime(QDate(1899, 12, 30), QTime(0, 0)));
     ASSERT_TRUE(s.SaveSettings(dir.file("Corvex.ini")));
     EXPECT_EQ(testing_support::TempFolder::read(dir.file("Corvex.ini")),
               "MAXSIZE, 30 \r\nNEGATIVE,-7 \r\nFLAG,-1 \r\nOFF, 0 \r\nRATIO, .99 \r\nMINUS,-.5 \r\n"
               "BIG, 1E+20 \r\nSINGLE, 2.5 \r\nSERVER,pop.example.com, port 110\r\nEMPTY,\r\n"
-              "WHEN,12/25/2001\r\n");
+              "WHEN,12/25/2001\r\nWHENTIMED,12/25/2001 3:04:05 PM\r\nTIMEONLY,3:04:05 PM\r\n"
+              "DAYZERO,12:00:00 AM\r\n");
 }
 
 TEST_F(SettingsStore, ReadsBeforeAndAfterSaveAndLoad) {
