@@ -1,7 +1,6 @@
 #include "shared/cSharedOSInfo.h"
 
 #include <QString>
-#include <QSysInfo>
 
 long cSharedOSInfo::GetWinPlatform() { return 0; }
 
@@ -33,8 +32,6 @@ std::string cSharedOSInfo::NameForWindows(long platform, long major, long minor)
 }
 
 std::string cSharedOSInfo::fOSName() {
-    long platform = GetWinPlatform();
-    if (platform == 1 || platform == 2) return NameForWindows(platform, 0, 0);
-    // Not Windows: an empty name would tell a bug report nothing, so name the system.
-    return QSysInfo::prettyProductName().toStdString();
+    // Only the two Windows families have a short name; every other platform has none.
+    return NameForWindows(GetWinPlatform(), 0, 0);
 }

@@ -6,8 +6,8 @@ class cSharedOSInfo {
 public:
     long GetWinPlatform();   // 1: Windows 95 family, 2: NT family, 0: anything else (so 0 here)
     bool IsWindowsNT();
-    // The short name the log shows. Windows versions keep their traditional short names
-    // (see NameForWindows); on this system it is the distribution's name.
+    // The short name the log header and the error report show: a Windows version's traditional
+    // short name (see NameForWindows), "" on any other platform.
     std::string fOSName();
 
     // The short name of a Windows version from its platform, major and minor numbers.

@@ -109,5 +109,7 @@ TEST(ProcessHelpers, VersionPointerAndSystemNames) {
                  {1, 4, 0, "Win95"},    {1, 4, 10, "Win98"},        {1, 4, 90, "WinME"},  {1, 4, 3, "WIN32"},
                  {0, 6, 0, ""}};
     for (auto& c : cases) EXPECT_EQ(cSharedOSInfo::NameForWindows(c.platform, c.major, c.minor), c.name);
-    EXPECT_FALSE(cSharedOSInfo().fOSName().empty());
+    // This is no Windows system: no platform, and no short name in the log header or error report.
+    EXPECT_EQ(cSharedOSInfo().GetWinPlatform(), 0);
+    EXPECT_EQ(cSharedOSInfo().fOSName(), "");
 }
