@@ -46,9 +46,8 @@ void cSharedFileSel::setDefaultExt(const std::string& ExtensionMask) { Dialog().
 
 void cSharedFileSel::GetPath(long flags) {
     // Path must exist; without the caller's file-must-exist bit the instruction text is accepted as
-    // the name, and the folder it stands in is the answer. Options are added to the caller's, as in
-    // every dialog method here.
-    Dialog().setFlags(flags + 0x800);
+    // the name, and the folder it stands in is the answer.
+    Dialog().setFlags(flags | 0x800);
     Dialog().setFilename(SharedLang().GetTranslation("Select path then click OPEN"));
     DisplayDialog(false);
 }
@@ -56,7 +55,7 @@ void cSharedFileSel::GetPath(long flags) {
 void cSharedFileSel::GetOutputFile(const std::string& Title, const std::string& DefaultFile, long flags) {
     Dialog().setFilename(!DefaultFile.empty() ? DefaultFile : DefaultFilename);
     WindowTitle = Title;
-    Dialog().setFlags(flags + 0x7F8802);
+    Dialog().setFlags(flags | 0x7F8802);
     Dialog().setCancelError(true);
     DisplayDialog(true);
 }
@@ -67,10 +66,9 @@ void cSharedFileSel::GetFilename() {
 }
 
 void cSharedFileSel::GetMultiFiles(std::string& Directory, std::vector<std::string>& Files, long& Counter, long flags) {
-    // A sum, not an Or: the dialog object keeps the flags the last dialog returned, so a second call on
-    // the same instance adds the multiple-selection bit to one that may already hold it. Callers that
-    // want several files more than once use a new instance each time.
-    Dialog().setFlags(Dialog().flags() + 512 + flags);
+    // Or, never a sum: a second call on the same instance must not carry the multiple-selection bit
+    // into the next one up.
+    Dialog().setFlags(Dialog().flags() | 512 | flags);
     Dialog().setInitDir(defaultPath_);
     DisplayDialog(false);
     if (Cancelled) return;

@@ -70,9 +70,9 @@ std::vector<std::string> cSharedFileSelect::GetFiles(const std::string& Director
         out.push_back(files.front());
         return out;
     }
-    // Entry 1 is the folder and the names follow. That holds when a start folder is given (the chooser
-    // then puts the chosen folder first); without one the chooser hands the folder back apart, and
-    // the first name is read as the folder.
-    for (size_t i = 1; i < files.size(); ++i) out.push_back(files.front() + "/" + files[i]);
+    // The start folder given takes the folder into the list's first entry; without one the folder
+    // arrives apart and every entry is a name.
+    std::string folder = Directory.empty() ? dir : files.front();
+    for (size_t i = Directory.empty() ? 0 : 1; i < files.size(); ++i) out.push_back(folder + "/" + files[i]);
     return out;
 }

@@ -337,7 +337,7 @@ TEST_F(FileSel, MultiFilesFillDirectoryFilesAndCounter) {
     }
 }
 
-TEST_F(FileSel, MultiFilesAddsToTheFlagsTheLastDialogReturned) {
+TEST_F(FileSel, MultiFilesKeepsSeveralChoicesOnASecondCall) {
     cSharedFileSel sel;
     std::string directory = "/in";
     std::vector<std::string> files;
@@ -348,11 +348,12 @@ TEST_F(FileSel, MultiFilesAddsToTheFlagsTheLastDialogReturned) {
     const long returned = sel.Dialog().flags();
     ASSERT_EQ(returned & cdlg::OFN_ALLOWMULTISELECT, cdlg::OFN_ALLOWMULTISELECT);
 
-    // The returned flags already hold the multiple-selection bit; adding it again carries it into the
-    // next bit up, so this second dialog on the same instance is a single choice.
+    // The returned flags already hold the multiple-selection bit; options are combined with Or, so a
+    // second dialog on the same instance still offers several files and no bit carries into the next.
     script.answer("FileOpen", Chose(dir.file("c.eml")));
     sel.GetMultiFiles(directory, files, counter, 0);
-    EXPECT_EQ(RequestFlags(last()) & cdlg::OFN_ALLOWMULTISELECT, 0);
+    EXPECT_EQ(RequestFlags(last()) & cdlg::OFN_ALLOWMULTISELECT, cdlg::OFN_ALLOWMULTISELECT);
+    EXPECT_EQ(RequestFlags(last()) & (cdlg::OFN_ALLOWMULTISELECT << 1), returned & (cdlg::OFN_ALLOWMULTISELECT << 1));
 
     // A fresh instance starts from no flags and does allow several files.
     cSharedFileSel fresh;

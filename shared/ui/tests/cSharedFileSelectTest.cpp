@@ -162,9 +162,9 @@ TEST_F(FileSelect, GetFilesGivesFullPathsInOrder) {
          {mail + "/c.eml", mail + "/a.eml", mail + "/b.eml"}},
         {"one file", dir.file("In"), mail + "/a.eml", {mail + "/a.eml"}},
         {"cancelled", dir.file("In"), "", {}},
-        // Without a start folder the chooser hands the folder back apart, and the list is still read
-        // as folder then names.
-        {"two files without a start folder", "", mail + "/a.eml\n" + mail + "/b.eml", {"a.eml/b.eml"}},
+        // Without a start folder the chooser hands the folder back apart and every entry is a name.
+        {"two files without a start folder", "", mail + "/a.eml\n" + mail + "/b.eml",
+         {mail + "/a.eml", mail + "/b.eml"}},
         {"one file without a start folder", "", mail + "/a.eml", {mail + "/a.eml"}},
     };
     for (const auto& c : cases) {
