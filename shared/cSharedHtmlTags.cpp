@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "shared/cSharedDateSubs.h"
 #include "shared/cSharedMath.h"
 #include "shared/cSharedText.h"
 
@@ -125,10 +126,14 @@ std::string EncloseInt(int32_t nNumber, const std::string& StartTag, const std::
     return StartTag + std::to_string(nNumber) + EndTag;
 }
 
-// Always written with "." so a file written on one system reads back on any other; the value text
-// has no comma to change, and the tags are left as the caller gave them.
+// Always written with "." so a file written on one system reads back on any other. Where the
+// decimal symbol is the comma, every comma of the joined text, tags included, becomes a point.
 std::string EncloseFloat(double nNumber, const std::string& StartTag, const std::string& EndTag) {
-    return StartTag + NumberText(nNumber, false, ".", true) + EndTag;
+    std::string out = StartTag + NumberText(nNumber, false, ".", true) + EndTag;
+    if (SharedDates().CommaThousandSeparator())
+        for (char& c : out)
+            if (c == ',') c = '.';
+    return out;
 }
 
 std::string EncloseString(const std::string& sText, const std::string& StartTag, const std::string& EndTag) {

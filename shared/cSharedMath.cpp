@@ -63,8 +63,21 @@ double LeadingNumber(const std::string& text) {
     s.reserve(text.size());
     for (char c : text)
         if (c != ' ' && c != '\t' && c != '\n') s += c;
-    if (s.size() >= 2 && s[0] == '&' && (s[1] == 'H' || s[1] == 'h' || s[1] == 'O' || s[1] == 'o'))
-        return static_cast<double>(std::strtoll(s.c_str() + 2, nullptr, (s[1] == 'H' || s[1] == 'h') ? 16 : 8));
+    if (s.size() >= 2 && s[0] == '&' && (s[1] == 'H' || s[1] == 'h' || s[1] == 'O' || s[1] == 'o')) {
+        // Only the digits of the base count: no sign and no "0x" prefix, so "&H-1" reads as 0.
+        const int base = (s[1] == 'H' || s[1] == 'h') ? 16 : 8;
+        double value = 0;
+        for (size_t i = 2; i < s.size(); ++i) {
+            const char c = s[i];
+            int digit = -1;
+            if (c >= '0' && c <= '9') digit = c - '0';
+            else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+            else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+            if (digit < 0 || digit >= base) break;
+            value = value * base + digit;
+        }
+        return value;
+    }
     size_t i = 0;
     std::string number;
     if (i < s.size() && (s[i] == '+' || s[i] == '-')) number += s[i++];

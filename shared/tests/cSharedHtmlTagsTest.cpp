@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "shared/cSharedDateSubs.h"
 #include "shared/cSharedHtmlTags.h"
 
 namespace {
@@ -66,6 +67,17 @@ TEST(TagValues, EncloseAndReadBack) {
     EXPECT_EQ(ExtractInt(EncloseInt(INT32_MAX, "<I>", "</I>"), "<I>", "</I>").value(), INT32_MAX);
 }
 
+// Where the decimal symbol is the comma the number is still written with a point, and so is every
+// comma of the tags; with a point as decimal symbol the tags stay as given.
+TEST(TagValues, EncloseFloatOnACommaSystemTurnsEveryCommaIntoAPoint) {
+    SetSharedDatesLocale(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(EncloseFloat(0.5, "<F,1>", "</F,1>"), "<F.1>0.5</F.1>");
+    EXPECT_DOUBLE_EQ(ExtractFloat(EncloseFloat(1234.25, "<F>", "</F>"), "<F>", "</F>"), 1234.25);
+    SetSharedDatesLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    EXPECT_EQ(EncloseFloat(0.5, "<F,1>", "</F,1>"), "<F,1>0.5</F,1>");
+    SetSharedDatesLocale(std::nullopt);
+}
+
 TEST(PercentCoding, Cases) {
     EXPECT_EQ(HtmlEncode("a b<c>"), "a%20b%3Cc%3E");
     EXPECT_EQ(HtmlEncode("\t"), "%09");
@@ -79,6 +91,12 @@ TEST(PercentCoding, Cases) {
     EXPECT_EQ(HtmlDecode("%zz"), std::string("\0", 1));
     EXPECT_EQ(HtmlDecode("%e9%E9"), "\xE9\xE9");
     EXPECT_EQ(HtmlDecode("plain"), "plain");
+    // Only hexadecimal digits count after the "%": a sign or an "0x" is no number and gives code 0,
+    // and a digit followed by another character reads as that one digit.
+    EXPECT_EQ(HtmlDecode("%-1"), std::string("\0", 1));
+    EXPECT_EQ(HtmlDecode("%+5"), std::string("\0", 1));
+    EXPECT_EQ(HtmlDecode("%0x"), std::string("\0", 1));
+    EXPECT_EQ(HtmlDecode("%4z!"), "\x04!");
 }
 
 TEST(PercentCoding, RoundTripsEveryByte) {
