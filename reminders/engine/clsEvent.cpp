@@ -63,7 +63,11 @@ void clsEvent::CalcDueDate(Date target) {
     ErrorTrap trap("CalcDueDate", kModule);
     MailSent = false;
     if (recurrenceType_ < 0 || recurrenceType_ > 5) return;
-    const std::string problem = RuleProblem();
+    // A periodic rule whose start already lies on or after the target takes no step at all, so even a
+    // period that could never advance gives the start date.
+    const bool periodic = recurrenceType_ == 2 || recurrenceType_ == 3 || recurrenceType_ == 5;
+    const bool noStep = periodic && !(startDate_ < zorbel::DateOnly(target));
+    const std::string problem = noStep ? std::string() : RuleProblem();
     if (!problem.empty()) {
         trap(RunError{errs::InvalidCall, "Recurrence rule of event " + IDCode + " refused: " + problem});
         return;

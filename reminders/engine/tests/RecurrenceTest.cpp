@@ -176,6 +176,29 @@ TEST(Recurrence, RulesThatNeverMatchAreRefusedAndLeaveTheDates) {
     }
 }
 
+// A bad period only matters once a step is taken: a start on or after the target is the due date.
+TEST(Recurrence, BadPeriodWithStartNotYetReachedGivesTheStartDate) {
+    testing_support::TempFolder dir(true);
+    ClockReset reset;
+    SetToday(D(2024, 5, 15));
+    const std::pair<long, int> rules[] = {{2, 0}, {3, -1}, {3, 4700}, {5, 0}};
+    for (const auto& [type, period] : rules) {
+        SCOPED_TRACE(std::to_string(type) + "/" + std::to_string(period));
+        for (Date start : {D(2024, 5, 15), D(2024, 6, 3)}) {
+            clsEvent e;
+            e.setRecurrenceType(type);
+            e.setPeriod(period);
+            e.setStartDate(start);
+            e.setDueDate(D(2020, 1, 1));
+            e.MailSent = true;
+            e.CalcNextDueDate();
+            EXPECT_FALSE(e.MailSent);
+            EXPECT_EQ(e.DueDate(), start);
+            EXPECT_EQ(e.StartDate(), start);
+        }
+    }
+}
+
 TEST(Recurrence, AHugePeriodEndsAtTheCalendarsEdgeWithoutChangingTheEvent) {
     testing_support::TempFolder dir(true);
     ClockReset reset;
