@@ -11,8 +11,11 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "mail/model/clsCache.h"
+#include "mail/model/clsMessage.h"
+#include "mail/model/modLoadSaveMsg.h"
 #include "mail/model/modSubs.h"
 #include "platform/ProgramFolder.h"
 
@@ -127,8 +130,25 @@ void ReconcileFilledCache(benchmark::State& state) {
     PeakMemory(state);
 }
 
+// Downloaded messages stored one after another into a big folder: a new name, then the file.
+void SaveIntoBigFolder(benchmark::State& state) {
+    const std::string folder = Folder(int(state.range(0)));
+    int i = 0;
+    std::vector<std::string> saved;
+    for (auto _ : state) {
+        clsMessage msg;
+        msg.CreateFromText(Message(i++), false);
+        msg.setFilename(modSubs::GetUnusedFilename(false, folder, msg.Subject(), ".eml"));
+        benchmark::DoNotOptimize(modLoadSaveMsg::SaveMessage(msg));
+        saved.push_back(msg.Filename());
+    }
+    for (const std::string& f : saved) QFile::remove(QFile::decodeName(f.c_str()));
+    state.SetItemsProcessed(state.iterations());
+}
+
 }  // namespace
 
+BENCHMARK(SaveIntoBigFolder)->Arg(1000)->Arg(10000)->Arg(50000)->Iterations(500)->Unit(benchmark::kMillisecond);
 BENCHMARK(FillFromCacheFile)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReconcileFilledCache)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(FillFromFiles)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);

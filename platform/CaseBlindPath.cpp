@@ -10,7 +10,10 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <algorithm>
+#include <optional>
 #include <unordered_map>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -42,14 +45,16 @@ std::string BaseOf(const std::string& path) {
     return p == std::string::npos ? path : path.substr(p + 1);
 }
 
-// A folder's names by their folded form, kept while the folder is unchanged. A folder whose
-// modification time is too recent is never kept: the file system's clock is coarse, so a change a
-// moment later could leave the same time behind.
+// A folder's names by their folded form, kept while the folder's modification time says nobody
+// changed it. Our own creates, renames and erases update the index in place, so saving one file
+// after another into a big folder never lists it again; a change by anyone else moves the folder's
+// time and the next look-up lists the folder afresh.
 struct FolderNames {
     dev_t dev = 0;
     ino_t ino = 0;
     timespec mtime{};
-    std::unordered_map<QString, std::string> byFolded;
+    // Every name on disk under its folded form; several case variants sorted by bytes.
+    std::unordered_map<QString, std::vector<std::string>> byFolded;
 };
 
 std::unordered_map<std::string, FolderNames>& NameCache() {
@@ -59,50 +64,101 @@ std::unordered_map<std::string, FolderNames>& NameCache() {
 
 void Forget(const std::string& folder) { NameCache().erase(folder); }
 
-void AddCandidate(std::unordered_map<QString, std::string>& map, const char* name) {
-    QString folded = Fold(name);
-    auto it = map.find(folded);
-    if (it == map.end())
-        map.emplace(std::move(folded), name);
-    else if (std::strcmp(name, it->second.c_str()) < 0)
-        it->second = name;  // several variants: the same one every time
+bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+bool Matches(const FolderNames& f, const struct stat& st) {
+    return f.dev == st.st_dev && f.ino == st.st_ino && SameTime(f.mtime, st.st_mtim);
+}
+
+void AddName(FolderNames& f, const std::string& name) {
+    std::vector<std::string>& v = f.byFolded[Fold(name)];
+    auto at = std::lower_bound(v.begin(), v.end(), name);
+    if (at == v.end() || *at != name) v.insert(at, name);
+}
+
+void DropName(FolderNames& f, const std::string& name) {
+    auto it = f.byFolded.find(Fold(name));
+    if (it == f.byFolded.end()) return;
+    std::erase(it->second, name);
+    if (it->second.empty()) f.byFolded.erase(it);
+}
+
+// A listing may be kept only when a later change by anyone must move the folder's time: the folder
+// was last changed in an earlier tick of the file system's clock than the one the listing began in.
+// A file system that stamps whole seconds only may stamp two seconds alike.
+bool ListingOutlivesItsTick(const timespec& mtime, const timespec& listedAt) {
+    if (mtime.tv_nsec == 0) return mtime.tv_sec + 2 < listedAt.tv_sec;
+    return mtime.tv_sec < listedAt.tv_sec || (mtime.tv_sec == listedAt.tv_sec && mtime.tv_nsec < listedAt.tv_nsec);
 }
 
 // The existing name in `folder` that equals `name` but for case, or "" when there is none.
 std::string FindVariant(const std::string& folder, const std::string& name) {
+    timespec listedAt{};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &listedAt);
     struct stat st;
     if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
     QString wanted = Fold(name);
     auto& cache = NameCache();
     auto it = cache.find(folder);
-    if (it != cache.end() && it->second.dev == st.st_dev && it->second.ino == st.st_ino &&
-        it->second.mtime.tv_sec == st.st_mtim.tv_sec && it->second.mtime.tv_nsec == st.st_mtim.tv_nsec) {
+    if (it != cache.end() && Matches(it->second, st)) {
         auto hit = it->second.byFolded.find(wanted);
-        return hit == it->second.byFolded.end() ? std::string() : hit->second;
+        return hit == it->second.byFolded.end() ? std::string() : hit->second.front();
     }
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) return {};
-    std::unordered_map<QString, std::string> names;
+    FolderNames entry;
     while (dirent* e = ::readdir(dir)) {
         if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-        AddCandidate(names, e->d_name);
+        AddName(entry, e->d_name);
     }
     ::closedir(dir);
     std::string found;
-    if (auto hit = names.find(wanted); hit != names.end()) found = hit->second;
-    if (st.st_mtim.tv_sec + 2 < std::time(nullptr)) {
+    if (auto hit = entry.byFolded.find(wanted); hit != entry.byFolded.end()) found = hit->second.front();
+    if (ListingOutlivesItsTick(st.st_mtim, listedAt)) {
         if (cache.size() > 256) cache.clear();
-        FolderNames entry;
         entry.dev = st.st_dev;
         entry.ino = st.st_ino;
         entry.mtime = st.st_mtim;
-        entry.byFolded = std::move(names);
         cache[folder] = std::move(entry);
     } else if (it != cache.end()) {
         cache.erase(it);
     }
     return found;
 }
+
+// One change of our own to a folder's names. Made before the change, it notes whether the folder's
+// index is still current; Done() then applies the change to the index and takes the folder's new
+// time, or forgets the index when it was not current or the change failed.
+class OwnChange {
+public:
+    explicit OwnChange(std::string folder) : folder_(std::move(folder)) {
+        auto& cache = NameCache();
+        auto it = cache.find(folder_);
+        struct stat st;
+        current_ = it != cache.end() && ::stat(folder_.c_str(), &st) == 0 && Matches(it->second, st);
+    }
+    void Added(const std::string& name) { added_.push_back(name); }
+    void Dropped(const std::string& name) { dropped_.push_back(name); }
+    void Done(bool ok) {
+        auto& cache = NameCache();
+        auto it = cache.find(folder_);
+        struct stat st;
+        if (!ok || !current_ || it == cache.end() || ::stat(folder_.c_str(), &st) != 0) {
+            Forget(folder_);
+            return;
+        }
+        for (const std::string& n : dropped_) DropName(it->second, n);
+        for (const std::string& n : added_) AddName(it->second, n);
+        it->second.dev = st.st_dev;
+        it->second.ino = st.st_ino;
+        it->second.mtime = st.st_mtim;
+    }
+
+private:
+    std::string folder_;
+    bool current_ = false;
+    std::vector<std::string> added_, dropped_;
+};
 
 QDateTime LocalFromSeconds(time_t secs) {
     return QDateTime::fromSecsSinceEpoch(qint64(secs)).toLocalTime();
@@ -270,8 +326,12 @@ Result<void> MakeWritable(std::string_view in) {
 Result<void> RemoveFile(std::string_view in) {
     std::string path = ResolvePath(in);
     if (int e = Fault(FileOp::Remove, path)) return Errno(e);
-    if (::unlink(path.c_str()) != 0) return Errno(errno);
-    Forget(ParentOf(path));
+    OwnChange change(ParentOf(path));
+    change.Dropped(BaseOf(path));
+    const bool ok = ::unlink(path.c_str()) == 0;
+    const int e = errno;
+    change.Done(ok);
+    if (!ok) return Errno(e);
     return {};
 }
 
@@ -279,8 +339,12 @@ Result<void> MakeFolder(std::string_view in) {
     std::string path = ResolvePath(in);
     while (path.size() > 1 && path.back() == '/') path.pop_back();
     if (int e = Fault(FileOp::MakeFolder, path)) return Errno(e);
-    if (::mkdir(path.c_str(), 0777) != 0) return Errno(errno);
-    Forget(ParentOf(path));
+    OwnChange change(ParentOf(path));
+    change.Added(BaseOf(path));
+    const bool ok = ::mkdir(path.c_str(), 0777) == 0;
+    const int e = errno;
+    change.Done(ok);
+    if (!ok) return Errno(e);
     return {};
 }
 
@@ -288,9 +352,13 @@ Result<void> RemoveFolder(std::string_view in) {
     std::string path = ResolvePath(in);
     while (path.size() > 1 && path.back() == '/') path.pop_back();
     if (int e = Fault(FileOp::RemoveFolder, path)) return Errno(e);
-    if (::rmdir(path.c_str()) != 0) return Errno(errno);
-    Forget(ParentOf(path));
+    OwnChange change(ParentOf(path));
+    change.Dropped(BaseOf(path));
+    const bool ok = ::rmdir(path.c_str()) == 0;
+    const int e = errno;
+    change.Done(ok);
     Forget(path);
+    if (!ok) return Errno(e);
     return {};
 }
 
@@ -395,11 +463,19 @@ Result<void> MoveFile(std::string_view fromIn, std::string_view toIn) {
         // Only the case differs: rename the one file.
     }
     if (int e = Fault(FileOp::Rename, from)) return Errno(e);
+    const std::string fromFolder = ParentOf(from);
+    const std::string toFolder = ParentOf(target);
+    OwnChange leaving(fromFolder);
+    std::optional<OwnChange> arriving;
+    if (toFolder != fromFolder) arriving.emplace(toFolder);
     Result<void> r = existing.empty() ? RenameNoReplace(from, target)
                                       : (::rename(from.c_str(), target.c_str()) == 0 ? Result<void>()
                                                                                       : Errno(errno));
-    Forget(ParentOf(from));
-    Forget(folder);
+    leaving.Dropped(BaseOf(from));
+    (arriving ? *arriving : leaving).Added(name);
+    leaving.Done(r.ok());
+    if (arriving) arriving->Done(r.ok());
+    if (toFolder != folder) Forget(folder);
     return r;
 }
 
@@ -453,14 +529,22 @@ Result<FileHandle> FileHandle::Open(std::string_view in, Mode mode) {
     case Mode::Append: flags |= O_WRONLY | O_CREAT | O_APPEND; break;
     case Mode::ReadWrite: flags |= O_RDWR; break;
     }
+    // Opening for writing may create the file: a new name in its folder.
+    std::optional<OwnChange> change;
+    struct stat before;
+    if (mode != Mode::Read && mode != Mode::ReadWrite && ::lstat(path.c_str(), &before) != 0) {
+        change.emplace(ParentOf(path));
+        change->Added(BaseOf(path));
+    }
     int fd = ::open(path.c_str(), flags, 0666);
-    if (fd < 0) return ErrorFromErrno(errno);
+    const int openErrno = errno;
+    if (change) change->Done(fd >= 0);
+    if (fd < 0) return ErrorFromErrno(openErrno);
     struct stat st;
     if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
         ::close(fd);
         return MakeError(errs::PathFileAccess);
     }
-    if (mode != Mode::Read) Forget(ParentOf(path));
     FileHandle h;
     h.fd_ = fd;
     h.path_ = path;
@@ -476,8 +560,12 @@ Result<FileHandle> FileHandle::CreateReplacement(std::string_view targetIn, mode
     std::string tmpl = (folder == "/" ? "/" : folder + "/") + "." + base + ".new-XXXXXX";
     std::vector<char> name(tmpl.begin(), tmpl.end());
     name.push_back('\0');
+    OwnChange change(folder);
     int fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) return ErrorFromErrno(errno);
+    const int e = errno;
+    if (fd >= 0) change.Added(BaseOf(name.data()));
+    change.Done(fd >= 0);
+    if (fd < 0) return ErrorFromErrno(e);
     struct stat st;
     mode_t mode;
     if (::stat(target.c_str(), &st) == 0) {
@@ -615,14 +703,18 @@ Result<void> FileHandle::Commit(bool replace) {
         return ErrorFromErrno(e);
     }
     // Without replace, link() refuses an existing target where rename() would not.
+    OwnChange change(ParentOf(target_));
+    change.Dropped(BaseOf(path_));
     if (replace ? ::rename(path_.c_str(), target_.c_str()) != 0 : ::link(path_.c_str(), target_.c_str()) != 0) {
         int e = errno;
         ::unlink(path_.c_str());
+        change.Done(true);
         target_.clear();
         return ErrorFromErrno(e);
     }
     if (!replace) ::unlink(path_.c_str());
-    Forget(ParentOf(target_));
+    change.Added(BaseOf(target_));
+    change.Done(true);
     path_ = target_;
     target_.clear();
     return {};

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -63,6 +64,47 @@ TEST(CaseBlindPath, NewFileInAFolderJustListedIsFound) {
     EXPECT_EQ(ResolvePath(dir.file("A.TXT")), dir.file("A.TXT"));
     dir.write("a.txt", "");
     EXPECT_EQ(ResolvePath(dir.file("A.TXT")), dir.file("a.txt"));
+}
+
+TEST(CaseBlindPath, OwnCreatesRenamesAndErasesKeepTheNameIndexTrue) {
+    // Our own changes update the folder's name index in place instead of listing the folder again;
+    // every look-up after them must see the folder as it is.
+    TempFolder dir;
+    dir.write("old.txt", "");
+    ASSERT_EQ(ResolvePath(dir.file("OLD.TXT")), dir.file("old.txt"));
+    ASSERT_TRUE(ReplaceFileContents(dir.file("New.eml"), "x").ok());
+    EXPECT_EQ(ResolvePath(dir.file("NEW.EML")), dir.file("New.eml"));
+    ASSERT_TRUE(MoveFile(dir.file("NEW.EML"), dir.file("new.eml")).ok());  // a read state change
+    EXPECT_EQ(ResolvePath(dir.file("NEW.EML")), dir.file("new.eml"));
+    EXPECT_EQ(Names(dir.path()), (std::set<std::string>{"new.eml", "old.txt"}));
+    ASSERT_TRUE(RemoveFile(dir.file("OLD.txt")).ok());
+    EXPECT_EQ(ResolvePath(dir.file("OLD.TXT")), dir.file("OLD.TXT"));
+    {
+        auto f = FileHandle::Open(dir.file("Log.TXT"), FileHandle::Mode::Append);
+        ASSERT_TRUE(f.ok());
+    }
+    EXPECT_EQ(ResolvePath(dir.file("log.txt")), dir.file("Log.TXT"));
+    ASSERT_TRUE(MakeFolder(dir.file("Sub")).ok());
+    EXPECT_EQ(ResolvePath(dir.file("SUB/x")), dir.file("Sub/x"));
+    ASSERT_TRUE(MoveFile(dir.file("log.txt"), dir.file("sub/Log.txt")).ok());
+    EXPECT_EQ(ResolvePath(dir.file("LOG.TXT")), dir.file("LOG.TXT"));
+    EXPECT_EQ(ResolvePath(dir.file("sub/LOG.TXT")), dir.file("Sub/Log.txt"));
+    // Two variants on disk: erasing one leaves the other findable.
+    dir.write("Sub/LOG.TXT", "");
+    ASSERT_TRUE(RemoveFile(dir.file("Sub/Log.txt")).ok());
+    EXPECT_EQ(ResolvePath(dir.file("sub/log.txt")), dir.file("Sub/LOG.TXT"));
+}
+
+TEST(CaseBlindPath, NameMadeByAnotherProgramAfterOwnChangesIsFound) {
+    TempFolder dir;
+    dir.write("a.txt", "");
+    ASSERT_TRUE(ReplaceFileContents(dir.file("b.txt"), "x").ok());
+    ASSERT_EQ(ResolvePath(dir.file("C.TXT")), dir.file("C.TXT"));
+    // Another program adds a file; the folder's time moves on as the file system's clock does.
+    dir.write("c.txt", "");
+    timespec t[2] = {{0, UTIME_OMIT}, {1700000000, 123}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, dir.path().c_str(), t, 0), 0);
+    EXPECT_EQ(ResolvePath(dir.file("C.TXT")), dir.file("c.txt"));
 }
 
 TEST(CaseBlindPath, WildcardsAreCaseBlindAndStarDotStarMatchesAll) {
