@@ -47,7 +47,7 @@ long LeadingWholeNumber(const std::string& text, bool* found) {
     return long(std::clamp<long long>(v, LONG_MIN / 2, LONG_MAX / 2));
 }
 
-int16_t Clamp16(long v) { return int16_t(std::clamp<long>(v, INT16_MIN, INT16_MAX)); }
+int32_t Clamp32(long long v) { return int32_t(std::clamp<long long>(v, INT32_MIN, INT32_MAX)); }
 
 bool WriteValue(const std::string& path, long value, const ErrorTrap& trap) {
     cSharedFileSubs& files = SharedFiles();
@@ -58,10 +58,10 @@ bool WriteValue(const std::string& path, long value, const ErrorTrap& trap) {
 
 }  // namespace
 
-int16_t ReadUnreadTag(const std::string& folder) {
+int32_t ReadUnreadTag(const std::string& folder) {
     std::string text;
     SharedFiles().LoadTextFile(Folder(folder) + kUnreadRead, text);
-    return Clamp16(LeadingWholeNumber(text, nullptr));
+    return Clamp32(LeadingWholeNumber(text, nullptr));
 }
 
 long ReadLastMessageTag(const std::string& folder) {
@@ -81,20 +81,20 @@ long ReadLastMessageTag(const std::string& folder) {
     return v;
 }
 
-void AddToUnreadTag(const std::string& folder, int16_t count) {
+void AddToUnreadTag(const std::string& folder, int32_t count) {
     ErrorTrap trap("AddToUnreadTag", kModule);
     if (count == 0) count = 1;
-    const long sum = long(ReadUnreadTag(folder)) + long(count);
-    // Past the 16-bit range the count stays at its end rather than wrapping to the other sign.
-    WriteValue(Folder(folder) + kUnreadWrite, Clamp16(sum), trap);
+    const long long sum = (long long)ReadUnreadTag(folder) + (long long)count;
+    // Past the 32-bit range the count stays at its end rather than wrapping to the other sign.
+    WriteValue(Folder(folder) + kUnreadWrite, Clamp32(sum), trap);
 }
 
-void RemoveFromUnreadTag(const std::string& folder, int16_t count) {
+void RemoveFromUnreadTag(const std::string& folder, int32_t count) {
     if (count == 0) count = 1;
-    AddToUnreadTag(folder, count == INT16_MIN ? INT16_MAX : int16_t(-count));
+    AddToUnreadTag(folder, count == INT32_MIN ? INT32_MAX : int32_t(-count));
 }
 
-void CreateUnreadTag(const std::string& folder, int16_t count) {
+void CreateUnreadTag(const std::string& folder, int32_t count) {
     ErrorTrap trap("CreateUnreadTag", kModule);
     if (count == 0) count = 1;
     WriteValue(Folder(folder) + kUnreadWrite, count, trap);

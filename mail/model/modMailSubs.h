@@ -8,17 +8,18 @@ class clsMessage;
 
 namespace modMailSubs {
 
-// A count of 0 stands for one message.
-void AddToUnreadTag(const std::string& Folder, int16_t Count);
-void RemoveFromUnreadTag(const std::string& Folder, int16_t Count);
-void CreateUnreadTag(const std::string& Folder, int16_t Count);
+// A count of 0 stands for one message. Counts are full 32-bit numbers: a big folder holds more
+// than 32,767 unread messages.
+void AddToUnreadTag(const std::string& Folder, int32_t Count);
+void RemoveFromUnreadTag(const std::string& Folder, int32_t Count);
+void CreateUnreadTag(const std::string& Folder, int32_t Count);
 void DeleteUnreadTag(const std::string& Folder);
 // Raises LastMsg.tag to the receive day of an unread message.
 void AddToLastMessageTag(const std::string& Folder, const clsMessage& Message);
 
 // The stored values as the folder tree reads them: 0 for a missing or unreadable file; a LastMsg.tag
 // that holds no whole number reads as older than any message.
-int16_t ReadUnreadTag(const std::string& Folder);
+int32_t ReadUnreadTag(const std::string& Folder);
 long ReadLastMessageTag(const std::string& Folder);
 
 // A folder caption without its " (n)" groups: "Folders/Inbox (3)/Sub (12)" gives "Folders/Inbox/Sub".

@@ -76,12 +76,14 @@ TEST(UnreadTag, CountsAddUpInOneFile) {
     struct Step {
         std::string before;  // "-" for no file
         int op;              // 0 add, 1 remove, 2 create
-        int16_t count;
+        int32_t count;
         std::string after;
     } steps[] = {
         {"-", 0, 0, "1"},     {"-", 1, 0, "-1"},       {"7", 0, 3, "10"},      {"5\r\n", 1, 2, "3"},
         {"-", 2, 0, "1"},     {"9", 2, 4, "4"},        {" \t12", 0, 0, "13"},  {"junk", 0, 2, "2"},
-        {"32767", 0, 5, "32767"}, {"-32768", 1, 1, "-32768"},
+        // A big folder counts past 32,767 unread messages.
+        {"32767", 0, 5, "32772"}, {"-32768", 1, 1, "-32769"}, {"40000", 1, 0, "39999"},
+        {"2147483647", 0, 0, "2147483647"},
     };
     for (const Step& s : steps) {
         QFile::remove(QString::fromStdString(f + "/Unread.tag"));
