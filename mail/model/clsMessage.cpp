@@ -267,6 +267,39 @@ void clsMessage::DeleteMimeParts() {
     m_MimeParts->clear();
 }
 
+std::string clsMessage::RawText() const {
+    if (!m_RawIsParts) return m_RawMessage;
+    std::string t;
+    t.reserve(m_Headers.size() + kBlank.size() + m_MessageBody.size());
+    t += m_Headers;
+    t += kBlank;
+    t += m_MessageBody;
+    return t;
+}
+
+std::string& clsMessage::RawForChange() {
+    if (m_RawIsParts) {
+        m_RawMessage = RawText();
+        m_RawIsParts = false;
+    }
+    return m_RawMessage;
+}
+
+const std::string& clsMessage::Messagetext() const {
+    if (m_TextIsParts) {
+        m_Messagetext = m_Headers;
+        m_Messagetext += kBlank;
+        m_Messagetext += m_MessageBody;
+        m_TextIsParts = false;
+    }
+    return m_Messagetext;
+}
+
+void clsMessage::KeepParsedTexts() {
+    RawForChange();
+    (void)Messagetext();
+}
+
 // ---------------------------------------------------------------- parsing
 
 void clsMessage::CreateFromText(const std::string& text, bool headerOnly) {
@@ -286,19 +319,27 @@ void clsMessage::CreateFromText(const std::string& text, bool headerOnly) {
     HighPriority = false;
     m_HasAttachment = false;
 
-    m_RawMessage = text;
     // Kilobytes, halves to the even neighbour (nearbyint under the default rounding mode).
     double kb = std::nearbyint(double(text.size()) / 1024.0);
     m_Size = kb < 1 ? 1.0f : float(kb);
 
     size_t blank = text.find(kBlank);
     if (blank == std::string::npos) {
+        // Headers, body and Messagetext keep what they held: the raw text must not be made from them.
+        KeepParsedTexts();
+        m_RawMessage = text;
+        m_RawIsParts = false;
         model_services::AddAction("Invalid message format", "createfromtext", std::string(kModule));
         return;
     }
+    // The text is held once, as its two parts: a folder of header-only records would otherwise keep
+    // every header block three times.
     m_Headers = text.substr(0, blank);
     m_MessageBody = text.substr(blank + 4);
-    m_Messagetext = text;
+    std::string().swap(m_RawMessage);
+    std::string().swap(m_Messagetext);
+    m_RawIsParts = true;
+    m_TextIsParts = true;
 
     std::string previous;
     std::string rawSubject;
@@ -546,10 +587,10 @@ HeaderSplit SplitRaw(const std::string& raw) {
 std::string clsMessage::RawMessage() const {
     HeaderSplit s;
     try {
-        s = SplitRaw(m_RawMessage);
+        s = SplitRaw(RawText());
     } catch (const std::bad_alloc&) {
         Trap(MakeError(errs::OutOfMemory), "RawMessage");
-        return m_RawMessage;
+        return RawText();
     }
     auto insert = [&](const std::string& line) {
         if (!s.hasBlank) return;
@@ -584,21 +625,23 @@ std::string clsMessage::RawMessage() const {
 }
 
 void clsMessage::RemoveReceiveDate() {
-    size_t blank = m_RawMessage.find(kBlank);
-    size_t headEnd = blank == std::string::npos ? m_RawMessage.size() : blank + 2;
-    size_t p = m_RawMessage.find("X-Receive-Date");
+    std::string& raw = RawForChange();
+    size_t blank = raw.find(kBlank);
+    size_t headEnd = blank == std::string::npos ? raw.size() : blank + 2;
+    size_t p = raw.find("X-Receive-Date");
     if (p == std::string::npos || p >= headEnd) return;
-    size_t eol = m_RawMessage.find("\r\n", p);
-    m_RawMessage.erase(p, eol == std::string::npos ? std::string::npos : eol + 2 - p);
+    size_t eol = raw.find("\r\n", p);
+    raw.erase(p, eol == std::string::npos ? std::string::npos : eol + 2 - p);
 }
 
 void clsMessage::TagAsSpam() {
     try {
         if (Contains(m_Headers, "Subject: SPAM:")) return;
-        size_t blank = m_RawMessage.find(kBlank);
-        size_t headEnd = blank == std::string::npos ? m_RawMessage.size() : blank + 2;
-        std::string head = ReplaceAll(std::string_view(m_RawMessage).substr(0, headEnd), "Subject: ", "Subject: SPAM: ");
-        m_RawMessage = head + m_RawMessage.substr(headEnd);
+        std::string& raw = RawForChange();
+        size_t blank = raw.find(kBlank);
+        size_t headEnd = blank == std::string::npos ? raw.size() : blank + 2;
+        std::string head = ReplaceAll(std::string_view(raw).substr(0, headEnd), "Subject: ", "Subject: SPAM: ");
+        raw = head + raw.substr(headEnd);
     } catch (const std::bad_alloc&) {
         Trap(MakeError(errs::OutOfMemory), "TagAsSpam");
     }

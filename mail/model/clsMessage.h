@@ -79,23 +79,35 @@ public:
         return m_AttachmentNames ? &*m_AttachmentNames : nullptr;
     }
     void TagAsSpam();
-    void ReplaceRawMessage(std::string text) { m_RawMessage = std::move(text); }
+    void ReplaceRawMessage(std::string text) {
+        m_RawMessage = std::move(text);
+        m_RawIsParts = false;
+    }
     // The text to store or send: the raw text with the program's own header lines brought in line
     // with the record.
     std::string RawMessage() const;
     void RemoveReceiveDate();
 
     const std::string& Headers() const { return m_Headers; }
-    void setHeaders(std::string v) { m_Headers = std::move(v); }
+    void setHeaders(std::string v) {
+        KeepParsedTexts();
+        m_Headers = std::move(v);
+    }
     // The stored path, in lower case when read and upper case when unread.
     std::string Filename() const;
     void setFilename(std::string v) { m_Filename = std::move(v); }
     const std::string& DestFolder() const { return m_DestFolder; }
     void setDestFolder(std::string v) { m_DestFolder = std::move(v); }
     const std::string& MessageBody() const { return m_MessageBody; }
-    void setMessageBody(std::string v) { m_MessageBody = std::move(v); }
-    const std::string& Messagetext() const { return m_Messagetext; }
-    void setMessagetext(std::string v) { m_Messagetext = std::move(v); }
+    void setMessageBody(std::string v) {
+        KeepParsedTexts();
+        m_MessageBody = std::move(v);
+    }
+    const std::string& Messagetext() const;
+    void setMessagetext(std::string v) {
+        m_Messagetext = std::move(v);
+        m_TextIsParts = false;
+    }
 
 #define CLSMESSAGE_TEXT(Name)                                   \
     const std::string& Name() const { return m_##Name; }        \
@@ -138,8 +150,15 @@ private:
     void AddMimePart(std::string contentType, std::string_view body, std::string name, std::string sectionName,
                      std::string_view encoding);
     void CreateStrippedBody();
+    // A parsed text is kept once, as its header block and body; the raw text and Messagetext are
+    // made from them only when asked for or before either part changes.
+    std::string RawText() const;
+    std::string& RawForChange();
+    void KeepParsedTexts();
 
     std::string m_RawMessage;
+    bool m_RawIsParts = false;         // the raw text is Headers + blank line + MessageBody
+    mutable bool m_TextIsParts = false;  // Messagetext is, likewise
     std::optional<std::vector<clsMimeType>> m_MimeParts;
     std::optional<std::vector<std::string>> m_AttachmentNames;
     int m_AttachedMsgCounter = 0;
@@ -150,7 +169,8 @@ private:
     int m_FromAccount = 0;
     int32_t m_Colour = 0;
     float m_Size = 0;
-    std::string m_Headers, m_Filename, m_DestFolder, m_MessageBody, m_Messagetext;
+    std::string m_Headers, m_Filename, m_DestFolder, m_MessageBody;
+    mutable std::string m_Messagetext;
     std::string m_Encrypted, m_Comments, m_Keywords, m_References, m_InReplyTo, m_OrigIP, m_UserAgent, m_To_Email,
         m_DeliveredTo_Email, m_BCC, m_CC, m_Sender, m_ReplyTo, m_Subject, m_From, m_MessageTo, m_MessageID,
         m_SendDate, m_Received, m_ReceiveDate, m_ReturnPath;

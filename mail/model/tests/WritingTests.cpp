@@ -99,3 +99,30 @@ TEST_F(Writing, TagAsSpamEditsSubjectsOfTheHeaderOnly) {
     tagged.TagAsSpam();
     EXPECT_EQ(tagged.RawMessage().substr(0, 20), "Subject: SPAM: old\r\n");
 }
+
+TEST_F(Writing, ChangingTheParsedPartsLeavesTheStoredAndWholeTextsAsParsed) {
+    // The record holds a parsed text once; the windows may change Headers and MessageBody later,
+    // and neither the text to store nor Messagetext may follow them.
+    const std::string text = "Subject: One\r\nX-Message-Tags: a\r\n\r\nfirst body\r\n";
+    clsMessage m;
+    m.CreateFromText(text, false);
+    EXPECT_EQ(m.Messagetext(), text);
+    m.setHeaders("Subject: Two");
+    m.setMessageBody("second body");
+    EXPECT_EQ(m.Messagetext(), text);
+    EXPECT_EQ(m.RawMessage(), "Subject: One\r\nX-Message-Tags: a\r\nX-Receive-Date: 2024-03-05 07:08:09\r\n\r\n"
+                              "first body\r\n");
+    // A later text without a blank line replaces the stored text but not the parsed parts.
+    m.CreateFromText("no blank line", false);
+    EXPECT_EQ(m.Headers(), "Subject: Two");
+    EXPECT_EQ(m.MessageBody(), "second body");
+    EXPECT_EQ(m.Messagetext(), text);
+    EXPECT_EQ(m.RawMessage(), "no blank line");
+    // Marks applied to a freshly parsed record reach the stored text.
+    clsMessage s;
+    s.CreateFromText(text, true);
+    s.TagAsSpam();
+    s.RemoveReceiveDate();
+    EXPECT_EQ(s.RawMessage().substr(0, 20), "Subject: SPAM: One\r\n");
+    EXPECT_EQ(s.Messagetext(), text);
+}
