@@ -122,6 +122,7 @@ frmGetMail::~frmGetMail() {
     DiscardTempFile();
 }
 
+
 void frmGetMail::setFilterSets(frmFilters* serverSet, frmFilters* localSet) {
     Judge server, local;
     if (serverSet) server = [serverSet](clsMessage& m, bool bayes) { serverSet->CheckMessage(m, bayes); };
@@ -707,24 +708,27 @@ bool frmGetMail::OpenTempFile() {
     Log("Opening temporary output file for inbound message");
     const int secs = int(std::lround(QTime(0, 0).msecsTo(platform::Now().time()) / 1000.0));
     tempName_ = modSubs::MessageStorePath + "/mail_" + Num(secs) + ".tmp";
-    const int h = SharedFiles().OpenOutputFile(tempName_);
-    if (h > 0) {
-        tempFile_ = h;
+    // A scratch file: it is read back and erased as soon as the message is complete, so it is
+    // written straight, without the flush to disk that a file meant to stay would need.
+    auto opened = platform::FileHandle::Open(tempName_, platform::FileHandle::Mode::Write);
+    if (opened.ok()) {
+        tempFile_ = std::move(opened.value());
         tempFailed_ = false;
-        Log("Using file handle #" + Num(h) + " for this message");
+        Log("Using file " + tempName_ + " for this message");
         return true;
     }
+    ErrorTrap("DataArrival", kModule)(opened.error());
     tempName_.clear();
-    emit POPError(Title(), "Unable to open temporary mail file");
     const uint64_t gen = generation_;
+    emit POPError(Title(), "Unable to open temporary mail file");
     if (Same(gen)) CleanupAndExit();
     return false;
 }
 
 bool frmGetMail::FlushTempFile() {
     if (tempBatch_.empty()) return true;
-    if (tempFile_ > 0 && !tempFailed_) {
-        auto r = SharedFiles().PrintText(tempFile_, tempBatch_);
+    if (tempFile_.isOpen() && !tempFailed_) {
+        auto r = tempFile_.Write(tempBatch_);
         if (!r.ok()) {
             ErrorTrap("DataArrival", kModule)(r.error());
             tempFailed_ = true;
@@ -736,10 +740,7 @@ bool frmGetMail::FlushTempFile() {
 
 void frmGetMail::DiscardTempFile() {
     tempBatch_.clear();
-    if (tempFile_ > 0) {
-        SharedFiles().AbandonFile(tempFile_);
-        tempFile_ = 0;
-    }
+    if (tempFile_.isOpen()) tempFile_.Close();
     if (!tempName_.empty()) {
         SharedFiles().EraseFile(tempName_);
         tempName_.clear();
@@ -750,17 +751,24 @@ void frmGetMail::DiscardTempFile() {
 bool frmGetMail::HandleMessage() {
     const uint64_t gen = generation_;
     FlushTempFile();
-    bool written = tempFile_ > 0 && !tempFailed_;
-    if (tempFile_ > 0) {
-        auto r = SharedFiles().CloseFile(tempFile_);
-        tempFile_ = 0;
+    bool written = tempFile_.isOpen() && !tempFailed_;
+    if (tempFile_.isOpen()) {
+        auto r = tempFile_.Commit();
         if (!r.ok()) {
             ErrorTrap("DataArrival", kModule)(r.error());
             written = false;
         }
     }
     std::string text;
-    if (written) written = SharedFiles().LoadTextFile(tempName_, text);
+    if (written) {
+        auto back = platform::FileHandle::Open(tempName_, platform::FileHandle::Mode::Read);
+        auto all = back.ok() ? back.value().ReadAll() : Result<std::string>(back.error());
+        if (all.ok()) text = std::move(all.value());
+        else {
+            ErrorTrap("DataArrival", kModule)(all.error());
+            written = false;
+        }
+    }
     SharedFiles().EraseFile(tempName_);
     tempName_.clear();
     if (!written) {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "mail/transport/Pop3ReplyReader.h"
+#include "platform/CaseBlindPath.h"
 
 class cSHAREDSettings;
 class clsMessage;
@@ -167,7 +168,8 @@ private:
     long long current_ = 0;
     std::string replyBuffer_;
     bool listing_ = false;
-    int tempFile_ = 0;
+    // The message being received goes to a scratch file; it is read back once it is complete.
+    platform::FileHandle tempFile_;
     std::string tempName_;
     std::string tempBatch_;
     bool tempFailed_ = false;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "mail/transport/tests/Pop3TestSupport.h"
+#include "testing/FileFaults.h"
 #include "testing/ScriptedDialogs.h"
 #include "testing/ScriptedServer.h"
 #include "shared/ui/mSHAREDPassword.h"
@@ -280,6 +281,23 @@ TEST(Pop3Download, ConnectionDroppedInTheMiddleOfAMessageLosesAndDeletesNothing)
     EXPECT_TRUE(FilesIn(modSubs::InboxPath).empty());
     EXPECT_TRUE(FilesIn(modSubs::MessageStorePath).empty()) << "a temporary file was left";
     for (const auto& line : server.Received()) EXPECT_NE(line.rfind("DELE", 0), 0u) << line;
+}
+
+TEST(Pop3Download, ATemporaryFileThatCannotBeOpenedEndsTheSession) {
+    const std::vector<std::string> msgs{Message(1)};
+    ScriptedServer server(kAddress);
+    server.AddScript(Login() + Listing(msgs) +
+                     Script{Expect("TOP 1 1"), Say(TopReply(msgs[0])), Expect("RETR 1"), Say(RetrReply(msgs[0]))});
+    Harness h(kAddress, server.Port());
+    FileFaults faults;
+    faults.fail(platform::FileOp::Open, "/mail_", EACCES);
+    h.client->GetMessages(0, false, false, false);
+    ASSERT_TRUE(h.RunSession());
+    EXPECT_EQ(h.Events(), (std::vector<std::string>{"DoingServer:Test", "NumberMessagesFound:Test:1",
+                                                    "POPError:Test:Unable to open temporary mail file",
+                                                    "Finished:Test:1"}));
+    EXPECT_EQ(server.Received().back(), "RETR 1");
+    EXPECT_TRUE(h.messages.empty());
 }
 
 TEST(Pop3Watchdog, ASilentServerTimesOutAndTheNextSessionStartsClean) {
