@@ -1,0 +1,140 @@
+// The reminder window on the offscreen platform: list order, showing itself, sleep and sound.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QTimer>
+
+#include "reminders/engine/modZorbel.h"
+#include "reminders/windows/frmReminder.h"
+#include "shared/cSharedLogging.h"
+#include "testing/TempFolder.h"
+
+namespace {
+
+QApplication& App() {
+    static int argc = 1;
+    static char arg0[] = "test";
+    static char* argv[] = {arg0};
+    // Never destroyed: it must outlive the shared instances that end after main.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+class ReminderWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        App();
+        modZorbel::Reset();
+        modZorbel::SetComponentFolder(dir.path());
+        SharedLog().OverrideLogFilename(dir.file("Log_Zorbel.txt"));
+        frmReminder::SetSoundPlayer([this](const std::string& f) { played.push_back(f); });
+    }
+    void TearDown() override {
+        frmReminder::SetSoundPlayer(nullptr);
+        modZorbel::Reset();
+    }
+    static std::vector<std::string> Lines(frmReminder& w) {
+        std::vector<std::string> out;
+        auto* list = w.findChild<QListWidget*>("lstReminders");
+        for (int i = 0; i < list->count(); ++i) out.push_back(list->item(i)->text().toStdString());
+        return out;
+    }
+    testing_support::TempFolder dir{true};
+    std::vector<std::string> played;
+};
+
+}  // namespace
+
+TEST_F(ReminderWindow, LinesSortByDayCount) {
+    frmReminder w;
+    w.AddToList("In 3 days: A");
+    w.AddToList("In 1 day: B");
+    w.AddToList("In 3 days: C");
+    w.AddToList("Lunch");
+    w.AddToList("10 green bottles");
+    EXPECT_EQ(Lines(w), (std::vector<std::string>{"Lunch", "In 1 day: B", "In 3 days: C", "In 3 days: A", "10 green bottles"}));
+    struct {
+        const char* text;
+        int count;
+    } cases[] = {{"In 2 days: In Rome", 2}, {"In 12 days: x", 12}, {"Dentist", 0}, {"2.5 hours", 2}, {"3.5 x", 4}};
+    for (const auto& c : cases) EXPECT_EQ(frmReminder::DayCount(c.text), c.count) << c.text;
+}
+
+TEST_F(ReminderWindow, ShowsAtItsFirstTickThenEvery30Seconds) {
+    frmReminder w;
+    w.setHeading("TODAY!");
+    w.MakeNoise = true;
+    w.WavFileName = dir.file("missing.wav");
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(w.windowTitle(), "TODAY!");
+    auto* timer = w.findChild<QTimer*>("Timer1");
+    EXPECT_EQ(timer->interval(), 2000);
+    w.Timer1_Timer();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(timer->interval(), 30000);
+    // A missing sound gives way to the default one, and the field keeps it.
+    ASSERT_EQ(played.size(), 1u);
+    EXPECT_EQ(played[0], dir.path() + "/alarm.wav");
+    EXPECT_EQ(w.WavFileName, dir.path() + "/alarm.wav");
+
+    modZorbel::Settings().sSet("NoSounds", Variant(true));
+    w.Timer1_Timer();
+    EXPECT_EQ(played.size(), 1u);
+}
+
+TEST_F(ReminderWindow, SleepWakesAfterItsMinutesOnce) {
+    frmReminder w;
+    w.MakeNoise = true;
+    w.Timer1_Timer();
+    played.clear();
+    w.findChild<QLineEdit*>("txtSleep")->setText("5");
+    w.cmdRemindMe_Click();
+    EXPECT_FALSE(w.isVisible());
+    auto* timer = w.findChild<QTimer*>("Timer1");
+    EXPECT_EQ(timer->interval(), 1000);
+    for (int i = 0; i < 299; ++i) w.Timer1_Timer();
+    EXPECT_FALSE(w.isVisible());
+    w.Timer1_Timer();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(played.size(), 1u);
+    EXPECT_FALSE(timer->isActive());
+
+    // Nothing in the box: one minute.
+    w.findChild<QLineEdit*>("txtSleep")->setText("soon");
+    w.cmdRemindMe_Click();
+    for (int i = 0; i < 59; ++i) w.Timer1_Timer();
+    EXPECT_FALSE(w.isVisible());
+    w.Timer1_Timer();
+    EXPECT_TRUE(w.isVisible());
+}
+
+TEST_F(ReminderWindow, ModalDialogDelaysButDoesNotStretchTheSleep) {
+    frmReminder w;
+    w.findChild<QLineEdit*>("txtSleep")->setText("1");
+    w.cmdRemindMe_Click();
+    auto* timer = w.findChild<QTimer*>("Timer1");
+    for (int i = 0; i < 59; ++i) w.Timer1_Timer();
+
+    QDialog modal;
+    modal.setModal(true);
+    modal.show();
+    ASSERT_EQ(QApplication::activeModalWidget(), &modal);
+    w.Timer1_Timer();  // the minute is over, but the dialog is in the way
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(timer->interval(), 10000);
+    modal.hide();
+    w.Timer1_Timer();  // the first tick after the dialog wakes it
+    EXPECT_TRUE(w.isVisible());
+}
+
+TEST_F(ReminderWindow, OkUnloadsTheWindow) {
+    QPointer<frmReminder> w = new frmReminder;
+    w->Timer1_Timer();
+    w->cmdContinue_Click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(w.isNull());
+}
