@@ -29,6 +29,26 @@ bool SameSecond(const QDateTime& a, const QDateTime& b) {
     return a.date() == b.date() && ta.hour() == tb.hour() && ta.minute() == tb.minute() && ta.second() == tb.second();
 }
 
+// A stored file date. The form the cache writes is read digit by digit; the date parser, which is
+// many times slower, only sees anything else.
+QDateTime StoredDate(const std::string& text) {
+    static constexpr std::string_view kShape = "dddd-dd-dd dd:dd:dd";
+    bool plain = text.size() == kShape.size();
+    for (size_t i = 0; plain && i < text.size(); ++i)
+        plain = kShape[i] == 'd' ? (text[i] >= '0' && text[i] <= '9') : text[i] == kShape[i];
+    if (plain) {
+        auto num = [&text](size_t at, size_t len) {
+            int v = 0;
+            for (size_t i = at; i < at + len; ++i) v = v * 10 + (text[i] - '0');
+            return v;
+        };
+        const QDate d(num(0, 4), num(5, 2), num(8, 2));
+        const QTime t(num(11, 2), num(14, 2), num(17, 2));
+        if (d.isValid() && t.isValid()) return QDateTime(d, t);
+    }
+    return QDateTime::fromString(QString::fromLatin1(text.c_str()), kDateForm);
+}
+
 std::string Slashes(std::string s) {
     for (char& c : s)
         if (c == '\\') c = '/';
@@ -44,8 +64,8 @@ int HexDigit(char c) {
 
 // The percent coding of the cache's values, undone in one pass: every value of every record goes
 // through here when a big folder's cache is read.
-std::string Decode(const std::string& s) {
-    if (s.find('%') == std::string::npos) return s;
+std::string Decode(std::string_view s) {
+    if (s.find('%') == std::string_view::npos) return std::string(s);
     std::string out;
     out.reserve(s.size());
     for (size_t i = 0; i < s.size(); ++i) {
@@ -61,7 +81,25 @@ std::string Decode(const std::string& s) {
     return out;
 }
 
-// The values of one MESSAGE element, by lower-case tag name, found in one pass. Values are
+// The elements a MESSAGE element may hold, by their name in lower case.
+enum Field { kFilename, kSize, kBayes, kFiledate, kSendDate, kReceiveDate, kRead, kReplied, kHighPriority,
+             kHasAttachment, kFrom, kTo, kMessageID, kTags, kSubject, kFieldCount };
+constexpr std::string_view kFieldNames[kFieldCount] = {
+    "filename", "size", "bayes", "filedate", "senddate", "receivedate", "read", "replied", "highpriority",
+    "hasattachment", "from", "to", "messageid", "tags", "subject"};
+
+int FieldOf(std::string_view tag) {
+    for (int f = 0; f < kFieldCount; ++f) {
+        const std::string_view name = kFieldNames[f];
+        if (name.size() != tag.size()) continue;
+        size_t k = 0;
+        while (k < name.size() && mail_text::LowerAscii(tag[k]) == name[k]) ++k;
+        if (k == name.size()) return f;
+    }
+    return -1;
+}
+
+// The values of one MESSAGE element, found in one pass without copying. Values are
 // percent-encoded, so none holds a '<'; the first occurrence of a tag counts.
 class RecordFields {
 public:
@@ -74,24 +112,25 @@ public:
                 i = close + 1;
                 continue;
             }
-            std::string name = mail_text::Lower(piece.substr(i + 1, close - i - 1));
+            const int f = FieldOf(piece.substr(i + 1, close - i - 1));
             size_t end = piece.find('<', close + 1);
             if (end == std::string_view::npos) end = piece.size();
-            fields_.emplace(std::move(name), piece.substr(close + 1, end - close - 1));
+            if (f >= 0 && !has_[f]) {
+                has_[f] = true;
+                values_[f] = piece.substr(close + 1, end - close - 1);
+            }
             i = end;
         }
     }
-    bool Has(const char* tag) const { return fields_.count(tag) != 0; }
-    std::string Raw(const char* tag) const {
-        auto it = fields_.find(tag);
-        return it == fields_.end() ? std::string() : std::string(it->second);
-    }
-    std::string Text(const char* tag) const { return Decode(Raw(tag)); }
-    double Number(const char* tag) const { return LeadingNumber(Raw(tag)); }
-    bool Flag(const char* tag) const { return Raw(tag) == "-1"; }
+    bool Has(Field f) const { return has_[f]; }
+    std::string_view Raw(Field f) const { return values_[f]; }
+    std::string Text(Field f) const { return Decode(values_[f]); }
+    double Number(Field f) const { return LeadingNumber(std::string(values_[f])); }
+    bool Flag(Field f) const { return values_[f] == "-1"; }
 
 private:
-    std::unordered_map<std::string, std::string_view> fields_;
+    bool has_[kFieldCount] = {};
+    std::string_view values_[kFieldCount];
 };
 
 }  // namespace
@@ -247,23 +286,27 @@ void clsCache::ReadCacheFile(const Listing& listing) {
         return;
     }
 
-    const std::string section = htmltags::ExtractBetweenTags(text, "<MESSAGES>", "</MESSAGES>");
-    text.clear();
-    text.shrink_to_fit();
+    // The records section, taken in place: the text is several megabytes in a big folder.
+    std::string_view section;
+    if (size_t open = mail_text::FindNoCase(text, "<MESSAGES>"); open != std::string::npos) {
+        size_t close = mail_text::FindNoCase(text, "</MESSAGES>", open);
+        section = std::string_view(text).substr(open + 10, close == std::string::npos ? std::string::npos
+                                                                                        : close - open - 10);
+    }
 
     const std::string root = Slashes(modSubs::MessageStorePath);
     const std::string cacheFolder = platform::NormalizeSeparators(listing.diskFolder);
     const std::string givenFolder = Slashes(folderPath_);
     size_t pos = 0;
     while (pos < section.size()) {
-        size_t end = htmltags::FindNoCase(section, "</MESSAGE>", pos);
+        size_t end = mail_text::FindNoCase(section, "</MESSAGE>", pos);
         const size_t stop = end == std::string::npos ? section.size() : end;
-        const std::string_view piece(section.data() + pos, stop - pos);
+        const std::string_view piece = section.substr(pos, stop - pos);
         pos = end == std::string::npos ? section.size() : end + 10;
         if (!mail_text::ContainsNoCase(piece, "<MESSAGE>")) continue;
 
         const RecordFields f(piece);
-        const std::string stored = Slashes(f.Text("filename"));
+        const std::string stored = Slashes(f.Text(kFilename));
         // Names are kept relative to the store's root, so a store that was moved is still found.
         std::string relative = stored;
         if (!root.empty() && mail_text::ContainsNoCase(stored, root)) {
@@ -288,21 +331,21 @@ void clsCache::ReadCacheFile(const Listing& listing) {
 
         auto rec = std::make_shared<clsMessage>();
         rec->setFilename(folder + mail_text::Lower(name));
-        rec->Bayes = float(f.Number("bayes"));
-        rec->setSize(float(f.Number("size")));
-        rec->setReceiveDate(f.Text("receivedate"));
-        rec->setSendDate(f.Text("senddate"));
-        if (f.Has("filedate"))
-            rec->FileDate = QDateTime::fromString(QString::fromLatin1(f.Text("filedate").c_str()), kDateForm);
-        rec->setRead(f.Flag("read"));
-        rec->Replied = f.Flag("replied");
-        rec->HighPriority = f.Flag("highpriority");
-        rec->setHasAttachment(f.Flag("hasattachment"));
-        rec->setFrom(f.Text("from"));
-        rec->setSubject(f.Text("subject"));
-        rec->setTo_Email(f.Text("to"));
-        rec->setMessageID(f.Text("messageid"));
-        rec->setTags(f.Text("tags"));
+        rec->Bayes = float(f.Number(kBayes));
+        rec->setSize(float(f.Number(kSize)));
+        rec->setReceiveDate(f.Text(kReceiveDate));
+        rec->setSendDate(f.Text(kSendDate));
+        if (f.Has(kFiledate))
+            rec->FileDate = StoredDate(f.Text(kFiledate));
+        rec->setRead(f.Flag(kRead));
+        rec->Replied = f.Flag(kReplied);
+        rec->HighPriority = f.Flag(kHighPriority);
+        rec->setHasAttachment(f.Flag(kHasAttachment));
+        rec->setFrom(f.Text(kFrom));
+        rec->setSubject(f.Text(kSubject));
+        rec->setTo_Email(f.Text(kTo));
+        rec->setMessageID(f.Text(kMessageID));
+        rec->setTags(f.Text(kTags));
         MailCol.Add(std::move(rec), name);  // a second record of one file is dropped
     }
 }
