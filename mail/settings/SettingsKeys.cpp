@@ -72,12 +72,19 @@ constexpr ReaderDefault kFalse[] = {{R::Any, BoolDefault(false)}};
 constexpr ReaderDefault kZero[] = {{R::Any, IntDefault(0)}};
 constexpr ReaderDefault kGiven[] = {{R::Any, GivenDefault()}};
 
-constexpr ReaderDefault kSERVER[] = {{R::Any, TextDefault("")}, {R::Shell, NoDefault()}};
+// Every read of the server in the shell (dispatch, server-mail list, menus, tray) passes no default.
+constexpr ReaderDefault kSERVER[] = {{R::Any, TextDefault("")},
+                                     {R::Shell, NoDefault()},
+                                     {R::ShellMenus, NoDefault()},
+                                     {R::ShellTray, NoDefault()}};
+// The scanner window's menus and rescan count accounts from 1; the start-up and the tray tip pass
+// no default at all.
 constexpr ReaderDefault kTITLE[] = {
     {R::Any, ComputedDefaultOf(AccountTitleFromNumber)},
     {R::SettingsWindow, ComputedDefaultOf(AccountTitleInSettingsWindow)},
     {R::MailerMenus, ComputedDefaultOf(AccountTitleZeroBased)},
     {R::ShellTray, NoDefault()},
+    {R::Shell, NoDefault()},
 };
 constexpr ReaderDefault kCHECK[] = {{R::Any, BoolDefault(true)},
                                     {R::SettingsWindow, BoolDefault(false)}};
