@@ -4,15 +4,17 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include "mail/settings/SettingsKeys.h"
+#include "mail/settings/modSetupWizard.h"
 #include "platform/CodePage.h"
 #include "platform/Dialogs.h"
+#include "platform/ProgramFolder.h"
 
 namespace {
 
@@ -233,13 +235,24 @@ void frmAccountWizard::cmdBack_Click() {
 
 void frmAccountWizard::cmdCancel_Click() {
     // The wizard runs whenever the settings file is missing, so deleting it is how to see it again.
-    const std::string file = platform::ToCp1252(QFile::decodeName(QByteArray::fromStdString(keys::MainSettingsFile())));
-    platform::MsgBox("If you want the wizard to run again you should exit Corvex,\n"
-                     "delete the configuration file " + file + "\n"
+    // The advice names the file as the wizard writes it.
+    const std::string file = platform::ToCp1252(QFile::decodeName(
+        QByteArray::fromStdString(platform::ProgramFolder() + "/" + modSetupWizard::kSettingsFileName)));
+    platform::MsgBox("If you want the wizard to run again you should exit Corvex,\r"
+                     "delete the configuration file " + file + "\r"
                      "and restart Corvex.",
                      platform::vbOKOnly, {}, this);
     Cancelled = true;
     done(QDialog::Rejected);
+}
+
+void frmAccountWizard::keyPressEvent(QKeyEvent* event) {
+    // Only Cancel and the close box leave the wizard; Escape is not a way out.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void frmAccountWizard::reject() {

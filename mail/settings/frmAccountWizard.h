@@ -5,6 +5,7 @@
 #include <QVector>
 
 class QGroupBox;
+class QKeyEvent;
 class QLineEdit;
 class QPushButton;
 
@@ -33,8 +34,11 @@ public slots:
     void cmdNext_Click();
     void cmdBack_Click();
     void cmdCancel_Click();
-    // Escape and the close box both end here: the user left without finishing.
+    // The close box ends here: the user left without finishing.
     void reject() override;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void ShowPage();

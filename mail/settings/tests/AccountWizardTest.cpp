@@ -7,7 +7,9 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QKeyEvent>
 #include <QTimer>
+#include <QFile>
 #include <functional>
 
 #include "mail/settings/SettingsAccess.h"
@@ -161,7 +163,7 @@ TEST_F(AccountWizard, PageChecksRefuseMissingFields) {
 }
 
 // Finishing writes exactly the eight account-0 settings, values as typed, into a new private
-// Corvex.ini, which the next start finds.
+// settings file under the wizard's lower-case name, which the next start finds.
 TEST_F(AccountWizard, FinishWritesAccountZeroIntoANewMainSettingsFile) {
     TempFolder dir(true);
     ScriptedDialogs dialogs;
@@ -174,7 +176,8 @@ TEST_F(AccountWizard, FinishWritesAccountZeroIntoANewMainSettingsFile) {
     ASSERT_TRUE(r.ok());
     EXPECT_TRUE(dialogs.prompts().empty());
 
-    const std::string path = dir.file("Corvex.ini");
+    const std::string path = dir.file("corvex.ini");
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(dir.file("Corvex.ini"))));
     EXPECT_EQ(TempFolder::read(path),
               "PWD0,\r\n"
               "UNAME0, bob\r\n"
@@ -208,20 +211,28 @@ TEST_F(AccountWizard, CancelAdvisesAndWritesNothing) {
     });
     ASSERT_TRUE(r.ok());
     ASSERT_EQ(dialogs.prompts().size(), 2u);
+    // Three lines, separated by CR, naming the file as the wizard writes it.
     EXPECT_EQ(dialogs.prompts()[0],
-              "If you want the wizard to run again you should exit Corvex,\n"
-              "delete the configuration file " + dir.path() + "/Corvex.ini\n"
+              "If you want the wizard to run again you should exit Corvex,\r"
+              "delete the configuration file " + dir.path() + "/corvex.ini\r"
               "and restart Corvex.");
+    EXPECT_EQ(dialogs.asked()[0].style, platform::vbOKOnly);
     EXPECT_EQ(dialogs.prompts()[1], kSetUpMessage);
     EXPECT_FALSE(platform::Stat(keys::MainSettingsFile()).has_value());
 }
 
-// The close box (and Escape) leave without the advice, and write nothing either.
+// The close box leaves without the advice, and writes nothing either. Escape is no way out: the
+// wizard stays on its page until Cancel, Finish or the close box.
 TEST_F(AccountWizard, CloseBoxCancelsQuietly) {
     TempFolder dir(true);
     ScriptedDialogs dialogs;
     Result<void> r = RunWizardDriven([](frmAccountWizard& w) {
         FillEveryPage(w);
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(&w, &escape);
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_FALSE(w.Cancelled);
+        EXPECT_EQ(w.CurrentPage(), 5);
         w.close();
     });
     ASSERT_TRUE(r.ok());
