@@ -1,7 +1,6 @@
 #include "mail/filters/frmBayesFilter.h"
 
 #include <QElapsedTimer>
-#include <QLabel>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <charconv>
@@ -11,6 +10,7 @@
 #include "mail/filters/SpamSettings.h"
 #include "mail/filters/modHash.h"
 #include "mail/model/clsMessage.h"
+#include "mail/model/modLoadSaveMsg.h"
 #include "mail/model/modSubs.h"
 #include "platform/CodePage.h"
 #include "platform/ProgramFolder.h"
@@ -19,23 +19,8 @@
 #include "shared/cSHAREDSubs.h"
 #include "shared/cSharedFileSubs.h"
 #include "shared/cSharedLogging.h"
-
-namespace bayes_mail {
-
-Result<std::shared_ptr<clsMessage>> ReadMessageFile(const std::string& path) {
-    cSharedFileSubs& files = SharedFiles();
-    std::string text;
-    if (!files.LoadTextFile(path, text))
-        return files.LastError().number ? files.LastError() : MakeError(errs::FileNotFound);
-    auto message = std::make_shared<clsMessage>();
-    message->CreateFromText(text, false);
-    const std::string name = cSharedFileSubs::FileOnly(path);
-    message->setRead(std::none_of(name.begin(), name.end(), [](char c) { return c >= 'A' && c <= 'Z'; }));
-    message->setFilename(path);
-    return message;
-}
-
-}  // namespace bayes_mail
+#include "shared/ui/PictureBox.h"
+#include "shared/ui/cSharedProgress.h"
 
 namespace {
 
@@ -80,7 +65,7 @@ frmBayesFilter::frmBayesFilter(QWidget* parent, clsHashTable::HashFunction hash)
     setObjectName(QStringLiteral("frmBayesFilter"));
     filterFolder_ = platform::ProgramFolder();
     messageFolder_ = platform::ProgramFolder() + "/Messages";
-    picStatus = new QLabel(this);
+    picStatus = new PictureBox(this);
     picStatus->setObjectName(QStringLiteral("picStatus"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(picStatus);
@@ -93,10 +78,8 @@ std::string frmBayesFilter::GoodHashFile() const { return Folder(filterFolder_, 
 std::string frmBayesFilter::BadHashFile() const { return Folder(filterFolder_, "HashBad.dat"); }
 
 void frmBayesFilter::ShowProgress(double value, double maximum, const std::string& text) {
-    picStatus->setText(platform::FromCp1252(text));
-    picStatus->setProperty("progressValue", value);
-    picStatus->setProperty("progressMaximum", maximum);
-    SharedDelay().RegularDoEvents();
+    // Drawn whether or not the window is shown; the shared display also keeps the windows alive.
+    SharedProgress().ShowProgressString(*picStatus, value, maximum, text);
 }
 
 // ---- scoring ----
@@ -390,12 +373,10 @@ void frmBayesFilter::GenerateTable(const std::string& caption, const std::string
     int i = 0;
     for (const std::string& name : list) {
         ++i;
-        Result<std::shared_ptr<clsMessage>> message = bayes_mail::ReadMessageFile(base + name);
-        if (!message.ok()) {
-            trap(message.error());
-        } else if (!unreadOnly || !message.value()->Read()) {
-            modHash::HashMessage(table, *message.value(), false);
-        }
+        // The mail store's own reader: a file it cannot read gives an empty record (and its log
+        // line), which adds no token but still counts below.
+        std::shared_ptr<clsMessage> message = modLoadSaveMsg::ReadFullMessage(base + name);
+        if (!unreadOnly || !message->Read()) modHash::HashMessage(table, *message, false);
         ShowProgress(i, n, caption + " - Message " + std::to_string(i) + " of " + std::to_string(n));
     }
     table.NumberMails += n;

@@ -11,7 +11,7 @@
 #include "mail/filters/clsHashTable.h"
 #include "platform/Result.h"
 
-class QLabel;
+class PictureBox;
 class clsContacts;
 class clsMessage;
 
@@ -88,11 +88,5 @@ private:
     std::string messageFolder_;
     const clsContacts* contacts_ = nullptr;
     clsHashTable::HashFunction hash_ = nullptr;
-    QLabel* picStatus = nullptr;
+    PictureBox* picStatus = nullptr;   // the status strip the training and building draw progress in
 };
-
-namespace bayes_mail {
-// A message file read into a full record, its read state taken from the case of its name (lower
-// case read, upper case unread).
-Result<std::shared_ptr<clsMessage>> ReadMessageFile(const std::string& path);
-}  // namespace bayes_mail

@@ -2,7 +2,6 @@
 // adjustments, training from junk marking and building tables from counts and folders.
 #include <gtest/gtest.h>
 
-#include <QLabel>
 #include <cerrno>
 #include <map>
 #include <memory>
@@ -16,6 +15,8 @@
 #include "mail/filters/modHash.h"
 #include "mail/filters/tests/FilterTestSupport.h"
 #include "mail/model/clsMessage.h"
+#include "shared/ui/PictureBox.h"
+#include "shared/ui/cSharedProgress.h"
 #include "testing/FileFaults.h"
 
 using filter_testing::Counts;
@@ -273,13 +274,16 @@ TEST_F(Classifier, TrainingOnOneSetAndScoringAnother) {
 
 // ---- building from a folder ----
 
+// Message files as the mail store keeps them: a read message carries its read mark and a lower-case
+// name, an unread one neither; the store's own reader decides which is which.
 TEST_F(Classifier, UpdateFromUnreadCountsUnreadSpamAndEveryFile) {
     for (int i = 0; i < 10; ++i) {
         const bool unread = i < 4;
         std::string name = (unread ? "SPAM" : "spam") + std::to_string(i) + (unread ? ".EML" : ".eml");
         dir.write("Messages/SpamBayes/" + name,
                   "From: x@h.xyz\r\nSubject: word" + std::to_string(i) + " word" + std::to_string(i) +
-                      "\r\n\r\nbody http://h" + std::to_string(i) + ".xyz/ end\r\n");
+                      (unread ? "" : "\r\nX-Message-Read: 1") + "\r\n\r\nbody http://h" + std::to_string(i) +
+                      ".xyz/ end\r\n");
     }
     bayes.UpdateFromUnread();
     std::map<std::string, float> bad = Counts(bayes.BadHash());
@@ -289,7 +293,13 @@ TEST_F(Classifier, UpdateFromUnreadCountsUnreadSpamAndEveryFile) {
         EXPECT_EQ(bad.count(w) ? bad[w] : 0.f, i < 4 ? 2.f : 0.f) << w;   // every occurrence counts here
     }
     EXPECT_EQ(bad["URL*h0.xyz"], 1);
-    EXPECT_EQ(bayes.findChild<QLabel*>("picStatus")->text(), "Spam filters updated");
+    // Progress goes to the window's status strip through the shared display, without showing it:
+    // the closing "1 of 1" fills the bar.
+    auto* status = bayes.findChild<PictureBox*>("picStatus");
+    ASSERT_NE(status, nullptr);
+    EXPECT_GT(status->Redraws(), 0);
+    EXPECT_EQ(status->Image().pixelColor(1, 1), PictureBox::FromColour(cSharedProgress::kBarGreen));
+    EXPECT_FALSE(bayes.isVisible());
     EXPECT_FALSE(QFile::exists(QString::fromStdString(dir.file("HashBad.dat"))));   // not written here
 }
 
