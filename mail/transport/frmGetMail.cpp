@@ -325,6 +325,14 @@ void frmGetMail::CleanupAndExit() {
 // ---------------------------------------------------------------- watchdog and socket errors
 
 void frmGetMail::Timer1_Timer() {
+    try {
+        Watchdog();
+    } catch (const std::exception& e) {
+        SharedLog().LogError(RunError{errs::OutOfMemory, e.what()}, "Timer1_Timer", kModule);
+    }
+}
+
+void frmGetMail::Watchdog() {
     ++ticks_;
     if (ticks_ > 5) emit Progress(Title() + " - Trying to connect: " + Num(mailTimeout_ - ticks_));
     if (ticks_ >= mailTimeout_) {
@@ -337,6 +345,14 @@ void frmGetMail::Timer1_Timer() {
 }
 
 void frmGetMail::Winsock1_Error(QAbstractSocket::SocketError socketError) {
+    try {
+        SocketError(socketError);
+    } catch (const std::exception& e) {
+        SharedLog().LogError(RunError{errs::OutOfMemory, e.what()}, "Winsock1_Error", kModule);
+    }
+}
+
+void frmGetMail::SocketError(QAbstractSocket::SocketError socketError) {
     if (!running_) return;   // a connection the client itself closed
     if (socketError == QAbstractSocket::RemoteHostClosedError) {
         // What the server sent before it went away is handled first: it may be the last reply.

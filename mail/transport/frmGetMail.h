@@ -110,6 +110,8 @@ private:
         bool STOPATLAST = true;
     };
 
+    void Watchdog();
+    void SocketError(QAbstractSocket::SocketError socketError);
     void Begintransfer(int AccountNum, bool vDelete, bool ForceCheck);
     void ReadSettings();
     void ReadMailTimeout();

@@ -19,12 +19,13 @@
 
 namespace pop3_test {
 
+// Never destroyed: the window system's objects may outlive a static application at exit.
 inline QApplication& App() {
     static int argc = 1;
     static char name[] = "Corvex";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }
 
 // Sockets and servers need the application object before the first test builds any.

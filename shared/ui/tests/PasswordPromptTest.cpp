@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+#include "UiTestApp.h"
 #include "shared/ui/fSHAREDPassword.h"
 #include "shared/ui/mSHAREDPassword.h"
 #include "testing/ScriptedDialogs.h"
@@ -19,13 +20,8 @@ void Key(QWidget* w, int key) {
     QApplication::sendEvent(w, &press);
 }
 
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "Corvex";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
-}
+// The application object comes from the shared window-test environment.
+void App() { ASSERT_NE(QCoreApplication::instance(), nullptr); }
 }  // namespace
 
 TEST(PasswordPrompt, DesignedWindow) {
