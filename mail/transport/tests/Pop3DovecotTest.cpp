@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include "mail/transport/tests/Pop3TestSupport.h"
+#include "mail/filters/frmFilters.h"
 #include "testing/FileFaults.h"
 #include "testing/Pop3Peer.h"
 
@@ -134,4 +135,22 @@ TEST(Pop3Dovecot, AServerThatSaysNothingTimesOut) {
     EXPECT_EQ(tail, (std::vector<std::string>{"Progress:Mail retrieval cancelled", "Cancelled:Test", "Finished:Test:0",
                                               "TimedOut:Test:2"}));
     EXPECT_EQ(p.peer.Remaining(), Messages(1));
+}
+
+TEST(Pop3Dovecot, AHeaderOfABlockedSenderIsDeletedOnTheServer) {
+    Harness h("127.0.0.28", Pop3Peer::Port());
+    Peer p(h, "127.0.0.28", 3);
+    ASSERT_TRUE(p.started) << p.peer.StartError();
+    frmFilters serverSet(h.dir.path() + "/"), localSet(h.dir.path() + "/");
+    serverSet.setSpamScorer([](clsMessage&, bool) { return 0.0f; });
+    serverSet.ReloadFilters(false);
+    serverSet.BlockSender("sender2@example.org");
+    h.client->setFilterSets(&serverSet, &localSet);
+    h.client->GetHeaders(0, true, false, false);
+    ASSERT_TRUE(h.RunSession()) << p.peer.Log();
+    EXPECT_EQ(h.Events(), (std::vector<std::string>{"DoingServer:Test", "NumberMessagesFound:Test:3",
+                                                    "HeaderReceived:1", "DeletedSpam:1", "HeaderReceived:3",
+                                                    "Finished:Test:3"}));
+    auto all = Messages(3);
+    EXPECT_EQ(p.peer.Remaining(), (std::vector<std::string>{all[0], all[2]}));
 }
