@@ -71,6 +71,14 @@ int CancelAnswer(int style) {
     }
 }
 
+// The system's texts break lines with CR or CR LF; Qt's labels break only at LF.
+QString DisplayText(const std::string& text) {
+    QString s = FromCp1252(text);
+    s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return s;
+}
+
 QString Title(const std::string& title) {
     if (!title.empty()) return FromCp1252(title);
     return QCoreApplication::instance() ? QCoreApplication::applicationName() : QString();
@@ -90,7 +98,7 @@ int MsgBox(const std::string& prompt, int style, const std::string& title, QWidg
 
     QMessageBox box(parent);
     box.setWindowTitle(Title(title));
-    box.setText(FromCp1252(prompt));
+    box.setText(DisplayText(prompt));
     switch (style & 0x70) {
     case vbCritical: box.setIcon(QMessageBox::Critical); break;
     case vbQuestion: box.setIcon(QMessageBox::Question); break;
@@ -132,7 +140,7 @@ std::string InputBox(const std::string& prompt, const std::string& title, const 
     if (dialogs::TakeAnswer(req, answer, interactive)) return answer.cancelled ? std::string() : answer.text;
     if (!interactive) return {};
     bool ok = false;
-    QString text = QInputDialog::getText(parent, Title(title), FromCp1252(prompt), QLineEdit::Normal,
+    QString text = QInputDialog::getText(parent, Title(title), DisplayText(prompt), QLineEdit::Normal,
                                          FromCp1252(defaultText), &ok);
     return ok ? ToCp1252(text) : std::string();
 }

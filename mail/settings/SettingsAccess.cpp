@@ -100,9 +100,8 @@ bool IsPresent(const cSHAREDSettings& store, const Slot& slot) {
 void LoadMainSettings(cSHAREDSettings& store) { store.LoadSettings(MainSettingsFile()); }
 void LoadPathsSettings(cSHAREDSettings& store) { store.LoadSettings(PathsSettingsFile()); }
 
-bool SaveMainSettings(cSHAREDSettings& store) { return SaveMainSettings(store, MainSettingsFile()); }
-
-bool SaveMainSettings(cSHAREDSettings& store, const std::string& path) {
+bool SaveMainSettings(cSHAREDSettings& store) {
+    const std::string path = MainSettingsFile();
     // The store creates a new file for its owner alone and a replaced file keeps its permissions,
     // so a file from an older version that others could read is closed up before passwords go in.
     struct stat st {};

@@ -52,8 +52,6 @@ void LoadPathsSettings(cSHAREDSettings& store);
 // Writes the whole store to its file. The main file holds scrambled passwords, so it is created
 // readable by its owner alone and kept so. True when written.
 bool SaveMainSettings(cSHAREDSettings& store);
-// The same for the main file under a name of the caller's (the first-run wizard's "corvex.ini").
-bool SaveMainSettings(cSHAREDSettings& store, const std::string& path);
 bool SavePathsSettings(cSHAREDSettings& store);
 
 // Day serial numbers as the stored day keys count them: day 0 is 30 December 1899.

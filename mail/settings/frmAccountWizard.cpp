@@ -11,6 +11,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "mail/settings/SettingsKeys.h"
 #include "mail/settings/modSetupWizard.h"
 #include "platform/CodePage.h"
 #include "platform/Dialogs.h"
@@ -235,9 +236,8 @@ void frmAccountWizard::cmdBack_Click() {
 
 void frmAccountWizard::cmdCancel_Click() {
     // The wizard runs whenever the settings file is missing, so deleting it is how to see it again.
-    // The advice names the file as the wizard writes it.
-    const std::string file = platform::ToCp1252(QFile::decodeName(
-        QByteArray::fromStdString(platform::ProgramFolder() + "/" + modSetupWizard::kSettingsFileName)));
+    // The advice names the one main settings file the wizard writes.
+    const std::string file = platform::ToCp1252(QFile::decodeName(QByteArray::fromStdString(keys::MainSettingsFile())));
     platform::MsgBox("If you want the wizard to run again you should exit Corvex,\r"
                      "delete the configuration file " + file + "\r"
                      "and restart Corvex.",

@@ -25,11 +25,10 @@ Result<void> RunSetupWizard() {
 
     auto typed = [](const QLineEdit* box) { return platform::ToCp1252(box->text()); };
 
-    // The file does not exist yet, so loading it only empties the store.
-    // An existing file of that name in another case is the same file.
-    const std::string file = platform::ResolvePath(platform::ProgramFolder() + "/" + kSettingsFileName);
+    // The file does not exist yet, so loading it only empties the store. There is one main settings
+    // file whatever case a name is written in, so the wizard writes the file every reader opens.
     cSHAREDSettings store;
-    store.LoadSettings(file);
+    keys::LoadMainSettings(store);
     // No password is asked for here: the mail client asks when it first connects.
     keys::SetPassword(store, keys::PWD(0), std::string());
     keys::Set(store, keys::UNAME(0), typed(wizard->txtUsername));
@@ -39,7 +38,7 @@ Result<void> RunSetupWizard() {
     keys::Set(store, keys::SMTP(0), typed(wizard->txtSMTP));
     keys::Set(store, keys::REPLYADDRESS(0), typed(wizard->txtEmail));
     keys::Set(store, keys::DISPLAYNAME(0), typed(wizard->txtName));
-    if (!keys::SaveMainSettings(store, file)) return MakeError(errs::PathFileAccess);
+    if (!keys::SaveMainSettings(store)) return MakeError(errs::PathFileAccess);
     return {};
 }
 

@@ -3,10 +3,6 @@
 #include "platform/Result.h"
 
 namespace modSetupWizard {
-// The main settings file under the name the wizard gives it in the program folder; the start-up and
-// every other reader find it whatever the case of its name.
-inline constexpr const char* kSettingsFileName = "corvex.ini";
-
 // Shows the account wizard and, unless the user cancels, writes its account as account 0 into a new
 // main settings file. Fails when that file cannot be written; the start-up deals with that as with
 // any failed step of its own.

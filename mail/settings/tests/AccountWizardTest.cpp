@@ -176,8 +176,9 @@ TEST_F(AccountWizard, FinishWritesAccountZeroIntoANewMainSettingsFile) {
     ASSERT_TRUE(r.ok());
     EXPECT_TRUE(dialogs.prompts().empty());
 
-    const std::string path = dir.file("corvex.ini");
-    EXPECT_FALSE(QFile::exists(QString::fromStdString(dir.file("Corvex.ini"))));
+    // One main settings file, the one every reader opens: no lower-case twin is made.
+    const std::string path = dir.file("Corvex.ini");
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(dir.file("corvex.ini"))));
     EXPECT_EQ(TempFolder::read(path),
               "PWD0,\r\n"
               "UNAME0, bob\r\n"
@@ -211,10 +212,10 @@ TEST_F(AccountWizard, CancelAdvisesAndWritesNothing) {
     });
     ASSERT_TRUE(r.ok());
     ASSERT_EQ(dialogs.prompts().size(), 2u);
-    // Three lines, separated by CR, naming the file as the wizard writes it.
+    // Three lines, separated by CR, naming the one main settings file.
     EXPECT_EQ(dialogs.prompts()[0],
               "If you want the wizard to run again you should exit Corvex,\r"
-              "delete the configuration file " + dir.path() + "/corvex.ini\r"
+              "delete the configuration file " + dir.path() + "/Corvex.ini\r"
               "and restart Corvex.");
     EXPECT_EQ(dialogs.asked()[0].style, platform::vbOKOnly);
     EXPECT_EQ(dialogs.prompts()[1], kSetUpMessage);
