@@ -23,10 +23,11 @@ namespace {
 constexpr const char* kModule = "dlgGetDate";
 void Pump() { cSHAREDDelay().newDoEvents(); }
 
-// A year typed with one or two digits takes a century: 90 and later are 1900s, earlier ones 2000s.
+// A year below 100 takes a century: 90 and later are 1900s, earlier ones 2000s. This goes by the
+// value, not the digits typed: "0026" or "026" accepted through OK or F10 is 2026, never the year 26.
 int FullYear(const QString& text) {
     int v = text.toInt();
-    if (text.size() <= 2) return v >= 90 ? v + 1900 : v + 2000;
+    if (v < 100) return v >= 90 ? v + 1900 : v + 2000;
     return v;
 }
 }  // namespace

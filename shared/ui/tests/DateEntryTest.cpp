@@ -151,6 +151,26 @@ TEST_F(DateEntry, InvalidDateStaysOpenWithMessage) {
     EXPECT_EQ(d.ChosenDate(), QDate(2026, 2, 28));
 }
 
+// OK and F10 skip the Enter steps, so a short or zero-padded year reaches the check as typed; it
+// must still land in a century, never in the first century of the calendar.
+TEST_F(DateEntry, YearBelowAHundredAcceptedByOkTakesACentury) {
+    struct Case {
+        const char* typed;
+        int year;
+    } cases[] = {{"0026", 2026}, {"026", 2026}, {"5", 2005}, {"0095", 1995}, {"26", 2026}, {"1999", 1999}};
+    for (auto& c : cases) {
+        fSHAREDGetDate d;
+        d.setDefaultDate(QDate(2026, 6, 15));
+        d.SetupForm();
+        d.show();
+        Field(d, "txtYear")->setText(QString::fromLatin1(c.typed));
+        d.findChild<QPushButton*>(QStringLiteral("cmdAccept"))->click();
+        EXPECT_FALSE(d.isVisible()) << c.typed;
+        EXPECT_EQ(d.ChosenDate(), QDate(c.year, 6, 15)) << c.typed;
+    }
+    EXPECT_TRUE(script.prompts().empty());
+}
+
 TEST_F(DateEntry, EscCancelAndF9GiveTheZeroDate) {
     for (int how = 0; how < 3; ++how) {
         fSHAREDGetDate d;
