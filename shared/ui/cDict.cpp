@@ -36,7 +36,8 @@ void cDict::LoadDict(const std::string& Filename, bool ClearFirst) {
     for (size_t i = 0; i < n;) {
         size_t end = text.find_first_of("\r\n", i);
         if (end == std::string::npos) end = n;
-        if (end > i) words_.insert(cp1252::Fold(text.substr(i, end - i)));
+        // An empty line is an entry like any other line of the list.
+        words_.insert(cp1252::Fold(text.substr(i, end - i)));
         i = (end + 1 < n && text[end] == '\r' && text[end + 1] == '\n') ? end + 2 : end + 1;
     }
     if (!words_.empty()) {

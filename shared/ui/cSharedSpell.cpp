@@ -7,6 +7,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <cmath>
 
 #include "platform/CodePage.h"
 #include "platform/Dialogs.h"
@@ -93,11 +94,12 @@ bool cSharedSpell::ReadsAsNumberOrDate(const std::string& Word) const {
     const QString w = platform::FromCp1252(Word).trimmed();
     if (w.isEmpty()) return false;
     const QLocale& loc = SharedDates().Locale();
+    // Qt also reads "inf" and "nan" as numbers; the system's number rules do not, so those stay words.
     bool ok = false;
-    loc.toDouble(w, &ok);
-    if (ok) return true;
-    QLocale::c().toDouble(w, &ok);
-    if (ok) return true;
+    double v = loc.toDouble(w, &ok);
+    if (ok && std::isfinite(v)) return true;
+    v = QLocale::c().toDouble(w, &ok);
+    if (ok && std::isfinite(v)) return true;
     QString fmt = loc.dateFormat(QLocale::ShortFormat);
     if (loc.toDate(w, fmt).isValid()) return true;
     if (!fmt.contains(QLatin1String("yyyy"))) {

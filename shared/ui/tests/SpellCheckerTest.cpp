@@ -11,6 +11,7 @@
 #include "platform/CodePage.h"
 #include "shared/cSharedDateSubs.h"
 #include "shared/cSharedLogging.h"
+#include "shared/ui/cDict.h"
 #include "shared/ui/cSharedSpell.h"
 #include "testing/ScriptedDialogs.h"
 #include "testing/TempFolder.h"
@@ -110,6 +111,8 @@ TEST(SpellCheck, WordOKKnowsListWordsPossessivesNumbersAndDates) {
         {"Hello", true}, {"HELLO", true},  {"ROSE", true},   {"quick", true}, {"corvex", true},
         {"caf\xe9", true}, {"dog's", true}, {"DOG'S", true},  {"12", true},    {"3.14", true},
         {date, true},    {"xyzzy", false}, {"dogs", false},  {"cat's", false}, {"brow", false},
+        // Qt reads these as numbers; the system's number rules do not.
+        {"nan", false},  {"NaN", false},   {"inf", false},   {"Inf", false},   {"1e5", true},
     };
     for (const Case& c : cases) EXPECT_EQ(spell.WordOK(c.word), c.ok) << c.word;
 }
@@ -126,6 +129,24 @@ TEST(SpellCheck, LoadingLogsEachListAndKeepsOneEntryPerWord) {
     EXPECT_NE(log.find("Could not find " + folder + "2of4brif.txt"), std::string::npos);
     EXPECT_NE(log.find(folder + "6of12.txt is empty"), std::string::npos);
     EXPECT_NE(log.find("Dictionaries initialised"), std::string::npos);
+}
+
+// Every line read is an entry, an empty one included: a list of one blank line holds one entry and
+// makes its list available, and blank lines between words count once in the logged total.
+TEST(SpellCheck, BlankLinesOfAListAreOneEntry) {
+    Fixture fx(std::vector<std::string>{});
+    fx.dir.write("Dict/blank.txt", "\r\n");
+    fx.dir.write("Dict/words.txt", "alpha\r\n\r\nbeta\r\n\r\ngamma\r\n");
+    cDict blank, words;
+    blank.LoadDict(fx.dir.file("Dict/blank.txt"));
+    words.LoadDict(fx.dir.file("Dict/words.txt"));
+    EXPECT_TRUE(blank.Available);
+    EXPECT_TRUE(words.WordExists("Beta"));
+    const std::string log = fx.log();
+    EXPECT_NE(log.find("Loaded dictionary '" + fx.dir.file("Dict/blank.txt") + "' and total words now equal 1."),
+              std::string::npos) << log;
+    EXPECT_NE(log.find("Loaded dictionary '" + fx.dir.file("Dict/words.txt") + "' and total words now equal 4."),
+              std::string::npos) << log;
 }
 
 TEST(SpellCheck, WithoutWordListsNothingIsColouredAndInstructionsAreShown) {
