@@ -64,6 +64,11 @@ public:
         if (!cleanedSubject_) cleanedSubject_ = filter_lists::FoldCase(SharedHtml2().CleanWord(m_.Subject()));
         return *cleanedSubject_;
     }
+    // A suspicious rule puts "SPAM: " before the subject; the filters after it read the new one.
+    void SubjectChanged() {
+        texts_[size_t(Field::Subject)].reset();
+        cleanedSubject_.reset();
+    }
 
 private:
     std::string Raw(Field f) const {
@@ -241,8 +246,10 @@ void frmFilters::CheckMessage(clsMessage& Message, bool BayesCheck) {
                 Message.FilterReason = filter->FilterName;
                 Message.Suspicious = true;
                 Message.TagAsSpam();
-                if (Message.Subject().find("SPAM:") == std::string::npos)
+                if (Message.Subject().find("SPAM:") == std::string::npos) {
                     Message.setSubject("SPAM: " + Message.Subject());
+                    texts.SubjectChanged();
+                }
                 matched = false;
                 break;
             case 100:

@@ -189,6 +189,18 @@ TEST_F(Judgement, SuspiciousRuleMarksTheSubjectAndTheRawTextOnce) {
     EXPECT_TRUE(again.Suspicious);
 }
 
+// The filters after a suspicious rule see the subject as that rule left it, in both its forms.
+TEST_F(Judgement, RulesAfterASuspiciousRuleReadTheMarkedSubject) {
+    set.Filters() = {Filter("Pills", {{"Subject:", "cnt", "pills"}}, "200"),
+                     Filter("Not yet marked", {{"Subject:", "!cnt", "spam"}}, "400", "", true),
+                     Filter("Marked, cleaned", {{"Subject:", "cnt", "spam pills"}}, "100", "", true)};
+    clsMessage m = Record([](clsMessage& r) { r.setSubject("pills"); });
+    set.CheckMessage(m, true);
+    EXPECT_EQ(m.Subject(), "SPAM: pills");
+    EXPECT_EQ(Show(Of(m)), Show(Verdict{frmFilters::kOrange, "Marked, cleaned", true, false, true, false, false, "", 0}));
+    EXPECT_EQ(scored, 0);
+}
+
 TEST_F(Judgement, JudgingARecordAgainStartsFromNothing) {
     clsMessage m = Record([](clsMessage& r) { r.setSubject("monthly report pills"); });
     m.AttachmentsFolder = "/old/";
