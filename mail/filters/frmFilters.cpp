@@ -80,8 +80,6 @@ std::string Trim(const std::string& s) {
     return s.substr(b, e - b + 1);
 }
 
-bool IsBlank(const std::string& s) { return s.find_first_not_of(" \t") == std::string::npos; }
-
 std::string InFolder(const std::string& folder, const char* name) {
     std::string f = platform::NormalizeSeparators(folder);
     while (!f.empty() && f.back() == '/') f.pop_back();
@@ -234,7 +232,8 @@ void frmFilters::LoadList(ListState& state) {
             trap(line.error());
             break;
         }
-        if (IsBlank(line.value())) continue;
+        // Only blanks make a line empty; a TAB is text like any other and stays an entry.
+        if (Trim(line.value()).empty()) continue;
         Result<void> r = state.list.Add(line.value());
         if (!r && r.error().number != errs::InvalidCall) trap(r.error());
     }

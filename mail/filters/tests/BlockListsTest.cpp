@@ -105,11 +105,12 @@ TEST_F(FilterSetTest, DuplicateAdditionAndMissingRemovalAreLoggedAndTheFileRewri
 }
 
 TEST_F(FilterSetTest, ListFileLinesAreTakenUnchangedAndBlankOnesSkipped) {
-    Write("Blocked.txt", "first@x.com\r\n\r\n   \r\n  padded@x.com \r\nfirst@X.COM\nlast@x.com");
+    Write("Blocked.txt", "first@x.com\r\n\r\n   \r\n  padded@x.com \r\nfirst@X.COM\n \t \r\nlast@x.com");
     frmFilters set(folder);
     set.ReloadFilters(false);
     EXPECT_EQ(set.ListEntries(Kind::BlockedSenders),
-              (std::vector<std::string>{"first@x.com", "  padded@x.com ", "last@x.com"}));
+              (std::vector<std::string>{"first@x.com", "  padded@x.com ", " \t ", "last@x.com"}))
+        << "only blanks make a line empty; a TAB is kept";
     EXPECT_FALSE(set.BlockedSender("padded@x.com")) << "a padded line does not match the bare address";
     EXPECT_NE(Log().find("(457) in LoadList of module frmFilters"), std::string::npos);
 }
