@@ -22,48 +22,135 @@ inline bool matchesAt(const unsigned char* s, const unsigned char* find, size_t 
     return true;
 }
 
+constexpr size_t kNone = static_cast<size_t>(-1);
+
+// A find text with what a scan needs to know about it.
+struct Needle {
+    Needle(const char* find, bool blind)
+        : bytes(reinterpret_cast<const unsigned char*>(find)), length(std::strlen(find)), caseBlind(blind) {
+        if (length) {
+            first = bytes[0];
+            const unsigned char up = upperAscii(first);
+            foldsFirst = caseBlind && up >= 'A' && up <= 'Z';
+        }
+    }
+    const unsigned char* bytes;
+    size_t length;
+    bool caseBlind;
+    unsigned char first = 0;
+    bool foldsFirst = false;  // the first byte is a letter that also matches its other case
+};
+
+// The leftmost match at or after `from` in a text of `len` bytes, kNone when there is none.
+// The library's texts are mail bodies: most passes find nothing, so the scan leans on memchr/memmem
+// and only compares where the first byte already fits.
+size_t findFrom(const unsigned char* s, size_t len, const Needle& n, size_t from) {
+    if (n.length == 0 || from >= len || len - from < n.length) return kNone;
+    const size_t last = len - n.length;  // the last position a whole match fits
+    if (!n.caseBlind) {
+        const void* hit = memmem(s + from, len - from, n.bytes, n.length);
+        return hit ? static_cast<size_t>(static_cast<const unsigned char*>(hit) - s) : kNone;
+    }
+    if (n.foldsFirst) {
+        for (size_t i = from; i <= last; ++i)
+            if (matchesAt(s + i, n.bytes, n.length, true)) return i;
+        return kNone;
+    }
+    for (size_t i = from; i <= last;) {
+        const void* hit = std::memchr(s + i, n.first, last + 1 - i);
+        if (!hit) return kNone;
+        i = static_cast<size_t>(static_cast<const unsigned char*>(hit) - s);
+        if (matchesAt(s + i, n.bytes, n.length, true)) return i;
+        ++i;
+    }
+    return kNone;
+}
+
+// Writes the source with every match replaced, given its first match; returns the result's length.
+// The runs between matches move as blocks (memmove: a caller may hand one buffer as both).
+size_t replaceFrom(const unsigned char* s, size_t len, char* destination, const Needle& n, const char* replacement,
+                   size_t replLen, size_t hit) {
+    size_t read = 0, out = 0;
+    while (hit != kNone) {
+        std::memmove(destination + out, s + read, hit - read);
+        out += hit - read;
+        std::memcpy(destination + out, replacement, replLen);
+        out += replLen;
+        read = hit + n.length;
+        hit = findFrom(s, len, n, read);
+    }
+    std::memmove(destination + out, s + read, len - read);
+    out += len - read;
+    destination[out] = '\0';
+    return out;
+}
+
 // Left to right, non-overlapping; the replacement is never rescanned and an empty find matches nothing.
 void replaceAll(const char* source, char* destination, const char* find, const char* replacement, bool caseBlind) {
     const auto* s = reinterpret_cast<const unsigned char*>(source);
-    const auto* f = reinterpret_cast<const unsigned char*>(find);
-    const size_t findLen = std::strlen(find);
-    const size_t replLen = std::strlen(replacement);
-    size_t out = 0;
-    if (findLen == 0) {
-        while (*s) destination[out++] = static_cast<char>(*s++);
-        destination[out] = '\0';
-        return;
-    }
-    while (*s) {
-        if (matchesAt(s, f, findLen, caseBlind)) {
-            std::memcpy(destination + out, replacement, replLen);
-            out += replLen;
-            s += findLen;
-        } else {
-            destination[out++] = static_cast<char>(*s++);
-        }
-    }
-    destination[out] = '\0';
+    const size_t len = std::strlen(source);
+    const Needle n(find, caseBlind);
+    replaceFrom(s, len, destination, n, replacement, std::strlen(replacement), findFrom(s, len, n, 0));
 }
 
 // A chain of replace passes: each pass reads the text buffer and writes the work buffer, which is
 // copied back before the next pass. So the work buffer ends with the result and the text buffer with
 // every pass but the last applied. No pass lengthens the text, so both buffers stay within its size.
+//
+// A pass that finds nothing rewrites both buffers with the bytes they already hold, so it is skipped;
+// only the first pass (which fills the work buffer) and the text buffer's last copy are made up for.
+// That leaves every byte of both buffers, behind the NUL too, as the full chain leaves it.
 class Chain {
 public:
-    Chain(char* text, char* work) : text_(text), work_(work) {}
-    void pass(const char* find, const char* replacement, bool caseBlind) {
-        if (started_) std::strcpy(text_, work_);
-        replaceAll(text_, work_, find, replacement, caseBlind);
-        started_ = true;
+    Chain(char* text, char* work) : text_(text), work_(work), len_(std::strlen(text)) {}
+    ~Chain() {
+        if (ranAny_ && !ranLast_) std::memcpy(text_, work_, len_ + 1);
     }
-    void cs(const char* find, const char* replacement) { pass(find, replacement, false); }
-    void cb(const char* find, const char* replacement) { pass(find, replacement, true); }
+    Chain(const Chain&) = delete;
+    Chain& operator=(const Chain&) = delete;
+
+    // Whether the pass replaced anything.
+    bool pass(const char* find, const char* replacement, bool caseBlind) {
+        const Needle n(find, caseBlind);
+        const size_t hit = locate(n);
+        if (hit == kNone) {
+            if (!started_) std::memcpy(work_, text_, len_ + 1);
+            started_ = true;
+            ranLast_ = false;
+            return false;
+        }
+        if (started_) std::memcpy(text_, work_, len_ + 1);
+        len_ = replaceFrom(reinterpret_cast<const unsigned char*>(text_), len_, work_, n, replacement,
+                           std::strlen(replacement), hit);
+        started_ = ranAny_ = ranLast_ = true;
+        std::memset(absent_, 0, sizeof absent_);
+        return true;
+    }
+    bool cs(const char* find, const char* replacement) { return pass(find, replacement, false); }
+    bool cb(const char* find, const char* replacement) { return pass(find, replacement, true); }
 
 private:
+    // The first match in the current text. Most passes of a chain share a first byte ("&"), so a
+    // byte found missing stays known missing until a pass changes the text.
+    size_t locate(const Needle& n) {
+        const auto* cur = reinterpret_cast<const unsigned char*>(started_ ? work_ : text_);
+        if (n.length == 0 || n.foldsFirst) return findFrom(cur, len_, n, 0);
+        if (absent_[n.first]) return kNone;
+        const void* first = std::memchr(cur, n.first, len_);
+        if (!first) {
+            absent_[n.first] = true;
+            return kNone;
+        }
+        return findFrom(cur, len_, n, static_cast<size_t>(static_cast<const unsigned char*>(first) - cur));
+    }
+
     char* text_;
     char* work_;
-    bool started_ = false;
+    size_t len_;             // of the current text: the text buffer's before the first pass, then the work buffer's
+    bool started_ = false;   // the work buffer holds the current text
+    bool ranAny_ = false;    // some pass replaced something
+    bool ranLast_ = false;   // the latest pass replaced something (so the text buffer is one step behind)
+    bool absent_[256] = {};  // bytes known not to occur in the current text
 };
 
 // HTML 4.01 Latin-1 entity names for the codes 160 to 255.
@@ -245,8 +332,10 @@ void cConvertKnownFormatting(char* text, char* work) {
 
 void cRemoveExtraSpaces(char* text, char* work) {
     Chain ch(text, work);
-    // A fixed count: each pass halves every run of spaces.
-    for (int i = 0; i < 38; ++i) ch.cs("  ", " ");
+    // A fixed count: each pass halves every run of spaces. Once a pass finds no two spaces, the
+    // rest of the count would find none either.
+    for (int i = 0; i < 38; ++i)
+        if (!ch.cs("  ", " ")) break;
     ch.cs("\" \"", "\"\n\"");
     ch.cs("&dummy&", "&More&");
 }

@@ -1,5 +1,6 @@
 // Mark-up routines: tag stripping, the entity chains, the single-entity converter, formatting codes
 // and space tidying. Documented cases first, then random token soups against plain models.
+#include <cstring>
 #include <map>
 
 #include "text/tests/GlintLibrary.h"
@@ -372,6 +373,62 @@ TEST_P(GlintTest, RemoveExtraSpaces) {
         auto got = RunTwoBuffer(x().removeExtraSpaces, s);
         ASSERT_EQ(got.first, want.first) << s;
         ASSERT_EQ(got.second, want.second) << s;
+    }
+}
+
+// The chains as a naive implementation runs them on the caller's buffers: before every pass but the
+// first the work buffer is copied back (up to its NUL), then the whole work buffer is rewritten.
+// Both buffers are compared in full, behind the NUL too, since a caller may read them that way.
+std::pair<std::string, std::string> NaiveChainBuffers(std::string text, std::string work,
+                                                      const std::vector<Pass>& passes) {
+    bool started = false;
+    for (const auto& p : passes) {
+        if (started) {
+            const size_t n = std::strlen(work.c_str());
+            std::memcpy(text.data(), work.data(), n + 1);
+        }
+        const std::string r = Replace(std::string(text.c_str()), p.find, p.repl, p.blind);
+        std::memcpy(work.data(), r.data(), r.size());
+        work[r.size()] = '\0';
+        started = true;
+    }
+    return {text, work};
+}
+
+TEST_P(GlintTest, ChainsLeaveBothBuffersAsTheNaiveChainDoes) {
+    struct Chain {
+        const char* name;
+        GlintTwoBufferFn fn;
+        std::vector<Pass> passes;
+        std::vector<std::string> tokens;
+    };
+    auto entities = EntityTokens();
+    entities.push_back("The quick brown fox jumps over the lazy dog.\r\n");
+    const std::vector<Chain> chains = {
+        {"cHtmlToChar", x().htmlToChar, HtmlToCharPasses(), entities},
+        {"cConvertKnownFormatting", x().convertKnownFormatting, FormattingPasses(),
+         {"<b>", "</B>", "[pb]", "<P ALIGN=CENTER ", "\n", "<P>", "</p>", "<title>", "<center>", "plain text ", "<"}},
+        {"cRemoveExtraSpaces", x().removeExtraSpaces, SpacesPasses(),
+         {" ", "    ", "\"", "&dummy&", "words ", std::string(70, ' '), "x"}},
+    };
+    RandomText rnd(2024);
+    for (const auto& chain : chains) {
+        for (int i = 0; i < 600; ++i) {
+            const std::string s = Soup(rnd, chain.tokens, i % 3 == 0 ? 60 : 12);
+            // Both buffers start with leftovers behind the text, as a reused buffer would.
+            std::string textBuf = s + '\0' + rnd.bytes(s.size() % 7, false);
+            std::string workBuf(2 * s.size() + 1, '\x7F');
+            for (size_t k = 0; k < workBuf.size(); k += 5) workBuf[k] = static_cast<char>(rnd.number(1, 255));
+            const auto want = NaiveChainBuffers(textBuf, workBuf, chain.passes);
+
+            Guarded text(textBuf.size()), work(workBuf.size());
+            std::memcpy(text.u(), textBuf.data(), textBuf.size());
+            std::memcpy(work.u(), workBuf.data(), workBuf.size());
+            chain.fn(text.c(), work.c());
+            ASSERT_TRUE(text.guardIntact() && work.guardIntact()) << chain.name << ": " << s;
+            ASSERT_EQ(text.raw(textBuf.size()), want.first) << chain.name << " text buffer: " << s;
+            ASSERT_EQ(work.raw(workBuf.size()), want.second) << chain.name << " work buffer: " << s;
+        }
     }
 }
 
