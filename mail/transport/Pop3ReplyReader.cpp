@@ -7,6 +7,7 @@ void Pop3ReplyReader::Reset() {
     buffer_.shrink_to_fit();
     pos_ = scan_ = 0;
     multiline_ = false;
+    lastStatus_ = {};
 }
 
 void Pop3ReplyReader::Append(std::string_view bytes) { buffer_.append(bytes.data(), bytes.size()); }
@@ -43,6 +44,7 @@ Pop3ReplyReader::Piece Pop3ReplyReader::Next(std::string_view& line) {
         line = whole;
         return Piece::Data;
     }
+    lastStatus_ = whole;
     whole.remove_suffix(1);
     if (!whole.empty() && whole.back() == '\r') whole.remove_suffix(1);
     line = whole;

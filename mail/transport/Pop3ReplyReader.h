@@ -24,6 +24,9 @@ public:
     void Append(std::string_view bytes);
     // The next piece; `line` stays valid until the next Append, Compact or Reset.
     Piece Next(std::string_view& line);
+    // The last status line as the server sent it, line end included (what an error reply shows);
+    // valid as long as `line` is.
+    std::string_view LastStatusAsSent() const { return lastStatus_; }
     // The data lines of a multi-line reply follow the status line just taken.
     void ExpectMultiline() { multiline_ = true; }
     bool InMultiline() const { return multiline_; }
@@ -36,4 +39,5 @@ private:
     size_t pos_ = 0;    // start of the first line not yet taken
     size_t scan_ = 0;   // no line end lies in [pos_, scan_)
     bool multiline_ = false;
+    std::string_view lastStatus_;
 };

@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QTime>
+#include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <exception>
 
@@ -102,6 +104,9 @@ bool IsConnectionError(long n) {
 frmGetMail::frmGetMail(cSHAREDSettings& settings, QObject* parent)
     : QObject(parent), settings_(settings), Winsock1(new QTcpSocket(this)), Timer1(new QTimer(this)) {
     setObjectName("frmGetMail");
+    // The table's spare last slot is never loaded: no server, not checked.
+    accounts_[kAccounts].CHECK = false;
+    accounts_[kAccounts].STOPATLAST = false;
     Winsock1->setObjectName("Winsock1");
     Timer1->setObjectName("Timer1");
     // The progress bar is drawn on a picture box, which needs the window system.
@@ -200,6 +205,8 @@ void frmGetMail::GetSpecificMessage(int AccountNum, int MessageNum) {
         caption_ = "Retrieving message " + Num(MessageNum);
         if (AccountNum >= 0 && AccountNum < kAccounts)
             Winsock1->connectToHost(QString::fromUtf8(accounts_[AccountNum].SERVER), port_);
+        else if (AccountNum < 0 || AccountNum > kAccounts)
+            trap(MakeError(errs::SubscriptRange));   // nothing to connect to: the watchdog ends it
         subs.NormalMouse();
     } catch (const std::exception&) {
         trap(MakeError(errs::OutOfMemory));
@@ -235,13 +242,19 @@ void frmGetMail::ReadSettings() {
 void frmGetMail::ReadMailTimeout() {
     ErrorTrap trap("Begintransfer", kModule);
     long t = trap.value_or(keys::GetLong(settings_, keys::MailTimeout, keys::Reader::Pop3Client), 30L);
-    mailTimeout_ = int(int16_t(t));
+    // Seconds, held full width: a long limit must not wrap round to an instant time-out.
+    mailTimeout_ = int(std::clamp<long>(t, INT_MIN, INT_MAX));
 }
 
 void frmGetMail::Begintransfer(int AccountNum, bool vDelete, bool ForceCheck) {
     try {
         ReadSettings();
-        if (AccountNum < 0 || AccountNum >= kAccounts) throw std::out_of_range("account");
+        if (AccountNum < 0 || AccountNum > kAccounts) {
+            SharedLog().LogError(MakeError(errs::SubscriptRange), "Begintransfer", kModule);
+            caption_ = "Error while checking mail";
+            account_ = -1;
+            return;
+        }
         Account& acc = accounts_[AccountNum];
         if (acc.SERVER.empty() && acc.CHECK) keys::Set(settings_, keys::CHECK(AccountNum), Variant(false));
         if (acc.SERVER.empty()) {
@@ -397,10 +410,11 @@ void frmGetMail::DataArrival() {
                 const auto piece = reader_.Next(line);
                 if (piece == Pop3ReplyReader::Piece::None) break;
                 if (piece == Pop3ReplyReader::Piece::TooLong) {
-                    ErrorPath("Server line longer than " + Num(Pop3ReplyReader::kMaxLine) + " bytes");
+                    const std::string text = "Server line longer than " + Num(Pop3ReplyReader::kMaxLine) + " bytes";
+                    ErrorPath(text, text);
                     alive = false;
                 } else if (piece == Pop3ReplyReader::Piece::Status) {
-                    alive = HandleStatus(std::string(line));
+                    alive = HandleStatus(std::string(line), std::string(reader_.LastStatusAsSent()));
                 } else if (piece == Pop3ReplyReader::Piece::Data) {
                     HandleData(line);
                 } else {
@@ -423,7 +437,7 @@ void frmGetMail::DataArrival() {
         QMetaObject::invokeMethod(this, &frmGetMail::DataArrival, Qt::QueuedConnection);
 }
 
-bool frmGetMail::HandleStatus(const std::string& line) {
+bool frmGetMail::HandleStatus(const std::string& line, const std::string& asSent) {
     const bool ok = !line.empty() && line[0] == '+';
     if (!listing_ || state_ == StGreeting || state_ == StDeleteCondemned || state_ == StQuit)
         Log(Title() + ": " + line);
@@ -435,7 +449,7 @@ bool frmGetMail::HandleStatus(const std::string& line) {
         return true;
     }
     if (!ok) {
-        ErrorPath(line);
+        ErrorPath(line, asSent);
         return false;
     }
 
@@ -569,8 +583,14 @@ bool frmGetMail::HandleStat(const std::string& line) {
         countText = s.substr(0, b1);
         sizeText = s.substr(b1 + 1);
     }
-    ReadWhole(countText, intMessages_);
-    ReadNumber(sizeText, totalSize_);
+    // A count or size that is no number keeps the value it had; the log says which reply it was.
+    auto mismatch = [&] {
+        SharedLog().LogError(RunError{errs::TypeMismatch, std::string(RunErrorText(errs::TypeMismatch)) + " (" + line +
+                                                              ") & STATE: " + Num(state_)},
+                             "DataArrival", kModule);
+    };
+    if (!ReadWhole(countText, intMessages_)) mismatch();
+    if (!ReadNumber(sizeText, totalSize_)) mismatch();
     Log("intMessages = '" + Num(intMessages_) + "'");
     Log("TotalSize = '" + TwoDecimals(totalSize_) + "'");
     emit NumberMessagesFound(Title(), long(intMessages_));
@@ -730,7 +750,8 @@ bool frmGetMail::OpenTempFile() {
     if (opened.ok()) {
         tempFile_ = std::move(opened.value());
         tempFailed_ = false;
-        Log("Using file " + tempName_ + " for this message");
+        // The file's number as the file toolkit would hand it out next: the files it has open, plus one.
+        Log("Using file handle #" + Num(cSharedFileSubs::OpenFileCount() + 1) + " for this message");
         return true;
     }
     ErrorTrap("DataArrival", kModule)(opened.error());
@@ -868,12 +889,12 @@ void frmGetMail::NextOrStop(bool logLastLine) {
     Send("TOP " + Num(current_) + " 1");
 }
 
-void frmGetMail::ErrorPath(const std::string& reply) {
+void frmGetMail::ErrorPath(const std::string& reply, const std::string& asSent) {
     const uint64_t gen = generation_;
     listing_ = false;
     DiscardTempFile();
     Log("POP Error: " + reply);
     SendQuit();
-    emit POPError(Title(), reply);
+    emit POPError(Title(), asSent);
     if (Same(gen)) CleanupAndExit();
 }

@@ -120,7 +120,7 @@ private:
     void DiscardSession();
 
     // Reply handling; each returns false when the session it belonged to has ended.
-    bool HandleStatus(const std::string& line);
+    bool HandleStatus(const std::string& line, const std::string& asSent);
     void HandleData(std::string_view line);
     bool HandleEnd();
     bool HandleStat(const std::string& line);
@@ -130,7 +130,8 @@ private:
     bool OpenTempFile();
     void DiscardTempFile();
     bool FlushTempFile();
-    void ErrorPath(const std::string& reply);
+    // `reply` goes to the log; the owner gets the reply as the server sent it, line end and all.
+    void ErrorPath(const std::string& reply, const std::string& asSent);
     void NextOrStop(bool logLastLine);
     void Send(const std::string& command);
     void SendQuit();

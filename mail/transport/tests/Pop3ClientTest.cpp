@@ -209,7 +209,9 @@ TEST(Pop3Errors, AnErrorReplyAtAnyStepEndsTheSessionWithPopErrorAndFinished) {
         EXPECT_EQ(server.Received().back(), "QUIT");
         auto ev = h.Events();
         ASSERT_GE(ev.size(), 2u);
-        EXPECT_EQ(ev[ev.size() - 2], "POPError:Test:-ERR boom");
+        // The owner gets the reply as the server sent it, line end and all.
+        EXPECT_EQ(ev[ev.size() - 2], "POPError:Test:-ERR boom\r\n");
+        EXPECT_TRUE(h.Logged("POP Error: -ERR boom")) << h.Log();
         EXPECT_EQ(ev.back(), "Finished:Test:" + std::to_string(c.processed));
         EXPECT_FALSE(h.Saw("DeletedSpam:1"));
         EXPECT_TRUE(FilesIn(modSubs::MessageStorePath).empty()) << "a temporary file was left";
@@ -263,6 +265,15 @@ TEST(Pop3Download, WithoutDeleteOnRetrieveNothingIsDeleted) {
     EXPECT_TRUE(server.Mismatches().empty()) << server.Mismatches().front();
     ASSERT_EQ(h.storedFiles.size(), 1u);
     EXPECT_EQ(pop3_test::WithoutOwnHeaders(TempFolder::read(h.storedFiles[0])), msgs[0]);
+    const std::string log = h.Log();
+    size_t at = 0;
+    for (const char* line : {"Sending RETR 1\r\n", "Opening temporary output file for inbound message\r\n",
+                             "Using file handle #1 for this message\r\n", "Checking message against server filters\r\n",
+                             "Checking message against local filters\r\n",
+                             "Raising event to pass downloaded message to calling routine\r\n"}) {
+        at = log.find(line, at);
+        EXPECT_NE(at, std::string::npos) << line << log;
+    }
 }
 
 TEST(Pop3Download, ConnectionDroppedInTheMiddleOfAMessageLosesAndDeletesNothing) {
@@ -337,6 +348,21 @@ TEST(Pop3Watchdog, CountdownFromTheSixthSilentSecond) {
     EXPECT_EQ(countdown, (std::vector<std::string>{"Progress:Test - Trying to connect: 1",
                                                    "Progress:Test - Trying to connect: 0"}));
     EXPECT_EQ(h.events.back(), "TimedOut:Test:7");
+}
+
+TEST(Pop3Watchdog, TheTimeLimitIsHeldFullWidth) {
+    for (long limit : {30L, 40000L, 70000L}) {
+        SCOPED_TRACE(limit);
+        ScriptedServer server(kAddress);
+        server.AddScript(Login() + Listing({}) + Quit());
+        Harness h(kAddress, server.Port());
+        keys::Set(h.main, keys::MailTimeout, limit);
+        h.client->GetHeaders(0, false, false, false);
+        // A limit that wrapped round in 16 bits would be negative or short.
+        EXPECT_EQ(h.client->MailTimeout(), limit);
+        ASSERT_TRUE(h.RunSession());
+        EXPECT_FALSE(h.Saw("TimedOut:Test:" + std::to_string(limit)));
+    }
 }
 
 // ---------------------------------------------------------------- judgement of headers
@@ -459,6 +485,11 @@ TEST(Pop3Stat, TheCountIsReadFullWidth) {
         EXPECT_TRUE(server.Mismatches().empty()) << server.Mismatches().front();
         EXPECT_TRUE(h.Saw("NumberMessagesFound:Test:" + std::to_string(c.count)));
         EXPECT_EQ(h.Saw("NoMail:Test"), !c.scans);
+        // A count that is no number is a logged type mismatch, naming the reply and the state.
+        EXPECT_EQ(h.Logged("Error 13 (Type mismatch (" + c.reply + ") & STATE: 4) in DataArrival of frmGetMail"),
+                  !c.scans)
+            << h.Log();
+        EXPECT_TRUE(h.Logged("intMessages = '" + std::to_string(c.count) + "'")) << h.Log();
     }
 }
 
@@ -508,6 +539,21 @@ TEST(Pop3Accounts, AccountsWithoutServerOrNotCheckedDoNotConnect) {
     EXPECT_EQ(h.Events(), (std::vector<std::string>{"NoMailServer"}));
     EXPECT_EQ(server.Connections(), 0);
 
+    // The table's spare last slot has no server and is not checked; past it there is no account.
+    h.events.clear();
+    h.client->GetHeaders(20, false, false, true);
+    EXPECT_EQ(h.Events(), (std::vector<std::string>{"NoMailServer"}));
+    EXPECT_FALSE(keys::IsPresent(h.main, keys::CHECK(20)));
+    h.events.clear();
+    for (int bad : {21, -1}) {
+        h.client->GetHeaders(bad, false, false, true);
+        EXPECT_TRUE(h.events.empty());
+        EXPECT_EQ(h.client->Caption(), "Error while checking mail");
+        EXPECT_EQ(h.client->CurrentAccount(), -1);
+    }
+    EXPECT_TRUE(h.Logged("Error 9 (Subscript out of range) in Begintransfer of frmGetMail")) << h.Log();
+    EXPECT_EQ(server.Connections(), 0);
+
     // Forced, it connects; without a title the account is "Account 1".
     h.events.clear();
     keys::Delete(h.main, keys::TITLE(0));
@@ -551,7 +597,7 @@ TEST(Pop3Password, APromptedPasswordIsUsedAndRememberedInTheMainSettingsFile) {
     h.client->GetHeaders(0, false, false, false);
     ASSERT_TRUE(h.RunSession());
     EXPECT_TRUE(server.Mismatches().empty()) << server.Mismatches().front();
-    EXPECT_EQ(h.Events(), (std::vector<std::string>{"DoingServer:Test", "POPError:Test:-ERR Authentication failed.",
+    EXPECT_EQ(h.Events(), (std::vector<std::string>{"DoingServer:Test", "POPError:Test:-ERR Authentication failed.\r\n",
                                                     "Finished:Test:0"}));
 }
 

@@ -118,6 +118,7 @@ TEST(Pop3Dovecot, AWrongPasswordEndsTheSessionWithTheServersReply) {
     ASSERT_EQ(ev.size(), 3u);
     EXPECT_EQ(ev[0], "DoingServer:Test");
     EXPECT_EQ(ev[1].rfind("POPError:Test:-ERR", 0), 0u) << ev[1];
+    EXPECT_EQ(ev[1].substr(ev[1].size() - 2), "\r\n") << "the reply as the server sent it";
     EXPECT_EQ(ev[2], "Finished:Test:0");
     EXPECT_EQ(p.peer.Remaining(), Messages(1));
 }

@@ -15,6 +15,7 @@
 #include "mail/settings/SettingsAccess.h"
 #include "mail/transport/frmGetMail.h"
 #include "shared/cSHAREDSettings.h"
+#include "shared/cSharedLogging.h"
 #include "testing/TempFolder.h"
 
 namespace pop3_test {
@@ -49,6 +50,7 @@ struct Harness {
     Harness(const std::string& server, quint16 port, const std::string& user = "alice",
             const std::string& password = "secret") {
         App();
+        SharedLog().OverrideLogFilename(dir.file("log.txt"));
         keys::Set(main, keys::SERVER(0), server);
         keys::Set(main, keys::UNAME(0), user);
         if (!password.empty()) keys::SetPassword(main, keys::PWD(0), password);
@@ -124,6 +126,13 @@ struct Harness {
             if (withProgress || e.rfind("Progress:", 0) != 0) out.push_back(e);
         return out;
     }
+    // The program log so far.
+    std::string Log() const {
+        SharedLog().WriteActionsToLog();
+        return testing_support::TempFolder::read(dir.file("log.txt"));
+    }
+    bool Logged(const std::string& text) const { return Log().find(text) != std::string::npos; }
+
     bool Saw(const std::string& e) const {
         for (const auto& x : events)
             if (x == e) return true;
