@@ -27,6 +27,8 @@ fSHAREDPassword::fSHAREDPassword(QWidget* parent) : QDialog(parent) {
     txtPW = new QLineEdit(this);
     txtPW->setObjectName("txtPW");
     txtPW->setEchoMode(QLineEdit::Password);
+    // Every typed character shows as "*", whatever the style's own mask character is.
+    txtPW->setStyleSheet("QLineEdit { lineedit-password-character: 42; }");
     Label1->setBuddy(txtPW);
     chkRemember = new QCheckBox("Remember Password", this);
     chkRemember->setObjectName("chkRemember");

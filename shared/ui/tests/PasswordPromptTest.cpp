@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <gtest/gtest.h>
 
 #include "UiTestApp.h"
@@ -33,6 +34,7 @@ TEST(PasswordPrompt, DesignedWindow) {
     auto* pw = w.findChild<QLineEdit*>("txtPW");
     ASSERT_NE(pw, nullptr);
     EXPECT_EQ(pw->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(pw->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, pw), int('*'));
     auto* remember = w.findChild<QCheckBox*>("chkRemember");
     ASSERT_NE(remember, nullptr);
     EXPECT_EQ(remember->text(), "Remember Password");
