@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <cmath>
+#include <cstdlib>
+
 #include "mail/filters/frmBayesFilter.h"
 #include "mail/model/clsMessage.h"
 #include "mail/model/StoreSettings.h"
@@ -38,6 +41,36 @@ std::string FoldCase(const std::string& text) {
     for (size_t i = 0; i < text.size(); ++i)
         out[i] = static_cast<char>(kFold.map[static_cast<unsigned char>(text[i])]);
     return out;
+}
+
+std::optional<double> PlainNumber(const std::string& text) {
+    const size_t b = text.find_first_not_of(' ');
+    if (b == std::string::npos) return std::nullopt;
+    const size_t e = text.find_last_not_of(' ') + 1;
+    std::string number;
+    size_t i = b;
+    auto digits = [&] {
+        const size_t from = i;
+        while (i < e && text[i] >= '0' && text[i] <= '9') number += text[i++];
+        return i - from;
+    };
+    if (text[i] == '+' || text[i] == '-') number += text[i++];
+    size_t mantissa = digits();
+    if (i < e && text[i] == '.') {
+        number += text[i++];
+        mantissa += digits();
+    }
+    if (mantissa == 0) return std::nullopt;
+    if (i < e && (text[i] == 'e' || text[i] == 'E' || text[i] == 'd' || text[i] == 'D')) {
+        number += 'e';
+        ++i;
+        if (i < e && (text[i] == '+' || text[i] == '-')) number += text[i++];
+        if (digits() == 0) return std::nullopt;
+    }
+    if (i != e) return std::nullopt;
+    const double value = std::strtod(number.c_str(), nullptr);
+    if (!std::isfinite(value)) return std::nullopt;
+    return value;
 }
 
 bool KeyedTextList::Exists(const std::string& key) const { return index_.count(FoldCase(key)) != 0; }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -42,6 +43,10 @@ private:
 
 // Lower case of system code page text, byte for byte.
 std::string FoldCase(const std::string& text);
+
+// A text that is wholly one decimal number, blanks around it allowed: an optional sign, digits with
+// an optional point, an optional exponent (E or D). Hexadecimal, infinity and NaN are no numbers.
+std::optional<double> PlainNumber(const std::string& text);
 
 }  // namespace filter_lists
 

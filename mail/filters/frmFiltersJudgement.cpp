@@ -116,11 +116,10 @@ Result<long> ActionCode(const std::string& action) {
     while (!t.empty() && t.front() == ' ') t.erase(t.begin());
     while (!t.empty() && t.back() == ' ') t.pop_back();
     if (t.size() == 1 && t[0] >= '0' && t[0] <= '4') return long((t[0] - '0' + 1) * 100);
-    if (t.empty()) return MakeError(errs::TypeMismatch);
-    char* end = nullptr;
-    const double d = std::strtod(t.c_str(), &end);
-    if (end == t.c_str() || *end != '\0' || !std::isfinite(d)) return MakeError(errs::TypeMismatch);
-    return long(std::nearbyint(d));
+    const std::optional<double> d = filter_lists::PlainNumber(t);
+    if (!d) return MakeError(errs::TypeMismatch);
+    if (std::fabs(*d) > 2147483647.0) return MakeError(errs::Overflow);
+    return long(std::nearbyint(*d));
 }
 
 }  // namespace

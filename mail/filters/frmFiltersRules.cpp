@@ -54,11 +54,9 @@ Result<bool> ReadBoolean(const std::string& text) {
     for (char c : t) lower += char(std::tolower(static_cast<unsigned char>(c)));
     if (lower == "true") return true;
     if (lower == "false") return false;
-    if (t.empty()) return MakeError(errs::TypeMismatch);
-    char* end = nullptr;
-    const double d = std::strtod(t.c_str(), &end);
-    if (end == t.c_str() || *end != '\0') return MakeError(errs::TypeMismatch);
-    return d != 0;
+    const std::optional<double> d = filter_lists::PlainNumber(t);
+    if (!d) return MakeError(errs::TypeMismatch);
+    return *d != 0;
 }
 
 // A filter value never holds a line break in the file: it would start a line of its own.

@@ -251,6 +251,21 @@ TEST_F(Judgement, ActionsForAttachmentsAndFilesToRunSkipTheScore) {
     EXPECT_EQ(m.Colour(), frmFilters::kGreen);
 }
 
+// An action is a decimal number (or an older digit); a text that only a C library reads as one is
+// no action at all.
+TEST_F(Judgement, ActionsAreDecimalNumbers) {
+    struct Case { const char* action; bool deleted; };
+    for (const Case& c : {Case{"0x64", false}, Case{"inf", false}, Case{"1E2", true}, Case{" 100.2 ", true},
+                          Case{"0", true}, Case{"", false}}) {
+        SCOPED_TRACE(c.action);
+        set.Filters() = {Filter("Everything", {{"Subject:", "cnt", ""}}, c.action, "", true)};
+        clsMessage m = Record(nullptr);
+        set.CheckMessage(m, true);
+        EXPECT_EQ(m.Deleted(), c.deleted);
+    }
+    EXPECT_NE(Log().find("Type mismatch (13) in CheckMessage of module frmFilters"), std::string::npos);
+}
+
 TEST_F(Judgement, AFilterSetWithoutScorerLogsAndGoesOn) {
     frmFilters bare(folder);
     bare.setMainSettings(&main);

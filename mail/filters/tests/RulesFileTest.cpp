@@ -123,6 +123,26 @@ TEST_F(FilterSetTest, BadLinesAreSkippedWithALogLineAndTheRestIsRead) {
     EXPECT_NE(log.find("in LoadFilters of module frmFilters"), std::string::npos);
 }
 
+// A stop flag is -1, 0, any other decimal number or the words True and False; anything else is
+// skipped and leaves the flag as the line before it set it.
+TEST_F(FilterSetTest, StopFlagValues) {
+    struct Case { const char* before; const char* value; bool want; };
+    const Case cases[] = {
+        {"0", "-1", true},   {"-1", "0", false},   {"0", " 2.5 ", true}, {"0", "1E2", true},  {"-1", "0D0", false},
+        {"0", "TRUE", true}, {"-1", "false", false}, {"-1", "0x0", true}, {"0", "nan", false}, {"0", "inf", false},
+        {"0", "1e", false},  {"0", "&H1", false},  {"-1", "", true},
+    };
+    std::string text;
+    for (const Case& c : cases)
+        text += std::string("Filtername, [") + c.value + "]\r\nFilterStop, " + c.before + "\r\nFilterStop, " + c.value + "\r\n";
+    Write("Rules.txt", text);
+    frmFilters set(folder);
+    set.ReloadFilters(false);
+    ASSERT_EQ(set.Filters().size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(set.Filters()[i]->StopProcessing, cases[i].want) << set.Filters()[i]->FilterName;
+}
+
 TEST_F(FilterSetTest, MissingRulesFileLeavesTheSetEmptyAndIsLogged) {
     frmFilters set(folder);
     set.Filters().push_back(Filter("stale", {}, "100", "", false, 0));
