@@ -72,3 +72,14 @@ TEST(Pop3ReplyReader, ALineOverTheLimitIsRefusedWhetherOrNotItsEndHasCome) {
     EXPECT_EQ(Read(big + "\r\n", 0).back(), "TooLong");
     EXPECT_EQ(Read("+OK " + std::string(1000, 'b') + "\r\n", 1).size(), 1u);
 }
+
+TEST(Pop3ReplyReader, AStatusLineIsAlsoKeptAsTheServerSentIt) {
+    for (const std::string end : {"\r\n", "\n"}) {
+        Pop3ReplyReader r;
+        r.Append("-ERR [AUTH] Authentication failed." + end + "+OK");
+        std::string_view line;
+        ASSERT_EQ(r.Next(line), Pop3ReplyReader::Piece::Status);
+        EXPECT_EQ(line, "-ERR [AUTH] Authentication failed.");
+        EXPECT_EQ(r.LastStatusAsSent(), "-ERR [AUTH] Authentication failed." + end);
+    }
+}
