@@ -231,7 +231,6 @@ Result<void> frmSendMailNew::Send() {
     }
     sentBytes_ = 0;
     progressSize_ = qint64(message_.size());
-    lastPercent_ = -1;
     if (sckMail->state() != QAbstractSocket::ConnectedState) {
         attempts_ = 0;
         ConnectionAttempt();
@@ -277,30 +276,17 @@ void frmSendMailNew::ConnectionAttempt() {
     authParamRefused_ = false;
     if (sckMail->state() != QAbstractSocket::UnconnectedState) return;
     Action("Connecting");
-    if (host_.empty()) {
-        // Nothing to connect to: asking the network for an empty host name only wastes the retries.
-        AddError("No SMTP server specified");
-        Timer1->stop();
-        emit ErrorConnecting();
-        SendFail();
-        return;
-    }
     sckMail->connectToHost(QString::fromStdString(host_), quint16(port_));
 }
 
 void frmSendMailNew::ConnectionAttemptFailed(const std::string& why) {
     ++attempts_;
-    if (sckMail->state() != QAbstractSocket::UnconnectedState) sckMail->abort();
     if (attempts_ < connectRetry_) {
-        // Start again once the socket has finished reporting this failure.
-        QTimer::singleShot(0, this, [this] {
-            if (state_ == sGreeting) ConnectionAttempt();
-        });
+        ConnectionAttempt();
         return;
     }
-    AddError(why);
     emit ErrorConnecting();
-    SendFail();
+    Fail(why);
 }
 
 void frmSendMailNew::sckMail_Connect() { open_ = true; }
@@ -310,23 +296,12 @@ void frmSendMailNew::sckMail_Close() { open_ = false; }
 void frmSendMailNew::sckMail_Error(QAbstractSocket::SocketError error) {
     const std::string description = sckMail->errorString().toStdString();
     if (error == QAbstractSocket::SocketAddressNotAvailableError) {
+        // The timer goes on: an owner that answers with Disconnect still hears of the end by the time-out.
         if (sckMail->state() != QAbstractSocket::UnconnectedState) sckMail->abort();
-        Timer1->stop();
         emit ErrorConnecting();
         return;
     }
-    if (state_ == sQuit) {
-        // The server hung up after (or instead of) answering QUIT: the session is over either way.
-        Timer1->stop();
-        if (sckMail->state() != QAbstractSocket::UnconnectedState) sckMail->abort();
-        emit Disconnected();
-        return;
-    }
     if (state_ == sNone) return;
-    if (state_ == sGreeting && !open_) {
-        ConnectionAttemptFailed(description);
-        return;
-    }
     if (!Timer1->isActive() && sckMail->state() == QAbstractSocket::UnconnectedState) return;  // already failed
     AddError(description);
     SendFail();
@@ -335,8 +310,8 @@ void frmSendMailNew::sckMail_Error(QAbstractSocket::SocketError error) {
 void frmSendMailNew::sckMail_SendProgress(qint64 bytes) {
     sentBytes_ += bytes;
     ResetDeadline();
-    if (progressClock_.elapsed() < 250 && lastPercent_ >= 0) return;
-    progressClock_.restart();
+    if (progressClock_.elapsed() < nextReportMs_) return;
+    nextReportMs_ = progressClock_.elapsed() + 250;
     long percent = progressSize_ > 0 ? long(std::lround(double(sentBytes_) / double(progressSize_) * 100.0)) : 0;
     if (percent > 100) percent = 100;
     if (percent != lastPercent_) {
@@ -400,15 +375,16 @@ void frmSendMailNew::HandleReply(int code, const std::string& text, const std::v
     case sNone:
         return;
     case sGreeting: {
-        if (cls != 2) {
-            Fail(text);
+        // Whatever the greeting says, the hello follows: a server that will not serve us says so to
+        // the hello as well, and that answer is the one reported.
+        if (!open_) {
+            ConnectionAttemptFailed(text);
             return;
         }
         state_ = sHello;
         std::string domain = from_;
         if (size_t at = domain.find('@'); at != std::string::npos) domain = domain.substr(at + 1);
         domain = smtp_text::CleanAddress(domain);
-        if (domain.empty()) domain = "localhost";
         const std::string verb = useAuth_ ? "EHLO " : "HELO ";
         Action("Sending " + verb);
         SendCommand(verb + domain);
@@ -526,7 +502,7 @@ void frmSendMailNew::SendSender() {
     Action("Sending From:");
     state_ = sFrom;
     authParamSent_ = authAnnounced_ && loggedIn_ && !authParamRefused_;
-    std::string command = "MAIL FROM:<" + smtp_text::CleanAddress(from_) + ">";
+    std::string command = "MAIL FROM: <" + smtp_text::CleanAddress(from_) + ">";
     if (authParamSent_) command += " AUTH=" + smtp_text::XText(smtp_text::CleanAddress(from_));
     SendCommand(command);
 }
@@ -542,19 +518,19 @@ void frmSendMailNew::NextRecipient() {
     if (std::string a = next(to_, toPos_); !a.empty()) {
         Action("Sending To:" + a);
         state_ = sTo;
-        SendCommand("RCPT TO:<" + a + ">");
+        SendCommand("RCPT TO: <" + a + ">");
         return;
     }
     if (std::string a = next(cc_, ccPos_); !a.empty()) {
         Action("Sending CC:" + std::to_string(ccPos_ - 1));
         state_ = sCc;
-        SendCommand("RCPT TO:<" + a + ">");
+        SendCommand("RCPT TO: <" + a + ">");
         return;
     }
     if (std::string a = next(bcc_, bccPos_); !a.empty()) {
         Action("Sending BCC:" + std::to_string(bccPos_ - 1));
         state_ = sBcc;
-        SendCommand("RCPT TO:<" + a + ">");
+        SendCommand("RCPT TO: <" + a + ">");
         return;
     }
     Action("Sending DATA code");
@@ -573,10 +549,7 @@ void frmSendMailNew::TransmitMessage() {
         payload = "Date: " + smtp_text::DateHeaderValue(platform::Now(), zone) + "\r\n";
     }
     payload += smtp_text::DotStuff(message_);
-    if (payload.size() < 2 || payload.compare(payload.size() - 2, 2, "\r\n") != 0) payload += "\r\n";
-    payload += ".\r\n";
-    progressSize_ = qint64(payload.size());
-    sentBytes_ = 0;
+    payload += "\r\n\r\n.\r\n";
     sckMail->write(payload.data(), qint64(payload.size()));
 }
 
@@ -585,10 +558,8 @@ void frmSendMailNew::QuitStep() {
     if (sckMail->state() == QAbstractSocket::ConnectedState) {
         Action("Sending QUIT");
         SendCommand("QUIT");
-    } else {
-        // No session to end: nothing will answer, so nothing is waited for.
-        Timer1->stop();
     }
+    // With no connection nothing answers; a timer still running ends the session at its deadline.
 }
 
 void frmSendMailNew::Fail(const std::string& text) {
@@ -616,10 +587,6 @@ void frmSendMailNew::Timer1_Timer() {
     if (idle >= 10000) emit Status("Retrying ... " + std::to_string(std::lround(double(limit - idle) / 1000.0)));
     if (idle >= limit) {
         Timer1->stop();
-        if (state_ == sGreeting && !open_) {
-            ConnectionAttemptFailed(kTimeoutText);
-            return;
-        }
         AddError(kTimeoutText);
         SendFail();
     }

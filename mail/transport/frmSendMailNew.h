@@ -193,6 +193,7 @@ private:
     qint64 sentBytes_ = 0, progressSize_ = 0;
     long lastPercent_ = -1;
     QElapsedTimer progressClock_;
+    qint64 nextReportMs_ = 0;   // the earliest progress report, on progressClock_
     bool initialised_ = false;
     std::string pending_;                 // reply bytes not yet ending a line
     std::vector<std::string> replyLines_; // lines of the reply being assembled

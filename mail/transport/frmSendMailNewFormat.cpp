@@ -112,7 +112,7 @@ std::string frmSendMailNew::AddressListValue(const std::vector<std::string>& add
     for (size_t i = 0; i < addresses.size(); ++i) {
         const std::string address = smtp_text::CleanAddress(addresses[i]);
         if (address.empty()) continue;
-        if (!out.empty()) out += ",\r\n    ";
+        if (!out.empty()) out += ", \r\n    ";
         if (withNames && i < names.size()) {
             const std::string name = names[i].empty() ? address : names[i];
             out += smtp_text::EncodePhrase(name) + " ";
@@ -213,10 +213,10 @@ std::string frmSendMailNew::OutgoingText() {
         if (asHTML_ && !contentBase_.empty())
             line("Content-Base: \"" + smtp_text::CleanHeaderValue(contentBase_) + "\"");
     }
-    // The empty line that ends the headers, then the text exactly as it was given.
-    line("");
-    t += message_;
-    if (message_.size() < 2 || message_.compare(message_.size() - 2, 2, kCRLF) != 0) t += kCRLF;
+    // The empty line that ends the headers and two more before the text, which ends with its own
+    // line end.
+    line(kCRLF);
+    line(kCRLF + message_);
     return t;
 }
 
@@ -253,13 +253,13 @@ bool frmSendMailNew::SpoolToFile(const std::string& Filename) {
                 SendFail();
                 return false;
             }
-            text += kCRLF;
+            text += "\r\n\r\n";
         } else {
             text += "begin 600 " + name + kCRLF;
             AppendUUEncodedFile(text, attachPaths_[i]);
         }
     }
-    if (!boundary.empty()) text += "--" + boundary + "--" + kCRLF;
+    if (!boundary.empty()) text += "--" + boundary + "--\r\n\r\n";
 
     if (!SharedFiles().WriteTextFile(Filename, text)) {
         AddError("Unable to spool message. Disk full/error?");

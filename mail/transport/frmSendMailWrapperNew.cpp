@@ -15,6 +15,7 @@
 #include "shared/ErrorTrap.h"
 #include "shared/cSHAREDSettings.h"
 #include "shared/cSharedFileSubs.h"
+#include "shared/cSHAREDDelay.h"
 #include "shared/cSharedLogging.h"
 
 namespace {
@@ -244,14 +245,19 @@ void frmSendMailWrapperNew::SendNextFile() {
             files_.erase(files_.begin() + current_);
             continue;
         }
+        // What goes out is the message as the store gives it (its own header lines kept in line with
+        // the record), read like any message file.
+        std::string raw = text;
+        if (std::shared_ptr<clsMessage> record = modLoadSaveMsg::ReadFullMessage(path)) raw = record->RawMessage();
+        SharedDelay().RegularDoEvents();
         inFlight_ = true;
         currentText_ = std::move(text);
-        SendSpooledMessage(currentText_);
+        SendSpooledMessage(currentText_, raw);
         return;
     }
 }
 
-void frmSendMailWrapperNew::SendSpooledMessage(const std::string& fileText) {
+void frmSendMailWrapperNew::SendSpooledMessage(const std::string& fileText, const std::string& rawMessage) {
     if (!connected_) {
         inFlight_ = false;
         emit Progress("Can't send - not connected to server");
@@ -267,7 +273,7 @@ void frmSendMailWrapperNew::SendSpooledMessage(const std::string& fileText) {
     c.setCcRecipient(JoinAddresses(smtp_text::ParseAddressList(smtp_text::HeaderValue(fileText, "Cc")), false));
     c.setBccRecipient(JoinAddresses(smtp_text::ParseAddressList(smtp_text::HeaderValue(fileText, "Bcc")), false));
 
-    std::string wire = smtp_text::NormaliseLineEnds(smtp_text::RemoveHeader(fileText, "Bcc"));
+    std::string wire = smtp_text::NormaliseLineEnds(smtp_text::RemoveHeader(rawMessage, "Bcc"));
     while (wire.size() >= 2 && wire.compare(wire.size() - 2, 2, "\r\n") == 0) wire.resize(wire.size() - 2);
     c.setMessage(wire);
     if (Result<void> r = c.Send(); !r.ok()) {
@@ -370,7 +376,6 @@ void frmSendMailWrapperNew::poSendMail_Progress(long PercentComplete) {
 void frmSendMailWrapperNew::CancelSend() {
     sending_ = false;
     inFlight_ = false;
-    // A cancelled upload stops here: the server's answer to QUIT must not start the next account.
-    haveList_ = false;
+    // The file list stays: once the server has answered QUIT the next account with files is taken.
     client_->Disconnect();
 }

@@ -64,7 +64,8 @@ private:
     void Connect(int account);
     void Finish();
     void SendNextFile();
-    void SendSpooledMessage(const std::string& fileText);
+    // fileText: the outbox file as read (its envelope); rawMessage: the text to transmit.
+    void SendSpooledMessage(const std::string& fileText, const std::string& rawMessage);
     bool AccountHasFiles(int account) const;
     bool StoreSentCopy(const std::string& fileText, const std::string& outboxName);
 
@@ -77,5 +78,5 @@ private:
     std::vector<std::string> files_;
     int current_ = -1;       // index into files_ of the message being sent
     int account_ = -1;
-    std::string currentText_;   // the outbox file as read, sent unchanged but for its Bcc header
+    std::string currentText_;   // the outbox file as read
 };

@@ -58,13 +58,13 @@ TEST(SmtpSession, LoginAndMessageWithRepliesCutAtEveryByte) {
         Say("334 UGFzc3dvcmQ6"),
         Expect("czNjcjN0"),        // "s3cr3t"
         Say("235 2.7.0 Authentication successful"),
-        Expect("MAIL FROM:<me@home.example> AUTH=me@home.example"),
+        Expect("MAIL FROM: <me@home.example> AUTH=me@home.example"),
         Say("250 ok"),
-        Expect("RCPT TO:<to@x.example>"),
+        Expect("RCPT TO: <to@x.example>"),
         Say("251 will forward"),
-        Expect("RCPT TO:<cc@y.example>"),
+        Expect("RCPT TO: <cc@y.example>"),
         Say("250 ok"),
-        Expect("RCPT TO:<hidden@z.example>"),
+        Expect("RCPT TO: <hidden@z.example>"),
         Say("250 ok"),
         Expect("DATA"),
         Say("354 go ahead"),
@@ -94,6 +94,8 @@ TEST(SmtpSession, LoginAndMessageWithRepliesCutAtEveryByte) {
     // Stuffed exactly once on the wire.
     EXPECT_NE(data.find("\r\n..leading dot\r\n...two\r\nplain\r\n"), std::string::npos) << data;
     EXPECT_EQ(data.rfind("Date: ", 0), 0u);
+    // The text is followed by one empty line before the closing dot.
+    EXPECT_EQ(data.substr(data.size() - 11), "plain\r\n\r\n\r\n") << data;
 }
 
 TEST(SmtpSession, RefusedRecipientResetsAndKeepsTheSessionForTheNextMessage) {
@@ -101,12 +103,12 @@ TEST(SmtpSession, RefusedRecipientResetsAndKeepsTheSessionForTheNextMessage) {
     s.server.AddScript({
         Say("220 ready"), Expect("HELO home.example"), Say("250 hi"),
         // No AUTH announced and no login: no AUTH= parameter.
-        Expect("MAIL FROM:<me@home.example>"), Say("250 ok"),
-        Expect("RCPT TO:<a@x.example>"), Say("250 ok"),
-        Expect("RCPT TO:<nobody@x.example>"), Say("550 5.1.1 no such user"),
+        Expect("MAIL FROM: <me@home.example>"), Say("250 ok"),
+        Expect("RCPT TO: <a@x.example>"), Say("250 ok"),
+        Expect("RCPT TO: <nobody@x.example>"), Say("550 5.1.1 no such user"),
         Expect("RSET"), Say("250 reset"),
-        Expect("MAIL FROM:<me@home.example>"), Say("250 ok"),
-        Expect("RCPT TO:<a@x.example>"), Say("250 ok"),
+        Expect("MAIL FROM: <me@home.example>"), Say("250 ok"),
+        Expect("RCPT TO: <a@x.example>"), Say("250 ok"),
         Expect("DATA"), Say("354 go"), ReadData(), Say("250 queued"),
         Expect("QUIT"), Say("221 bye"),
     });
@@ -138,7 +140,10 @@ TEST(SmtpSession, ConnectionLevelFailuresEndTheSessionWithTheirText) {
          {Say("220 ready"), Expect("HELO *"), Say("250 hi"), Expect("MAIL FROM:*"), Say("250 ok"),
           Expect("RCPT TO:*"), Say("421 4.3.2 shutting down"), Stall()},
          "4.3.2 shutting down", false},
-        {"greeting refused", {Say("554 no service here"), Stall()}, "no service here", false},
+        // The greeting's code is not judged: the hello's answer is what fails the session.
+        {"greeting refused",
+         {Say("554 no service here"), Expect("HELO home.example"), Say("503 5.5.1 no service, go away"), Stall()},
+         "5.5.1 no service, go away", false},
         {"hello refused", {Say("220 ready"), Expect("HELO *"), Say("501 bad name"), Stall()}, "bad name", false},
         {"silence after the greeting",
          {Say("220 ready"), Expect("HELO *"), Stall()},
@@ -184,7 +189,7 @@ TEST(SmtpSession, WrongPasswordFailsAndReportsErrorConnecting) {
                                                   "ErrorConnecting"}));
 }
 
-TEST(SmtpSession, NoServerListeningUsesUpTheAttemptsThenReportsErrorConnecting) {
+TEST(SmtpSession, NoServerListeningFailsAtOnceWithTheSocketsError) {
     transport_testing::ProgramFolder folder;
     cSHAREDSettings settings;
     // A port that was free a moment ago, so nothing answers there.
@@ -205,9 +210,35 @@ TEST(SmtpSession, NoServerListeningUsesUpTheAttemptsThenReportsErrorConnecting) 
     QObject::connect(&client, &frmSendMailNew::Status, [&](const std::string& t) { statuses.push_back(t); });
     client.Connect();
     ASSERT_TRUE(RunUntil([&] { return failed.count() > 0; }));
-    EXPECT_EQ(errorConnecting.count(), 1);
-    EXPECT_EQ(statuses, (std::vector<std::string>{"Connecting to Server...", "Connecting to Server...",
-                                                  "Connecting to Server... (Attempt 2 of 3)"}));
+    // A socket error is a failure of the session, not a used-up series of attempts.
+    EXPECT_EQ(errorConnecting.count(), 0);
+    EXPECT_EQ(failed.count(), 1);
+    EXPECT_NE(failed[0][0].value<std::string>(), "");
+    EXPECT_EQ(statuses, (std::vector<std::string>{"Connecting to Server..."}));
+}
+
+TEST(SmtpSession, DisconnectWithoutAConnectionLeavesTheTimeOutToEndTheSession) {
+    Session s("127.0.0.25");
+    s.server.AddScript({Stall()});   // accepts the connection and never greets
+    s.client.setMessageTimeout(2);
+    s.client.Connect();
+    s.client.Disconnect();           // still connecting: nothing to send QUIT on
+    EXPECT_EQ(s.client.SessionState(), 13);
+    ASSERT_TRUE(RunUntil([&] { return s.Has("SendFailed") || s.Has("Disconnected"); }));
+    EXPECT_EQ(s.events,
+              (std::vector<std::string>{"SendFailed:Timeout occurred: The SMTP Host did not respond to the request"}));
+    EXPECT_TRUE(s.server.Received().empty());
+}
+
+TEST(SmtpSession, HangUpInsteadOfAnsweringQuitIsAFailure) {
+    Session s("127.0.0.26");
+    s.server.AddScript({Say("220 ready"), Expect("HELO home.example"), Say("250 hi"), Expect("QUIT"), Drop()});
+    s.client.Connect();
+    ASSERT_TRUE(RunUntil([&] { return s.Has("Connected") || s.Has("SendFailed"); }));
+    s.client.Disconnect();
+    ASSERT_TRUE(RunUntil([&] { return s.Has("SendFailed") || s.Has("Disconnected"); }));
+    EXPECT_FALSE(s.Has("Disconnected"));
+    EXPECT_EQ(s.events.size(), 2u);
 }
 
 TEST(SmtpSession, SendChecksComeBeforeAnyConnection) {

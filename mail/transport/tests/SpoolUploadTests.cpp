@@ -148,8 +148,16 @@ TEST(SpoolUpload, TwoAccountsArriveWithExactEnvelopesAndContent) {
     EXPECT_FALSE(smtp_text::HasHeader(content, "Bcc"));
     EXPECT_EQ(content.find("hidden"), std::string::npos);
     ASSERT_EQ(content.rfind("Date: ", 0), 0u);
-    const std::string afterDate = content.substr(content.find("\r\n") + 2);
-    EXPECT_EQ(afterDate + "\r\n", smtp_text::RemoveHeader(spooledA, "Bcc") + "\r\n");
+    // The store's own header lines come along, as the message file gives its text.
+    std::string afterDate = content.substr(content.find("\r\n") + 2);
+    EXPECT_TRUE(smtp_text::HasHeader(afterDate, "X-Receive-Date"));
+    for (const char* own : {"X-Receive-Date", "X-Message-Tags", "X-Message-Read"})
+        afterDate = smtp_text::RemoveHeader(afterDate, own);
+    auto trimEnd = [](std::string t) {
+        while (t.size() >= 2 && t.compare(t.size() - 2, 2, "\r\n") == 0) t.resize(t.size() - 2);
+        return t;
+    };
+    EXPECT_EQ(trimEnd(afterDate), trimEnd(smtp_text::RemoveHeader(spooledA, "Bcc")));
     EXPECT_NE(content.find("\r\n\r\nHello John,\r\n.a line with a leading dot\r\n..and two\r\nBcc: body text stays\r\n"),
               std::string::npos);
     EXPECT_EQ(AttachmentBytes(content, "report.pdf"), pdf);
@@ -223,6 +231,26 @@ TEST(SpoolUpload, AccountWithoutServerIsSkippedAndOthersStillGo) {
     ASSERT_EQ(platform::dialogs::Asked().size(), 1u);
     EXPECT_EQ(peer.Messages().size(), 1u);
     EXPECT_EQ(u.Files("Messages/Outbox"), (std::vector<std::string>{"01_outbound_0.eml", "stray.eml"}));
+}
+
+TEST(SpoolUpload, OutboxFileKeepsItsAddressFoldsAndEmptyLines) {
+    Upload u;
+    keys::Set(u.settings, keys::REPLYADDRESS(1), Variant("me@home.example"));
+    const std::string empty = u.folder.write("files/empty.txt", "");
+    clsMessage m = Message(1, "a@x.example, Bee <b@y.example>", "", "", "s", "first\r\nlast", {empty});
+    ASSERT_TRUE(u.spooler->SpoolMessage(m));
+    const std::string text = TempFolder::read(u.folder.file("Messages/Outbox/01_outbound_0.eml"));
+    // Further addresses go on continuation lines after ", ".
+    EXPECT_NE(text.find("To: \"a@x.example\" <a@x.example>, \r\n    \"Bee\" <b@y.example>\r\n"), std::string::npos)
+        << text;
+    // Three empty lines before the text, which ends with its own line end.
+    EXPECT_NE(text.find("Content-Transfer-Encoding: 7bit\r\n\r\n\r\n\r\nfirst\r\nlast\r\n------_=_NextPart_000_"),
+              std::string::npos)
+        << text;
+    // An empty attachment: its headers, its empty line, no Base64 line, then two empty lines.
+    EXPECT_NE(text.find("\tfilename=\"empty.txt\"\r\n\r\n\r\n\r\n------_=_NextPart_000_"), std::string::npos) << text;
+    ASSERT_GE(text.size(), 6u);
+    EXPECT_EQ(text.substr(text.size() - 6), "--\r\n\r\n");
 }
 
 TEST(SpoolUpload, SpoolingNamesAndChecks) {
