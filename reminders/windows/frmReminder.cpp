@@ -19,6 +19,7 @@
 #include "shared/ErrorTrap.h"
 #include "shared/cSHAREDDelay.h"
 #include "shared/cSharedFileSubs.h"
+#include "shared/cSharedMath.h"
 #include "shared/cSharedSound.h"
 
 namespace {
@@ -32,23 +33,12 @@ std::function<void(const std::string&)>& SoundPlayer() {
 
 void Pump() { SharedDelay().newDoEvents(); }
 
-// Reads the number a text starts with the way the window always has: blanks skipped, an optional
-// sign, digits and a decimal part, rounded to a whole number with halves going to the even one.
-int LeadingNumber(const std::string& s) {
-    size_t i = 0;
-    while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
-    const size_t start = i;
-    if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
-    if (i < s.size() && s[i] == '.') {
-        ++i;
-        while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
-    }
-    const std::string number = s.substr(start, i - start);
-    if (number.find_first_of("0123456789") == std::string::npos) return 0;
-    const double value = std::nearbyint(std::strtod(number.c_str(), nullptr));
-    if (value > SHRT_MAX) return SHRT_MAX;
-    if (value < SHRT_MIN) return SHRT_MIN;
+// The number a text starts with, as the run time reads it (blanks skipped, sign, decimals, exponent),
+// rounded to a whole number with halves going to the even one. A number too big for a whole number
+// is an overflow error; the caller decides what the count is then.
+Result<int> LeadingWholeNumber(const std::string& s) {
+    const double value = std::nearbyint(LeadingNumber(s));
+    if (!std::isfinite(value) || value > INT_MAX || value < INT_MIN) return MakeError(errs::Overflow);
     return static_cast<int>(value);
 }
 
@@ -138,7 +128,7 @@ void frmReminder::setHeading(const std::string& text) {
     setWindowTitle(platform::FromCp1252(text));
 }
 
-int frmReminder::DayCount(const std::string& vData) {
+Result<int> frmReminder::ReadDayCount(const std::string& vData) {
     std::string rest;
     rest.reserve(vData.size());
     for (size_t i = 0; i < vData.size();) {
@@ -148,11 +138,18 @@ int frmReminder::DayCount(const std::string& vData) {
             rest += vData[i++];
         }
     }
-    return LeadingNumber(rest);
+    return LeadingWholeNumber(rest);
+}
+
+int frmReminder::DayCount(const std::string& vData) {
+    const Result<int> count = ReadDayCount(vData);
+    return count ? count.value() : 0;
 }
 
 void frmReminder::AddToList(const std::string& vData) {
-    const int count = DayCount(vData);
+    ErrorTrap trap("AddToList", kModule);
+    // A line whose number cannot be a count is still listed, among the lines of today.
+    const int count = trap.value_or(ReadDayCount(vData), 0);
     int at = lstReminders_->count();
     for (int i = 0; i < lstReminders_->count(); ++i) {
         if (lstReminders_->item(i)->data(Qt::UserRole).toInt() >= count) {
@@ -184,8 +181,9 @@ void frmReminder::Timer1_Timer() {
     ErrorTrap trap("Timer1_Timer", kModule);
     if (unloading_) return;
     if (!sleeping_) {
-        // A window that is not modal cannot come up while a modal one waits; try again shortly.
-        if (ModalWindowOpen(this)) {
+        // A window that is not modal cannot come up while a modal one waits; try again shortly. One
+        // already on screen only comes to the front, which a modal window does not prevent.
+        if (!isVisible() && ModalWindowOpen(this)) {
             Timer1_->setInterval(10000);
             Timer1_->start();
             return;
@@ -211,7 +209,7 @@ void frmReminder::Timer1_Timer() {
         minutesSlept_ = 0;
         wakeDue_ = true;
     }
-    if (ModalWindowOpen(this)) {
+    if (!isVisible() && ModalWindowOpen(this)) {
         Timer1_->setInterval(10000);
         Timer1_->start();
         return;
@@ -240,7 +238,9 @@ void frmReminder::SoundStep() {
 void frmReminder::cmdRemindMe_Click() {
     sleeping_ = true;
     wakeDue_ = false;
-    sleepLength_ = LeadingNumber(platform::ToCp1252(txtSleep_->text()));
+    // A length that cannot be read is passed over, like every error of this button: the last one stays.
+    const Result<int> length = LeadingWholeNumber(platform::ToCp1252(txtSleep_->text()));
+    if (length) sleepLength_ = length.value();
     tickSeconds_ = 0;
     minutesSlept_ = 0;
     Timer1_->setInterval(1000);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/Result.h"
 #include "reminders/engine/ReminderWindow.h"
 
 class QLabel;
@@ -28,7 +29,8 @@ public:
     void AddToList(const std::string& vData);
     void ClearList();
 
-    // The day count a reminder line sorts by: the number it starts with once every "In " is taken out.
+    // The day count a reminder line sorts by: the number it starts with once every "In " is taken out
+    // (0 when it starts with none, or with one too big to be a count).
     static int DayCount(const std::string& vData);
 
     bool Sleeping() const { return sleeping_; }
@@ -47,6 +49,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    static Result<int> ReadDayCount(const std::string& vData);
     void SoundStep();
     void ShowAndRaise();
     static bool ModalWindowOpen(const QWidget* self);

@@ -60,8 +60,21 @@ TEST_F(ReminderWindow, LinesSortByDayCount) {
     struct {
         const char* text;
         int count;
-    } cases[] = {{"In 2 days: In Rome", 2}, {"In 12 days: x", 12}, {"Dentist", 0}, {"2.5 hours", 2}, {"3.5 x", 4}};
+    } cases[] = {{"In 2 days: In Rome", 2}, {"In 12 days: x", 12}, {"Dentist", 0}, {"2.5 hours", 2}, {"3.5 x", 4},
+                 // the run time's reading of a number: blanks inside it, an exponent, no 16-bit ceiling
+                 {"1 0 green bottles", 10}, {"1e2 balloons", 100}, {"In 40000 days: far", 40000},
+                 {"E5 road works", 0}, {"9e99 stars", 0}};
     for (const auto& c : cases) EXPECT_EQ(frmReminder::DayCount(c.text), c.count) << c.text;
+}
+
+TEST_F(ReminderWindow, LineWithAnOverlongNumberIsListedAsTodaysAndLogged) {
+    frmReminder w;
+    w.AddToList("In 2 days: B");
+    w.AddToList("9e99 stars");
+    EXPECT_EQ(Lines(w), (std::vector<std::string>{"9e99 stars", "In 2 days: B"}));
+    SharedLog().WriteActionsToLog();
+    const std::string log = testing_support::TempFolder::read(SharedLog().CurrentLogFilename());
+    EXPECT_NE(log.find("Overflow (6) in AddToList"), std::string::npos) << log;
 }
 
 TEST_F(ReminderWindow, ShowsAtItsFirstTickThenEvery30Seconds) {
@@ -128,6 +141,53 @@ TEST_F(ReminderWindow, ModalDialogDelaysButDoesNotStretchTheSleep) {
     EXPECT_EQ(timer->interval(), 10000);
     modal.hide();
     w.Timer1_Timer();  // the first tick after the dialog wakes it
+    EXPECT_TRUE(w.isVisible());
+}
+
+TEST_F(ReminderWindow, ModalDialogKeepsOnlyAHiddenWindowBack) {
+    frmReminder w;
+    w.MakeNoise = true;
+    auto* timer = w.findChild<QTimer*>("Timer1");
+    w.Timer1_Timer();
+    ASSERT_TRUE(w.isVisible());
+    played.clear();
+
+    QDialog modal;
+    modal.setModal(true);
+    modal.show();
+    ASSERT_EQ(QApplication::activeModalWidget(), &modal);
+    // Already on screen: it comes to the front with its sound and keeps its 30 seconds.
+    w.Timer1_Timer();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(timer->interval(), 30000);
+    EXPECT_EQ(played.size(), 1u);
+
+    // Hidden and due to show: it waits, silently, and tries again in ten seconds.
+    frmReminder hidden;
+    hidden.MakeNoise = true;
+    auto* hiddenTimer = hidden.findChild<QTimer*>("Timer1");
+    hidden.Timer1_Timer();
+    EXPECT_FALSE(hidden.isVisible());
+    EXPECT_EQ(hiddenTimer->interval(), 10000);
+    EXPECT_EQ(played.size(), 1u);
+    modal.hide();
+}
+
+TEST_F(ReminderWindow, SleepLengthReadsLikeTheListCounts) {
+    frmReminder w;
+    w.findChild<QLineEdit*>("txtSleep")->setText("1 0");
+    w.cmdRemindMe_Click();
+    for (int i = 0; i < 599; ++i) w.Timer1_Timer();
+    EXPECT_FALSE(w.isVisible());
+    w.Timer1_Timer();
+    EXPECT_TRUE(w.isVisible());
+
+    // A length no count can hold is passed over: the last sleep's length stays.
+    w.findChild<QLineEdit*>("txtSleep")->setText("9e99");
+    w.cmdRemindMe_Click();
+    for (int i = 0; i < 599; ++i) w.Timer1_Timer();
+    EXPECT_FALSE(w.isVisible());
+    w.Timer1_Timer();
     EXPECT_TRUE(w.isVisible());
 }
 
