@@ -26,11 +26,6 @@ std::string TrimSpaces(const std::string& s) {
     return s.substr(b, e - b + 1);
 }
 
-std::string CutAtNul(const std::string& s) {
-    const size_t z = s.find('\0');
-    return z == std::string::npos ? s : s.substr(0, z);
-}
-
 // Named entities for the codes 161 to 255 (none for 162 and 223, which stay as they are).
 const char* const kEntityNames[95] = {
     "iexcl",  "",       "pound",  "curren", "yen",    "brvbar", "sect",   "uml",    "copy",   "ordf",   "laquo",
@@ -121,7 +116,8 @@ Result<std::string> HtmlConversion::NativeTwoBuffer(const char* exportName, std:
     if (!fn.ok()) return fn.error();
     std::string work(2 * text.size(), ' ');
     fn.value()(text.data(), work.data());
-    return CutAtNul(work);
+    work.resize(std::strlen(work.c_str()));  // cut at its NUL without a second copy
+    return work;
 }
 
 // ---- members --------------------------------------------------------------------------------------
@@ -150,6 +146,17 @@ void HtmlConversion::HtmlToChar(std::string& StringToStrip) {
     ErrorTrap trap("HtmlToChar", module_);
     Initialise();
     if (IsBlank(StringToStrip)) return;
+    if (StringToStrip.find('&') == std::string::npos) {
+        // Every entity the library decodes starts with "&", so without one it would hand the text back
+        // cut at its NUL. The export is still bound, so a missing library is logged the same way.
+        Result<GlintTwoBufferFn> fn = Export<GlintTwoBufferFn>("cHtmlToChar");
+        if (!fn.ok()) {
+            trap(fn.error());
+            return;
+        }
+        CutOffNull(StringToStrip);
+        return;
+    }
     Result<std::string> r = NativeTwoBuffer("cHtmlToChar", StringToStrip);
     if (!r.ok()) {
         trap(r.error());  // the text keeps its entities rather than becoming the blank work text
@@ -192,6 +199,8 @@ void HtmlConversion::CharToHtml(std::string& StringToStrip) {
 void HtmlConversion::HTMLConstToChar(std::string& StringToStrip) {
     if (IsBlank(StringToStrip)) return;
     std::string& s = StringToStrip;
+    // Every reference below starts with "&", which only matches itself case-blind.
+    if (s.find('&') == std::string::npos) return;
     s = htmltags::ReplaceAll(s, "&hellip;", "...", false);
     s = htmltags::ReplaceAll(s, "&bull;", "\x95", false);
     s = htmltags::ReplaceAll(s, "&prime;", "'", true);

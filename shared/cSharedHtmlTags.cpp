@@ -1,6 +1,7 @@
 #include "shared/cSharedHtmlTags.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "shared/cSharedDateSubs.h"
 #include "shared/cSharedMath.h"
@@ -9,8 +10,6 @@
 namespace htmltags {
 
 namespace {
-
-bool SameNoCase(char a, char b) { return a == b || cp1252::ToLower(a) == cp1252::ToLower(b); }
 
 bool IsPlain(unsigned char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ':' || c == '.' ||
@@ -34,17 +33,58 @@ std::string Piece(const std::string& data, const std::string& start, const std::
 
 }  // namespace
 
+namespace {
+
+// The code page's lower-case table taken once, and for each lower-case form the bytes that fold to
+// it, so a search can jump with memchr when only one byte can start a match ("<", "&" ...).
+struct FoldTable {
+    unsigned char lower[256];
+    unsigned char members[256][3];
+    unsigned char count[256] = {};
+    FoldTable() {
+        for (int b = 0; b < 256; ++b) lower[b] = static_cast<unsigned char>(cp1252::ToLower(static_cast<char>(b)));
+        for (int b = 0; b < 256; ++b) {
+            unsigned char& n = count[lower[b]];
+            if (n < 3) members[lower[b]][n] = static_cast<unsigned char>(b);
+            ++n;  // more than three never happens in the code page; the plain loop covers it anyway
+        }
+    }
+};
+
+const FoldTable& Folds() {
+    static const FoldTable t;
+    return t;
+}
+
+}  // namespace
+
 size_t FindNoCase(const std::string& text, const std::string& sought, size_t from) {
     if (text.empty() || from >= text.size()) return std::string::npos;
     if (sought.empty()) return from;
     if (sought.size() > text.size()) return std::string::npos;
-    const char first = cp1252::ToLower(sought[0]);
-    for (size_t i = from; i + sought.size() <= text.size(); ++i) {
-        if (cp1252::ToLower(text[i]) != first) continue;
+    const FoldTable& f = Folds();
+    const auto* t = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* w = reinterpret_cast<const unsigned char*>(sought.data());
+    const unsigned char first = f.lower[w[0]];
+    const size_t n = sought.size();
+    if (from + n > text.size()) return std::string::npos;
+    const size_t last = text.size() - n;
+    auto restMatches = [&](size_t i) {
         size_t k = 1;
-        while (k < sought.size() && SameNoCase(text[i + k], sought[k])) ++k;
-        if (k == sought.size()) return i;
+        while (k < n && f.lower[t[i + k]] == f.lower[w[k]]) ++k;
+        return k == n;
+    };
+    if (f.count[first] == 1) {
+        for (size_t i = from; i <= last; ++i) {
+            const void* hit = std::memchr(t + i, f.members[first][0], last + 1 - i);
+            if (!hit) return std::string::npos;
+            i = static_cast<size_t>(static_cast<const unsigned char*>(hit) - t);
+            if (restMatches(i)) return i;
+        }
+        return std::string::npos;
     }
+    for (size_t i = from; i <= last; ++i)
+        if (f.lower[t[i]] == first && restMatches(i)) return i;
     return std::string::npos;
 }
 

@@ -2,6 +2,8 @@
 // library is missing, and Base64 for display and for files.
 #include <gtest/gtest.h>
 
+#include <QLibrary>
+
 #include <cmath>
 #include <random>
 
@@ -11,6 +13,7 @@
 #include "shared/cSharedMath.h"
 #include "shared/tests/HtmlTestSupport.h"
 #include "testing/ScriptedDialogs.h"
+#include "text/Glint2.h"
 
 namespace {
 
@@ -85,6 +88,32 @@ TEST_F(Html2, HtmlToCharAndCharToHtml) {
     h.CharToHtml(round);
     h.HtmlToChar(round);
     EXPECT_EQ(round, "x" + all);
+}
+
+// A text with no "&" skips the library; it must come back as the library would give it: the work
+// text of twice the length, cut at its NUL.
+TEST_F(Html2, HtmlToCharGivesWhatTheLibraryGivesOnRandomTexts) {
+    QLibrary lib(QString::fromStdString(folder.dir().file("libGlint2.so")));
+    ASSERT_TRUE(lib.load());
+    auto native = reinterpret_cast<GlintTwoBufferFn>(lib.resolve("cHtmlToChar"));
+    ASSERT_NE(native, nullptr);
+    std::mt19937 rng(19);
+    const char* tokens[] = {"&", "&amp;", "&eacute;", "&lt;", "x", " ", "", "y", "\xE9", ";"};  // 6 stands for a NUL
+    const std::string nul(1, '\0');
+    for (int i = 0; i < 5000; ++i) {
+        std::string s;
+        for (int k = rng() % 12; k > 0; --k) {
+            const unsigned t = rng() % 10;
+            if (i % 2 == 0 && t < 4) continue;  // half the texts hold no "&" at all
+            s += t == 6 ? nul : std::string(tokens[t]);
+        }
+        std::string text = s, work(2 * s.size(), ' ');
+        native(text.data(), work.data());
+        const std::string want = (s.find_first_not_of(' ') == std::string::npos) ? s : std::string(work.c_str());
+        std::string got = s;
+        h.HtmlToChar(got);
+        ASSERT_EQ(got, want) << s;
+    }
 }
 
 TEST_F(Html2, HtmlConstToChar) {
@@ -332,6 +361,13 @@ TEST(Html2Missing, OneMessageAndCleanFailures) {
     std::string e = "&lt;";
     h.HtmlToChar(e);
     EXPECT_EQ(e, "&lt;");  // never the blank work text
+    const std::string plain("ab\0cd", 5);  // no entity to decode, yet the missing library is still noticed
+    std::string p = plain;
+    h.HtmlToChar(p);
+    EXPECT_EQ(p, plain);
+    EXPECT_NE(SharedLog().CurrentAction().find("File not found: libGlint2.so (53) in HtmlToChar of module cHtml2"),
+              std::string::npos)
+        << SharedLog().CurrentAction();
     std::string sp = "a  b";
     h.RemoveExtraSpaces(sp);
     EXPECT_EQ(sp, "a  b");

@@ -6,6 +6,7 @@
 
 #include "shared/cSharedDateSubs.h"
 #include "shared/cSharedHtmlTags.h"
+#include "shared/cSharedText.h"
 
 namespace {
 
@@ -141,6 +142,35 @@ TEST(TagValues, CaseBlindSearch) {
     EXPECT_EQ(FindNoCase("", ""), std::string::npos);
     EXPECT_EQ(ReplaceAll("aAa", "a", "b", true), "bAb");
     EXPECT_EQ(ReplaceAll("aAa", "a", "bb", false), "bbbbbb");
+}
+
+// The search jumps between candidate first bytes; it must still find exactly what a position-by-
+// position comparison under the code page's case table finds, for letters with and without a case
+// partner, "<" and "&", and searches that start anywhere.
+TEST(TagValues, CaseBlindSearchMatchesPlainScanOnRandomTexts) {
+    auto plain = [](const std::string& text, const std::string& sought, size_t from) {
+        if (text.empty() || from >= text.size()) return std::string::npos;
+        if (sought.empty()) return from;
+        for (size_t i = from; i + sought.size() <= text.size(); ++i) {
+            size_t k = 0;
+            while (k < sought.size() && cp1252::ToLower(text[i + k]) == cp1252::ToLower(sought[k])) ++k;
+            if (k == sought.size()) return i;
+        }
+        return std::string::npos;
+    };
+    const std::string alphabet = "aA<&/sS\x8A\x9A\x9F\xFF\xC9\xE9\xD7\xF7 ";
+    std::mt19937 rng(77);
+    auto draw = [&](size_t maxLen) {
+        std::string s(std::uniform_int_distribution<size_t>(0, maxLen)(rng), ' ');
+        for (char& c : s) c = alphabet[std::uniform_int_distribution<size_t>(0, alphabet.size() - 1)(rng)];
+        return s;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        const std::string text = draw(30), sought = draw(3);
+        const size_t from = std::uniform_int_distribution<size_t>(0, 32)(rng);
+        ASSERT_EQ(FindNoCase(text, sought, from), plain(text, sought, from))
+            << "text '" << text << "' sought '" << sought << "' from " << from;
+    }
 }
 
 }  // namespace
