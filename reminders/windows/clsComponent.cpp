@@ -170,7 +170,8 @@ void clsComponent::ShowMain() {
     if (!modZorbel::Initialised()) return;
     if (!CreateMain()) return trap(RunError{errs::ObjectRequired, "The component window is not available"});
     if (fMain_->isVisible()) {
-        fMain_->setWindowState(fMain_->windowState() & ~Qt::WindowMinimized);
+        // Back to its normal size and place, from minimised and from maximised alike.
+        fMain_->setWindowState(fMain_->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
         fMain_->raise();
         fMain_->activateWindow();
     } else {
