@@ -136,3 +136,26 @@ TEST_F(Legacy, BackupListsTheDataFilesThatExist) {
     EXPECT_EQ(ZipNames(dir.file("Autobackups/Mon Manual.zip")).size(), 5u);
     EXPECT_EQ(modBackupZorbel::BackupZipName("Manual"), dir.file("Autobackups/Mon Manual.zip"));
 }
+
+TEST_F(Legacy, BackupHoldsTheSevenDataFilesInTheirOrder) {
+    platform::SetFixedNow(QDateTime(QDate(2024, 5, 17), QTime(10, 0)));  // a Friday
+    dir.write("Zorbel.ini", "OWNER,user1\r\nDATAPATH," + dir.file("data") + "\r\nNOAUTOBACKUPS,TRUE\r\n");
+    const std::string header = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n";
+    dir.write("data/Events.xml", header);
+    dir.write("data/Expired.xml", header);
+    dir.write("data/Events.dat", "");
+    dir.write("data/Expired.dat", "");
+    dir.write("data/tasklist.xml", "<tasks/>");
+    dir.write("tasklist.xml", "<tasks/>");  // not the one: the task list lies in the data folder
+    Start();
+    ASSERT_TRUE(modBackupZorbel::BackupDataToZip("Manual"));
+    const auto names = ZipNames(dir.file("Autobackups/Fri Manual.zip"));
+    const std::vector<std::string> wanted = {"data/Events.xml", "data/Expired.xml", "/Zorbel.ini", "/Log_Zorbel.txt",
+                                             "data/tasklist.xml", "data/Events.dat", "data/Expired.dat"};
+    ASSERT_EQ(names.size(), wanted.size());
+    for (size_t i = 0; i < wanted.size(); ++i) {
+        const std::string& n = names[i];
+        EXPECT_TRUE(n.size() >= wanted[i].size() && n.compare(n.size() - wanted[i].size(), wanted[i].size(), wanted[i]) == 0)
+            << i << ": " << n;
+    }
+}
