@@ -376,6 +376,7 @@ void frmSendMailWrapperNew::poSendMail_Progress(long PercentComplete) {
 void frmSendMailWrapperNew::CancelSend() {
     sending_ = false;
     inFlight_ = false;
-    // The file list stays: once the server has answered QUIT the next account with files is taken.
+    // A cancelled upload stops here: the server's answer to QUIT must not start the next account.
+    haveList_ = false;
     client_->Disconnect();
 }
