@@ -457,8 +457,11 @@ void clsMessage::NewDecodePart(std::string_view part, int depth, bool fromMultip
         exact = true;
     } else {
         if (encoding == "quoted-printable") {
-            decoded = modAttachments::QuotedPrintableDecode(body);
-            body = decoded;
+            // Without an "=" the decoder hands back a copy of the body; the view serves as well.
+            if (body.find('=') != std::string_view::npos) {
+                decoded = modAttachments::QuotedPrintableDecode(body);
+                body = decoded;
+            }
             encoding.clear();
         }
         if (encoding == "base64") {
@@ -519,36 +522,57 @@ void clsMessage::AddMimePart(std::string contentType, std::string_view body, std
 }
 
 void clsMessage::CreateStrippedBody() {
-    std::string text, type;
+    // The chosen text is read where it lies; a copy is made only when it has to be decoded.
+    std::string decoded;
+    const std::string* text = &decoded;
+    std::string type;
     const std::vector<clsMimeType>& parts = *m_MimeParts;
     if (parts.empty()) {
-        if (m_MessageBody.size() <= 50000) text = m_MessageBody;
+        if (m_MessageBody.size() <= 50000) text = &m_MessageBody;
     } else {
-        text = parts[0].Content;
+        text = &parts[0].Content;
         type = parts[0].ContentType;
-        if (TrimSpaces(text).empty()) {
+        if (TrimSpaces(*text).empty()) {
             for (size_t i = 1; i < parts.size(); ++i) {
-                text = parts[i].Content;
+                text = &parts[i].Content;
                 type = parts[i].ContentType;
-                if (!text.empty() && parts[i].Encoding == "base64") text = modAttachments::DecodeBase64Exact(text);
-                if (!TrimSpaces(text).empty()) break;
+                if (!text->empty() && parts[i].Encoding == "base64") {
+                    decoded = modAttachments::DecodeBase64Exact(*text);
+                    text = &decoded;
+                }
+                if (!TrimSpaces(*text).empty()) break;
             }
         }
     }
-    if (text.find('=') != std::string::npos) text = modAttachments::QuotedPrintableDecode(text);
+    if (text->find('=') != std::string::npos) {
+        std::string qp = modAttachments::QuotedPrintableDecode(*text);
+        decoded = std::move(qp);
+        text = &decoded;
+    }
 
-    StrippedBody = text;
-    if (!StrippedBody.empty()) {
-        StrippedBody = ReplaceAll(StrippedBody, "\r\n", " ");
-        std::replace(StrippedBody.begin(), StrippedBody.end(), '\r', ' ');
-        std::replace(StrippedBody.begin(), StrippedBody.end(), '\n', ' ');
+    // Every CR LF becomes one space, then every other CR or LF a space: one walk does both.
+    StrippedBody.clear();
+    if (!text->empty()) {
+        StrippedBody.resize(text->size());
+        const std::string& t = *text;
+        size_t w = 0;
+        for (size_t r = 0; r < t.size(); ++r) {
+            const char c = t[r];
+            if (c == '\r' && r + 1 < t.size() && t[r + 1] == '\n') {
+                StrippedBody[w++] = ' ';
+                ++r;
+            } else {
+                StrippedBody[w++] = (c == '\r' || c == '\n') ? ' ' : c;
+            }
+        }
+        StrippedBody.resize(w);
         model_services::DecodeEntities(StrippedBody);
     }
     std::string lowType = mail_text::Lower(type);
-    if (!text.empty() && (Contains(lowType, "text") || Contains(lowType, "html"))) {
+    if (!text->empty() && (Contains(lowType, "text") || Contains(lowType, "html"))) {
         std::string h;
-        h.reserve(text.size());
-        for (char c : text)
+        h.reserve(text->size());
+        for (char c : *text)
             if (c != '\r' && c != '\n') h.push_back(c);
         model_services::DecodeEntities(h);
         model_services::StripHtml(h);

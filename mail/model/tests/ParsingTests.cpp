@@ -3,10 +3,14 @@
 #include "mail/model/tests/ModelTestSupport.h"
 
 #include <QTimeZone>
+#include <algorithm>
 #include <memory>
+#include <random>
 
 #include "mail/model/clsMessage.h"
+#include "mail/model/TextBits.h"
 #include "mail/model/modAttachments.h"
+#include "shared/cSHAREDHtml2.h"
 #include "testing/TempFolder.h"
 
 namespace {
@@ -231,6 +235,47 @@ TEST(Attachments, FirstBlankPartFallsBackToDecodedAttachmentText) {
         "Content-Type: multipart/mixed; boundary=s\r\n\r\n--s\r\nContent-Type: text/plain\r\n\r\n   \r\n"
         "--s\r\nContent-Type: text/plain; name=a.txt\r\nContent-Transfer-Encoding: base64\r\n\r\nSGk8Yj50aGVyZTwvYj4=\r\n--s--\r\n");
     EXPECT_EQ(m->StrippedBody, "Hi<b>there</b>");
+}
+
+// The stripped bodies as plain successive steps: decode, CR LF to a space, other line ends to spaces,
+// entities; and for text parts the same text without line ends, entities, then mark-up removed.
+std::pair<std::string, std::string> StepByStepStrippedBodies(std::string text, const std::string& type) {
+    if (text.find('=') != std::string::npos) text = modAttachments::QuotedPrintableDecode(text);
+    std::string stripped = text;
+    if (!stripped.empty()) {
+        stripped = mail_text::ReplaceAll(stripped, "\r\n", " ");
+        std::replace(stripped.begin(), stripped.end(), '\r', ' ');
+        std::replace(stripped.begin(), stripped.end(), '\n', ' ');
+        SharedHtml2().HTMLConstToChar(stripped);
+        SharedHtml2().HtmlToChar(stripped);
+    }
+    std::string html;
+    const std::string low = mail_text::Lower(type);
+    if (!text.empty() && (low.find("text") != std::string::npos || low.find("html") != std::string::npos)) {
+        for (char c : text)
+            if (c != '\r' && c != '\n') html += c;
+        SharedHtml2().HTMLConstToChar(html);
+        SharedHtml2().HtmlToChar(html);
+        SharedHtml2().StripHtml(html);
+    }
+    return {stripped, html};
+}
+
+TEST(StrippedBody, MatchesTheStepByStepConversionOnRandomBodies) {
+    const char* tokens[] = {"\r\n", "\r", "\n", "\n\r", "&amp;", "&lt;b&gt;", "<b>", "</p>", "x", " ",
+                            "=41", "=\r\n", "&#65;", "Caf\xE9", "&nbsp;", "<style>s</style>", "="};
+    const char* types[] = {"text/plain", "text/html", "application/octet-stream"};
+    std::mt19937 rng(314);
+    for (int i = 0; i < 1500; ++i) {
+        std::string body = "w";
+        for (int k = rng() % 25; k > 0; --k) body += tokens[rng() % std::size(tokens)];
+        const std::string type = types[rng() % 3];
+        auto m = Parse("Subject: r\r\nContent-Type: " + type + "\r\n\r\n" + body);
+        ASSERT_GE(m->MimePartCount(), 1) << body;
+        const auto want = StepByStepStrippedBodies(m->MimePart(1).Content, m->MimePart(1).ContentType);
+        ASSERT_EQ(m->StrippedBody, want.first) << body;
+        ASSERT_EQ(m->HtmlStrippedBody, want.second) << body;
+    }
 }
 
 TEST(Attachments, BytesComeBackIdenticalThroughWriteFile) {
