@@ -2,6 +2,8 @@
 
 #include <functional>
 
+#include <QDir>
+
 #include "FilterSetTestSupport.h"
 #include "testing/FileFaults.h"
 
@@ -172,4 +174,18 @@ TEST_F(FilterSetTest, DomainsAreTakenFromTheAddressOfAHeaderText) {
     EXPECT_EQ(set.ListEntries(Kind::BlockedRecipDomains), std::vector<std::string>{"nodomain"});
     EXPECT_TRUE(set.BlockedDomain("x@mail.shop.example"));
     EXPECT_FALSE(set.BlockedDomain("x@shop.example"));
+}
+
+// A list is rewritten whole beside its file and then put in its place: a write that fails part way
+// keeps every entry the file had.
+TEST_F(FilterSetTest, AListSaveThatFailsKeepsTheOldFile) {
+    Write("Blocked.txt", "keep@x.com\r\n");
+    frmFilters set(folder);
+    {
+        testing_support::FileSizeLimit limit(20);
+        set.BlockSender("a-rather-long-address@x.com");
+    }
+    EXPECT_EQ(Read("Blocked.txt"), "keep@x.com\r\n");
+    EXPECT_EQ(QDir(QString::fromStdString(folder)).entryList(QDir::Files | QDir::Hidden).join(","),
+              QStringLiteral(".keep,Blocked.txt"));
 }
