@@ -5,6 +5,20 @@
 
 namespace platform {
 
+std::string FoldKey(const std::string& key) {
+    bool ascii = true;
+    for (unsigned char c : key)
+        if (c >= 0x80) {
+            ascii = false;
+            break;
+        }
+    if (ascii) return cp1252::Fold(key);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(QByteArrayView(key.data(), qsizetype(key.size())));
+    if (!utf8.hasError()) return text.toCaseFolded().toUtf8().toStdString();
+    return cp1252::Fold(key);
+}
+
 QString FromCp1252(std::string_view bytes) {
     QStringDecoder decoder("windows-1252");
     if (!decoder.isValid()) return QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
@@ -34,3 +48,47 @@ std::string ToCp1252(const QString& text) {
 }
 
 }  // namespace platform
+
+namespace cp1252 {
+namespace {
+struct CaseTables {
+    unsigned char upper[256];
+    unsigned char lower[256];
+    CaseTables() {
+        for (int i = 0; i < 256; ++i) upper[i] = lower[i] = static_cast<unsigned char>(i);
+        auto pair = [this](int up, int low) {
+            upper[low] = static_cast<unsigned char>(up);
+            lower[up] = static_cast<unsigned char>(low);
+        };
+        for (int c = 'A'; c <= 'Z'; ++c) pair(c, c + 32);
+        // Windows-1252 letters with a case partner: Š/š, Œ/œ, Ž/ž, Ÿ/ÿ and À..Þ (not ×) with à..þ.
+        pair(0x8A, 0x9A);
+        pair(0x8C, 0x9C);
+        pair(0x8E, 0x9E);
+        pair(0x9F, 0xFF);
+        for (int c = 0xC0; c <= 0xDE; ++c)
+            if (c != 0xD7) pair(c, c + 32);
+    }
+};
+const CaseTables& Tables() {
+    static const CaseTables t;
+    return t;
+}
+}  // namespace
+
+char ToUpper(char c) { return static_cast<char>(Tables().upper[static_cast<unsigned char>(c)]); }
+char ToLower(char c) { return static_cast<char>(Tables().lower[static_cast<unsigned char>(c)]); }
+
+std::string Fold(const std::string& s) {
+    std::string out(s);
+    for (char& c : out) c = ToLower(c);
+    return out;
+}
+
+bool EqualNoCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (ToLower(a[i]) != ToLower(b[i])) return false;
+    return true;
+}
+}  // namespace cp1252

@@ -9,4 +9,19 @@ namespace platform {
 QString FromCp1252(std::string_view bytes);
 // Characters Windows-1252 cannot hold become '?'.
 std::string ToCp1252(const QString& text);
+// The case-blind key of a name that may be a file name (UTF-8 bytes on disk) or the system's 8-bit
+// text: valid UTF-8 folds as Unicode, anything else as Windows-1252, ASCII the same either way.
+std::string FoldKey(const std::string& key);
 }  // namespace platform
+
+// Case mapping of the Windows-1252 letters (A-Z, the accented letters, and the pairs S/s caron,
+// OE/oe, Z/z caron, Y diaeresis); every other byte maps to itself. The one folding every case-blind
+// lookup of 8-bit text uses.
+namespace cp1252 {
+char ToUpper(char c);
+char ToLower(char c);
+// Folds the whole text to lower case (the key form of case-blind lookups).
+std::string Fold(const std::string& s);
+// Case-blind equality of two byte strings.
+bool EqualNoCase(const std::string& a, const std::string& b);
+}  // namespace cp1252

@@ -3,21 +3,19 @@
 // by a 1-based index, with optional text keys that are unique without regard to case. Adding under
 // a key that is already there fails with "This key is already associated with an element of this
 // collection" and leaves the collection as it was.
-#include <QFile>
-#include <QString>
 #include <iterator>
 #include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "platform/CodePage.h"
 #include "platform/Result.h"
 
 namespace platform {
 
-inline QString CollectionKeyFold(const std::string& key) {
-    return QFile::decodeName(QByteArray(key.data(), qsizetype(key.size()))).toCaseFolded();
-}
+// Keys are file names (UTF-8 on disk) or the system's 8-bit text; see FoldKey.
+inline std::string CollectionKeyFold(const std::string& key) { return FoldKey(key); }
 
 template <class T>
 class Collection {
@@ -35,7 +33,7 @@ public:
 
     Result<void> Add(T value, const std::string& key = {}) {
         if (!key.empty()) {
-            QString folded = CollectionKeyFold(key);
+            std::string folded = CollectionKeyFold(key);
             if (keys_.count(folded)) return MakeError(errs::DuplicateKey);
             keys_.emplace(std::move(folded), items_.size());
         }
@@ -102,7 +100,7 @@ private:
     }
 
     std::vector<Entry> items_;
-    std::unordered_map<QString, size_t> keys_;
+    std::unordered_map<std::string, size_t> keys_;
 };
 
 }  // namespace platform

@@ -3,16 +3,9 @@
 // Case-blind comparisons and case mapping follow the Windows-1252 letters, not only ASCII.
 #include <string>
 
-class QWidget;
+#include "platform/CodePage.h"
 
-namespace cp1252 {
-char ToUpper(char c);
-char ToLower(char c);
-// Folds the whole text to lower case (the key form of case-blind lookups).
-std::string Fold(const std::string& s);
-// Case-blind equality of two byte strings.
-bool EqualNoCase(const std::string& a, const std::string& b);
-}  // namespace cp1252
+class QWidget;
 
 class cSharedText {
 public:

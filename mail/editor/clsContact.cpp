@@ -6,7 +6,7 @@
 
 namespace {
 
-QString Folded(const std::string& s) { return platform::FromCp1252(s).toCaseFolded(); }
+std::string Folded(const std::string& s) { return cp1252::Fold(s); }
 
 std::string Trim(const std::string& s) {
     size_t b = s.find_first_not_of(' ');
@@ -18,25 +18,25 @@ std::string Trim(const std::string& s) {
 // compared as text of the system code page, so positions map one byte to one character.
 std::string ReplaceNoCase(const std::string& list, const std::string& what, const std::string& with) {
     if (what.empty()) return list;
-    const QString hay = Folded(list);
-    const QString needle = Folded(what);
+    const std::string hay = Folded(list);
+    const std::string needle = Folded(what);
     std::string out;
-    qsizetype pos = 0;
+    size_t pos = 0;
     for (;;) {
-        qsizetype p = hay.indexOf(needle, pos);
-        if (p < 0) break;
-        out.append(list, size_t(pos), size_t(p - pos));
+        const size_t p = hay.find(needle, pos);
+        if (p == std::string::npos) break;
+        out.append(list, pos, p - pos);
         out += with;
         pos = p + needle.size();
     }
-    out.append(list, size_t(pos), std::string::npos);
+    out.append(list, pos, std::string::npos);
     return out;
 }
 
 }  // namespace
 
 bool clsContact::InGroup(const std::string& GroupName) const {
-    return Folded(strGroupList).contains(Folded(Trim(GroupName) + ","));
+    return Folded(strGroupList).find(Folded(Trim(GroupName) + ",")) != std::string::npos;
 }
 
 void clsContact::AddToGroup(const std::string& GroupName) {

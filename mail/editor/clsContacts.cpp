@@ -56,7 +56,7 @@ void clsContacts::TagList::Clear() {
 clsContacts::clsContacts(const std::string& dataFolder)
     : file_(cSharedFileSubs::RemoveSlashFromEnd(dataFolder) + "/contacts.txt") {}
 
-std::string clsContacts::Fold(const std::string& key) { return platform::FromCp1252(key).toCaseFolded().toStdString(); }
+std::string clsContacts::Fold(const std::string& key) { return cp1252::Fold(key); }
 
 void clsContacts::Reindex() {
     index_.clear();

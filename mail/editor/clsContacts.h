@@ -51,7 +51,7 @@ public:
     const std::string& Filename() const { return file_; }
 
 private:
-    static std::string Fold(const std::string& key);   // case-folded, as UTF-8
+    static std::string Fold(const std::string& key);   // Windows-1252 case-folded
     bool Store(std::shared_ptr<clsContact> contact);   // false: the key is taken
     bool Remove(const std::string& key);
     void Reindex();

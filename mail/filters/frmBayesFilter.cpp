@@ -12,7 +12,6 @@
 #include "mail/model/clsMessage.h"
 #include "mail/model/modLoadSaveMsg.h"
 #include "mail/model/modSubs.h"
-#include "platform/CodePage.h"
 #include "platform/ProgramFolder.h"
 #include "shared/ErrorTrap.h"
 #include "shared/cSHAREDDelay.h"
@@ -21,6 +20,7 @@
 #include "shared/cSharedLogging.h"
 #include "shared/ui/PictureBox.h"
 #include "shared/ui/cSharedProgress.h"
+#include "platform/CodePage.h"
 
 namespace {
 
@@ -35,18 +35,7 @@ std::string SecondsText(const QElapsedTimer& timer) {
     return std::string(buf, r.ptr);
 }
 
-unsigned char Fold(unsigned char c) {
-    if (c >= 'A' && c <= 'Z') return c + 32;
-    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 32;
-    if (c == 0x8A || c == 0x8C || c == 0x8E) return c + 16;
-    if (c == 0x9F) return 0xFF;
-    return c;
-}
-
-std::string Lower(std::string s) {
-    for (char& c : s) c = char(Fold(static_cast<unsigned char>(c)));
-    return s;
-}
+std::string Lower(const std::string& s) { return cp1252::Fold(s); }
 
 std::string Folder(const std::string& folder, const char* file) {
     return cSharedFileSubs::RemoveSlashFromEnd(folder) + "/" + file;

@@ -11,6 +11,7 @@
 #include "mail/model/modSubs.h"
 #include "mail/settings/SettingsAccess.h"
 #include "platform/CaseBlindPath.h"
+#include "platform/CodePage.h"
 #include "shared/ErrorTrap.h"
 #include "shared/cSHAREDSettings.h"
 #include "shared/cSharedFileSubs.h"
@@ -18,30 +19,7 @@
 
 namespace filter_lists {
 
-namespace {
-// Lower case of each Windows-1252 letter; every other byte maps to itself.
-struct FoldTable {
-    unsigned char map[256];
-    FoldTable() {
-        for (int i = 0; i < 256; ++i) map[i] = static_cast<unsigned char>(i);
-        for (int c = 'A'; c <= 'Z'; ++c) map[c] = static_cast<unsigned char>(c + 32);
-        for (int c = 0xC0; c <= 0xDE; ++c)
-            if (c != 0xD7) map[c] = static_cast<unsigned char>(c + 32);
-        map[0x8A] = 0x9A;   // S caron
-        map[0x8C] = 0x9C;   // OE
-        map[0x8E] = 0x9E;   // Z caron
-        map[0x9F] = 0xFF;   // Y diaeresis
-    }
-};
-const FoldTable kFold;
-}  // namespace
-
-std::string FoldCase(const std::string& text) {
-    std::string out(text.size(), '\0');
-    for (size_t i = 0; i < text.size(); ++i)
-        out[i] = static_cast<char>(kFold.map[static_cast<unsigned char>(text[i])]);
-    return out;
-}
+std::string FoldCase(const std::string& text) { return cp1252::Fold(text); }
 
 std::optional<double> PlainNumber(const std::string& text) {
     const size_t b = text.find_first_not_of(' ');

@@ -6,23 +6,12 @@
 #include "mail/filters/clsHashTable.h"
 #include "mail/model/clsMessage.h"
 #include "mail/model/modSubs.h"
+#include "platform/CodePage.h"
 
 namespace modHash {
 namespace {
 
-// Case folding of the system code page (Windows-1252), for the few case-blind tests here.
-unsigned char Fold(unsigned char c) {
-    if (c >= 'A' && c <= 'Z') return c + 32;
-    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 32;
-    if (c == 0x8A || c == 0x8C || c == 0x8E) return c + 16;
-    if (c == 0x9F) return 0xFF;
-    return c;
-}
-
-std::string Lower(std::string s) {
-    for (char& c : s) c = char(Fold(static_cast<unsigned char>(c)));
-    return s;
-}
+std::string Lower(const std::string& s) { return cp1252::Fold(s); }
 
 std::string Upper(std::string s) {
     for (char& c : s)

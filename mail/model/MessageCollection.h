@@ -26,7 +26,7 @@ public:
 
     // False (and nothing changes) when the key is already there.
     bool Add(Ptr value, const std::string& key) {
-        QString folded = platform::CollectionKeyFold(key);
+        std::string folded = platform::CollectionKeyFold(key);
         if (keys_.count(folded)) return false;
         keys_.emplace(std::move(folded), items_.size());
         items_.push_back(Entry{std::move(value), key});
@@ -50,13 +50,13 @@ public:
     // Drops every record under one of the keys, in one pass.
     void RemoveAll(const std::vector<std::string>& keys) {
         if (keys.empty()) return;
-        std::unordered_set<QString> gone;
+        std::unordered_set<std::string> gone;
         for (const std::string& k : keys) gone.insert(platform::CollectionKeyFold(k));
         std::vector<Entry> kept;
         kept.reserve(items_.size());
         keys_.clear();
         for (Entry& e : items_) {
-            QString folded = platform::CollectionKeyFold(e.key);
+            std::string folded = platform::CollectionKeyFold(e.key);
             if (gone.count(folded)) continue;
             keys_.emplace(std::move(folded), kept.size());
             kept.push_back(std::move(e));
@@ -99,5 +99,5 @@ public:
 
 private:
     std::vector<Entry> items_;
-    std::unordered_map<QString, size_t> keys_;
+    std::unordered_map<std::string, size_t> keys_;
 };

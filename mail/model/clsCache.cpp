@@ -141,7 +141,7 @@ struct clsCache::Listing {
     std::string diskFolder;   // as it lies on disk, ending with '/'
     std::vector<platform::DirEntry> entries;
     std::vector<bool> held;   // still to be read
-    std::unordered_map<QString, size_t> byName;
+    std::unordered_map<std::string, size_t> byName;
 
     const platform::DirEntry* Find(const std::string& name) const {
         auto it = byName.find(platform::CollectionKeyFold(name));
