@@ -37,7 +37,11 @@ QUrl Checked(const std::string& text) {
     }
     QString s = platform::FromCp1252(t);
     if (s.startsWith(QLatin1String("www."), Qt::CaseInsensitive)) s.prepend(QLatin1String("http://"));
-    QUrl url(s, QUrl::StrictMode);
+    else if (s.startsWith(QLatin1String("ftp."), Qt::CaseInsensitive)) s.prepend(QLatin1String("ftp://"));
+    // Links in mail often carry blanks or characters that should have been escaped ("Hi there" in a
+    // mailto subject, "{" in a query); they are escaped here rather than refused. Only the scheme
+    // decides what may be opened.
+    QUrl url(s, QUrl::TolerantMode);
     if (!url.isValid()) return {};
     QString scheme = url.scheme().toLower();
     if (scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("ftp"))

@@ -5,6 +5,7 @@
 #include <QStringDecoder>
 
 #include "mail/model/TextBits.h"
+#include "platform/CaseBlindPath.h"
 #include "platform/CodePage.h"
 #include "mail/model/ModelServices.h"
 
@@ -260,8 +261,10 @@ void WriteFile(const std::string& fileName, std::string_view body, std::string_v
         bytes = decoded;
     }
     // Written beside the target and renamed over it: an older file of the name is replaced whole
-    // and a failed write leaves it as it was.
-    QSaveFile file(QFile::decodeName(QByteArray(fileName.data(), qsizetype(fileName.size()))));
+    // and a failed write leaves it as it was. The name is looked up without regard to case, so a
+    // file or folder spelled in another case is the one written, never a second one beside it.
+    const std::string target = platform::ResolvePath(fileName);
+    QSaveFile file(QFile::decodeName(QByteArray(target.data(), qsizetype(target.size()))));
     if (!file.open(QIODevice::WriteOnly)) {
         trap(MakeError(errs::PathFileAccess));
         return;

@@ -7,15 +7,10 @@
 #include "shared/cSHAREDDelay.h"
 #include "shared/cSHAREDSubs.h"
 #include "shared/cSharedOSInfo.h"
+#include "testing/QtApp.h"
 
 namespace {
-QCoreApplication& App() {
-    static int argc = 1;
-    static char name[] = "t";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
-}
+using testing_support::App;
 
 struct FixedClock {
     QDateTime t;

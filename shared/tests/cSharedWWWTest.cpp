@@ -49,12 +49,16 @@ TEST_F(WebSiteVisit, OpensWebFtpAndMailAddresses) {
         {"ftp://files.example.com/x.zip", "ftp://files.example.com/x.zip"},
         {"mailto:someone@example.com?subject=Hi", "mailto:someone@example.com?subject=Hi"},
         {"  www.example.com  ", "http://www.example.com"},
+        {"ftp.example.com/pub", "ftp://ftp.example.com/pub"},
+        // Blanks and unescaped characters in links from mail are escaped, not refused.
+        {"mailto:support@example.com?subject=Error report&body=It failed", "mailto:support@example.com?subject=Error%20report&body=It%20failed"},
+        {"http://example.com/a b/c|d?q={1}", "http://example.com/a%20b/c%7Cd?q=%7B1%7D"},
     };
     for (auto& c : cases) {
         rec.opened.clear();
         EXPECT_TRUE(www.WebSiteVisit(0, c.in)) << c.in;
         ASSERT_EQ(rec.opened.size(), 1) << c.in;
-        EXPECT_EQ(rec.opened[0].toStdString(), c.opened);
+        EXPECT_EQ(rec.opened[0].toStdString(), c.opened) << c.in;
     }
 }
 

@@ -12,17 +12,12 @@
 #include <vector>
 
 #include "mail/filters/clsHashTable.h"
+#include "testing/QtApp.h"
 #include "testing/TempFolder.h"
 
 namespace filter_testing {
 
-inline QApplication& App() {
-    static int argc = 1;
-    static char name[] = "filters_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
+using testing_support::App;
 
 class ProgramFolder : public testing_support::TempFolder {
 public:

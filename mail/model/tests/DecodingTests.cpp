@@ -2,6 +2,8 @@
 
 #include "mail/model/tests/ModelTestSupport.h"
 
+#include <QDir>
+
 #include "mail/model/modAttachments.h"
 #include "testing/TempFolder.h"
 
@@ -115,4 +117,15 @@ TEST(WriteFile, AnUnwritablePathWritesNothingAndDoesNotThrow) {
     model_testing::ProgramFolder dir;
     WriteFile(dir.file("missing/sub/x.bin"), "QUJD", "base64");
     EXPECT_EQ(testing_support::TempFolder::read(dir.file("missing/sub/x.bin")), "");
+}
+
+TEST(WriteFile, ANameInAnotherCaseReplacesTheOneFileOnDisk) {
+    model_testing::ProgramFolder dir;
+    dir.write("Store/NOTE.EML", "old text that is longer");
+    // Folder and file spelled in another case, with the backslash callers join names with.
+    WriteFile(dir.file("store\\note.eml"), "new", "7bit");
+    EXPECT_EQ(testing_support::TempFolder::read(dir.file("Store/NOTE.EML")), "new");
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(dir.file("Store/note.eml"))));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(dir.file("store"))));
+    EXPECT_EQ(QDir(QString::fromStdString(dir.file("Store"))).entryList(QDir::Files).size(), 1);
 }

@@ -16,18 +16,12 @@
 #include "mail/transport/frmGetMail.h"
 #include "shared/cSHAREDSettings.h"
 #include "shared/cSharedLogging.h"
+#include "testing/QtApp.h"
 #include "testing/TempFolder.h"
 
 namespace pop3_test {
 
-// Never destroyed: the window system's objects may outlive a static application at exit.
-inline QApplication& App() {
-    static int argc = 1;
-    static char name[] = "Corvex";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
+using testing_support::App;
 
 // Sockets and servers need the application object before the first test builds any.
 class AppEnvironment : public ::testing::Environment {

@@ -10,16 +10,11 @@
 #include "reminders/windows/clsComponent.h"
 #include "shared/cSharedLogging.h"
 #include "testing/TempFolder.h"
+#include "testing/QtApp.h"
 
 namespace {
 
-QApplication& App() {
-    static int argc = 1;
-    static char arg0[] = "test";
-    static char* argv[] = {arg0};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
+using testing_support::App;
 
 class PublicClass : public ::testing::Test {
 protected:

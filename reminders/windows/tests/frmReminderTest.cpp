@@ -12,17 +12,11 @@
 #include "reminders/windows/frmReminder.h"
 #include "shared/cSharedLogging.h"
 #include "testing/TempFolder.h"
+#include "testing/QtApp.h"
 
 namespace {
 
-QApplication& App() {
-    static int argc = 1;
-    static char arg0[] = "test";
-    static char* argv[] = {arg0};
-    // Never destroyed: it must outlive the shared instances that end after main.
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
+using testing_support::App;
 
 class ReminderWindow : public ::testing::Test {
 protected:

@@ -11,17 +11,12 @@
 #include "shared/cSharedLogging.h"
 #include "shared/ui/fSHAREDErrorRpt.h"
 #include "testing/TempFolder.h"
+#include "testing/QtApp.h"
 
 using testing_support::TempFolder;
 
 namespace {
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "Corvex";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
-}
+using testing_support::App;
 }  // namespace
 
 TEST(ErrorReport, EscapingOrderAndLineEnds) {

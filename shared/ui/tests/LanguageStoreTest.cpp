@@ -8,18 +8,13 @@
 #include "shared/cSharedLogging.h"
 #include "shared/ui/cSharedLang.h"
 #include "testing/TempFolder.h"
+#include "testing/QtApp.h"
 
 using testing_support::TempFolder;
 
 namespace {
 
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "t";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
-}
+using testing_support::App;
 
 // A program folder of its own with its own log.
 struct Fixture {

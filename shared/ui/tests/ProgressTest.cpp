@@ -4,15 +4,10 @@
 
 #include "platform/Clock.h"
 #include "shared/ui/cSharedProgress.h"
+#include "testing/QtApp.h"
 
 namespace {
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "t";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
-}
+using testing_support::App;
 struct Clock {
     QDateTime t{QDate(2024, 1, 1), QTime(10, 0, 0)};
     Clock() { platform::SetFixedNow(t); }

@@ -15,18 +15,13 @@
 #include "shared/ui/cSharedSpell.h"
 #include "testing/ScriptedDialogs.h"
 #include "testing/TempFolder.h"
+#include "testing/QtApp.h"
 
 using testing_support::TempFolder;
 
 namespace {
 
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "t";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
-}
+using testing_support::App;
 
 const std::string kData = std::string(CORVEX_TEST_DATA) + "/dict/";
 

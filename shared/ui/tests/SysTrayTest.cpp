@@ -10,19 +10,14 @@
 #include "shared/cSharedLogging.h"
 #include "shared/ui/mSHAREDSysTray.h"
 #include "testing/TempFolder.h"
+#include "testing/QtApp.h"
 
 using testing_support::TempFolder;
 namespace tray = mSHAREDSysTray;
 
 namespace {
 
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "t";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
-}
+using testing_support::App;
 
 struct Call {
     int message;

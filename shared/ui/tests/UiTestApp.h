@@ -3,17 +3,13 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#include "testing/QtApp.h"
+
 namespace ui_test {
 class AppEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
-        if (!QCoreApplication::instance()) {
-            static int argc = 1;
-            static char name[] = "corvex-test";
-            static char* argv[] = {name, nullptr};
-            qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-            new QApplication(argc, argv);
-        }
+        if (!QCoreApplication::instance()) testing_support::App();
     }
 };
 inline ::testing::Environment* const kApp = ::testing::AddGlobalTestEnvironment(new AppEnvironment);
