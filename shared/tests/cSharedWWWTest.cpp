@@ -14,7 +14,7 @@ class Recorder : public QObject {
     Q_OBJECT
 public:
     QStringList opened;
-    Q_INVOKABLE void open(const QUrl& url) { opened << url.toString(); }
+    Q_INVOKABLE void open(const QUrl& url) { opened << url.toString(QUrl::FullyEncoded); }
 };
 
 const char* const kSchemes[] = {"http", "https", "ftp", "mailto", "file", "javascript", "smb", "x-exec", "data", "ms-settings"};
