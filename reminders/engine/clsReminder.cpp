@@ -87,6 +87,9 @@ void clsReminder::UpdateAllEvents() {
     auto& log = SharedLog();
     // Marking deleted keeps every event in place, so the positions counted here stay valid; the
     // saves below may reload other stores but never this one's list.
+    // A past one-off event leaves the local store only once its copy is safely in the expired
+    // store: without that store, or when it cannot be saved, the event stays where it was.
+    std::vector<EventPtr> leaving;
     const size_t count = local->AllEvents.size();
     for (size_t i = 0; i < count; ++i) {
         const EventPtr e = local->AllEvents[i];
@@ -99,15 +102,23 @@ void clsReminder::UpdateAllEvents() {
             e->CalcDaysLeft();
         } else {
             log.LogEvent("Event expired and deleted: " + zorbel::ShortDate(e->DueDate()) + " " + e->Desc());
-            if (expired)
-                expired->StoreRecord(e->Clone(), false);
-            else
+            if (!expired) {
                 trap(MakeError(errs::ObjectRequired));
-            local->DeleteRecord(e->IDCode);
+                continue;
+            }
+            expired->StoreRecord(e->Clone(), false);
+            leaving.push_back(e);
+        }
+    }
+    const bool expiredSaved = expired && expired->SaveDB();
+    if (!leaving.empty()) {
+        if (expiredSaved) {
+            for (const EventPtr& e : leaving) e->Deleted = true;
+        } else {
+            trap(RunError{errs::PathFileAccess, "Expired events kept: the expired store could not be saved"});
         }
     }
     local->SaveDB();
-    if (expired) expired->SaveDB();
 }
 
 void clsReminder::DisplayReminders() {

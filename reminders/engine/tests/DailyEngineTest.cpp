@@ -11,6 +11,7 @@
 #include "reminders/engine/EventEditor.h"
 #include "reminders/engine/clsReminder.h"
 #include "reminders/engine/modShared.h"
+#include "testing/FileFaults.h"
 
 namespace {
 
@@ -115,6 +116,26 @@ TEST_F(DailyEngine, ExpiryMovesPastEventsOnOrAway) {
     EXPECT_EQ(expired.find("000005"), std::string::npos);
     // The expired store's copy is not the local event marked deleted.
     EXPECT_FALSE(modZorbel::ExpiredDB()->ReadEvent("000001")->Deleted);
+}
+
+// A past event leaves the local store only once the expired store holds it on disk.
+TEST_F(DailyEngine, ExpiryKeepsAnEventWhoseExpiredCopyCannotBeSaved) {
+    Add("000001", "Dinner", D(2024, 5, 14));
+    {
+        testing_support::FileFaults faults;
+        faults.fail(platform::FileOp::Write, "Expired.xml", ENOSPC);
+        faults.fail(platform::FileOp::Rename, "Expired.xml", ENOSPC);
+        clsReminder().UpdateAllEvents();
+    }
+    EXPECT_FALSE(modZorbel::LocalDB()->ReadEvent("000001")->Deleted);
+    EXPECT_NE(File("Events.xml").find("<IDCode>000001</IDCode>"), std::string::npos);
+    EXPECT_EQ(File("Expired.xml").find("000001"), std::string::npos);
+    EXPECT_NE(Log().find("Expired events kept: the expired store could not be saved"), std::string::npos);
+
+    // Once the expired store can be written again, the next pass moves it.
+    clsReminder().UpdateAllEvents();
+    EXPECT_EQ(File("Events.xml").find("Dinner"), std::string::npos);
+    EXPECT_NE(File("Expired.xml").find("<IDCode>000001</IDCode>"), std::string::npos);
 }
 
 TEST_F(DailyEngine, DailyRemindersFillTodayAndUpcoming) {
