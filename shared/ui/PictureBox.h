@@ -36,6 +36,9 @@ public:
     void PrintLine(const std::string& text);
 
     const QImage& Image() const { EnsureSize(); return image_; }
+    // For helpers that paint on the surface themselves; Refresh shows what they drew.
+    QImage& Surface() { EnsureSize(); return image_; }
+    void Refresh() { ++redraws_; update(); }
     int Redraws() const { return redraws_; }   // how many times it was drawn on (tests)
 
 protected:
