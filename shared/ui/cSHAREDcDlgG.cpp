@@ -844,6 +844,7 @@ bool cSHAREDcDlgG::VBPageSetupDlg2(long Owner, bool DisableMargins, bool Disable
     DialogAnswer a;
     bool ok = false;
     long paper = PaperSize, orient = Orientation, quality = PrintQuality;
+    long copies = mSHAREDPrinters::Current().Copies;
     switch (Ask(req, a)) {
     case Outcome::Unanswered: break;
     case Outcome::Answered:
@@ -856,6 +857,7 @@ bool cSHAREDcDlgG::VBPageSetupDlg2(long Owner, bool DisableMargins, bool Disable
         paper = Num(a, "paperSize", paper);
         orient = Num(a, "orientation", orient);
         quality = Num(a, "printQuality", quality);
+        copies = Num(a, "copies", copies);
         break;
     case Outcome::Interactive: {
         QPrinter printer;
@@ -873,6 +875,7 @@ bool cSHAREDcDlgG::VBPageSetupDlg2(long Owner, bool DisableMargins, bool Disable
             paper = printer.pageLayout().pageSize().windowsId();
             orient = printer.pageLayout().orientation() == QPageLayout::Landscape ? 2 : 1;
             quality = printer.resolution();
+            copies = printer.copyCount();
         }
         break;
     }
@@ -892,6 +895,7 @@ bool cSHAREDcDlgG::VBPageSetupDlg2(long Owner, bool DisableMargins, bool Disable
     PrintQuality = quality;
     if (ThisPrinter) {
         mSHAREDPrinters::PrinterSettings& cur = mSHAREDPrinters::Current();
+        cur.Copies = int(copies);
         cur.Orientation = int(orient);
         cur.PaperSize = int(paper);
         cur.PrintQuality = int(quality);

@@ -18,7 +18,7 @@
 //                      "fromPage", "toPage", "printToFile", "outputFile", "orientation", "paperSize",
 //                      "printQuality", "duplex".
 //   PageSetup:         "left", "top", "right", "bottom" (in the request's units), "paperSize",
-//                      "orientation", "printQuality".
+//                      "orientation", "printQuality", "copies".
 #include <QFont>
 #include <array>
 #include <optional>

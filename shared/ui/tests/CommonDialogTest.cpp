@@ -456,3 +456,43 @@ TEST_F(PrintDialog, PrintToPdfFilePrints) {
     ASSERT_GT(bytes.size(), 4u);
     EXPECT_EQ(bytes.substr(0, 4), "%PDF");
 }
+
+TEST_F(PrintDialog, PageSetupMarginsUnitsAndPrinterSettings) {
+    DialogAnswer a;
+    // Hundredths of a millimetre come back.
+    a.fields = {{"left", "2550"}, {"top", "1000"}, {"paperSize", "9"}, {"orientation", "2"}, {"printQuality", "300"},
+                {"copies", "4"}};
+    script.answer("PageSetup", a);
+    cSHAREDcDlgG g;
+    float left = 10.5f, minLeft = 5, right = 20, minRight = 0, top = 15, minTop = 0, bottom = 15, minBottom = 0;
+    long paper = 0, orientation = 1, quality = 0;
+    ASSERT_TRUE(g.VBPageSetupDlg2(0, true, false, true, false, left, minLeft, right, minRight, top, minTop, bottom,
+                                  minBottom, paper, orientation, quality, 1, mSHAREDPrinters::PrinterRef{"Office Laser"},
+                                  0x7FFF, false, nullptr));
+    const auto& asked = script.asked().back().fields;
+    EXPECT_EQ(std::stol(asked.at("flags")),
+              cdlg::PSD_DISABLEMARGINS | cdlg::PSD_DISABLEPAPER | cdlg::PSD_INHUNDREDTHSOFMILLIMETERS);
+    EXPECT_EQ(asked.at("left"), "1050");
+    EXPECT_FLOAT_EQ(left, 25.5f);
+    EXPECT_FLOAT_EQ(top, 10.0f);
+    EXPECT_FLOAT_EQ(right, 20.0f);
+    EXPECT_FLOAT_EQ(minLeft, 5.0f);
+    EXPECT_EQ(paper, 9);
+    EXPECT_EQ(orientation, 2);
+    EXPECT_EQ(quality, 300);
+    EXPECT_EQ(g.APIReturn(), 0);  // a page set-up leaves it at 0
+    const auto& cur = mSHAREDPrinters::Current();
+    EXPECT_EQ(cur.Copies, 4);
+    EXPECT_EQ(cur.Orientation, 2);
+    EXPECT_EQ(cur.PaperSize, 9);
+    EXPECT_EQ(cur.PrintQuality, 300);
+
+    // Inches go as thousandths; a cancel is no choice and changes nothing.
+    script.cancel("PageSetup");
+    left = 1.25f;
+    EXPECT_FALSE(g.VBPageSetupDlg2(0, false, false, false, false, left, minLeft, right, minRight, top, minTop, bottom,
+                                   minBottom, paper, orientation, quality, 0, std::nullopt, 0, false, nullptr));
+    EXPECT_EQ(std::stol(script.asked().back().fields.at("flags")), cdlg::PSD_INTHOUSANDTHSOFINCHES);
+    EXPECT_EQ(script.asked().back().fields.at("left"), "1250");
+    EXPECT_FLOAT_EQ(left, 1.25f);
+}
