@@ -16,11 +16,12 @@
 #include "platform/CodePage.h"
 #include "platform/Dialogs.h"
 #include "platform/ProgramFolder.h"
+#include "shared/ui/cSharedGraphicsAPI.h"
 
 namespace {
 
-// Window geometry is designed in twips: 15 twips a pixel at 96 dpi.
-constexpr int Px(int twips) { return twips / 15; }
+// Window geometry is designed in twips; the one conversion to pixels is the window helpers'.
+int Px(int twips) { return int(cSharedGraphicsAPI::TwipsToPixels(twips)); }
 
 constexpr int kFrameLeft = 135;
 constexpr int kFrameTop = 135;
