@@ -1,4 +1,5 @@
 #include "shared/cSharedEncrypt.h"
+#include "text/Latin1Entities.h"
 
 #include <array>
 #include <cstring>
@@ -8,17 +9,6 @@
 namespace scrambler {
 namespace {
 
-// Entity names of the bytes 160 to 255 (Windows-1252 equals Latin-1 there).
-constexpr const char* kLatin1[96] = {
-    "nbsp",   "iexcl",  "cent",   "pound",  "curren", "yen",    "brvbar", "sect",   "uml",    "copy",   "ordf",
-    "laquo",  "not",    "shy",    "reg",    "macr",   "deg",    "plusmn", "sup2",   "sup3",   "acute",  "micro",
-    "para",   "middot", "cedil",  "sup1",   "ordm",   "raquo",  "frac14", "frac12", "frac34", "iquest", "Agrave",
-    "Aacute", "Acirc",  "Atilde", "Auml",   "Aring",  "AElig",  "Ccedil", "Egrave", "Eacute", "Ecirc",  "Euml",
-    "Igrave", "Iacute", "Icirc",  "Iuml",   "ETH",    "Ntilde", "Ograve", "Oacute", "Ocirc",  "Otilde", "Ouml",
-    "times",  "Oslash", "Ugrave", "Uacute", "Ucirc",  "Uuml",   "Yacute", "THORN",  "szlig",  "agrave", "aacute",
-    "acirc",  "atilde", "auml",   "aring",  "aelig",  "ccedil", "egrave", "eacute", "ecirc",  "euml",   "igrave",
-    "iacute", "icirc",  "iuml",   "eth",    "ntilde", "ograve", "oacute", "ocirc",  "otilde", "ouml",   "divide",
-    "oslash", "ugrave", "uacute", "ucirc",  "uuml",   "yacute", "thorn",  "yuml"};
 
 std::string Lower(std::string_view s) {
     std::string out(s);
@@ -40,7 +30,7 @@ struct Tables {
         encode[150] = "&ndash;";
         encode[151] = "&mdash;";
         for (int c = 161; c <= 255; ++c)
-            if (c != 162 && c != 223) encode[static_cast<size_t>(c)] = std::string("&") + kLatin1[c - 160] + ";";
+            if (c != 162 && c != 223) encode[static_cast<size_t>(c)] = std::string("&") + kLatin1EntityNames[c - 160] + ";";
         // What has no name is still written as 7-bit text, by number.
         for (int c = 128; c <= 255; ++c)
             if (encode[static_cast<size_t>(c)].empty()) encode[static_cast<size_t>(c)] = "&#" + std::to_string(c) + ";";
@@ -51,9 +41,9 @@ struct Tables {
                  {"times", 215}, {"szlig", 223}, {"divide", 247}})
             caseBlind[name] = static_cast<char>(byte);
         for (int c = 161; c <= 191; ++c)
-            if (c != 162) caseBlind[kLatin1[c - 160]] = static_cast<char>(c);
+            if (c != 162) caseBlind[kLatin1EntityNames[c - 160]] = static_cast<char>(c);
         for (int c = 192; c <= 255; ++c)
-            if (c != 215 && c != 223 && c != 247) exact[kLatin1[c - 160]] = static_cast<char>(c);
+            if (c != 215 && c != 223 && c != 247) exact[kLatin1EntityNames[c - 160]] = static_cast<char>(c);
         exact["apos"] = '\'';
     }
 };

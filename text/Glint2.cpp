@@ -2,6 +2,7 @@
 // Nothing here allocates; the only state is the base64 tables, built on first use.
 #define GLINT_BUILDING 1
 #include "text/Glint2.h"
+#include "text/Latin1Entities.h"
 
 #include <atomic>
 #include <cstddef>
@@ -153,21 +154,10 @@ private:
     bool absent_[256] = {};  // bytes known not to occur in the current text
 };
 
-// HTML 4.01 Latin-1 entity names for the codes 160 to 255.
-const char* const kLatin1Names[96] = {
-    "nbsp",   "iexcl",  "cent",   "pound",  "curren", "yen",    "brvbar", "sect",   "uml",    "copy",   "ordf",
-    "laquo",  "not",    "shy",    "reg",    "macr",   "deg",    "plusmn", "sup2",   "sup3",   "acute",  "micro",
-    "para",   "middot", "cedil",  "sup1",   "ordm",   "raquo",  "frac14", "frac12", "frac34", "iquest", "Agrave",
-    "Aacute", "Acirc",  "Atilde", "Auml",   "Aring",  "AElig",  "Ccedil", "Egrave", "Eacute", "Ecirc",  "Euml",
-    "Igrave", "Iacute", "Icirc",  "Iuml",   "ETH",    "Ntilde", "Ograve", "Oacute", "Ocirc",  "Otilde", "Ouml",
-    "times",  "Oslash", "Ugrave", "Uacute", "Ucirc",  "Uuml",   "Yacute", "THORN",  "szlig",  "agrave", "aacute",
-    "acirc",  "atilde", "auml",   "aring",  "aelig",  "ccedil", "egrave", "eacute", "ecirc",  "euml",   "igrave",
-    "iacute", "icirc",  "iuml",   "eth",    "ntilde", "ograve", "oacute", "ocirc",  "otilde", "ouml",   "divide",
-    "oslash", "ugrave", "uacute", "ucirc",  "uuml",   "yacute", "thorn",  "yuml"};
 
 // "&name;" for a Latin-1 code, written into buf (at most 10 bytes with the NUL).
 void entityFor(int code, char* buf) {
-    const char* name = kLatin1Names[code - 160];
+    const char* name = kLatin1EntityNames[code - 160];
     size_t n = std::strlen(name);
     buf[0] = '&';
     std::memcpy(buf + 1, name, n);
@@ -196,7 +186,7 @@ struct EntityIndex {
         int n = 0;
         for (int code = 160; code <= 255; ++code) {
             if (code == 162 || code == 254) continue;
-            all[n++] = Entity{kLatin1Names[code - 160], static_cast<unsigned char>(code == 160 ? 32 : code)};
+            all[n++] = Entity{kLatin1EntityNames[code - 160], static_cast<unsigned char>(code == 160 ? 32 : code)};
         }
         for (const Entity& e : kOtherEntities) all[n++] = e;
         int pos = 0;
