@@ -12,6 +12,7 @@
 #include "mail/filters/SpamSettings.h"
 #include "shared/ErrorTrap.h"
 #include "shared/cSHAREDHtml2.h"
+#include "platform/CaseBlindPath.h"
 
 namespace {
 
@@ -218,12 +219,14 @@ void frmFilters::CheckMessage(clsMessage& Message, bool BayesCheck) {
         bool endWalk = false;
         switch (code.value()) {
             case 300:
-                Message.setDestFolder(filter->DestFolder);
+                // Rules files written on other systems give folders with '\'; the owner joins the
+                // destination to the store root, so the verdict carries '/' (the filter keeps its text).
+                Message.setDestFolder(platform::NormalizeSeparators(filter->DestFolder));
                 Message.FilterReason = filter->FilterName;
                 matched = false, scoreWanted = false, endWalk = filter->StopProcessing;
                 break;
             case 500:
-                Message.AttachmentsFolder = filter->DestFolder;
+                Message.AttachmentsFolder = platform::NormalizeSeparators(filter->DestFolder);
                 matched = false, scoreWanted = false, endWalk = filter->StopProcessing;
                 break;
             case 600:

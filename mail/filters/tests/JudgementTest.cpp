@@ -251,6 +251,20 @@ TEST_F(Judgement, ActionsForAttachmentsAndFilesToRunSkipTheScore) {
     EXPECT_EQ(m.Colour(), frmFilters::kGreen);
 }
 
+// Folders from rules files written elsewhere use '\\'; the verdict joins the store root with '/',
+// while the filter keeps the text it was given and tags are never touched.
+TEST_F(Judgement, FolderDestinationsWithBackslashesReachTheVerdictWithSlashes) {
+    set.Filters() = {Filter("Club", {{"Subject:", "cnt", "newsletter"}}, "300", "\\Lists\\News"),
+                     Filter("Keep", {{"Subject:", "cnt", "newsletter"}}, "500", "\\Attach\\"),
+                     Filter("Tag", {{"Subject:", "cnt", "newsletter"}}, "700", "a\\b")};
+    clsMessage m = Record([](clsMessage& r) { r.setSubject("Weekly Newsletter"); });
+    set.CheckMessage(m, true);
+    EXPECT_EQ(m.DestFolder(), "/Lists/News");
+    EXPECT_EQ(m.AttachmentsFolder, "/Attach/");
+    EXPECT_EQ(m.Tags(), "a\\b");
+    EXPECT_EQ(set.Filters()[0]->DestFolder, "\\Lists\\News");
+}
+
 // An action is a decimal number (or an older digit); a text that only a C library reads as one is
 // no action at all.
 TEST_F(Judgement, ActionsAreDecimalNumbers) {
