@@ -132,7 +132,8 @@ std::string RemoveCount(std::string text) {
         const size_t close = text.find(')', open + 2);
         if (close == std::string::npos) break;  // an unclosed group stays as it is
         text.erase(open, close - open + 1);
-        from = open;
+        // A blank left before the cut can meet a "(" after it and open a new group there.
+        from = open > 0 ? open - 1 : 0;
     }
     return text;
 }

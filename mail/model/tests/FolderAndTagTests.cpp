@@ -155,6 +155,8 @@ TEST(RemoveCount, StripsTheCountGroups) {
         {"Work (old) (2)", "Work"},
         {"Open (no end", "Open (no end"},
         {"A (1) B (", "A B ("},
+        {"Two  (1)(2)", "Two"},
+        {"x  (a) (b)c", "x c"},
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(RemoveCount(in), out) << in;
 }
