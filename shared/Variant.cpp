@@ -140,10 +140,17 @@ std::shared_ptr<void> Variant::object() const {
 bool Variant::operator==(const Variant& other) const { return v_ == other.v_; }
 
 int Variant::Compare(const Variant& a, const Variant& b) {
-    if (a.isNumber() && b.isNumber()) {
+    // Null against anything has no order: neither side counts as the greater.
+    if (a.isNull() || b.isNull()) return 0;
+    const bool aNumber = a.isNumber() || a.isDate(), bNumber = b.isNumber() || b.isDate();
+    // Empty stands in as 0 beside a number and as "" beside a text.
+    if ((aNumber || a.isEmpty()) && (bNumber || b.isEmpty())) {
         const double x = a.toDouble(), y = b.toDouble();
         return x < y ? -1 : (x > y ? 1 : 0);
     }
+    // A number and a text: the number is the smaller, whatever the text says.
+    if (aNumber && b.isString()) return -1;
+    if (a.isString() && bNumber) return 1;
     const std::string x = a.toString(), y = b.toString();
     const size_t n = std::min(x.size(), y.size());
     for (size_t i = 0; i < n; ++i) {

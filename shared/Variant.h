@@ -59,7 +59,8 @@ public:
 
     // Same kind and same value (texts exactly).
     bool operator==(const Variant& other) const;
-    // The run time's ordering: numbers by value, everything else by its text in character-code order.
+    // The run time's ordering: numbers (dates included) by value, texts in character-code order, a
+    // number below any text, Empty as 0 beside a number and as "" beside a text; Null is unordered (0).
     static int Compare(const Variant& a, const Variant& b);
 
 private:

@@ -77,7 +77,7 @@ long cSharedCol::SeekItemInCol(std::shared_ptr<Collection> collection, std::stri
     long low = 1, high = count;
     while (low <= high) {
         const long middle = (low + high) / 2;
-        const int c = Variant::Compare(collection->at(static_cast<int>(middle)), Variant(sought));
+        const int c = Variant::Compare(Variant(collection->at(static_cast<int>(middle)).toString()), Variant(sought));
         if (c == 0) return middle;
         if (c > 0) high = middle - 1;
         else low = middle + 1;

@@ -84,6 +84,40 @@ TEST(SharedCol, SortDropsTheKeysOfMovedItemsOnly) {
     EXPECT_TRUE(c.Exists("kc"));
 }
 
+// The run time orders mixed values by kind before value: any number sorts below any text, Empty
+// stands in as 0 beside a number, and Null has no order, so a choice involving it takes the second.
+TEST(SharedCol, MixedValuesFollowTheRunTimesOrdering) {
+    Collection c;
+    for (const Variant& v : {Variant("!"), Variant(5), Variant("10"), Variant(2.5), Variant("A")}) c.Add(v);
+    SharedCol().SortSimpleCollection_DeletesKeys(c);
+    ASSERT_EQ(c.Count(), 5);
+    const Variant sorted[] = {Variant(2.5), Variant(5), Variant("!"), Variant("10"), Variant("A")};
+    for (int i = 1; i <= 5; ++i) EXPECT_EQ(c.at(i), sorted[i - 1]) << i;
+
+    cSharedMath& m = SharedMath();
+    struct Case {
+        Variant first, second, max, min;
+    };
+    const Case cases[] = {
+        {Variant(9), Variant("10"), Variant("10"), Variant(9)},
+        {Variant("!"), Variant(7), Variant("!"), Variant(7)},
+        {Variant(), Variant(-3), Variant(), Variant(-3)},
+        {Variant(), Variant("b"), Variant("b"), Variant("b")},  // SetToMin: an Empty first counts as 0
+        {Variant(QDateTime(QDate(2001, 12, 25), QTime(0, 0))), Variant(40000), Variant(40000),
+         Variant(QDateTime(QDate(2001, 12, 25), QTime(0, 0)))},
+    };
+    for (const auto& k : cases) {
+        EXPECT_EQ(m.SetToMax(k.first, k.second), k.max) << k.first.toString() << " / " << k.second.toString();
+        EXPECT_EQ(m.SetToMin(k.first, k.second), k.min) << k.first.toString() << " / " << k.second.toString();
+    }
+
+    // The search compares each item as text with the text sought, whatever kind the item is.
+    auto numbers = std::make_shared<Collection>();
+    for (int n : {10, 20, 30, 40, 50}) numbers->Add(Variant(n));
+    EXPECT_EQ(SharedCol().SeekItemInCol(numbers, "20", false), 2);
+    EXPECT_EQ(SharedCol().SeekItemInCol(numbers, "40", false), 4);
+}
+
 TEST(SharedCol, SeekAndKeyTests) {
     auto c = std::make_shared<Collection>();
     for (const char* s : {"a", "m", "z"}) c->Add(Variant(s), s);
