@@ -70,9 +70,16 @@ std::string Decode(std::string_view s) {
     out.reserve(s.size());
     for (size_t i = 0; i < s.size(); ++i) {
         if (s[i] == '%' && i + 2 < s.size()) {
-            // As the shared decoder reads it: the leading hex digits of the pair.
-            const int hi = HexDigit(s[i + 1]), lo = HexDigit(s[i + 2]);
-            out += char(hi < 0 ? 0 : lo < 0 ? hi : hi * 16 + lo);
+            // As the shared decoder reads it: the leading hex digits of the pair, blanks, tabs and
+            // line feeds passed over.
+            int code = 0;
+            for (const char c : {s[i + 1], s[i + 2]}) {
+                if (c == ' ' || c == '\t' || c == '\n') continue;
+                const int d = HexDigit(c);
+                if (d < 0) break;
+                code = code * 16 + d;
+            }
+            out += char(code);
             i += 2;
         } else {
             out += s[i];
@@ -99,27 +106,35 @@ int FieldOf(std::string_view tag) {
     return -1;
 }
 
-// The values of one MESSAGE element, found in one pass without copying. Values are
-// percent-encoded, so none holds a '<'; the first occurrence of a tag counts.
+// The values of one MESSAGE element, found in one pass, copied only when a value is not plain.
+// The first occurrence of a start tag counts; its value runs to the first end tag after it (to the
+// end of the piece when there is none), with any copies of the start tag taken out. Written values
+// are percent-encoded, so the end tag nearly always follows at the next '<'.
 class RecordFields {
 public:
     explicit RecordFields(std::string_view piece) {
-        size_t i = 0;
-        while ((i = piece.find('<', i)) != std::string_view::npos) {
+        // Every '<' is looked at: a start tag counts wherever it stands, inside another value too.
+        for (size_t i = 0; (i = piece.find('<', i)) != std::string_view::npos; ++i) {
             const size_t close = piece.find('>', i + 1);
             if (close == std::string_view::npos) break;
-            if (piece[i + 1] == '/' || piece[i + 1] == '?') {
-                i = close + 1;
-                continue;
-            }
             const int f = FieldOf(piece.substr(i + 1, close - i - 1));
-            size_t end = piece.find('<', close + 1);
-            if (end == std::string_view::npos) end = piece.size();
             if (f >= 0 && !has_[f]) {
+                size_t end = piece.find('<', close + 1);
+                if (end == std::string_view::npos) end = piece.size();
                 has_[f] = true;
-                values_[f] = piece.substr(close + 1, end - close - 1);
+                const std::string_view startTag = piece.substr(i, close - i + 1);
+                const std::string endTag = "</" + std::string(kFieldNames[f]) + ">";
+                if (end < piece.size() && mail_text::FindNoCase(piece.substr(end, endTag.size()), endTag) == 0) {
+                    values_[f] = piece.substr(close + 1, end - close - 1);
+                } else {
+                    const size_t q = mail_text::FindNoCase(piece, endTag, i);
+                    std::string v(piece.substr(i, q == std::string_view::npos ? std::string_view::npos : q - i));
+                    for (size_t at; (at = mail_text::FindNoCase(v, startTag)) != std::string::npos;)
+                        v.erase(at, startTag.size());
+                    owned_[f] = std::move(v);
+                    values_[f] = owned_[f];
+                }
             }
-            i = end;
         }
     }
     bool Has(Field f) const { return has_[f]; }
@@ -131,6 +146,7 @@ public:
 private:
     bool has_[kFieldCount] = {};
     std::string_view values_[kFieldCount];
+    std::string owned_[kFieldCount];
 };
 
 }  // namespace

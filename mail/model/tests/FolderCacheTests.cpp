@@ -233,6 +233,29 @@ TEST_F(CacheFixture, CacheRecordsOfMissingFilesAndDuplicatesAreNotLoaded) {
     EXPECT_EQ(cache.Item(1)->Subject(), "First");
 }
 
+TEST_F(CacheFixture, HandWrittenValuesReadFromStartTagToEndTag) {
+    // Another writer's cache: values not encoded, tags in other cases, an element inside another.
+    put("A.EML", Msg("Alpha"));
+    const std::string root = modSubs::MessageStorePath;
+    WriteFile(cacheFile(), "<CORVEXCACHE>\r\n\t<CACHEVER>3</CACHEVER>\r\n\t<MESSAGES>\r\n\t<MESSAGE>\r\n"
+                           "\t\t<Filename>" + root + "/Inbox/A.EML</Filename>\r\n"
+                           "\t\t<Filedate>2025%2D12%2D09%2010:00:00</Filedate>\r\n"
+                           "\t\t<Subject>1 < 2 <b>bold</b></SUBJECT>\r\n"
+                           "\t\t<Tags>a<TAGS>b</Tags>\r\n"
+                           "\t\t<x <From>ann</From>\r\n"
+                           "\t\t<To>x% 41y%4 z</To>\r\n"
+                           "\t\t<MessageID>no end\r\n\t</MESSAGE>\r\n\t</MESSAGES>\r\n</CORVEXCACHE>\r\n");
+    clsCache cache;
+    cache.FillCache(nullptr, "Inbox", inbox);
+    ASSERT_EQ(cache.Count(), 1);
+    auto a = cache.Item(1);
+    EXPECT_EQ(a->Subject(), "1 < 2 <b>bold</b>");  // read from the cache, not the file
+    EXPECT_EQ(a->Tags(), "ab");
+    EXPECT_EQ(a->From(), "ann");
+    EXPECT_EQ(a->To_Email(), std::string("x\x04") + "1y\x04z");
+    EXPECT_EQ(a->MessageID(), "no end\r\n\t");
+}
+
 TEST_F(CacheFixture, EmptyFolderWritesTheBareFile) {
     clsCache cache;
     cache.FillCache(nullptr, "Outbox", modSubs::OutboxPath);
