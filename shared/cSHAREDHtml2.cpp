@@ -11,6 +11,7 @@
 #include "shared/cSharedMath.h"
 #include "shared/cSharedText.h"
 #include "text/Glint2.h"
+#include "text/Latin1Entities.h"
 
 namespace {
 
@@ -26,17 +27,10 @@ std::string TrimSpaces(const std::string& s) {
     return s.substr(b, e - b + 1);
 }
 
-// Named entities for the codes 161 to 255 (none for 162 and 223, which stay as they are).
-const char* const kEntityNames[95] = {
-    "iexcl",  "",       "pound",  "curren", "yen",    "brvbar", "sect",   "uml",    "copy",   "ordf",   "laquo",
-    "not",    "shy",    "reg",    "macr",   "deg",    "plusmn", "sup2",   "sup3",   "acute",  "micro",  "para",
-    "middot", "cedil",  "sup1",   "ordm",   "raquo",  "frac14", "frac12", "frac34", "iquest", "Agrave", "Aacute",
-    "Acirc",  "Atilde", "Auml",   "Aring",  "AElig",  "Ccedil", "Egrave", "Eacute", "Ecirc",  "Euml",   "Igrave",
-    "Iacute", "Icirc",  "Iuml",   "ETH",    "Ntilde", "Ograve", "Oacute", "Ocirc",  "Otilde", "Ouml",   "times",
-    "Oslash", "Ugrave", "Uacute", "Ucirc",  "Uuml",   "Yacute", "THORN",  "",       "agrave", "aacute", "acirc",
-    "atilde", "auml",   "aring",  "aelig",  "ccedil", "egrave", "eacute", "ecirc",  "euml",   "igrave", "iacute",
-    "icirc",  "iuml",   "eth",    "ntilde", "ograve", "oacute", "ocirc",  "otilde", "ouml",   "divide", "oslash",
-    "ugrave", "uacute", "ucirc",  "uuml",   "yacute", "thorn",  "yuml"};
+// Named entities for the codes 161 to 255; 162 and 223 have none here and stay as they are.
+const char* EntityName(int code) {
+    return code < 161 || code == 162 || code == 223 ? "" : kLatin1EntityNames[code - 160];
+}
 
 }  // namespace
 
@@ -183,7 +177,7 @@ void HtmlConversion::CharToHtml(std::string& StringToStrip) {
             case 150: name = "ndash"; break;
             case 151: name = "mdash"; break;
             default:
-                if (c >= 161 && *kEntityNames[c - 161]) name = kEntityNames[c - 161];
+                if (*EntityName(c)) name = EntityName(c);
         }
         if (name) {
             out += '&';
