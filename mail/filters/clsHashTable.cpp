@@ -428,7 +428,9 @@ clsHashTable::LoadOutcome clsHashTable::LoadTable(const std::string& Filename) {
     }
     const size_t cr1 = text.find('\r');
     const size_t cr2 = cr1 == std::string::npos ? std::string::npos : text.find('\r', cr1 + 1);
-    if (cr2 != std::string::npos) {
+    // Without a title line and a count line there is nothing to read, and no load to report.
+    if (cr2 == std::string::npos) return LoadOutcome::Loaded;
+    {
         double count = NumericPrefix(std::string_view(text).substr(cr1 + 1, cr2 - cr1 - 1));
         double rounded = std::nearbyint(count);
         int32_t n = rounded > 2147483647.0 || rounded < -2147483648.0 ? 0 : int32_t(rounded);

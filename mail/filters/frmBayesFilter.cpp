@@ -308,8 +308,8 @@ bool frmBayesFilter::GenerateWordHash(clsHashTable& good, clsHashTable& bad, int
     WordHash_->HashClear();
     WordHash_->InitHuge();
 
-    const double nGood = good.NumberMails > 0 ? double(good.NumberMails) : 1.0;
-    const double nBad = bad.NumberMails > 0 ? double(bad.NumberMails) : 1.0;
+    const double nGood = good.NumberMails != 0 ? double(good.NumberMails) : 1.0;
+    const double nBad = bad.NumberMails != 0 ? double(bad.NumberMails) : 1.0;
 
     for (int32_t i = 1; i <= good.HighWater; ++i) {
         if (i % 500 == 0) ShowProgress(i, good.HighWater, "Checking Good Words");
@@ -321,7 +321,7 @@ bool frmBayesFilter::GenerateWordHash(clsHashTable& good, clsHashTable& bad, int
         if (r.p != 0) {
             const double b = r.Value;
             const double denominator = double(g) / nGood + b / nBad;
-            if (denominator <= 0) continue;   // no evidence either way: the token scores as unknown
+            if (denominator == 0) continue;   // no evidence either way: the token scores as unknown
             p = Round2(float((b / nBad) / denominator));
         }
         if (p < 0.01f) p = 0.01f;

@@ -122,6 +122,45 @@ TEST_F(Classifier, MostTellingTokensAndTheBreakdown) {
               "(0.99) \tFRM*.xyz\r\n");
 }
 
+// A whole message scored by hand: its 19 tokens, the twelve taken from the two ends of the sorted
+// list, the rounding and the name penalty.
+TEST_F(Classifier, MessageScoredByHand) {
+    WordTable({{"SUB*prize!!", 0.99f},
+               {"FRM*promo.h1.h2", 0.99f},
+               {"URL*promo.h1.h2", 0.99f},
+               {"SUB*Win", 0.9f},
+               {"CT*text/html", 0.6f},
+               {"FRM*Team", 0.2f}});
+    clsMessage m = Msg("Prize Team <win@promo.h1.h2>", "Win a $1000 prize!!", "text/html; charset=us-ascii");
+    m.setReceived("from relay.h3 (relay.h3 [10.0.0.1]) by mx.h4");
+    m.StrippedBody = "Click http://promo.h1.h2/claim?id=5 today";
+    // Taken: 0.99 three times, 0.9, then 0.2 (0.6 is nearer the middle), then 0.6 (0.4 and 0.6
+    // are as far from it), then six of the 0.4s: 7.07 / 12 = 0.589 -> 0.59; neither "Prize" nor
+    // "Team" is in the address: + 0.25.
+    EXPECT_NEAR(bayes.Spamminess(m, false), 0.84f, 1e-6);
+    EXPECT_EQ(m.SpamSplit,
+              "(0.2) \tFRM*Team\r\n"
+              "(0.4) \tSUB*Win a $1000 prize!!\r\n"
+              "(0.4) \tSUB*$1000\r\n"
+              "(0.4) \tSB-LN*Win_a_$1000_prize!!\r\n"
+              "(0.4) \tSB-ND*Win_a_$_prize!!\r\n"
+              "(0.4) \tFRM*Prize Team\r\n"
+              "(0.4) \tFRM*Prize\r\n"
+              "(0.4) \tFRM*win@promo.h1.h2\r\n"
+              "(0.4) \tFRM*promo\r\n"
+              "(0.4) \tFRM*.h1\r\n"
+              "(0.4) \tFRM*.h2\r\n"
+              "(0.4) \tCT*text/html; charset=us-ascii\r\n"
+              "(0.4) \tRCT*from relay.h3 (relay.h3 [10.0.0.1]) by mx.h4\r\n"
+              "(0.4) \tfrom relay.h3\r\n"
+              "(0.6) \tCT*text/html\r\n"
+              "(0.9) \tSUB*Win\r\n"
+              "(0.99) \tSUB*prize!!\r\n"
+              "(0.99) \tFRM*promo.h1.h2\r\n"
+              "(0.99) \tURL*promo.h1.h2\r\n");
+    EXPECT_EQ(bayes.MessageHash().HighWater, 19);
+}
+
 TEST_F(Classifier, EqualDistancesGoToTheSpamSide) {
     modSubs::SpamSettings().HeaderWords = 1;
     WordTable({{"FRM*abc@h.xyz", 0.25f}, {"FRM*h.xyz", 0.75f}});
@@ -191,6 +230,15 @@ TEST_F(Classifier, ProbabilityRoundingToOneAndEmptyCountsCountOneMail) {
     fresh.setFilterFolder(dir.path());
     fresh.RecreateWordHash();
     EXPECT_EQ(Built()["k"], 0.5f);
+
+    // Only a count of 0 counts as one message; a negative count line is taken as it stands:
+    // (3 / 1) / (2 / -2 + 3 / 1) = 1.5.
+    CountFile("HashGood.dat", -2, {{"k", 2}});
+    CountFile("HashBad.dat", 1, {{"k", 3}});
+    frmBayesFilter negative;
+    negative.setFilterFolder(dir.path());
+    negative.RecreateWordHash();
+    EXPECT_EQ(Built()["k"], 1.5f);
 }
 
 // ---- training ----

@@ -120,6 +120,41 @@ TEST_F(Tokeniser, WholeMessageCountsRepeatsAndSkipsLinksForHeadersOnly) {
     EXPECT_EQ(headers.count("URL*h3.h4"), 0u);
 }
 
+// A message worked through field by field: which pieces become tokens, under which rule.
+TEST_F(Tokeniser, MessageWorkedByHand) {
+    clsMessage m;
+    m.setTo_Email("Ann Lee <ann.lee@h5.h6>");
+    m.setCC("x-list@h7.h8, 2024");
+    m.XMailer = "Mailer-9 (v2)";
+    m.setHeaders("X-Id: 42\r\nX-Tag: <!-- a -->");
+    m.HtmlStrippedBody = "Go to WWW.Shop.h9.com/sale or https://h10.info/x";
+    m.StrippedBody = "http://never.read/";
+    EXPECT_EQ(Message(m, false), (Tokens{
+                                     {"TO*Ann Lee", 1},
+                                     {"TO*Ann", 1},
+                                     {"TO*Lee", 1},
+                                     {"TO*ann.lee@h5.h6", 1},
+                                     {"TO*h5.h6", 1},
+                                     {"TO*h5", 1},
+                                     {"TO*.h6", 1},
+                                     // "-" and "," become blanks; "x" is too short, "2024" all digits
+                                     {"CC*x-list@h7.h8, 2024", 1},
+                                     {"CC*list@h7.h8", 1},
+                                     {"CC*h7.h8", 1},
+                                     {"CC*h7", 1},
+                                     {"CC*.h8", 1},
+                                     {"XMLR*Mailer-9 (v2)", 1},
+                                     {"XMLR*Mailer", 1},
+                                     // words with ":" and the all-dash "-->" add nothing here
+                                     {"HDR*X-Id: 42 X-Tag: <!-- a -->", 1},
+                                     {"HDR*HTMLCOMMENT", 1},
+                                     // a link found by "www." starts at that marker's last character
+                                     // and ends with ".com"; one found by "https://" loses its slashes
+                                     {"URL*.shop.h9.com", 1},
+                                     {"URL*h10.info", 1},
+                                 }));
+}
+
 TEST_F(Tokeniser, Helpers) {
     EXPECT_EQ(modHash::CleanThisWord(" <[a'b\"c]> \x01"), "abc");
     EXPECT_TRUE(modHash::AllNumerics("+12-3"));

@@ -3,6 +3,7 @@
 
 #include "mail/filters/clsHashTable.h"
 #include "mail/filters/tests/FilterTestSupport.h"
+#include "shared/cSharedLogging.h"
 #include "testing/FileFaults.h"
 
 using filter_testing::ProgramFolder;
@@ -152,6 +153,33 @@ TEST_P(WordTable, EmptyAndMissingFiles) {
     table.NumberMails = 0;
     ASSERT_TRUE(table.WriteHashTable(dir.file("empty.dat")));
     EXPECT_EQ(testing_support::TempFolder::read(dir.file("empty.dat")), "Count, String\r\n 0 \r\n");
+}
+
+TEST_P(WordTable, AFileWithoutTitleAndCountLinesReadsNothingAndReportsNoLoad) {
+    const std::string marker = "before the load";
+    for (const char* text : {"", "Count, String", "Count, String\r\n 5 ", "Count, String\r\n 5 \n 1 , k\n"}) {
+        dir.write("short.dat", text);
+        clsHashTable t{GetParam() ? &filter_testing::SameBucket : nullptr};
+        t.NumberMails = 7;
+        SharedLog().AddAction(marker);
+        EXPECT_EQ(t.LoadTable(dir.file("short.dat")), clsHashTable::LoadOutcome::Loaded);
+        const int32_t crs = int32_t(std::string(text).find('\r') != std::string::npos);
+        EXPECT_EQ(t.MaxRecords, 2 * (crs + 1000)) << text;   // sized from the file all the same
+        EXPECT_EQ(t.NumberMails, 7) << text;
+        EXPECT_EQ(t.HighWater, 0) << text;
+        EXPECT_EQ(SharedLog().CurrentAction(), marker) << text;
+    }
+    dir.write("full.dat", "Count, String\r\n 5 \r\n");
+    table.LoadTable(dir.file("full.dat"));
+    EXPECT_EQ(table.NumberMails, 5);
+    EXPECT_EQ(SharedLog().CurrentAction().rfind("Hashtable loaded " + dir.file("full.dat") + " in ", 0), 0u);
+}
+
+TEST_P(WordTable, OwnErrorsAreLoggedWithTheirNumber) {
+    table.InitSmall();
+    table.Delete(12345);
+    EXPECT_EQ(SharedLog().CurrentAction(),
+              "Key not found: CHash.Delete  (-2147220991) in Raise of module clsHashTable");
 }
 
 TEST_P(WordTable, SizingEmptiesButKeepsTheMessageCount) {
