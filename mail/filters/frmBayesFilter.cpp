@@ -281,14 +281,14 @@ void frmBayesFilter::SwapStatus(clsMessage& message, bool asSpam) {
 }
 
 void frmBayesFilter::RecreateWordHash() {
-    ErrorTrap trap("RecreateWordHash", kModule);
+    // A count file that cannot be written is reported by the write itself, and the old file kept.
     if (GoodHashLoaded) {
-        if (!GoodHash_->WriteHashTable(GoodHashFile())) trap(MakeError(errs::PathFileAccess));
+        GoodHash_->WriteHashTable(GoodHashFile());
     } else {
         LoadGoodHash(GoodHashFile());
     }
     if (BadHashLoaded) {
-        if (!BadHash_->WriteHashTable(BadHashFile())) trap(MakeError(errs::PathFileAccess));
+        BadHash_->WriteHashTable(BadHashFile());
     } else {
         LoadBadHash(BadHashFile());
     }

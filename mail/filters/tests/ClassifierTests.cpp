@@ -10,6 +10,7 @@
 #include "mail/editor/clsContacts.h"
 #include "mail/filters/SpamSettings.h"
 #include "shared/cSHAREDSettings.h"
+#include "shared/cSharedLogging.h"
 #include "mail/filters/clsHashTable.h"
 #include "mail/filters/frmBayesFilter.h"
 #include "mail/filters/modHash.h"
@@ -293,6 +294,29 @@ TEST_F(Classifier, UnreadableCountFileIsNeitherOverwrittenNorBuiltFrom) {
     EXPECT_FALSE(bayes.GoodHashLoaded);
     EXPECT_EQ(TempFolder::read(dir.file("HashGood.dat")), before);
     EXPECT_FALSE(QFile::exists(QString::fromStdString(dir.file("HashTable.dat"))));
+}
+
+TEST_F(Classifier, ACountFileThatCannotBeWrittenIsReportedByTheWriteAlone) {
+    CountFile("HashGood.dat", 3, {{"SUB*hello", 3}});
+    const std::string before = TempFolder::read(dir.file("HashGood.dat"));
+    clsMessage good = Msg("", "hello");
+    bayes.RemoveFromJunk(good);
+    const std::string logFile = SharedLog().CurrentLogFilename();
+    SharedLog().OverrideLogFilename(dir.file("log.txt"));
+    SharedLog().WriteActionsToLog();
+    const size_t earlier = TempFolder::read(dir.file("log.txt")).size();
+    {
+        testing_support::FileFaults faults;
+        faults.fail(platform::FileOp::Write, "HashGood.dat", ENOSPC);
+        bayes.RecreateWordHash();
+    }
+    SharedLog().WriteActionsToLog();
+    const std::string log = TempFolder::read(dir.file("log.txt")).substr(earlier);
+    SharedLog().OverrideLogFilename(logFile);
+    EXPECT_NE(log.find("in WriteHashTable of module clsHashTable"), std::string::npos) << log;
+    EXPECT_EQ(log.find("in RecreateWordHash of module frmBayesFilter"), std::string::npos) << log;
+    EXPECT_EQ(TempFolder::read(dir.file("HashGood.dat")), before);
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(dir.file("HashTable.dat"))));   // the build went on
 }
 
 TEST_F(Classifier, TrainingOnOneSetAndScoringAnother) {
