@@ -119,11 +119,17 @@ std::string SharedFileName(const std::string& id) {
     return std::string(utf8.constData(), static_cast<size_t>(utf8.size()));
 }
 
-std::string RandomIDCode() {
-    std::uniform_int_distribution<int> dist(0, 99999);
+std::string IDCodeFromFraction(double r) {
+    if (!(r >= 0.0)) r = 0.0;
+    if (r >= 1.0) r = std::nextafter(1.0, 0.0);
     char buf[16];
-    std::snprintf(buf, sizeof buf, "%06d", dist(Generator()));
+    std::snprintf(buf, sizeof buf, "%06ld", std::lround(r * 100000.0));
     return buf;
+}
+
+std::string RandomIDCode() {
+    std::uniform_real_distribution<double> dist(0.0, 1.0);
+    return IDCodeFromFraction(dist(Generator()));
 }
 
 }  // namespace zorbel

@@ -68,4 +68,7 @@ bool IsValidUserId(const std::string& id);
 std::string SharedFileName(const std::string& id);
 // Draws a six-digit event code from the component's one seeded generator.
 std::string RandomIDCode();
+// The code for a draw r with 0 <= r < 1: r times 100000 rounded to a whole number, six digits with
+// zeros in front, so codes run from "000000" to "100000".
+std::string IDCodeFromFraction(double r);
 }  // namespace zorbel

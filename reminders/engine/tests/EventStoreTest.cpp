@@ -185,6 +185,20 @@ TEST_F(EventStore, PlainValuesThatWouldBreakTheFileAreKeptReadable) {
     EXPECT_EQ(back->AllEvents[0]->Filename.find('\n'), std::string::npos);
 }
 
+// A draw r is r times 100000 rounded, six digits with zeros in front: "000000" up to "100000".
+TEST(EventCodes, DrawBecomesSixDigitsRounded) {
+    const std::pair<double, const char*> cases[] = {
+        {0.0, "000000"},       {0.000004, "000000"}, {0.000006, "000001"}, {0.1234564, "012346"},
+        {0.999994, "099999"},  {0.999996, "100000"}, {0.9999999999, "100000"},
+    };
+    for (const auto& [r, code] : cases) EXPECT_EQ(zorbel::IDCodeFromFraction(r), code) << r;
+    for (int i = 0; i < 1000; ++i) {
+        const std::string code = zorbel::RandomIDCode();
+        ASSERT_EQ(code.size(), 6u);
+        ASSERT_LE(std::stol(code), 100000);
+    }
+}
+
 TEST_F(EventStore, StoreRecordReplacesByCodeAndGivesUniqueSixDigitCodes) {
     clsDbXml db;
     std::set<std::string> codes;
