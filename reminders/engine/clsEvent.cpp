@@ -38,8 +38,10 @@ std::string clsEvent::RuleProblem() const {
         case 0:
             if ((weekDays_ & 0xFE) == 0) return "no weekday is ticked";
             break;
-        // A monthly day of 0 or less still ends: the candidate steps back into the working month of an
-        // earlier year, and the search moves on until that lies on or after the target.
+        case 1:
+            // Refused as a rule no one means: a day of 0 or less names no day of the month.
+            if (dayOfMonth_ <= 0) return "the day of the month is 0 or less";
+            break;
         case 2:
         case 5:
             if (period_ < 1) return "the period is 0 or less";

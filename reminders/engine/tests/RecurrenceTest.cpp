@@ -67,14 +67,6 @@ TEST(Recurrence, TableOfRulesGivesTheRightDates) {
          D(2024, 12, 26), 0, D(2025, 12, 25), 0},
         {"monthly counts from today's month whatever the base", [](clsEvent& e) { e.setRecurrenceType(1); e.setDayOfMonth(5); e.setMonthNumber(13); },
          D(2024, 4, 15), D(2024, 7, 1), D(2024, 7, 5), 0},
-        // A day of 0 or less falls into the month before; stepping back from there reaches the working
-        // month a year earlier, so the search ends on a last day of the month.
-        {"day 0 of every month", [](clsEvent& e) { e.setRecurrenceType(1); e.setDayOfMonth(0); e.setMonthNumber(13); },
-         D(2024, 4, 15), 0, D(2024, 4, 30), 0},
-        {"day 0 of February from June", [](clsEvent& e) { e.setRecurrenceType(1); e.setDayOfMonth(0); e.setMonthNumber(2); },
-         D(2024, 6, 10), 0, D(2025, 2, 28), 0},
-        {"day -3 of May", [](clsEvent& e) { e.setRecurrenceType(1); e.setDayOfMonth(-3); e.setMonthNumber(5); },
-         D(2024, 5, 15), 0, D(2024, 5, 31), 0},
         {"31 January plus a month keeps the carried day", [](clsEvent& e) { e.setRecurrenceType(2); e.setStartDate(D(2023, 1, 31)); e.setPeriod(1); },
          D(2023, 5, 1), 0, D(2023, 5, 3), D(2023, 5, 3)},
         // Every X months: the month step does not clamp, a missing day carries on.
@@ -161,6 +153,8 @@ TEST(Recurrence, RulesThatNeverMatchAreRefusedAndLeaveTheDates) {
     const std::pair<const char*, std::function<void(clsEvent&)>> rules[] = {
         {"no weekday ticked", [](clsEvent& e) { e.setRecurrenceType(0); e.setWeekDays(1); }},
         {"weekday mask zero", [](clsEvent& e) { e.setRecurrenceType(0); e.setWeekDays(0); }},
+        {"monthly day 0", [](clsEvent& e) { e.setRecurrenceType(1); e.setDayOfMonth(0); e.setMonthNumber(13); }},
+        {"monthly day negative", [](clsEvent& e) { e.setRecurrenceType(1); e.setDayOfMonth(-3); e.setMonthNumber(5); }},
         {"months period 0", [](clsEvent& e) { e.setRecurrenceType(2); e.setPeriod(0); }},
         {"weeks period negative", [](clsEvent& e) { e.setRecurrenceType(3); e.setPeriod(-1); }},
         {"weeks period overflowing", [](clsEvent& e) { e.setRecurrenceType(3); e.setPeriod(4700); }},
