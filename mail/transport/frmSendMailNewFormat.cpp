@@ -80,11 +80,16 @@ std::string frmSendMailNew::PrepareLines(const std::string& text, bool stuffDots
 std::string frmSendMailNew::GetContentType(const std::string& strFile, const std::string& strDefault) {
     const size_t dot = strFile.rfind('.');
     if (dot == std::string::npos) return strDefault;
+    // Only the extension counts: whole-name patterns ("README*", "Makefile*", "*.tar.gz", "*~") must
+    // not decide the type of "README.xyz" or "a.tar.gz".
+    const QString ext = QString::fromUtf8(strFile.data() + dot, qsizetype(strFile.size() - dot));
     static QMimeDatabase db;
-    const QMimeType type =
-        db.mimeTypeForFile(QString::fromUtf8(strFile.data(), qsizetype(strFile.size())), QMimeDatabase::MatchExtension);
+    const QMimeType type = db.mimeTypeForFile(QStringLiteral("x") + ext, QMimeDatabase::MatchExtension);
     if (!type.isValid() || type.isDefault()) return strDefault;
-    return type.name().toStdString();
+    const QString pattern = QStringLiteral("*") + ext;
+    for (const QString& glob : type.globPatterns())
+        if (glob.compare(pattern, Qt::CaseInsensitive) == 0) return type.name().toStdString();
+    return strDefault;
 }
 
 std::string frmSendMailNew::Boundary() const {
@@ -255,7 +260,11 @@ bool frmSendMailNew::SpoolToFile(const std::string& Filename) {
             }
             text += "\r\n\r\n";
         } else {
-            text += "begin 600 " + name + kCRLF;
+            // Not a header parameter: the name stands as it is, only kept on its line.
+            text += "begin 600 " +
+                    smtp_text::CleanHeaderValue(platform::ToCp1252(QString::fromUtf8(
+                        attachNames_[i].data(), qsizetype(attachNames_[i].size())))) +
+                    kCRLF;
             AppendUUEncodedFile(text, attachPaths_[i]);
         }
     }

@@ -32,19 +32,27 @@ int AccountOf(const std::string& name) {
     return (name[0] - '0') * 10 + (name[1] - '0');
 }
 
-std::string JoinAddresses(const std::vector<smtp_text::Address>& list, bool names) {
-    std::string out;
-    for (size_t i = 0; i < list.size(); ++i) {
-        if (i) out += ";";
-        out += names ? list[i].name : list[i].address;
-    }
-    return out;
-}
-
 std::string Lower(std::string s) {
     for (char& c : s)
         if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
     return s;
+}
+
+// Addresses go out in lower case, as the address book compares them; a name loses its quotes and
+// apostrophes, and an entry without a name is named by its address as it was typed.
+std::string JoinAddresses(const std::vector<smtp_text::Address>& list, bool names) {
+    std::string out;
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (i) out += ";";
+        if (!names) {
+            out += Lower(list[i].address);
+            continue;
+        }
+        const std::string& name = list[i].name.empty() ? list[i].address : list[i].name;
+        for (char c : name)
+            if (c != '"' && c != '\'') out += c;
+    }
+    return out;
 }
 
 }  // namespace
@@ -115,7 +123,6 @@ bool frmSendMailWrapperNew::SpoolMessage(clsMessage& cMessage, const std::string
     spooler.setCcRecipient(JoinAddresses(cc, false));
     spooler.setCcDisplayName(JoinAddresses(cc, true));
     spooler.setBccRecipient(JoinAddresses(smtp_text::ParseAddressList(cMessage.BCC()), false));
-    if (!cMessage.InReplyTo().empty()) spooler.setInReplyTo(cMessage.InReplyTo());
     if (!SenderEmail.empty()) spooler.setFrom(SenderEmail);
     if (!SenderName.empty()) spooler.setFromDisplayName(SenderName);
     return spooler.SpoolToFile(filename);

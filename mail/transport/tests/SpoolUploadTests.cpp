@@ -253,6 +253,22 @@ TEST(SpoolUpload, OutboxFileKeepsItsAddressFoldsAndEmptyLines) {
     EXPECT_EQ(text.substr(text.size() - 6), "--\r\n\r\n");
 }
 
+TEST(SpoolUpload, SpooledHeaderTakesLowerCaseAddressesAndBareNames) {
+    Upload u;
+    keys::Set(u.settings, keys::REPLYADDRESS(1), Variant("me@home.example"));
+    clsMessage m = Message(1, "John@X.Example, \"O'Hara\" <Ann@Y.Example>", "Cc@Z.Example", "Hidden@Z.Example", "s",
+                           "x");
+    // The record's In-Reply-To is not the spooler's to write.
+    m.setInReplyTo("<earlier@x.example>");
+    ASSERT_TRUE(u.spooler->SpoolMessage(m));
+    const std::string text = TempFolder::read(u.folder.file("Messages/Outbox/01_outbound_0.eml"));
+    EXPECT_FALSE(smtp_text::HasHeader(text, "In-Reply-To")) << text;
+    EXPECT_NE(text.find("\r\nTo: \"John@X.Example\" <john@x.example>, \r\n    \"OHara\" <ann@y.example>\r\n"
+                        "Cc: \"Cc@Z.Example\" <cc@z.example>\r\nBcc: <hidden@z.example>\r\n"),
+              std::string::npos)
+        << text;
+}
+
 TEST(SpoolUpload, SpoolingNamesAndChecks) {
     Upload u;
     clsMessage a = Message(1, "a@x.example", "", "", "s", "x");
