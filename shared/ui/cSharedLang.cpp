@@ -249,8 +249,10 @@ void cSharedLang::LoadLanguageFile(int LanguageNum, bool force) {
             continue;
         }
         Entry e;
-        e.key = BeforeBreak(line);
-        e.text = e.key + kBreak + AfterBreak(line);
+        e.text = BeforeBreak(line) + kBreak + AfterBreak(line);
+        // The table keys an entry by what stands before the entry's own first "||": a key that ends
+        // in '|' ("a| ||b" gives "a|||b") gives up that '|' to the value.
+        e.key = BeforeBreak(e.text);
         table.push_back(std::move(e));
     }
     SortCollection(table);

@@ -120,6 +120,18 @@ TEST(LanguageLoad, LinesAreCleanedSplitAtTheFirstBreakAndSortedByKey) {
     EXPECT_EQ(lang.GetTranslation(""), "");
 }
 
+TEST(LanguageLoad, AnEntryIsKeyedByTheTextBeforeItsOwnFirstBreak) {
+    Fixture f;
+    // "M| ||v" is stored as "M|||v": its key is "M" and its value "|v".
+    f.lang("bar.txt", "Bar\r\nA||a\r\nM| ||v\r\nZ||z\r\n");
+    cSharedLang lang;
+    lang.LoadAllLanguages();
+    lang.LoadLanguage(1);
+    EXPECT_EQ(lang.Table(), (std::vector<std::string>{"A||a", "M|||v", "Z||z"}));
+    EXPECT_EQ(lang.GetTranslation("M"), "|v");
+    EXPECT_EQ(lang.GetTranslation("M|"), "M|");
+}
+
 TEST(LanguageLoad, CaseAndSpacesAreForgivenOnlyAtTheEndsOfTheTable) {
     Fixture f;
     f.lang("ends.txt", "Ends\r\nFile||Datei\r\nMiddle||Mitte\r\nZebra||Zebra2\r\n");
