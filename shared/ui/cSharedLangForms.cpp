@@ -431,10 +431,12 @@ void cSharedLang::UpdateTemplates(const std::string& LanguagePath) {
     }
 
     ErrorTrap trap("UpdateTemplates", kModule);
+    // The first file is read from disk whatever was loaded before, so a second run finds what the
+    // first one appended. After that each file is loaded as a language is: a file whose title is
+    // the one just loaded is compared with that table.
+    loadedTitle_.clear();
     for (size_t n = 1; n <= languageFiles_.size(); ++n) {
-        // Each file is compared with its own entries, read afresh: a second run then finds what the
-        // first one added, and two files with one title each get what they lack.
-        LoadLanguageFile(int(n), true);
+        LoadLanguage(int(n));
         if (!words_) continue;   // unreadable: already logged, and nothing is appended to it
         std::string add;
         for (const std::string& key : keys) {

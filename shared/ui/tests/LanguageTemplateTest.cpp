@@ -164,17 +164,21 @@ TEST(UpdateTemplates, AppendsMissingKeysOnceAndASecondRunAddsNothing) {
     EXPECT_EQ(lang.GetTranslation("Cancel"), "Abbrechen");
 }
 
-TEST(UpdateTemplates, EachFileIsComparedWithItsOwnEntries) {
+TEST(UpdateTemplates, AFileWithTheTitleJustLoadedIsComparedWithThatTable) {
     TemplateFixture fx;
-    // Two files with one title: each gets what it lacks itself.
-    fx.other.write("Languages/twin.txt", "Deutsch\r\nLeft out||Ausgelassen\r\n");
+    // twin.txt lists after Deutsch.txt under the same title, so loading it is skipped: it gets what
+    // Deutsch.txt lacks (its own "Left out" notwithstanding) and nothing that Deutsch.txt holds.
+    const std::string twinText = "Deutsch\r\nLeft out||Ausgelassen\r\n";
+    fx.other.write("Languages/twin.txt", twinText);
     cSharedLang lang;
     lang.UpdateTemplates(fx.other.path());
-    const std::string twin = TempFolder::read(fx.other.file("Languages/twin.txt"));
-    EXPECT_EQ(twin.rfind("Deutsch\r\nLeft out||Ausgelassen\r\n", 0), 0u);
-    EXPECT_NE(twin.find("\r\nE&xit||E&xit\r\n"), std::string::npos);
-    EXPECT_EQ(twin.find("Left out||Left out"), std::string::npos);
-    EXPECT_NE(fx.deutsch().find("Left out||Left out"), std::string::npos);
+    const std::string added =
+        "\r\nLeft out||Left out\r\n"
+        "\r\noptions||options\r\n"
+        "\r\nSpaced||Spaced\r\n"
+        "\r\nLeft out||Left out\r\n";
+    EXPECT_EQ(TempFolder::read(fx.other.file("Languages/twin.txt")), twinText + added);
+    EXPECT_EQ(lang.GetTranslation("Left out"), "Left out");   // the table still is Deutsch.txt's
 }
 
 TEST(UpdateTemplates, MissingTemplateAddsNothing) {
