@@ -664,6 +664,10 @@ bool frmGetMail::HandleHeader() {
         if (blank == std::string::npos) rec->setSize(1);
         else if (ReadNumber(l.substr(blank + 1), bytes))
             rec->setSize(float(std::round(bytes / 1024.0 * 100.0) / 100.0));
+    } else if (current_ >= 0 && current_ < (long long)listLines_.size() + 2) {
+        // The split LIST reply goes on with its closing "." and the empty text after the last line
+        // end; a number that falls on either finds no size there.
+        rec->setSize(1);
     }
     ++processed_;
     rec->MessageNumThisAcc = int32_t(current_);
@@ -731,7 +735,7 @@ bool frmGetMail::CheckIdentity() {
         return true;
     }
     Log("Sending RETR " + Num(requested_) + " command");
-    current_ = requested_;
+    // The current number stays as the greeting left it: a fetch by number walks no messages.
     state_ = StRetr;
     Send("RETR " + Num(requested_));
     return true;

@@ -165,6 +165,32 @@ TEST(Pop3Scan, WithoutStopAtLastTheErrorPastTheEndEndsTheScanQuietly) {
                                                     "HeaderReceived:1", "Finished:Test:1"}));
 }
 
+TEST(Pop3Scan, EachHeaderTakesItsSizeFromItsListLine) {
+    // Headers long enough that their own length would give a size of 3 kb.
+    std::vector<std::string> msgs;
+    for (int i = 1; i <= 4; ++i) {
+        std::string m = Message(i);
+        msgs.push_back(m.insert(0, "X-Pad: " + std::string(3000, 'p') + "\r\n"));
+    }
+    ScriptedServer server(kAddress);
+    // LIST names message 1 only (1000 bytes), message 2 without a size; STAT counts five.
+    Script s = Login() + Script{Expect("LIST"), Say("+OK\r\n1 1000\r\n2\r\n."), Expect("STAT"), Say("+OK 5 99999")};
+    for (int i = 1; i <= 5; ++i) {
+        s.push_back(Expect("TOP " + std::to_string(i) + " 1"));
+        s.push_back(Say(TopReply(msgs[size_t(std::min(i, 4) - 1)])));
+    }
+    server.AddScript(s + Quit());
+    Harness h(kAddress, server.Port());
+    h.client->GetHeaders(0, false, false, false);
+    ASSERT_TRUE(h.RunSession());
+    EXPECT_TRUE(server.Mismatches().empty()) << server.Mismatches().front();
+    ASSERT_EQ(h.headers.size(), 5u);
+    // 1000 bytes in kb to two decimals; a line without a blank; the reply's closing "." and the empty
+    // text after it; past those, the header's own size.
+    const std::vector<float> want{0.98f, 1.0f, 1.0f, 1.0f, 3.0f};
+    for (size_t i = 0; i < want.size(); ++i) EXPECT_FLOAT_EQ(h.headers[i]->Size(), want[i]) << "message " << i + 1;
+}
+
 // ---------------------------------------------------------------- every error reply is an error
 
 TEST(Pop3Errors, AnErrorReplyAtAnyStepEndsTheSessionWithPopErrorAndFinished) {
@@ -441,7 +467,8 @@ TEST(Pop3Fetch, AMessageIsFetchedByNumberOnlyWhileTheNumberStillNamesIt) {
     h.events.clear();
     h.client->GetSpecificMessage(0, 2);
     ASSERT_TRUE(h.RunSession());
-    EXPECT_EQ(h.Events(), (std::vector<std::string>{"NumberMessagesFound:Test:2", "SpecificMessage:2", "Finished:Test:2"}));
+    // A fetch by number walks no messages: the record carries the number the greeting left, 0.
+    EXPECT_EQ(h.Events(), (std::vector<std::string>{"NumberMessagesFound:Test:2", "SpecificMessage:0", "Finished:Test:2"}));
     ASSERT_EQ(h.specific.size(), 1u);
     EXPECT_EQ(h.specific[0]->Subject(), "Test 2");
 
