@@ -167,6 +167,17 @@ bool clsMailer::HandleMessage(const std::shared_ptr<clsMessage>& rec, long numbe
     return state.generation == generation_;
 }
 
+bool clsMailer::EndListing(const Listing& state, bool ended) {
+    if (state.generation != generation_) return false;  // a newer listing owns the window now
+    if (ended) {
+        if (!state.metUnread) emit NoUnreadMessages();
+        emit FinishedAddingMessages(int32_t(state.unread), int32_t(state.newestUnread));
+    }
+    if (state.generation != generation_) return false;  // a handler of those events started one
+    AddingMessages = false;
+    return true;
+}
+
 void clsMailer::PopulateFromCache(clsCache& Cache, bool UnreadOnly, bool HighOnly, const std::string& TagFilter,
                                   const std::string& SearchString) {
     if (!SearchString.empty()) {
@@ -204,13 +215,7 @@ void clsMailer::PopulateFromCache(clsCache& Cache, bool UnreadOnly, bool HighOnl
         }
         if (n % 50 == 0) PumpThrottled();
     }
-    if (state.generation != generation_) return;  // a newer listing owns the window now
-    if (ended) {
-        if (!state.metUnread) emit NoUnreadMessages();
-        emit FinishedAddingMessages(int32_t(state.unread), int32_t(state.newestUnread));
-    }
-    if (state.generation != generation_) return;
-    AddingMessages = false;
+    if (!EndListing(state, ended)) return;
     PumpOnce();
     subs_.NormalMouse();
 }
@@ -253,12 +258,6 @@ void clsMailer::PopulateMessageList(const std::string& MessageFolder, bool Unrea
         }
         if (n % 50 == 0) PumpOnce();
     }
-    if (state.generation != generation_) return;  // a newer listing owns the window now
-    if (ended) {
-        if (!state.metUnread) emit NoUnreadMessages();
-        emit FinishedAddingMessages(int32_t(state.unread), int32_t(state.newestUnread));
-    }
-    if (state.generation != generation_) return;
-    AddingMessages = false;
+    if (!EndListing(state, ended)) return;
     subs_.NormalMouse();
 }

@@ -56,6 +56,8 @@ private:
     // False when the listing must end (stopped, or a newer listing has begun meanwhile).
     bool HandleMessage(const std::shared_ptr<clsMessage>& rec, long number, long total, bool unreadOnly, bool highOnly,
                        const std::string& tagFilter, const std::string& searchString, Listing& state);
+    // The closing events of a listing that ran to its end; false when a newer listing took over.
+    bool EndListing(const Listing& state, bool ended);
 
     bool stop_ = false;
     unsigned long generation_ = 0;   // counts listings; a listing waiting in a pump sees it move on
