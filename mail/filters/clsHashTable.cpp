@@ -331,18 +331,7 @@ void clsHashTable::Delete(int32_t KeyVal) {
         Raise(1, "CHash.Delete");
         return;
     }
-    int32_t h2 = Bucket(KeyVal);
-    int32_t prev = 0;
-    int32_t i = Buckets[size_t(h2)];
-    while (i != 0 && RecHash[size_t(i)] != KeyVal) {
-        prev = i;
-        i = NextRec[size_t(i)];
-    }
-    if (i == 0) {
-        Raise(1, "CHash.Delete");
-        return;
-    }
-    Unlink(h2, prev, i);
+    UnlinkFirst(Bucket(KeyVal), [&](int32_t i) { return RecHash[size_t(i)] == KeyVal; });
 }
 
 void clsHashTable::HashDelete(const std::string& Rec) {
@@ -351,10 +340,14 @@ void clsHashTable::HashDelete(const std::string& Rec) {
     // each other's record with them.
     const std::string key = CleanKey(Rec);
     const int32_t h1 = FirstLevel(key);
-    const int32_t h2 = Bucket(h1);
+    UnlinkFirst(Bucket(h1), [&](int32_t i) { return RecKeys[size_t(i)] == key; });
+}
+
+template <class Match>
+void clsHashTable::UnlinkFirst(int32_t h2, Match match) {
     int32_t prev = 0;
     int32_t i = Buckets[size_t(h2)];
-    while (i != 0 && RecKeys[size_t(i)] != key) {
+    while (i != 0 && !match(i)) {
         prev = i;
         i = NextRec[size_t(i)];
     }

@@ -86,6 +86,9 @@ private:
     void InsertHash(int32_t h1, const std::string& key, int ChangeToValue);
     clsHashRec FindClean(const std::string& key, int32_t h1);
     void Unlink(int32_t h2, int32_t prev, int32_t i);
+    // Unlinks the first record of bucket h2 that matches; "Key not found" when none does.
+    template <class Match>
+    void UnlinkFirst(int32_t h2, Match match);
     void Raise(long code, const std::string& source) const;
 
     HashFunction hash_ = nullptr;

@@ -327,6 +327,28 @@ bool cSHAREDcDlgG::RunFileDialog(FileRequest& r) {
     return true;
 }
 
+// What the Open and Save As requests share: no hook is ever installed, a template only with an
+// instance to take it from, and the caller's file name cut at its first NUL.
+void cSHAREDcDlgG::FillFileRequest(FileRequest& r, const std::string& Filename, const std::string& Filter,
+                                   long FilterIndex, const std::string& InitDir, const std::string& DlgTitle,
+                                   const std::string& DefaultExt, long Owner, long flags, long hInstance,
+                                   long TemplateName) {
+    r.flags &= ~cdlg::OFN_ENABLEHOOK;
+    r.owner = Owner == -1 ? 0 : Owner;
+    r.initDir = InitDir;
+    r.defExt = DefaultExt;
+    r.title = DlgTitle;
+    if ((flags & cdlg::OFN_ENABLETEMPLATE) && hInstance > 0) {
+        r.flags |= cdlg::OFN_ENABLETEMPLATE;
+        r.hInstance = hInstance;
+        r.templateName = TemplateName;
+    }
+    r.filter = PlatformFilter(Filter);
+    r.filterIndex = FilterIndex;
+    r.fileName = StrZToStr(Filename);
+    eventReceiver_ = nullptr;
+}
+
 bool cSHAREDcDlgG::VBGetOpenFileName2(std::string& Filename, std::string& FileTitle, bool& FileMustExist,
                                       bool& Multiselect, bool& ReadOnly, bool& HideReadOnly, std::string& Filter,
                                       long& FilterIndex, std::string& InitDir, std::string& DlgTitle,
@@ -340,22 +362,10 @@ bool cSHAREDcDlgG::VBGetOpenFileName2(std::string& Filename, std::string& FileTi
     // Options are combined with Or: a caller's bit that is already set must not carry into another.
     r.flags = (FileMustExist ? cdlg::OFN_FILEMUSTEXIST : 0) | (Multiselect ? cdlg::OFN_ALLOWMULTISELECT : 0) |
               (ReadOnly ? cdlg::OFN_READONLY : 0) | (HideReadOnly ? cdlg::OFN_HIDEREADONLY : 0);
-    r.flags &= ~cdlg::OFN_ENABLEHOOK;
-    r.owner = Owner == -1 ? 0 : Owner;
-    r.initDir = InitDir;
-    r.defExt = DefaultExt;
-    r.title = DlgTitle;
     r.multiselect = Multiselect;
     if (Multiselect) r.flags |= cdlg::OFN_EXPLORER;
-    if ((flags & cdlg::OFN_ENABLETEMPLATE) && hInstance > 0) {
-        r.flags |= cdlg::OFN_ENABLETEMPLATE;
-        r.hInstance = hInstance;
-        r.templateName = TemplateName;
-    }
-    r.filter = PlatformFilter(Filter);
-    r.filterIndex = FilterIndex;
-    r.fileName = StrZToStr(Filename);
-    eventReceiver_ = nullptr;
+    FillFileRequest(r, Filename, Filter, FilterIndex, InitDir, DlgTitle, DefaultExt, Owner, flags, hInstance,
+                    TemplateName);
 
     bool ok = RunFileDialog(r);
     eventReceiver_ = nullptr;
@@ -419,20 +429,8 @@ bool cSHAREDcDlgG::VBGetSaveFileName2(std::string& Filename, std::string& FileTi
     FileRequest r;
     r.save = true;
     r.flags = (OverwritePrompt ? cdlg::OFN_OVERWRITEPROMPT : 0) | cdlg::OFN_HIDEREADONLY;
-    r.flags &= ~cdlg::OFN_ENABLEHOOK;
-    r.owner = Owner == -1 ? 0 : Owner;
-    r.initDir = InitDir;
-    r.defExt = DefaultExt;
-    r.title = DlgTitle;
-    if ((flags & cdlg::OFN_ENABLETEMPLATE) && hInstance > 0) {
-        r.flags |= cdlg::OFN_ENABLETEMPLATE;
-        r.hInstance = hInstance;
-        r.templateName = TemplateName;
-    }
-    r.filter = PlatformFilter(Filter);
-    r.filterIndex = FilterIndex;
-    r.fileName = StrZToStr(Filename);
-    eventReceiver_ = nullptr;
+    FillFileRequest(r, Filename, Filter, FilterIndex, InitDir, DlgTitle, DefaultExt, Owner, flags, hInstance,
+                    TemplateName);
 
     bool ok = RunFileDialog(r);
     eventReceiver_ = nullptr;

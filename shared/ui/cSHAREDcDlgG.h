@@ -166,6 +166,9 @@ public:
 private:
     struct FileRequest;
     bool RunFileDialog(FileRequest& req);
+    void FillFileRequest(FileRequest& r, const std::string& Filename, const std::string& Filter, long FilterIndex,
+                         const std::string& InitDir, const std::string& DlgTitle, const std::string& DefaultExt,
+                         long Owner, long flags, long hInstance, long TemplateName);
     void InitColors();
 
     std::array<long, 16> customColours_{};
