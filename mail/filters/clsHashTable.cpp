@@ -415,27 +415,50 @@ clsHashTable::LoadOutcome clsHashTable::LoadTable(const std::string& Filename) {
         trap(files.LastError().number ? files.LastError() : MakeError(errs::PathFileAccess));
         return LoadOutcome::Unreadable;
     }
+    // Lines end in CR LF as written here, or in CR or LF alone where the file was written or edited
+    // elsewhere; all three are read alike.
+    auto lineEnd = [&text](size_t from) {
+        const size_t p = text.find_first_of("\r\n", from);
+        return p;
+    };
+    auto nextLine = [&text](size_t end) { return end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1); };
     if (!Initialised || Buckets.empty()) {
-        int32_t n = int32_t(std::count(text.begin(), text.end(), '\r'));
+        const int32_t crs = int32_t(std::count(text.begin(), text.end(), '\r'));
+        const int32_t lfs = int32_t(std::count(text.begin(), text.end(), '\n'));
+        const int32_t n = std::max(crs, lfs);
         Init(n + 1000, 2 * (n + 1000));
     }
-    const size_t cr1 = text.find('\r');
-    const size_t cr2 = cr1 == std::string::npos ? std::string::npos : text.find('\r', cr1 + 1);
-    // Without a title line and a count line there is nothing to read, and no load to report.
-    if (cr2 == std::string::npos) return LoadOutcome::Loaded;
+    const size_t end1 = lineEnd(0);
+    const size_t end2 = end1 == std::string::npos ? std::string::npos : lineEnd(nextLine(end1));
+    if (end2 == std::string::npos) {
+        // Without a title line and a count line there is nothing to read, and no load to report;
+        // but text that is not even the start of a table is no table at all.
+        const std::string_view head = std::string_view(text).substr(0, end1);
+        const bool blank = text.find_first_not_of(" \t\r\n") == std::string::npos;
+        if (blank || head.substr(0, 13) == "Count, String") return LoadOutcome::Loaded;
+        trap(RunError{errs::TypeMismatch, "No word table records in " + Filename});
+        return LoadOutcome::Unreadable;
+    }
     {
-        double count = NumericPrefix(std::string_view(text).substr(cr1 + 1, cr2 - cr1 - 1));
+        const size_t countStart = nextLine(end1);
+        double count = NumericPrefix(std::string_view(text).substr(countStart, end2 - countStart));
         double rounded = std::nearbyint(count);
         int32_t n = rounded > 2147483647.0 || rounded < -2147483648.0 ? 0 : int32_t(rounded);
-        NumberMails = n == 0 ? 1 : n;
+        const int32_t numberMails = n == 0 ? 1 : n;
 
-        size_t start = cr2 + 1;
+        size_t added = 0;
+        bool holdsText = false;
+        size_t start = nextLine(end2);
         for (;;) {
-            if (start < text.size() && text[start] == '\n') ++start;
-            size_t cr = text.find('\r', start);
-            if (cr == std::string::npos) break;   // a last line without its end is not taken
-            std::string_view line(text.data() + start, cr - start);
-            start = cr + 1;
+            const size_t end = start < text.size() ? lineEnd(start) : std::string::npos;
+            if (end == std::string::npos) {
+                // A last line without its end is not taken, but it is text.
+                if (start < text.size() && text.find_first_not_of(" \t", start) != std::string::npos) holdsText = true;
+                break;
+            }
+            std::string_view line(text.data() + start, end - start);
+            start = nextLine(end);
+            if (line.find_first_not_of(" \t") != std::string_view::npos) holdsText = true;
             size_t comma = line.find(',');
             if (comma == std::string_view::npos) continue;
             float value = 0;
@@ -444,7 +467,15 @@ clsHashTable::LoadOutcome clsHashTable::LoadTable(const std::string& Filename) {
                 continue;
             }
             InsertRecord(std::string(line.substr(comma + 1)), value);
+            ++added;
         }
+        if (added == 0 && holdsText) {
+            // Text that yields no record is a file this reader does not understand: counting on
+            // from an empty table would write over everything it holds.
+            trap(RunError{errs::TypeMismatch, "No word table records in " + Filename});
+            return LoadOutcome::Unreadable;
+        }
+        NumberMails = numberMails;
     }
     SharedLog().AddAction("Hashtable loaded " + Filename + " in " + SecondsText(timer) + " seconds.");
     return LoadOutcome::Loaded;

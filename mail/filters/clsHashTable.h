@@ -11,6 +11,8 @@
 // Keys never hold control characters or surrounding blanks: every key is cleaned the same way when
 // it is stored and when it is looked up, so message text can never break a file's lines and every
 // key read back from a file matches the key that was written.
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -66,6 +68,9 @@ public:
     void InitStandard() { Init(20000, 50000); }
     void InitBig() { Init(50000, 100000); }
     void InitHuge() { Init(85000, 350000); }
+    // The small size for one message's tokens, with buckets enough for that much text so that
+    // chains stay short however long a hostile field is (record numbers do not depend on buckets).
+    void InitSmallFor(size_t textBytes) { Init(int32_t(std::clamp<size_t>(textBytes / 16, 50, 1u << 22)), 500); }
     void ClearArrays();
     void HashClear();
     bool Sized() const { return !Buckets.empty(); }

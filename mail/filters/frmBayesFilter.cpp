@@ -145,7 +145,7 @@ float frmBayesFilter::Spamminess(clsMessage& cMessage, bool HeaderOnly) {
         return 0.99f;
     }
 
-    MessageHash_->InitSmall();
+    MessageHash_->InitSmallFor(modHash::TokenisedBytes(cMessage, HeaderOnly));
     if (!WordHashLoaded) LoadWordHash();
     if (WordHash_->MaxRecords == 0) return 0.01f;
 
@@ -271,7 +271,7 @@ void frmBayesFilter::SwapStatus(clsMessage& message, bool asSpam) {
         return;
     }
     clsHashTable scratch(hash_);
-    scratch.InitSmall();
+    scratch.InitSmallFor(modHash::TokenisedBytes(message, true));
     modHash::HashMessage(scratch, message, true);
     table.NumberMails += 1;
     for (int32_t i = 1; i <= scratch.HighWater; ++i) {

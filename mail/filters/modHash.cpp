@@ -31,6 +31,37 @@ long InStr(long start, const std::string& text, std::string_view find) {
     return p == std::string::npos ? 0 : long(p) + 1;
 }
 
+// InStr for one marker over one text whose start positions only move forward: the occurrence found
+// last is kept while it still lies ahead, so a marker that is rare or absent is not searched for
+// again through the rest of the text at every step.
+class ForwardInStr {
+public:
+    ForwardInStr(const std::string& text, std::string_view find) : text_(text), find_(find) {}
+    long operator()(long start) {
+        if (start < 1) start = 1;
+        const size_t from = size_t(start - 1);
+        if (from > text_.size()) return 0;
+        if (!searched_ || from < from_ || (hit_ != std::string::npos && hit_ < from)) {
+            hit_ = text_.find(find_, from);
+            searched_ = true;
+        }
+        from_ = from;
+        return hit_ == std::string::npos ? 0 : long(hit_) + 1;
+    }
+    // GetLowest through this finder.
+    void Lowest(long start, long& position) {
+        const long p = (*this)(start);
+        if (p > 0 && (position == 0 || p < position)) position = p + long(find_.size()) - 1;
+    }
+
+private:
+    const std::string& text_;
+    std::string_view find_;
+    size_t hit_ = std::string::npos;
+    size_t from_ = 0;
+    bool searched_ = false;
+};
+
 std::string Trim(std::string_view s) {
     size_t b = 0, e = s.size();
     while (b < e && s[b] == ' ') ++b;
@@ -156,8 +187,8 @@ void BreakAndHash(clsHashTable& table, std::string text, const std::string& pref
     ReplaceAll(text, "\r\n", " ");
     std::replace_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n' || c == '\t'; }, ' ');
 
-    // The whole text as one token, trimmed as every key read back from a table file is.
-    if (text.find(' ') != std::string::npos && text.size() <= 50) Add(table, prefix + Trim(text));
+    // The whole text as one token, blanks and all (the table still trims the key's outer ends).
+    if (text.find(' ') != std::string::npos && text.size() <= 50) Add(table, prefix + text);
 
     if (prefix != "HDR*" && prefix != "SB-LN*" && prefix != "SB-ND*")
         std::replace_if(text.begin(), text.end(),
@@ -165,10 +196,11 @@ void BreakAndHash(clsHashTable& table, std::string text, const std::string& pref
                         ' ');
 
     std::string previous;
+    ForwardInStr nextBlank(text, " "), nextGt(text, ">");
     long s = 1;
     for (;;) {
-        long e = InStr(s + 1, text, " ");
-        long gt = InStr(s + 1, text, ">");
+        long e = nextBlank(s + 1);
+        long gt = nextGt(s + 1);
         if (gt > 0 && (e == 0 || gt < e)) e = gt;
         std::string_view raw = e == 0 ? std::string_view(text).substr(size_t(s - 1))
                                       : std::string_view(text).substr(size_t(s - 1), size_t(e - s + 1));
@@ -192,16 +224,19 @@ void HashUrls(clsHashTable& table, std::string body) {
     if (body.find("www.") == std::string::npos && body.find("http://") == std::string::npos &&
         body.find("https://") == std::string::npos)
         return;
+    ForwardInStr http(body, "http://"), https(body, "https://"), www(body, "www."), slash(body, "/");
+    // A link also ends at a line break or a TAB, so no token ever spans lines.
+    ForwardInStr ends[] = {{body, "\""}, {body, " "},  {body, ".com"}, {body, ".biz"},
+                           {body, ".info"}, {body, "\r"}, {body, "\n"},   {body, "\t"}};
     long q = 0;
     for (;;) {
         long s = q;
-        q = InStr(s + 1, body, "http://");
-        GetLowest(s + 1, body, "https://", q);
-        GetLowest(s + 1, body, "www.", q);
+        q = http(s + 1);
+        https.Lowest(s + 1, q);
+        www.Lowest(s + 1, q);
         if (q == 0) break;
-        long e = InStr(q + 8, body, "/");
-        // A link also ends at a line break or a TAB, so no token ever spans lines.
-        for (const char* end : {"\"", " ", ".com", ".biz", ".info", "\r", "\n", "\t"}) GetLowest(q + 8, body, end, e);
+        long e = slash(q + 8);
+        for (ForwardInStr& end : ends) end.Lowest(q + 8, e);
         if (e == 0) continue;
         std::string link = Trim(std::string_view(body).substr(size_t(q - 1), size_t(e - q + 1)));
         if (link.size() < 3 || link.size() > 50) continue;
@@ -217,6 +252,12 @@ void HashUrls(clsHashTable& table, std::string body) {
         if (!link.empty() && link.back() == '.') link.pop_back();
         Add(table, "URL*" + link);
     }
+}
+
+size_t TokenisedBytes(const clsMessage& m, bool headerOnly) {
+    size_t n = 3 * m.Subject().size() + m.Headers().size() + m.Received().size();
+    if (!headerOnly) n += m.HtmlStrippedBody.empty() ? m.StrippedBody.size() : m.HtmlStrippedBody.size();
+    return n;
 }
 
 void HashMessage(clsHashTable& table, const clsMessage& m, bool headerOnly) {

@@ -3,6 +3,7 @@
 // ("SUB*", "FRM*", "URL*" ...) followed by a word, address, host or link taken from that field.
 // Header fields always; the links of the body unless only the headers are wanted. Body words are
 // never tokenised.
+#include <cstddef>
 #include <string>
 
 class clsHashTable;
@@ -12,6 +13,8 @@ namespace modHash {
 
 // Counts every token of the message into the table (a token met k times adds k).
 void HashMessage(clsHashTable& table, const clsMessage& message, bool headerOnly);
+// How much text HashMessage reads of the message (what a scratch table is sized for).
+size_t TokenisedBytes(const clsMessage& message, bool headerOnly);
 // Tokenises one field text under a prefix.
 void BreakAndHash(clsHashTable& table, std::string text, const std::string& prefix);
 // Adds the "URL*" tokens of a body text.

@@ -296,6 +296,31 @@ TEST_F(Classifier, UnreadableCountFileIsNeitherOverwrittenNorBuiltFrom) {
     EXPECT_FALSE(QFile::exists(QString::fromStdString(dir.file("HashTable.dat"))));
 }
 
+TEST_F(Classifier, CountFilesWithLinuxLineEndsKeepEveryRecordThroughJunkMarking) {
+    std::string good = "Count, String\n 40 \n";
+    for (int i = 0; i < 300; ++i) good += " 3 , SUB*word" + std::to_string(i) + "\n";
+    dir.write("HashGood.dat", good);
+    clsMessage m = Msg("", "hello");
+    bayes.RemoveFromJunk(m);
+    bayes.RecreateWordHash();
+    clsHashTable back;
+    ASSERT_EQ(back.LoadTable(dir.file("HashGood.dat")), clsHashTable::LoadOutcome::Loaded);
+    EXPECT_EQ(back.NumberMails, 41);
+    EXPECT_GT(Counts(back).size(), 300u);
+    EXPECT_EQ(Counts(back)["SUB*word299"], 3);
+    EXPECT_EQ(Counts(back)["SUB*hello"], 1);
+}
+
+TEST_F(Classifier, ACountFileThatHoldsNoRecordIsNeverWrittenOver) {
+    const std::string page = "<html>\r\n<body>\r\nmoved</body>\r\n</html>\r\n";
+    dir.write("HashBad.dat", page);
+    clsMessage spam = Msg("Promo <deals@spam.test>", "cheap cheap");
+    bayes.AddToJunk(spam);
+    bayes.RecreateWordHash();
+    EXPECT_FALSE(bayes.BadHashLoaded);
+    EXPECT_EQ(TempFolder::read(dir.file("HashBad.dat")), page);
+}
+
 TEST_F(Classifier, ACountFileThatCannotBeWrittenIsReportedByTheWriteAlone) {
     CountFile("HashGood.dat", 3, {{"SUB*hello", 3}});
     const std::string before = TempFolder::read(dir.file("HashGood.dat"));

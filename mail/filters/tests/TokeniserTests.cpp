@@ -89,11 +89,44 @@ TEST_F(Tokeniser, LongSubjectGivesNoSubjectLineToken) {
 }
 
 TEST_F(Tokeniser, LineBreaksAndTabsNeverReachAKey) {
-    // The whole-text token is made after the breaks became blanks, and is trimmed.
-    EXPECT_EQ(Field("\tone two\r\n", "SUB*"), (Tokens{{"SUB*one two", 1}, {"SUB*one", 1}, {"SUB*two", 1}}));
+    // The whole-text token is made after the breaks became blanks; the key loses only its trailing ones.
+    EXPECT_EQ(Field("\tone two\r\n", "SUB*"), (Tokens{{"SUB* one two", 1}, {"SUB*one", 1}, {"SUB*two", 1}}));
     // A link ends at a line break or TAB in the body.
     EXPECT_EQ(Urls("go http://h1.h2\r\nnext line"), (Tokens{{"URL*h1.h2", 1}}));
     EXPECT_EQ(Urls("go http://h1.h2\tnext"), (Tokens{{"URL*h1.h2", 1}}));
+}
+
+TEST_F(Tokeniser, WholeFieldTokenKeepsTheFieldsOwnBlanks) {
+    Tokens cc = Field(" <a@b.example>, Carol <c@d.example>", "CC*");
+    EXPECT_EQ(cc.count("CC* <a@b.example>, Carol <c@d.example>"), 1u);
+    EXPECT_EQ(Field(" <a@b>", "CC*").count("CC* <a@b>"), 1u);
+    EXPECT_EQ(Field(" <a@b>", "CC*").count("CC*<a@b>"), 0u);
+}
+
+// Fields a hostile sender can make megabytes long. Each is one pass over its text: the same
+// tokens as ever, where searching the rest of the text again at every piece took minutes.
+TEST_F(Tokeniser, HostileFieldsAreTokenisedInOnePass) {
+    // Two megabytes without a blank, cut at every ">".
+    std::string arrows;
+    for (int i = 0; i < 1000000; ++i) arrows += "x>";
+    EXPECT_EQ(Field(arrows, "SUB*"), (Tokens{{"SUB*x", 999999}}));
+
+    // 100,000 links, no ".com", ".biz", "https://" or "www." anywhere to end or start one.
+    std::string links;
+    for (int i = 0; i < 100000; ++i) links += "http://a.example/ ";
+    EXPECT_EQ(Urls(links), (Tokens{{"URL*a.example", 100000}}));
+
+    // 200,000 different words in one subject, scored: the scratch table grows with them.
+    clsMessage m;
+    std::string subject;
+    for (int i = 0; i < 200000; ++i) subject += "w" + std::to_string(1000000 + i) + " ";
+    m.setSubject(subject);
+    clsHashTable t;
+    t.InitSmallFor(modHash::TokenisedBytes(m, true));
+    modHash::HashMessage(t, m, true);
+    EXPECT_EQ(t.HighWater, 200000);
+    EXPECT_EQ(t.HashFind("SUB*w1199999").Value, 1);
+    EXPECT_EQ(t.HashFind("SUB*w1000000").p, 1);
 }
 
 TEST_F(Tokeniser, BodyLinks) {

@@ -157,7 +157,7 @@ TEST_P(WordTable, EmptyAndMissingFiles) {
 
 TEST_P(WordTable, AFileWithoutTitleAndCountLinesReadsNothingAndReportsNoLoad) {
     const std::string marker = "before the load";
-    for (const char* text : {"", "Count, String", "Count, String\r\n 5 ", "Count, String\r\n 5 \n 1 , k\n"}) {
+    for (const char* text : {"", "Count, String", "Count, String\r\n 5 "}) {
         dir.write("short.dat", text);
         clsHashTable t{GetParam() ? &filter_testing::SameBucket : nullptr};
         t.NumberMails = 7;
@@ -173,6 +173,48 @@ TEST_P(WordTable, AFileWithoutTitleAndCountLinesReadsNothingAndReportsNoLoad) {
     table.LoadTable(dir.file("full.dat"));
     EXPECT_EQ(table.NumberMails, 5);
     EXPECT_EQ(SharedLog().CurrentAction().rfind("Hashtable loaded " + dir.file("full.dat") + " in ", 0), 0u);
+}
+
+TEST_P(WordTable, LineEndsOfEveryKindReadAlike) {
+    struct Case {
+        const char* name;
+        const char* end;
+    };
+    for (const Case& c : {Case{"CR LF", "\r\n"}, Case{"LF", "\n"}, Case{"CR", "\r"}}) {
+        const std::string e = c.end;
+        dir.write("ends.dat", "Count, String" + e + " 57 " + e + " 3 , SUB*hello" + e + " 0.5 , FRM*a,b" + e +
+                                  "no comma" + e + " 7 , SUB*last");
+        clsHashTable t{GetParam() ? &filter_testing::SameBucket : nullptr};
+        EXPECT_EQ(t.LoadTable(dir.file("ends.dat")), clsHashTable::LoadOutcome::Loaded) << c.name;
+        EXPECT_EQ(t.NumberMails, 57) << c.name;
+        EXPECT_EQ(Records(t), (std::vector<std::pair<std::string, float>>{{"SUB*hello", 3}, {"FRM*a,b", 0.5f}}))
+            << c.name;
+        EXPECT_EQ(t.MaxRecords, 2 * (5 + 1000)) << c.name;   // sized from its line ends of either kind
+    }
+    // Both kinds in one file, as an editor that keeps neither leaves it.
+    dir.write("mixed.dat", "Count, String\n 4 \r\n 1 , a\n 2 , b\r\n");
+    clsHashTable t{GetParam() ? &filter_testing::SameBucket : nullptr};
+    t.LoadTable(dir.file("mixed.dat"));
+    EXPECT_EQ(t.NumberMails, 4);
+    EXPECT_EQ(Records(t).size(), 2u);
+}
+
+TEST_P(WordTable, TextWithoutAnyRecordIsUnreadableAndLeavesTheTableAlone) {
+    std::string utf16 = "\xff\xfe";   // the table as a UTF-16 editor saves it
+    for (char ch : std::string("Count, String\r\n 1 \r\n 3 , k\r\n")) utf16 += std::string{ch, '\0'};
+    for (const std::string& text :
+         {std::string("\x8f\x03\xff\xfe random bytes \x01\x02"), std::string("<html>\n<body>Not found</body>\n</html>\n"),
+          utf16, std::string("Count, String\r\n 9 \r\ngarbage without a comma\r\n")}) {
+        dir.write("bad.dat", text);
+        clsHashTable t{GetParam() ? &filter_testing::SameBucket : nullptr};
+        t.NumberMails = 7;
+        SharedLog().AddAction("before the load");
+        EXPECT_EQ(t.LoadTable(dir.file("bad.dat")), clsHashTable::LoadOutcome::Unreadable) << text;
+        EXPECT_EQ(t.NumberMails, 7) << text;
+        EXPECT_EQ(t.HighWater, 0) << text;
+        EXPECT_NE(SharedLog().CurrentAction().find("No word table records in " + dir.file("bad.dat")), std::string::npos)
+            << SharedLog().CurrentAction();
+    }
 }
 
 TEST_P(WordTable, OwnErrorsAreLoggedWithTheirNumber) {
