@@ -1,0 +1,100 @@
+#pragma once
+// The mailer window's message list as a model over message records: a row per record, holding
+// the shared record itself (most come straight from the folder cache), its key and the row's own
+// state. Texts are made only for the rows the view paints, so a folder of tens of thousands of
+// messages lists and sorts without a widget item per message.
+#include <QAbstractItemModel>
+#include <QFont>
+#include <QIcon>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class clsMessage;
+
+class MessageListModel : public QAbstractItemModel {
+    Q_OBJECT
+public:
+    enum Column { ColIcon = 0, ColSize, ColFrom, ColSubject, ColReceived, ColSent, ColBayes, ColumnCount };
+    enum class Icon : uint8_t { Blank, Unread, Reply, UnreadReply, ExclaimUnread, ExclaimReply, ExclaimUnreadReply };
+    static const char* IconKey(Icon icon);
+    // The state icon of a message: priority, read and replied, first match wins.
+    static Icon IconFor(bool highPriority, bool read, bool replied);
+    static constexpr int TagRole = Qt::UserRole + 1;   // the row's key, the lower-case file path
+
+    struct Row {
+        std::shared_ptr<clsMessage> msg;   // null for the placeholder row
+        std::string key;                   // lower-case file path; empty when it could not be given
+        std::string placeholder;           // column 2 text of the placeholder row
+        int32_t colour = 0;                // 0x00BBGGRR of columns 1 to 6
+        Icon icon = Icon::Blank;
+        bool bold = false;
+        bool recipient = false;            // column 2 shows the recipient (outbox, sent items)
+    };
+
+    explicit MessageListModel(QObject* parent = nullptr);
+    ~MessageListModel() override;
+
+    // ---- QAbstractItemModel ----
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant& value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    // ---- rows ----
+    void Clear();
+    // A row added while a listing runs waits with the others and joins the list in one step at the
+    // next pump or flush; the view hears of a whole batch at once.
+    void AppendDeferred(Row row);
+    void Flush();
+    // Adds a row now: at its sorted place while the list keeps itself sorted, else at the end.
+    // Returns its position. A key another row has already stays off the new row (false in *keyed).
+    int Insert(Row row, bool* keyed = nullptr);
+    int Count() const { return int(rows_.size()); }
+    const Row& RowAt(int row) const { return *rows_.at(size_t(row)); }
+    int FindKey(const std::string& key) const;   // -1 when no row has it
+    void SetBold(int row, bool bold);
+    void SetIcon(int row, Icon icon);
+    void SetPlaceholder(const std::string& text);
+    // Column 2's caption ("From" or "To", translated).
+    void SetColumnCaption(int column, const QString& caption);
+    void SetBaseFont(const QFont& font);
+    int CountBold() const;
+
+    // ---- sorting ----
+    // Sorts by a column's text (case-blind), descending or ascending; with keep, rows added later go
+    // to their sorted place.
+    void SortByText(int column, bool descending, bool keep);
+    // Sorts once by the leading number of a column's text: smaller first or larger first.
+    void SortByNumber(int column, bool smallerFirst);
+    void StopKeepingSorted() { keepSorted_ = false; }
+    bool KeepsSorted() const { return keepSorted_; }
+
+    // Cell text as shown, in the system's code page.
+    std::string CellText(int row, int column) const;
+    static std::string SizeText(float size);
+    static std::string BayesText(float bayes);
+
+private:
+    void ApplyOrder(const std::vector<size_t>& order);
+    std::string SortKey(const Row& row, int column) const;
+    void IndexKey(size_t position);
+    void ReindexFrom(size_t position);
+    std::vector<std::unique_ptr<Row>> rows_;
+    std::vector<std::unique_ptr<Row>> pending_;
+    std::unordered_map<std::string, const Row*> keys_;   // folded key -> row
+    bool flushQueued_ = false;
+    bool keepSorted_ = false;
+    int sortColumn_ = ColReceived;
+    bool sortDescending_ = false;
+    std::vector<QString> captions_;
+    std::vector<QVariant> headerAlignment_;
+    QFont baseFont_;
+    QFont boldFont_;
+};

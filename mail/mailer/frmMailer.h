@@ -1,0 +1,335 @@
+#pragma once
+// The mailer window: the stored mail by folder, as a folder tree beside a message list and a
+// preview pane, with a copy of the server-mail list and the reminder list. It never moves mail
+// itself; every transfer is a request to the scanner window, raised as one of its signals.
+//
+// The window is built in several source files, one a concern:
+//   frmMailer.cpp        controls, load, layout state, the pane arrangement, hiding and unloading
+//   frmMailerTree.cpp    the folder tree from the populator's events, clicks, colours, counts, markers
+//   frmMailerCache.cpp   the folder caches, new messages, reply marks
+//   frmMailerList.cpp    the message list: rows, listing, sorting, selection, filters, read and priority
+//   frmMailerServerStrip.cpp  the server strip's menu with its per-account entries
+//   frmMailerPreview.cpp the preview pane
+// Sizes are in twips, as the settings file stores them; controls are placed in pixels through the
+// one conversion of cSharedGraphicsAPI.
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "mail/model/StatusTextParent.h"
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QAction;
+class QStatusBar;
+class QTextEdit;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class QTreeView;
+class QTreeWidget;
+class QTreeWidgetItem;
+class PictureBox;
+class clsCache;
+class clsMailer;
+class clsMessage;
+class MessageListModel;
+
+class frmMailer : public QWidget, public StatusTextParent {
+    Q_OBJECT
+public:
+    explicit frmMailer(QWidget* parent = nullptr);
+    ~frmMailer() override;
+
+    // ---- the scanner window's side ----
+    // The window has loaded and its folder list is in; the scanner window calls into it only then.
+    bool Loaded = false;
+    // Declared for the unread count of the folder shown; nothing keeps it.
+    int32_t UnreadInCurrentFolder = 0;
+
+    // Set by the start-up when the reminder component could not be created: no calendar button.
+    static bool RemindersUnavailable;
+    // Pops up a menu at the mouse and returns when it closed (tests answer it instead).
+    std::function<void(QMenu*)> PopupMenu;
+
+    // Loads the window on the first call (the load sequence shows it); shows it afterwards.
+    void ShowMailer();
+    bool FormLoaded() const { return formLoaded_; }
+    // A message the scanner window has just stored: tag files, cache, list and folder colour.
+    void AddNewMessage(const std::string& MessageFilename, const std::string& MessagePath,
+                       const std::shared_ptr<clsMessage>& cMessage);
+    // Recolours every folder node from its tag files.
+    void SetNodeColours();
+    void SetFontSizes();
+    // Hides the window, writes the changed caches and unloads it (shut-down).
+    void UnloadNowPlease();
+
+    // ---- status bar (also for the store's progress texts) ----
+    bool ShowStatusText(const std::string& text) override;
+    std::string StatusPanelText(int panel) const;   // 1 or 2
+
+    // ---- layout state (twips) ----
+    float TreeViewWidth = 2580;
+    float TreeViewHeight = 0;
+    float ListViewHeight = 0;
+    float MessageViewHeight = 0;
+    float ServerListHeight = 0;
+    bool HorDragging = false;
+    int HorDragIndex = 0;
+    float HorDragOffset = 0;
+    bool VertDragging = false;
+    float VertDragOffset = 0;
+
+    void ResizeControls();
+    void SaveWindowSizes();
+    void HideForm();
+
+    // ---- folder tree ----
+    struct FolderNode {
+        QTreeWidgetItem* item = nullptr;
+        int parent = 0;          // node index, 0 for the root
+        std::string tag;         // the folder's own name, as reported
+        std::string key;         // the folder's full path, case-folded, no trailing '/'
+        std::string diskPath;    // the same path with the case it has on disk
+        std::string caption;     // the text shown
+        bool bold = false;
+        int32_t colour = -1;     // 0x00BBGGRR, or one of the system colours below
+        bool expanded = false;
+    };
+    static constexpr int32_t kWindowTextColour = -1;
+    static constexpr int32_t kButtonTextColour = -2;
+    static constexpr int32_t kGreen = 0x008000, kDarkGrey = 0x595959, kGrey = 0x808080, kLightGrey = 0xA7A7A7;
+
+    int NodeCount() const { return int(nodes_.size()); }
+    const FolderNode& Node(int index) const { return nodes_.at(size_t(index - 1)); }   // from 1
+    int SelectedNode() const { return selectedNode_; }                                  // 0: none
+    // The node whose key is the folder's path (case-blind, trailing separator ignored); 0 when none.
+    int GetNodeIndexFromFolder(const std::string& Folder) const;
+    // A folder path as nodes and caches are keyed: '/' separators, no trailing one, case-folded.
+    static std::string FolderKey(const std::string& Folder);
+    // A left click on a node: lists that folder.
+    void NodeClick(int index);
+    // A right click on a node (the folder menu pops up; it is answered before the listing runs).
+    void NodeRightClick(int index);
+    bool SetNodeColour(int index);
+    void DisplayCount(bool UnreadOnly);
+    void DisplaySpecialCounts();
+    void RecountUnread(const std::string& FolderPath);
+
+    // Per-folder view markers: a file beside the folder named by its key.
+    static void SetUnreadOnlyMarker(const std::string& FolderPath, bool HighOnly);
+    static void ClearUnreadOnlyMarkers(const std::string& FolderPath);
+    static bool IsUnreadOnlyFolder(const std::string& FolderPath);
+    static bool IsUnreadHighOnlyFolder(const std::string& FolderPath);
+    static bool HasUnreadOnlyMarker(const std::string& FolderPath);
+    void UpdateUnreadOnlyIcon(bool UnreadOnly, bool HighOnly);
+    std::string UnreadButtonImage() const { return unreadImage_; }
+
+    // ---- folder caches ----
+    // The cache of a folder by its path (case-blind); null when the folder was not listed yet.
+    clsCache* CacheFor(const std::string& FolderPath) const;
+    int CacheCount() const { return int(caches_.size()); }
+    void AddMsgToCache(const std::shared_ptr<clsMessage>& cMessage);
+    void RemoveMsgFromCache(const std::string& FolderPath, const std::string& MsgFilename);
+    void RescanCache(const std::string& DiskPath, const std::string& MailFolderName);
+    void MarkMessageInCacheReadUnread(const std::string& FolderPath, const std::string& Filename, bool AsRead);
+    void MarkMessageInCachePriority(const std::string& FolderPath, const std::string& Filename, bool AsHigh);
+    void ChangeMessageInCacheTags(const std::string& FolderPath, const std::string& Filename, const std::string& NewTags);
+    void MarkMessageInCacheRepliedOrNot(const std::string& Filename, bool Replied);
+    void RescanAllCaches();
+    // The message window that was opened last reports a sent reply.
+    void fEmail_MarkReplied(const std::string& Filename);
+
+    // ---- message list ----
+    MessageListModel* ListModel() const { return listModel_; }
+    QTreeView* MessageList() const { return ListView1; }
+    std::string TagFilter;
+    std::string SearchString;
+    bool FillingTags = false;
+    static bool SortToggle;
+    static int SortColumn;
+
+    void PopulateListView(const std::string& FolderName, const std::string& FolderPath);
+    void AddMessageToListView(const std::shared_ptr<clsMessage>& cMessage);
+    void ClearMessageList();
+    void ListView1_ColumnClick(int column);
+    void ApplyListSortOrder();
+    void SelectAndPreviewLastMsg();
+    void SelectAndPreviewSpecificMsg(int Index);   // from 1
+    void FillTagCombo();
+    void RestartTagTimer();
+    void RestartSearchTimer();
+    void ApplyTagFilter();
+    void ApplySearchString();
+    std::vector<int> SelectedRows() const;   // list positions from 0, in list order
+    // Marks every selected message read or unread: the file first, then the cache and the row.
+    void MarkSelectedReadUnread(bool AsRead);
+    void MarkPriority(bool HighPriority);
+    void MarkSelectedHighPriority() { MarkPriority(true); }
+    void MarkSelectedNormalPriority() { MarkPriority(false); }
+
+    // ---- preview pane (its behaviour lives in frmMailerPreview.cpp) ----
+    void MessagePreview();
+    std::shared_ptr<clsMessage> PreviewedMessage;
+
+    // ---- server strip and reminder list ----
+    QTreeWidget* ServerMailList() const { return ListServerMail; }   // filled by the scanner window
+    QTreeWidget* EventsList() const { return ListEvents; }
+    void SetupAccountMenus();
+    static constexpr int kAccountSlots = 19;
+
+signals:
+    // Requests to the scanner window, in their declared order.
+    void ShowZorbel();
+    void DownloadMail();
+    void DownloadMailNoUpload();
+    void DLWithClear();
+    void DLFrom(int ButtonMenuTag);
+    void UploadMail();
+    void ShowScanner();
+    void ShowSettings();
+    void UpDownWithClear();
+    void UpDownWithClearFrom(int ButtonMenuTag);
+    void ReadServerMessage(const std::string& MsgID);
+    void SubmitToSpamcop(const std::shared_ptr<clsMessage>& cMessage);
+    void QuitProg();
+    void BounceMessage(const std::shared_ptr<clsMessage>& cMessage);
+    void SendRcvDel();
+    void SendRcvDelSpecific(int AccountNum);
+    void Scan();
+    void ScanSpecific(int AccountNum);
+    void ScanDel();
+    void ScanDelSpecific(int AccountNum);
+    void MarkServerMail(bool AsJunk, const std::vector<long>& cMessageNumbers);
+    void BlockOrUnblockRecip(bool Unblock, const std::vector<long>& cMessageNumbers);
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void changeEvent(QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    // ---- controls (objectName = member name) ----
+    void CreateControls();
+    void CreateMenus();
+    QToolBar* Toolbar1 = nullptr;
+    QToolBar* Toolbar2 = nullptr;
+    QStatusBar* StatusBar1 = nullptr;
+    std::array<QLabel*, 2> statusPanels_{};
+    QTreeWidget* TreeView1 = nullptr;
+    QTreeView* ListView1 = nullptr;
+    MessageListModel* listModel_ = nullptr;
+    QTreeWidget* ListViewBackup = nullptr;
+    QTreeWidget* ListServerMail = nullptr;
+    QTreeWidget* ListEvents = nullptr;
+    QFrame* picMsg = nullptr;
+    PictureBox* picMailHeader = nullptr;
+    PictureBox* picMailFooter = nullptr;
+    QTextEdit* txtMessage = nullptr;
+    QTextEdit* txtHider = nullptr;
+    QComboBox* cmbTags = nullptr;
+    QLineEdit* txtSearchString = nullptr;
+    QLabel* lblMessageListStatus = nullptr;
+    QLabel* imgScan = nullptr;
+    QLabel* imgScanDel = nullptr;
+    QLabel* imgScanPic = nullptr;
+    QLabel* imgDelPic = nullptr;
+    QLabel* imgStop = nullptr;
+    QFrame* imgVertDivide = nullptr;
+    std::array<QFrame*, 3> imgHorDivide{};
+    QTimer* Timer1 = nullptr;
+    QTimer* Timer2 = nullptr;
+    QTimer* TimerSearchString = nullptr;
+    QTimer* TimerTags = nullptr;
+    QMenu* mnuRightClickTree = nullptr;
+    QMenu* mnuRightClickList = nullptr;
+    QMenu* mnuPreview = nullptr;
+    QMenu* mnuServer = nullptr;
+    QMenu* mnuSuggestion = nullptr;
+    std::array<QMenu*, 4> accountMenus_{};   // scan, clear junk, get mail, get mail and clear junk
+    std::array<std::array<QAction*, kAccountSlots + 1>, 4> accountEntries_{};   // [menu][account 1..19]
+
+    // ---- load, layout ----
+    void Form_Load();
+    void Form_Unload();
+    void DisplayHorDragResult();
+    void DisplayVertDragResult();
+    bool DividerMouse(QObject* watched, QEvent* e);
+    // Twips <-> pixels of this window.
+    double Tpp() const;
+    float TwipsTop(const QWidget* w) const;
+    float TwipsLeft(const QWidget* w) const;
+    float TwipsWidth(const QWidget* w) const;
+    float TwipsHeight(const QWidget* w) const;
+    void Place(QWidget* w, double left, double top, double width, double height) const;
+    void SetOuterSize(double widthTwips, double heightTwips);
+    double OuterWidth() const;
+    double OuterHeight() const;
+    int WindowStateNumber() const;   // 0 normal, 1 minimised, 2 maximised
+    void PlaceFixedBars();
+    bool formLoaded_ = false;
+    bool loading_ = false;
+    bool sizing_ = false;
+    bool unloading_ = false;
+
+    // ---- folder tree ----
+    void cMailer_ClearFolders();
+    void cMailer_AddFolder(const std::string& NodeText, const std::string& NodeParentText,
+                           const std::string& DiskPathNotWorking);
+    void cMailer_FinishedAddingFolders();
+    void cMailer_ClearMessages();
+    void cMailer_AddMessage(const std::shared_ptr<clsMessage>& cMessage, qint32 CurrentCount, qint32 TotalCount);
+    void cMailer_SomeUnreadMessages();
+    void cMailer_NoUnreadMessages();
+    void cMailer_FinishedAddingMessages(qint32 UnreadCount, qint32 MostRecentUnread);
+    void cMailer_FolderMessageCount(qint32 MessageCount);
+    void ShowNodeAsRead();
+    void ShowNodeAsUnread();
+    void SelectNode(int index);
+    void ApplyNode(int index);   // the node's caption, bold state and colour to its tree item
+    void ListNodeAfterClick(int index, bool leftClick);
+    void DisplayThisCount(const std::string& FolderPath);
+    int32_t CountUnreadInFolder(const std::string& FolderPath);
+    int NodeIndexOfItem(const QTreeWidgetItem* item) const;
+    std::unique_ptr<clsMailer> cMailer;
+    std::vector<FolderNode> nodes_;
+    std::unordered_map<std::string, int> nodeByKey_;
+    int selectedNode_ = 0;
+    bool SettingColours = false;
+    int inboxAttempts_ = 0;
+    int folderListingDepth_ = 0;
+    std::string unreadImage_ = "readandunread";
+    std::vector<std::string> outboxFiles_;   // folded names seen at the last outbox count
+    bool outboxSeen_ = false;
+    unsigned long listingSerial_ = 0;        // counts folder listings; a pumped one sees a newer start
+    int32_t listingUnread_ = -1;
+    bool listingHighOnly_ = false;           // the last listing showed high-priority unread mail only             // the populator's unread count of the last listing
+
+    // ---- folder caches ----
+    struct CacheEntry {
+        std::string key;   // folded folder path
+        std::unique_ptr<clsCache> cache;
+    };
+    clsCache* FindCache(const std::string& key, const char* member) const;
+    clsCache* AddCache(const std::string& FolderPath);
+    std::vector<CacheEntry> caches_;
+    std::unordered_map<std::string, size_t> cacheIndex_;
+
+    // ---- message list ----
+    void ListHeaderClicked(int section);
+    void SelectRow(int row);
+    void SetMessageIcon(int row, const clsMessage& Message);
+    bool IsOutgoingFolder(const std::string& folderKey) const;
+    std::string ShownFolderKey() const;
+    std::string ShownFolderDiskPath() const;
+};

@@ -1,0 +1,256 @@
+// The message list: listing a folder through the populator, rows, sorting, selection after a
+// listing, the delayed tag and search filters, and marking the selected messages.
+#include <QComboBox>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QTextEdit>
+#include <QTimer>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <algorithm>
+
+#include "mail/mailer/MessageListModel.h"
+#include "mail/mailer/frmMailer.h"
+#include "mail/model/StoreSettings.h"
+#include "mail/model/clsCache.h"
+#include "mail/model/clsMailer.h"
+#include "mail/model/clsMessage.h"
+#include "mail/model/modLoadSaveMsg.h"
+#include "platform/CodePage.h"
+#include "shared/ErrorTrap.h"
+#include "shared/cSHAREDDelay.h"
+#include "shared/cSHAREDSubs.h"
+#include "shared/cSharedFileSubs.h"
+#include "shared/cSharedLogging.h"
+#include "shared/ui/PictureBox.h"
+#include "shared/ui/mSHAREDListViewSortIcon.h"
+
+namespace {
+constexpr const char* kModule = "frmMailer";
+}
+
+bool frmMailer::SortToggle = false;
+int frmMailer::SortColumn = 0;
+
+void frmMailer::PopulateListView(const std::string& FolderName, const std::string& FolderPath) {
+    ErrorTrap trap("PopulateListView", kModule);
+    const unsigned long serial = ++listingSerial_;
+    ClearMessageList();
+    const bool unreadOnly = IsUnreadOnlyFolder(FolderPath);
+    const bool highOnly = IsUnreadHighOnlyFolder(FolderPath);
+    UpdateUnreadOnlyIcon(unreadOnly, highOnly);
+    listingHighOnly_ = highOnly && !unreadOnly;
+    listingUnread_ = -1;
+    Loaded = true;
+    if (!cMailer) return;
+
+    const int node = GetNodeIndexFromFolder(FolderPath);
+    const std::string diskPath =
+        cSharedFileSubs::AddSlashIfMissing(node ? nodes_[size_t(node - 1)].diskPath : FolderPath);
+    if (!store_settings::NoCache()) {
+        clsCache* cache = CacheFor(FolderPath);
+        if (!cache) {
+            SharedLog().AddAction("Unknown cache '" + FolderName + "' in PopulateListView");
+            listModel_->SetPlaceholder("Scanning messages...");
+            ListView1->selectionModel()->select(listModel_->index(0, 0),
+                                                QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+            SharedDelay().newDoEvents();
+            if (serial != listingSerial_) return;
+            cache = AddCache(FolderPath);
+            cache->FillCache(this, FolderName, diskPath);
+            // A click while the folder was read has listed another folder meanwhile.
+            if (serial != listingSerial_) return;
+        }
+        cMailer->PopulateFromCache(*cache, unreadOnly, highOnly, TagFilter, SearchString);
+    } else {
+        cMailer->PopulateMessageList(diskPath, unreadOnly, highOnly, TagFilter, SearchString);
+    }
+}
+
+void frmMailer::AddMessageToListView(const std::shared_ptr<clsMessage>& cMessage) {
+    if (!cMessage) return;
+    ErrorTrap trap("AddMessageToListView", kModule);
+    const std::string file = cMessage->Filename();
+    const std::string folderKey = FolderKey(cSharedFileSubs::PathOnly(file));
+    if (selectedNode_ <= 0 || folderKey != ShownFolderKey()) return;
+
+    MessageListModel::Row row;
+    row.msg = cMessage;
+    row.key = platform::FoldKey(file);
+    row.colour = cMessage->Colour();
+    row.bold = !cMessage->Read();
+    row.icon = MessageListModel::IconFor(cMessage->HighPriority, cMessage->Read(), cMessage->Replied);
+    row.recipient = IsOutgoingFolder(folderKey);
+    if (cMailer && cMailer->AddingMessages) {
+        listModel_->AppendDeferred(std::move(row));
+        return;
+    }
+    bool keyed = true;
+    const int at = listModel_->Insert(std::move(row), &keyed);
+    if (!keyed) trap(35602);   // another row has this key already
+    ListView1->selectionModel()->select(listModel_->index(at, 0),
+                                        QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+}
+
+void frmMailer::ClearMessageList() {
+    ListView1->hide();
+    listModel_->Clear();
+    ListView1->show();
+    SetFontSizes();
+    picMailHeader->Cls();
+    txtMessage->clear();
+    picMailFooter->Cls();
+}
+
+void frmMailer::ListHeaderClicked(int section) { ListView1_ColumnClick(section); }
+
+void frmMailer::ListView1_ColumnClick(int column) {
+    ErrorTrap trap("ListView1_ColumnClick", kModule);
+    ListView1->hide();
+    SortToggle = !SortToggle;
+    SortColumn = column;
+    const bool descending = SortToggle;
+    ListView1->header()->setSortIndicator(column, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    // The size column sorts once by number, the other way round from the text columns.
+    if (column == MessageListModel::ColSize) listModel_->SortByNumber(SortColumn, SortToggle);
+    else listModel_->SortByText(column, descending, true);
+    ListView1->show();
+    mSHAREDListViewSortIcon::SetListViewSortIcon(ListView1, column);
+}
+
+void frmMailer::ApplyListSortOrder() {
+    ListView1->hide();
+    ListView1->header()->setSortIndicator(MessageListModel::ColReceived, Qt::AscendingOrder);
+    listModel_->SortByText(MessageListModel::ColReceived, false, true);
+    mSHAREDListViewSortIcon::SetListViewSortIcon(ListView1, int(MessageListModel::ColReceived));
+    ListView1->show();
+}
+
+void frmMailer::SelectRow(int row) {
+    ErrorTrap trap("SelectAndPreviewLastMsg", kModule);
+    QItemSelectionModel* sel = ListView1->selectionModel();
+    sel->clearSelection();
+    const QModelIndex idx = listModel_->index(row, 0);
+    sel->setCurrentIndex(idx, QItemSelectionModel::NoUpdate);
+    ListView1->scrollTo(idx);
+    ListView1->setFocus();
+    sel->select(idx, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    MessagePreview();
+}
+
+void frmMailer::SelectAndPreviewLastMsg() {
+    if (listModel_->Count() > 0) SelectRow(listModel_->Count() - 1);
+}
+
+void frmMailer::SelectAndPreviewSpecificMsg(int Index) {
+    const int count = listModel_->Count();
+    if (Index > count) Index = count;
+    if (count >= 1) SelectRow(std::max(Index, 1) - 1);
+}
+
+std::vector<int> frmMailer::SelectedRows() const {
+    std::vector<int> rows;
+    for (const QModelIndex& i : ListView1->selectionModel()->selectedRows()) rows.push_back(i.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void frmMailer::SetMessageIcon(int row, const clsMessage& Message) {
+    listModel_->SetIcon(row, MessageListModel::IconFor(Message.HighPriority, Message.Read(), Message.Replied));
+}
+
+// ---------------------------------------------------------------------------------------------
+// filters
+
+void frmMailer::FillTagCombo() {
+    FillingTags = true;
+    cmbTags->clear();
+    cmbTags->addItem(QString());
+    if (cMailer)
+        for (const std::string& tag : cMailer->TagsSeen) cmbTags->addItem(platform::FromCp1252(tag));
+    cmbTags->setEditText(platform::FromCp1252(TagFilter));
+    FillingTags = false;
+}
+
+void frmMailer::RestartTagTimer() {
+    TimerTags->stop();
+    TimerTags->start();
+}
+
+void frmMailer::RestartSearchTimer() {
+    TimerSearchString->stop();
+    TimerSearchString->start();
+}
+
+void frmMailer::ApplyTagFilter() {
+    if (FillingTags) return;
+    const std::string text = platform::ToCp1252(cmbTags->currentText());
+    if (text == TagFilter) return;
+    TagFilter = text;
+    if (selectedNode_ <= 0) return;
+    const FolderNode& n = nodes_[size_t(selectedNode_ - 1)];
+    const std::string tag = n.tag, key = n.key;
+    PopulateListView(tag, key);
+}
+
+void frmMailer::ApplySearchString() {
+    const std::string text = platform::ToCp1252(txtSearchString->text());
+    if (text == SearchString) return;
+    SearchString = text;
+    if (selectedNode_ <= 0) return;
+    const FolderNode& n = nodes_[size_t(selectedNode_ - 1)];
+    const std::string tag = n.tag, key = n.key;
+    PopulateListView(tag, key);
+}
+
+// ---------------------------------------------------------------------------------------------
+// marking the selected messages: the file first; the cache and the row only once it is saved
+
+void frmMailer::MarkSelectedReadUnread(bool AsRead) {
+    ErrorTrap trap("MarkSelectedReadUnread", kModule);
+    const std::string folder = ShownFolderDiskPath();
+    bool marked = false;
+    for (int r : SelectedRows()) {
+        const std::shared_ptr<clsMessage>& shown = listModel_->RowAt(r).msg;
+        if (!shown) continue;
+        const std::shared_ptr<clsMessage> rec = modLoadSaveMsg::ReadFullMessage(shown->Filename());
+        if (rec->Filename().empty()) {
+            trap(53);   // file not found
+            continue;
+        }
+        if (rec->Read() != AsRead) {
+            rec->setRead(AsRead);
+            if (!modLoadSaveMsg::SaveMessage(*rec)) continue;
+        }
+        MarkMessageInCacheReadUnread(folder, rec->Filename(), AsRead);
+        shown->setRead(AsRead);
+        listModel_->SetBold(r, !AsRead);
+        SetMessageIcon(r, *rec);
+        marked = true;
+    }
+    // Nothing saved, nothing to count again: the folder's files are as they were.
+    if (marked) RecountUnread(folder);
+}
+
+void frmMailer::MarkPriority(bool HighPriority) {
+    ErrorTrap trap("MarkPriority", kModule);
+    cSHAREDSubs subs;
+    subs.BusyMouse();
+    const std::string folder = ShownFolderDiskPath();
+    for (int r : SelectedRows()) {
+        const std::shared_ptr<clsMessage>& shown = listModel_->RowAt(r).msg;
+        if (!shown || shown->HighPriority == HighPriority) continue;
+        const std::shared_ptr<clsMessage> rec = modLoadSaveMsg::ReadFullMessage(shown->Filename());
+        if (rec->Filename().empty()) {
+            trap(53);
+            continue;
+        }
+        rec->HighPriority = HighPriority;
+        if (!modLoadSaveMsg::SaveMessage(*rec)) continue;
+        MarkMessageInCachePriority(folder, rec->Filename(), HighPriority);
+        shown->HighPriority = HighPriority;
+        SetMessageIcon(r, *rec);
+    }
+    subs.NormalMouse();
+}
