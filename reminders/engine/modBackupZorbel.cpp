@@ -12,9 +12,10 @@
 
 namespace modBackupZorbel {
 
-namespace {
-std::string BackupFolder() { return SharedFiles().AddSlashIfMissing(modZorbel::ComponentFolder()) + "Autobackups"; }
-}  // namespace
+std::string BackupFolder() {
+    const std::string data = modZorbel::DataFolder().empty() ? modZorbel::RuntimePath() : modZorbel::DataFolder();
+    return SharedFiles().AddSlashIfMissing(data) + "Autobackups";
+}
 
 std::string BackupZipName(const std::string& kind) {
     const QString day = SharedDates().Locale().toString(platform::Now().date(), QStringLiteral("ddd"));

@@ -48,17 +48,6 @@ std::string NoTrailingSlash(std::string s) {
     return platform::NormalizeSeparators(s);
 }
 
-// Tried rather than judged from the permission bits, which say nothing on a read-only mount or for
-// an administrator.
-bool FolderWritable(const std::string& folder) {
-    const std::string probe = SharedFiles().AddSlashIfMissing(folder) + ".zorbel-write-test";
-    auto handle = platform::FileHandle::Open(platform::ResolvePath(probe), platform::FileHandle::Mode::Write);
-    if (!handle) return false;
-    handle.value().Close();
-    (void)platform::RemoveFile(platform::ResolvePath(probe));
-    return true;
-}
-
 // The component's file is this code's shared object once the plugin is built; the executable's
 // folder otherwise.
 std::string FolderOfOwnFile() {
@@ -72,6 +61,26 @@ std::string FolderOfOwnFile() {
 }
 
 void Trace(const std::string& line) { SharedLog().LogEvent(line); }
+
+// The DataPath setting, or the runtime path when it is absent or blank. An older set-up that kept
+// its events beside the component is moved to the runtime path: the install folder is no place for
+// one user's data.
+std::string ResolveDataFolder() {
+    State& s = S();
+    std::string data = Settings().sGet("Datapath", Variant(s.runtimePath)).toString();
+    // A blank setting would put the events wherever the process happens to run.
+    if (data.find_first_not_of(' ') == std::string::npos) data = s.runtimePath;
+    if (NoTrailingSlash(data) == ComponentFolder() && NoTrailingSlash(data) != NoTrailingSlash(s.runtimePath)) {
+        for (const char* name : {"Events.xml", "Expired.xml", "tasklist.xml"}) {
+            const std::string from = JoinPath(data, name), to = JoinPath(s.runtimePath, name);
+            if (SharedFiles().FileExists(from) && !SharedFiles().FileExists(to)) SharedFiles().CopyFile(from, to);
+        }
+        Trace("Data folder " + data + " is the component's own folder; using " + s.runtimePath);
+        data = s.runtimePath;
+        Settings().sSet("DataPath", Variant(data));
+    }
+    return data;
+}
 
 }  // namespace
 
@@ -145,14 +154,8 @@ void Main() {
     if (Settings().sGet("Owner", Variant("Not Set")).toString() == "Not Set") {
         Trace("Forcing single user mode");
         Settings().sSet("Owner", Variant("Single"));
-        // The events must be saveable: a component installed in a folder the user cannot write keeps
-        // them in the runtime path the host gave us instead.
-        std::string dataPath = ComponentFolder();
-        if (!FolderWritable(dataPath)) {
-            Trace("Component folder " + dataPath + " cannot be written; keeping data in " + s.runtimePath);
-            dataPath = s.runtimePath;
-        }
-        Settings().sSet("DataPath", Variant(dataPath));
+        // The data belongs in the user's own folder the host gives us, never beside the installed component.
+        Settings().sSet("DataPath", Variant(s.runtimePath));
         SaveSettings();
     } else {
         Trace("Not forcing single user mode");
@@ -166,18 +169,7 @@ void Main() {
             trap(RunError{errs::BadFileName, "User ID '" + owner + "' cannot name a shared file; shared events are not published"});
         Trace("Shared DB file: " + s.ownSharedFileName);
 
-        std::string data = Settings().sGet("Datapath", Variant(s.runtimePath)).toString();
-        // A blank setting would put the events wherever the process happens to run.
-        if (data.find_first_not_of(' ') == std::string::npos) data = s.runtimePath;
-        if (NoTrailingSlash(data) == ComponentFolder() && !FolderWritable(data)) {
-            // An older set-up kept the events beside the component; carry them to a folder we can write.
-            for (const char* name : {"Events.xml", "Expired.xml"}) {
-                const std::string from = JoinPath(data, name), to = JoinPath(s.runtimePath, name);
-                if (SharedFiles().FileExists(from) && !SharedFiles().FileExists(to)) SharedFiles().CopyFile(from, to);
-            }
-            Trace("Data folder " + data + " cannot be written; using " + s.runtimePath);
-            data = s.runtimePath;
-        }
+        const std::string data = ResolveDataFolder();
         s.dataFolder = data;
         s.localEventsFile = JoinPath(data, "Events.xml");
         s.expiredEventsFile = JoinPath(data, "Expired.xml");
@@ -240,13 +232,27 @@ void Main() {
         }
         if (value == 0) {
             if (s.steps.BackupDataToZip && s.steps.BackupDataToZip("Autobackup"))
-                Trace("Data automatically zipped to Autobackups folder in " + ComponentFolder());
+                Trace("Data automatically zipped to Autobackups folder in " + s.dataFolder);
         } else if (value == -1) {
             Trace("Autobackups disabled");
         }
     }
 
     if (s.steps.UpdateAllEvents) s.steps.UpdateAllEvents();
+}
+
+void ReloadStores() {
+    State& s = S();
+    if (!s.localDB || !s.sharedDB || !s.expiredDB) return;
+    const std::string data = ResolveDataFolder();
+    s.dataFolder = data;
+    s.localEventsFile = JoinPath(data, "Events.xml");
+    s.expiredEventsFile = JoinPath(data, "Expired.xml");
+    const std::string owner = OwnerSetting();
+    s.ownSharedFileName = zorbel::IsValidUserId(owner) ? "Shared_" + owner + ".xml" : std::string();
+    s.localDB->LoadDB(s.localEventsFile);
+    s.sharedDB->LoadMultiple(SharedFolder(true) + "ZorbelShared.ini");
+    s.expiredDB->LoadDB(s.expiredEventsFile);
 }
 
 void ShutDownAll() {

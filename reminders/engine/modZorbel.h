@@ -57,6 +57,9 @@ int LoadedWindowCount();
 
 void StartWithPath(const std::string& RuntimePath);
 void Main();
+// After the options changed: the event files named again from the settings and the three stores
+// read from them.
+void ReloadStores();
 void ShutDownAll();
 
 // Tests: forget everything, as a newly created component.

@@ -6,6 +6,7 @@
 #include "reminders/engine/clsReminder.h"
 #include "reminders/engine/modShared.h"
 #include "reminders/engine/modZorbel.h"
+#include "reminders/windows/ZorbelWindows.h"
 #include "reminders/windows/frmReminder.h"
 #include "shared/ErrorTrap.h"
 #include "shared/cSHAREDDelay.h"
@@ -59,6 +60,7 @@ std::string MailAddress(const std::string& raw) {
 clsComponent::clsComponent(QObject* parent) : QObject(parent) {
     zorbel::InstallEngineSteps();
     frmReminder::Install();
+    zorbel::InstallWindows();
 }
 
 clsComponent::~clsComponent() {

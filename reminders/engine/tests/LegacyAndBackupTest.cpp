@@ -149,7 +149,7 @@ TEST_F(Legacy, BackupHoldsTheSevenDataFilesInTheirOrder) {
     dir.write("tasklist.xml", "<tasks/>");  // not the one: the task list lies in the data folder
     Start();
     ASSERT_TRUE(modBackupZorbel::BackupDataToZip("Manual"));
-    const auto names = ZipNames(dir.file("Autobackups/Fri Manual.zip"));
+    const auto names = ZipNames(dir.file("data/Autobackups/Fri Manual.zip"));
     const std::vector<std::string> wanted = {"data/Events.xml", "data/Expired.xml", "/Zorbel.ini", "/Log_Zorbel.txt",
                                              "data/tasklist.xml", "data/Events.dat", "data/Expired.dat"};
     ASSERT_EQ(names.size(), wanted.size());

@@ -57,16 +57,16 @@ protected:
 
 }  // namespace
 
-TEST_F(Startup, FirstStartForcesSingleUserModeInTheComponentsFolder) {
+TEST_F(Startup, FirstStartForcesSingleUserModeInTheRuntimePath) {
     EXPECT_FALSE(modZorbel::Initialised());
     Start();
     EXPECT_TRUE(modZorbel::Initialised());
     EXPECT_TRUE(InOrder(Log(), {"Zorbel Startup", "Options loaded", "Loading category names", "Forcing single user mode",
-                                "Shared DB file: Shared_Single.xml", "DB file: " + component + "/Events.xml",
-                                "Expired DB file: " + component + "/Expired.xml", "Local events loaded",
-                                "Expired events loaded", "Data automatically zipped to Autobackups folder in " + component}));
-    EXPECT_EQ(Ini(), "OWNER,Single\r\nDATAPATH," + component + "\r\n");
-    EXPECT_EQ(modZorbel::LocalEventsFile(), component + "/Events.xml");
+                                "Shared DB file: Shared_Single.xml", "DB file: " + runtime + "/Events.xml",
+                                "Expired DB file: " + runtime + "/Expired.xml", "Local events loaded",
+                                "Expired events loaded", "Data automatically zipped to Autobackups folder in " + runtime}));
+    EXPECT_EQ(Ini(), "OWNER,Single\r\nDATAPATH," + runtime + "\r\n");
+    EXPECT_EQ(modZorbel::LocalEventsFile(), runtime + "/Events.xml");
     EXPECT_TRUE(modZorbel::LocalDB()->IsEventsDB);
     EXPECT_TRUE(modZorbel::ExpiredDB()->IsExpiredDB);
     EXPECT_TRUE(modZorbel::SharedDB()->IsSharedDB);

@@ -25,6 +25,8 @@ protected:
         modZorbel::SetComponentFolder(dir.path());
         dir.write("Zorbel.ini", "OWNER,user1\r\nDATAPATH," + dir.path() + "\r\nNOAUTOBACKUPS,TRUE\r\n");
         component = std::make_unique<clsComponent>();
+        // The scan alone: the component window's first fill would run a scan of its own.
+        clsComponent::SetMainWindowFactory(nullptr);
         component->Startup(dir.path());
         QObject::connect(component.get(), &clsComponent::MailEvent,
                          [this](const std::string& to, const std::string& subject, const std::string& text) {
