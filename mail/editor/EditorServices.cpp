@@ -1,0 +1,79 @@
+#include "mail/editor/EditorServices.h"
+#include "mail/editor/EditorText.h"
+
+#include <memory>
+
+#include "mail/editor/clsContacts.h"
+#include "mail/model/ModelServices.h"
+#include "mail/model/StoreSettings.h"
+#include "mail/model/modSubs.h"
+#include "shared/ErrorTrap.h"
+#include "shared/cSHAREDSettings.h"
+#include "shared/cSharedFileSubs.h"
+
+using namespace editor_text;
+
+namespace editor_services {
+
+namespace {
+clsContacts* g_book = nullptr;
+std::unique_ptr<clsContacts> g_ownBook;
+AttachmentOpener g_opener;
+
+
+std::string SigFile(const std::string& folder) {
+    return cSharedFileSubs::AddForwardSlashIfMissing(folder) + "sig.txt";
+}
+}  // namespace
+
+cSHAREDSettings& Settings() { return store_settings::MainStore(); }
+
+void SetAddressBook(clsContacts* book) {
+    g_book = book;
+    if (book) g_ownBook.reset();
+}
+
+clsContacts& AddressBook() {
+    if (g_book) return *g_book;
+    if (!g_ownBook) {
+        g_ownBook = std::make_unique<clsContacts>(modSubs::DataFolderPath);
+        g_ownBook->LoadContacts();
+    }
+    return *g_ownBook;
+}
+
+std::string ReadSignature(const std::string& folder) {
+    std::string text;
+    if (!SharedFiles().LoadTextFile(SigFile(folder), text)) return {};
+    return Trim(text);
+}
+
+std::string DefaultSignature() { return ReadSignature(modSubs::MessageStorePath); }
+
+std::string GetSignature(const std::string& folder) {
+    std::string sig = ReadSignature(folder);
+    return sig.empty() ? DefaultSignature() : sig;
+}
+
+bool SaveSignature(const std::string& folder, const std::string& text) {
+    return SharedFiles().WriteTextFile(SigFile(folder), text);
+}
+
+bool SaveDefaultSignature(const std::string& text) { return SaveSignature(modSubs::MessageStorePath, text); }
+
+void SetAttachmentOpener(AttachmentOpener opener) { g_opener = std::move(opener); }
+
+void OpenAttachment(clsMessage& message, int part) {
+    if (g_opener) {
+        g_opener(message, part);
+        return;
+    }
+    model_services::AddAction("No attachment opener for part " + std::to_string(part), "OpenAttachment",
+                              "editor_services");
+}
+
+void LogFailure(const std::string& what, const std::string& procedure, const std::string& module) {
+    ErrorTrap(procedure, module)(RunError{errs::InvalidCall, what});
+}
+
+}  // namespace editor_services

@@ -1,0 +1,53 @@
+#pragma once
+// Small text helpers the editor's windows share: the window edge's code-page conversion, blank
+// trimming, replacing, line ends, and running one guarded step of a procedure.
+#include <QString>
+#include <exception>
+#include <string>
+
+#include "platform/CodePage.h"
+#include "shared/ErrorTrap.h"
+
+namespace editor_text {
+
+inline QString Q(const std::string& s) { return platform::FromCp1252(s); }
+inline std::string S(const QString& s) { return platform::ToCp1252(s); }
+
+// Trimmed of blanks only (line breaks and tabs stay).
+inline std::string Trim(const std::string& s) {
+    const size_t b = s.find_first_not_of(' ');
+    if (b == std::string::npos) return {};
+    return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
+inline std::string ReplaceAll(std::string s, const std::string& from, const std::string& to) {
+    size_t at = 0;
+    while ((at = s.find(from, at)) != std::string::npos) {
+        s.replace(at, from.size(), to);
+        at += to.size();
+    }
+    return s;
+}
+
+// A text box's line feeds as the CR LF line ends of mail and files.
+inline std::string ToCRLF(const std::string& boxText) {
+    std::string out;
+    out.reserve(boxText.size() + boxText.size() / 20);
+    for (char c : boxText) {
+        if (c == '\n') out += "\r\n";
+        else out += c;
+    }
+    return out;
+}
+
+// One step of a procedure: a failure is logged by the procedure's trap and the next step runs.
+template <class F>
+void Guard(const ErrorTrap& trap, F&& step) {
+    try {
+        step();
+    } catch (const std::exception& e) {
+        trap(RunError{errs::InvalidCall, e.what()});
+    }
+}
+
+}  // namespace editor_text

@@ -1,0 +1,375 @@
+#include "mail/editor/frmContacts.h"
+#include "mail/editor/EditorText.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFrame>
+#include <QHeaderView>
+#include <QMenu>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QTreeWidget>
+
+#include "mail/editor/EditorGeometry.h"
+#include "mail/editor/EditorServices.h"
+#include "mail/editor/clsContacts.h"
+#include "mail/editor/modContacts.h"
+#include "platform/CodePage.h"
+#include "platform/Dialogs.h"
+#include "shared/ErrorTrap.h"
+#include "shared/cSharedFileSubs.h"
+#include "shared/cSharedLogging.h"
+#include "shared/ui/cSharedFileSelect.h"
+#include "shared/ui/cSharedLang.h"
+
+using namespace editor_text;
+
+using editor_geometry::Get;
+using editor_geometry::Place;
+namespace Tw = editor_geometry::Tw;
+
+namespace {
+constexpr const char* kModule = "frmContacts";
+constexpr long kMinWidth = 6100;
+constexpr long kMinHeight = 4800;
+
+
+
+std::vector<std::string> Split(const std::string& text, const std::string& sep) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    while (true) {
+        const size_t at = text.find(sep, start);
+        out.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
+        if (at == std::string::npos) break;
+        start = at + sep.size();
+    }
+    return out;
+}
+
+std::string clsContact::*FieldOfColumn(std::string column) {
+    column = Trim(column);
+    for (char& c : column) c = cp1252::ToUpper(c);
+    static const std::pair<const char*, std::string clsContact::*> table[] = {
+        {"NAME", &clsContact::strName},
+        {"MOBILE", &clsContact::strMobile},
+        {"MOBILE PHONE", &clsContact::strMobile},
+        {"E-MAIL", &clsContact::strEmail},
+        {"EMAIL", &clsContact::strEmail},
+        {"EMAIL ADDRESS", &clsContact::strEmail},
+        {"E-MAIL ADDRESS", &clsContact::strEmail},
+        {"HOME PHONE", &clsContact::strHomePhone},
+        {"HOME FAX", &clsContact::strHomeFax},
+        {"HOME COUNTRY/REGION", &clsContact::strHomeCountry},
+        {"HOME STREET", &clsContact::strHomeAddr1},
+        {"HOME SUBURB", &clsContact::strHomeAddr2},
+        {"HOME CITY", &clsContact::strHomeSuburb},
+        {"HOME STATE", &clsContact::strHomeState},
+        {"HOME POSTAL CODE", &clsContact::strHomePostcode},
+        {"BUSINESS PHONE", &clsContact::strBusPhone},
+        {"BUSINESS FAX", &clsContact::strBusFax},
+        {"BUSINESS COUNTRY/REGION", &clsContact::strBusCountry},
+        {"BUSINESS STREET", &clsContact::strBusAddr1},
+        {"BUSINESS SUBURB", &clsContact::strBusAddr2},
+        {"BUSINESS CITY", &clsContact::strBusSuburb},
+        {"BUSINESS STATE", &clsContact::strBusState},
+        {"BUSINESS POSTAL CODE", &clsContact::strBusPostcode},
+        {"GROUPS", &clsContact::strGroupList},
+    };
+    for (const auto& [name, field] : table)
+        if (column == name) return field;
+    return nullptr;
+}
+}  // namespace
+
+namespace modContactImport {
+
+Result<long> Import(clsContacts& book, const std::string& source) {
+    std::string text = source;
+    // Quotes become blanks; a line break inside quotes is part of its field and becomes a blank too.
+    bool inside = false;
+    for (char& c : text) {
+        if (c == '"') {
+            c = ' ';
+            inside = !inside;
+        } else if (inside && (c == '\r' || c == '\n')) {
+            c = ' ';
+        }
+    }
+    const std::vector<std::string> lines = Split(text, "\r\n");
+    const std::vector<std::string> columns = Split(lines.front(), ",");
+    std::vector<std::string clsContact::*> fields;
+    fields.reserve(columns.size());
+    for (const std::string& c : columns) fields.push_back(FieldOfColumn(c));
+    long read = 0;
+    for (size_t i = 1; i < lines.size(); ++i) {
+        const std::vector<std::string> values = Split(lines[i], ",");
+        if (values.size() != columns.size()) continue;
+        auto contact = std::make_shared<clsContact>();
+        for (size_t k = 0; k < values.size(); ++k)
+            if (fields[k]) (*contact).*(fields[k]) = Trim(values[k]);
+        try {
+            book.AddContact(contact);
+        } catch (const std::exception& e) {
+            return RunError{errs::InvalidCall, e.what()};
+        }
+        ++read;
+    }
+    return read;
+}
+
+}  // namespace modContactImport
+
+frmContacts::frmContacts(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("frmContacts"));
+    setWindowTitle(QStringLiteral("Contacts"));
+    setWindowIcon(QApplication::windowIcon());
+
+    fraList = new QFrame(this);
+    fraList->setObjectName(QStringLiteral("fraList"));
+    lstContacts = new QTreeWidget(fraList);
+    lstContacts->setObjectName(QStringLiteral("lstContacts"));
+    lstContacts->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Email"), QStringLiteral("Tags")});
+    lstContacts->setRootIsDecorated(false);
+    lstContacts->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    lstContacts->header()->resizeSection(0, 160);
+    lstContacts->header()->resizeSection(1, 200);
+    cmbTags = new QComboBox(fraList);
+    cmbTags->setObjectName(QStringLiteral("cmbTags"));
+    cmbTags->setEditable(false);
+    Place(fraList, 0, 0, 4300, 3500);
+    Place(lstContacts, 100, 120, 4000, 2800);
+    Place(cmbTags, 100, 2960, 4000, 315);
+
+    fraButtons = new QFrame(this);
+    fraButtons->setObjectName(QStringLiteral("fraButtons"));
+    Place(fraButtons, 4400, 0, 1400, 3500);
+    auto button = [&](QWidget* parentWidget, const char* name, const char* caption) {
+        auto* b = new QPushButton(QString::fromLatin1(caption), parentWidget);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setAutoDefault(false);
+        return b;
+    };
+    const char* const names[] = {"cmdAdd", "cmdEdit", "cmdDelete", "cmdImport"};
+    const char* const captions[] = {"Add", "Edit", "Delete", "Import"};
+    QPushButton* column[4];
+    for (int i = 0; i < 4; ++i) {
+        column[i] = button(fraButtons, names[i], captions[i]);
+        Place(column[i], 100, 120 + i * 480, 1215, 375);
+    }
+    cmdCancel = button(this, "cmdCancel", "Cancel");
+    Place(cmdCancel, 120, 3700, 1215, 375);
+    cmdSendAll = button(this, "cmdSendAll", "Send to all");
+    cmdSendAll->setToolTip(QStringLiteral("Specifies 'CC:' to all visible names."));
+    Place(cmdSendAll, 2600, 3700, 1500, 375);
+    cmdSendSelected = button(this, "cmdSendSelected", "Send to Selected");
+    Place(cmdSendSelected, 4300, 3700, 1500, 375);
+    cmdSendAll->hide();
+    cmdSendSelected->hide();
+    mnuPopup = new QMenu(this);
+    mnuPopup->setObjectName(QStringLiteral("mnuPopup"));
+    mnuPopup->addAction(QStringLiteral("Add tag to selected items"))->setObjectName(QStringLiteral("mnuAddTag"));
+
+    connect(column[0], &QPushButton::clicked, this, [this] { cmdAdd_Click(); });
+    connect(column[1], &QPushButton::clicked, this, [this] { cmdEdit_Click(); });
+    connect(column[2], &QPushButton::clicked, this, [this] { cmdDelete_Click(); });
+    connect(column[3], &QPushButton::clicked, this, [this] { cmdImport_Click(); });
+    connect(cmdCancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
+    connect(cmdSendAll, &QPushButton::clicked, this, [this] { cmdSendAll_Click(); });
+    connect(cmdSendSelected, &QPushButton::clicked, this, [this] { cmdSendSelected_Click(); });
+    connect(lstContacts, &QTreeWidget::itemClicked, this, [this] { StoreSelected(); });
+    connect(lstContacts, &QTreeWidget::itemDoubleClicked, this, [this] { Row_DblClick(); });
+    connect(cmbTags, &QComboBox::currentIndexChanged, this, [this] {
+        if (refilling_) return;
+        FillList(FilterText());
+        if (lstContacts->topLevelItemCount() > 0) lstContacts->setCurrentItem(lstContacts->topLevelItem(0));
+    });
+    SharedLang().TranslateForm(this);
+    resize(int(Tw::Px(6400)), int(Tw::Px(4400)));
+}
+
+std::string frmContacts::FilterText() const { return S(cmbTags->currentText()); }
+
+void frmContacts::ShowForm(bool viewMode) {
+    viewMode_ = viewMode;
+    cmdSendSelected->setVisible(!viewMode);
+    cmdSendAll->setVisible(!viewMode);
+    cmdCancel->setText(viewMode ? QStringLiteral("Exit") : QStringLiteral("Cancel"));
+    RebuildTagFilter();
+    FillList(FilterText());
+    exec();
+}
+
+void frmContacts::ShowSelectForm() { ShowForm(false); }
+void frmContacts::ShowViewForm() { ShowForm(true); }
+
+void frmContacts::RebuildTagFilter() {
+    refilling_ = true;
+    const QString chosen = cmbTags->currentIndex() >= 0 ? cmbTags->currentText() : QString();
+    cmbTags->clear();
+    cmbTags->addItem(QString());
+    for (const std::string& tag : editor_services::AddressBook().TagsSeen) cmbTags->addItem(Q(tag));
+    cmbTags->setCurrentIndex(0);
+    if (!chosen.isEmpty()) {
+        const int at = cmbTags->findText(chosen, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        if (at >= 0) cmbTags->setCurrentIndex(at);
+    }
+    refilling_ = false;
+}
+
+void frmContacts::FillList(const std::string& filter) {
+    QTreeWidgetItem* cur = lstContacts->currentItem();
+    int position = cur ? lstContacts->indexOfTopLevelItem(cur) + 1 : 1;
+    lstContacts->clear();
+    for (const auto& c : editor_services::AddressBook()) {
+        if (!filter.empty() && c->strTags.find(filter) == std::string::npos) continue;
+        auto* row = new QTreeWidgetItem(lstContacts, QStringList{Q(c->strName), Q(c->strEmail), Q(c->strTags)});
+        row->setData(0, Qt::UserRole, Q(c->strEmail));
+        row->setData(1, Qt::UserRole, Q(c->strName + c->strEmail));
+    }
+    const int rows = lstContacts->topLevelItemCount();
+    if (position >= 1 && position <= rows) {
+        QTreeWidgetItem* row = lstContacts->topLevelItem(position - 1);
+        lstContacts->setCurrentItem(row, 0, QItemSelectionModel::NoUpdate);
+        lstContacts->scrollToItem(lstContacts->topLevelItem(rows - 1));
+        lstContacts->scrollToItem(row);
+    }
+    StoreSelected();
+    QCoreApplication::processEvents();
+}
+
+void frmContacts::StoreSelected() {
+    QTreeWidgetItem* row = lstContacts->currentItem();
+    if (!row) return;
+    SelectedEmail = S(row->data(0, Qt::UserRole).toString());
+    SelectedName = S(row->text(0));
+    SelectedKey = S(row->data(1, Qt::UserRole).toString());
+}
+
+void frmContacts::StoreMulti(const std::vector<QTreeWidgetItem*>& rows) {
+    MultipleSelected = true;
+    std::string list;
+    for (QTreeWidgetItem* r : rows) list += S(r->text(1)) + ";";
+    if (!list.empty()) list.pop_back();
+    MultipleEmails = list;
+}
+
+void frmContacts::EditSelected() {
+    QTreeWidgetItem* row = lstContacts->currentItem();
+    if (!row) return;
+    modContacts::EditContact(S(row->data(1, Qt::UserRole).toString()));
+    RebuildTagFilter();
+    FillList(FilterText());
+}
+
+void frmContacts::cmdAdd_Click() {
+    modContacts::AddContact();
+    RebuildTagFilter();
+    FillList(FilterText());
+}
+
+void frmContacts::cmdEdit_Click() { EditSelected(); }
+
+void frmContacts::cmdDelete_Click() {
+    if (platform::MsgBox("Delete selected contact(s)?", platform::vbYesNo, {}, this) != platform::vbYes) return;
+    clsContacts& book = editor_services::AddressBook();
+    for (int i = 0; i < lstContacts->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = lstContacts->topLevelItem(i);
+        if (row->isSelected()) book.RemoveByKey(S(row->data(1, Qt::UserRole).toString()));
+    }
+    book.SaveContacts();
+    RebuildTagFilter();
+    FillList(FilterText());
+}
+
+void frmContacts::cmdImport_Click() {
+    const std::string file = SharedFileSelect().AskForFilename("Select your file", "", "*.csv");
+    if (file.empty()) return;
+    clsContacts& book = editor_services::AddressBook();
+    std::string text;
+    Result<long> result = RunError{errs::FileNotFound, "File not found"};
+    if (SharedFiles().ReadTextFile(file, text)) result = modContactImport::Import(book, text);
+    else if (SharedFiles().LastError().number != 0) result = SharedFiles().LastError();
+    if (!result.ok()) {
+        SharedLog().AddAction("Error importing contacts file", "cmdImport_Click", kModule);
+        ErrorTrap("cmdImport_Click", kModule)(result.error());
+        platform::MsgBox("Error importing contacts file: " + result.error().description, platform::vbOKOnly, {}, this);
+        return;
+    }
+    book.SaveContacts();
+    RebuildTagFilter();
+    FillList(FilterText());
+}
+
+void frmContacts::cmdSendSelected_Click() {
+    std::vector<QTreeWidgetItem*> rows;
+    for (int i = 0; i < lstContacts->topLevelItemCount(); ++i)
+        if (lstContacts->topLevelItem(i)->isSelected()) rows.push_back(lstContacts->topLevelItem(i));
+    if (rows.size() > 1) {
+        StoreMulti(rows);
+    } else {
+        MultipleSelected = false;
+        StoreSelected();
+    }
+    hide();
+    done(QDialog::Accepted);
+}
+
+void frmContacts::cmdSendAll_Click() {
+    std::vector<QTreeWidgetItem*> rows;
+    for (int i = 0; i < lstContacts->topLevelItemCount(); ++i) rows.push_back(lstContacts->topLevelItem(i));
+    StoreMulti(rows);
+    hide();
+    done(QDialog::Accepted);
+}
+
+void frmContacts::cmdCancel_Click() {
+    SelectedEmail.clear();
+    SelectedName.clear();
+    SelectedKey.clear();
+    MultipleSelected = false;
+    hide();
+    done(QDialog::Rejected);
+}
+
+void frmContacts::Row_DblClick() {
+    if (viewMode_) {
+        EditSelected();
+        return;
+    }
+    MultipleSelected = false;
+    StoreSelected();
+    hide();
+    done(QDialog::Accepted);
+}
+
+void frmContacts::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    if (isMinimized()) return;
+    const long w = Tw::Of(width()), h = Tw::Of(height());
+    if (w < kMinWidth) {
+        resize(int(Tw::Px(kMinWidth)), height());
+        return;
+    }
+    if (h < kMinHeight) {
+        resize(width(), int(Tw::Px(kMinHeight)));
+        return;
+    }
+    const long cancelH = Get(cmdCancel).h;
+    Tw::SetLeft(fraList, 0);
+    Tw::SetWidth(fraList, w - Get(fraButtons).w - 80);
+    Tw::SetHeight(fraList, h - cancelH - 200);
+    Tw::SetWidth(lstContacts, Get(fraList).w - 200);
+    Tw::SetHeight(lstContacts, Get(fraList).h - Get(lstContacts).t - Get(cmbTags).h - 150);
+    Tw::SetTop(cmbTags, Get(lstContacts).t + Get(lstContacts).h + 40);
+    Tw::SetWidth(cmbTags, Get(lstContacts).w);
+    Tw::SetTop(fraButtons, Get(fraList).t);
+    Tw::SetHeight(fraButtons, Get(fraList).h);
+    Tw::SetLeft(fraButtons, Get(fraList).l + Get(fraList).w);
+    const long top = h - cancelH - 150;
+    Tw::SetTop(cmdCancel, top);
+    Tw::SetTop(cmdSendSelected, top);
+    Tw::SetLeft(cmdSendSelected, w - Get(cmdSendSelected).w - 350);
+    Tw::SetTop(cmdSendAll, top);
+    Tw::SetLeft(cmdSendAll, Get(cmdSendSelected).l - 200 - Get(cmdSendAll).w);
+}

@@ -1,0 +1,610 @@
+#include "mail/editor/frmEmail.h"
+#include "mail/editor/EditorText.h"
+
+#include <QApplication>
+#include <QFile>
+#include <algorithm>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFrame>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "mail/editor/EditorGeometry.h"
+#include "mail/editor/EditorServices.h"
+#include "mail/editor/modContacts.h"
+#include "mail/editor/modLinks.h"
+#include "mail/model/clsMessage.h"
+#include "mail/model/modLoadSaveMsg.h"
+#include "mail/model/modMime.h"
+#include "mail/model/modSubs.h"
+#include "mail/settings/SettingsAccess.h"
+#include "platform/CodePage.h"
+#include "platform/Dialogs.h"
+#include "shared/ErrorTrap.h"
+#include "shared/cSHAREDDelay.h"
+#include "shared/cSharedFileSubs.h"
+#include "shared/cSharedLogging.h"
+#include "shared/mSHAREDSpeech.h"
+#include "shared/ui/cSharedLang.h"
+
+using namespace editor_text;
+
+using editor_geometry::Place;
+namespace Tw = editor_geometry::Tw;
+
+namespace {
+constexpr const char* kModule = "frmEmail";
+constexpr const char* kNotSpecified = "Not Specified";
+
+
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, bool bold) {
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(QString::fromLatin1(name));
+    if (bold) {
+        QFont f = l->font();
+        f.setBold(true);
+        l->setFont(f);
+    }
+    return l;
+}
+
+}  // namespace
+
+frmEmail::frmEmail(QWidget* parent) : QWidget(parent, Qt::Window) {
+    setObjectName(QStringLiteral("frmEmail"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("New Message"));
+    BuildControls();
+    BuildMenus();
+}
+
+frmEmail::~frmEmail() {
+    // Unloading the window stops any reading aloud.
+    if (loaded_) mSHAREDSpeech::StopSpeaking();
+}
+
+void frmEmail::BuildControls() {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    menuBar_ = new QMenuBar(this);
+    menuBar_->setObjectName(QStringLiteral("MenuBar"));
+    outer->setMenuBar(menuBar_);
+    client_ = new QWidget(this);
+    client_->setObjectName(QStringLiteral("Client"));
+    outer->addWidget(client_, 1);
+
+    Toolbar1 = new QToolBar(client_);
+    Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
+    Toolbar1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    Toolbar1->setIconSize(QSize(16, 16));
+    QStyle* st = style();
+    auto button = [&](const char* key, const char* caption, QStyle::StandardPixmap pic) {
+        QAction* a = Toolbar1->addAction(st->standardIcon(pic), QString::fromLatin1(caption));
+        a->setObjectName(QString::fromLatin1(key));
+        const std::string k = key;
+        connect(a, &QAction::triggered, this, [this, k] { Toolbar1_ButtonClick(k); });
+        return a;
+    };
+    auto spacer = [&](int i) {
+        QAction* a = Toolbar1->addAction(QString());
+        a->setObjectName(QStringLiteral("Spacer%1").arg(i));
+        spacers_[i] = a;
+    };
+    btnReply = button("reply", "Reply", QStyle::SP_ArrowBack);
+    auto* replyMenu = new QMenu(this);
+    QAction* replySender = replyMenu->addAction(QStringLiteral("Reply To Sender"));
+    replySender->setObjectName(QStringLiteral("ReplySender"));
+    connect(replySender, &QAction::triggered, this, [this] {
+        // The menu's only entry answers the sender even when the message names a Reply-To.
+        if (current_) ReplyToMessage(current_, false, true);
+    });
+    btnReply->setMenu(replyMenu);
+    if (auto* tb = qobject_cast<QToolButton*>(Toolbar1->widgetForAction(btnReply)))
+        tb->setPopupMode(QToolButton::MenuButtonPopup);
+    btnForward = button("forward", "Forward", QStyle::SP_ArrowForward);
+    btnSend = button("send", "Send", QStyle::SP_DialogApplyButton);
+    spacer(0);
+    btnPrint = button("print", "Print", QStyle::SP_FileDialogDetailedView);
+    spacer(1);
+    btnAttach = button("attach", "Attach", QStyle::SP_FileLinkIcon);
+    spacer(2);
+    btnTemplates = button("templates", "", QStyle::SP_FileDialogContentsView);
+    btnTemplates->setToolTip(QStringLiteral("Templates"));
+    btnCms = button("cms", "", QStyle::SP_FileDialogInfoView);
+    btnCms->setToolTip(QStringLiteral("CMS"));
+
+    Frame1 = new QFrame(client_);
+    Frame1->setObjectName(QStringLiteral("Frame1"));
+    Place(Frame1, 90, 630, 8700, 1950);
+
+    cmbFrom = new QComboBox(Frame1);
+    cmbFrom->setObjectName(QStringLiteral("cmbFrom"));
+    Place(cmbFrom, 1395, 0, 7305, 315);
+    txtCC = new QLineEdit(Frame1);
+    txtCC->setObjectName(QStringLiteral("txtCC"));
+    txtCC->setToolTip(QStringLiteral("Use ; (semi-colon) or , (comma) to separate addresses"));
+    Place(txtCC, 1395, 360, 7305, 285);
+    txtTo = new QLineEdit(Frame1);
+    txtTo->setObjectName(QStringLiteral("txtTo"));
+    Place(txtTo, 1395, 675, 7305, 285);
+    txtSubject = new QLineEdit(Frame1);
+    txtSubject->setObjectName(QStringLiteral("txtSubject"));
+    Place(txtSubject, 1395, 990, 7305, 285);
+    connect(txtSubject, &QLineEdit::textChanged, this, [this] { txtSubject_Change(); });
+    chkBCC = new QCheckBox(Frame1);
+    chkBCC->setObjectName(QStringLiteral("chkBCC"));
+    chkBCC->setToolTip(QStringLiteral(
+        "Tick for BCC (Blind Carbon Copy - recipients cannot see addresses of other recipients.)"));
+    Place(chkBCC, 1152, 768, 204, 204);
+    for (int i = 0; i < 2; ++i) {
+        cmdPicTo[i] = new QPushButton(QStringLiteral(". . ."), Frame1);
+        cmdPicTo[i]->setObjectName(QStringLiteral("cmdPicTo"));
+        cmdPicTo[i]->setProperty("Index", i);
+        Place(cmdPicTo[i], 576, i == 0 ? 720 : 405, 510, 240);
+        connect(cmdPicTo[i], &QPushButton::clicked, this, [this, i] { cmdPicTo_Click(i); });
+    }
+    lstAttach = new QTreeWidget(Frame1);
+    lstAttach->setObjectName(QStringLiteral("lstAttach"));
+    lstAttach->setHeaderHidden(true);
+    lstAttach->setRootIsDecorated(false);
+    lstAttach->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    lstAttach->setAcceptDrops(true);
+    lstAttach->viewport()->setAcceptDrops(true);
+    lstAttach->viewport()->installEventFilter(this);
+    lstAttach->installEventFilter(this);
+    Place(lstAttach, 1392, 1296, 7308, 648);
+    connect(lstAttach, &QTreeWidget::itemDoubleClicked, this, [this] { lstAttach_DblClick(); });
+    lblAttach = MakeLabel(Frame1, "lblAttach", QStringLiteral("Attachments:"), false);
+    Place(lblAttach, 90, 1350, 1200, 255);
+
+    lblFrom = MakeLabel(Frame1, "lblFrom", QString(), false);
+    Place(lblFrom, 1395, 90, 7485, 255);
+    lblDate = MakeLabel(Frame1, "lblDate", QString(), false);
+    Place(lblDate, 1395, 405, 7485, 255);
+    lblTo = MakeLabel(Frame1, "lblTo", QString(), false);
+    Place(lblTo, 1395, 720, 7485, 255);
+    lblSubject = MakeLabel(Frame1, "lblSubject", QString(), false);
+    Place(lblSubject, 1395, 1035, 7485, 255);
+    for (QLabel* l : {lblFrom, lblDate, lblTo, lblSubject}) l->setTextFormat(Qt::PlainText);
+    Label1[0] = MakeLabel(Frame1, "Label1", QStringLiteral("From:"), true);
+    Label1[0]->setProperty("Index", 0);
+    Place(Label1[0], 90, 90, 1000, 255);
+    lblDateLab = MakeLabel(Frame1, "lblDateLab", QStringLiteral("Date:"), true);
+    Place(lblDateLab, 90, 405, 1000, 255);
+    lblToLab = MakeLabel(Frame1, "lblToLab", QStringLiteral("To:"), true);
+    Place(lblToLab, 90, 720, 1000, 255);
+    Label1[1] = MakeLabel(Frame1, "Label1", QStringLiteral("Subject:"), true);
+    Label1[1]->setProperty("Index", 1);
+    Place(Label1[1], 90, 1035, 1000, 255);
+    lblInReplyTo = MakeLabel(client_, "lblInReplyTo", QString(), false);
+    lblInReplyTo->setTextFormat(Qt::PlainText);
+    lblInReplyTo->hide();
+
+    TB1 = new QTextEdit(client_);
+    TB1->setObjectName(QStringLiteral("TB1"));
+    TB1->setAcceptRichText(false);
+    TB1->installEventFilter(this);
+    TB1->viewport()->installEventFilter(this);
+    TB1->viewport()->setAcceptDrops(true);
+    TB1->setContextMenuPolicy(Qt::NoContextMenu);
+    Place(TB1, 96, 2640, 6060, 3396);
+    connect(TB1, &QTextEdit::textChanged, this, [this] {
+        // Typing, pasting and dropping text into the body count as changes; the window's own filling does not.
+        if (!filling_) textChanged_ = true;
+    });
+
+    StatusBar1 = new QStatusBar(client_);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setSizeGripEnabled(false);
+
+    const int menuHeight = menuBar_->sizeHint().height();
+    resize(int(Tw::Px(8940)), int(Tw::Px(6360)) + menuHeight);
+}
+
+void frmEmail::BuildMenus() {
+    auto item = [&](QMenu* menu, const char* name, const char* caption, void (frmEmail::*slot)()) {
+        QAction* a = menu->addAction(QString::fromLatin1(caption));
+        a->setObjectName(QString::fromLatin1(name));
+        connect(a, &QAction::triggered, this, [this, slot, name] {
+            ErrorTrap trap(name, kModule);
+            Guard(trap, [&] { (this->*slot)(); });
+        });
+        return a;
+    };
+    QMenu* mnuFile = menuBar_->addMenu(QStringLiteral("File"));
+    mnuFile->setObjectName(QStringLiteral("mnuFile"));
+    item(mnuFile, "mnuClose", "Close", &frmEmail::mnuClose_Click);
+    item(mnuFile, "mnuViewFolder", "View Templates Folder", &frmEmail::mnuViewFolder_Click);
+
+    mnuEdit = menuBar_->addMenu(QStringLiteral("Edit"));
+    mnuEdit->setObjectName(QStringLiteral("mnuEdit"));
+    item(mnuEdit, "mnuCut", "Cut", &frmEmail::mnuCut_Click);
+    item(mnuEdit, "mnuCopy", "Copy", &frmEmail::mnuCopy_Click);
+    item(mnuEdit, "mnuPaste", "Paste", &frmEmail::mnuPaste_Click);
+    mnuEdit->addSeparator();
+    QAction* sig = item(mnuEdit, "mnuInsertSig", "Insert SIG", &frmEmail::InsertSignature);
+    sig->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    sig->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    QAction* url = item(mnuEdit, "mnuOpenUrl", "Open selected URL", &frmEmail::OpenSelectedURL);
+    url->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_U));
+    url->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(sig);
+    addAction(url);
+    item(mnuEdit, "mnuGoogle", "Web search highlighted text", &frmEmail::WebSearchSelection);
+    pbarSpeak = mnuEdit->addSeparator();
+    pbarSpeak->setObjectName(QStringLiteral("pbarSpeak"));
+    mnuReadEmail = item(mnuEdit, "mnuReadEmail", "Read email aloud", &frmEmail::mnuReadEmail_Click);
+    mnuStopReading = mnuEdit->addAction(QStringLiteral("Stop reading"));
+    mnuStopReading->setObjectName(QStringLiteral("mnuStopReading"));
+    connect(mnuStopReading, &QAction::triggered, this, [] { mSHAREDSpeech::StopSpeaking(); });
+    mnuEdit->addSeparator();
+    item(mnuEdit, "mnuShortcuts", "Setup Shortcut Keys", &frmEmail::mnuShortcuts_Click);
+
+    QMenu* mnuSpelling = menuBar_->addMenu(QStringLiteral("Spelling"));
+    mnuSpelling->setObjectName(QStringLiteral("mnuSpelling"));
+    item(mnuSpelling, "mnuCheckSpelling", "Check Spelling", &frmEmail::mnuCheckSpelling_Click);
+    item(mnuSpelling, "mnuAddWordToCustom", "Add selected word to Custom dictionary",
+         &frmEmail::mnuAddWordToCustom_Click);
+
+    mnuCMS = menuBar_->addMenu(QStringLiteral("CMS"));
+    mnuCMS->setObjectName(QStringLiteral("mnuCMS"));
+    mnuCMSAction = mnuCMS->menuAction();
+    QAction* add = mnuCMS->addAction(QStringLiteral("Add selection"));
+    add->setObjectName(QStringLiteral("mnuCMSAdd"));
+    connect(add, &QAction::triggered, this, [this] {
+        if (TB1->textCursor().hasSelection()) OpenCMSTicket(SelectedBodyText());
+    });
+
+    QMenu* mnuHelp = menuBar_->addMenu(QStringLiteral("Help"));
+    mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
+    item(mnuHelp, "mnuKeyCuts", "Keyboard Shortcuts", &frmEmail::mnuKeyCuts_Click);
+}
+
+// ---- loading ----------------------------------------------------------------------------------
+
+void frmEmail::EnsureLoaded() {
+    if (loaded_) return;
+    loaded_ = true;
+    Form_Load();
+}
+
+void frmEmail::Form_Load() {
+    ErrorTrap trap("Form_Load", kModule);
+    Finished = false;
+    Guard(trap, [&] { setWindowIcon(QApplication::windowIcon()); });
+    Guard(trap, [&] { SharedLang().TranslateForm(this); });
+    Guard(trap, [&] { FillCombo(); });
+    Guard(trap, [&] {
+        cSHAREDSettings& s = editor_services::Settings();
+        QFont f = TB1->font();
+        f.setPointSize(int(keys::GetLong(s, keys::MsgFontSize, keys::Reader::MessageWindow).value_or(10)));
+        f.setFamily(Q(keys::GetText(s, keys::NewFontName, keys::Reader::MessageWindow).value_or("Arial")));
+        f.setBold(false);
+        TB1->setFont(f);
+        TB1->document()->setDefaultFont(f);
+    });
+    Guard(trap, [&] { SetupForReading(); });
+    Guard(trap, [&] {
+        const bool cms = keys::GetBool(editor_services::Settings(), keys::CMSMODE, keys::Reader::MessageWindow)
+                             .value_or(false);
+        if (!cms) {
+            btnCms->setVisible(false);
+            mnuCMSAction->setVisible(false);
+        }
+    });
+    Guard(trap, [&] {
+        if (!mSHAREDSpeech::SpeechAvailable()) {
+            pbarSpeak->setVisible(false);
+            mnuReadEmail->setVisible(false);
+            mnuStopReading->setVisible(false);
+        }
+    });
+    for (QAction* s : spacers_) s->setVisible(false);
+    ResizeForm();
+}
+
+void frmEmail::FillCombo() {
+    cmbFrom->clear();
+    bool any = false;
+    for (int n = 0; n < keys::kAccountCount; ++n) {
+        const std::string reply =
+            keys::GetText(editor_services::Settings(), keys::REPLYADDRESS(n), keys::Reader::MessageWindow).value_or("");
+        if (!reply.empty()) {
+            cmbFrom->addItem(Q(reply));
+            any = true;
+        } else {
+            cmbFrom->addItem(QString::fromLatin1(kNotSpecified));
+        }
+    }
+    if (!any) platform::MsgBox("No reply address set up. You won't be able to send email.", platform::vbOKOnly, {}, this);
+}
+
+void frmEmail::SetupForReading() {
+    EnsureLoaded();
+    TB1->setReadOnly(true);
+    lblDateLab->setText(QStringLiteral("Date:"));
+    for (QWidget* w : {static_cast<QWidget*>(cmdPicTo[0]), static_cast<QWidget*>(cmdPicTo[1]),
+                       static_cast<QWidget*>(cmbFrom), static_cast<QWidget*>(txtCC), static_cast<QWidget*>(txtSubject),
+                       static_cast<QWidget*>(txtTo), static_cast<QWidget*>(chkBCC)})
+        w->hide();
+    for (QLabel* l : {lblDate, lblFrom, lblSubject, lblTo}) l->show();
+    btnReply->setVisible(true);
+    btnSend->setVisible(false);
+    btnAttach->setVisible(false);
+    btnTemplates->setVisible(false);
+    for (QAction* s : spacers_) s->setVisible(false);
+    DisplayAttachments();
+}
+
+void frmEmail::SetupForWriting() {
+    EnsureLoaded();
+    TB1->setReadOnly(false);
+    cmbFrom->show();
+    lblDateLab->setText(QStringLiteral("CC:"));
+    for (QWidget* w : {static_cast<QWidget*>(cmdPicTo[0]), static_cast<QWidget*>(cmdPicTo[1]),
+                       static_cast<QWidget*>(chkBCC), static_cast<QWidget*>(txtCC), static_cast<QWidget*>(txtSubject),
+                       static_cast<QWidget*>(txtTo)})
+        w->show();
+    for (QLabel* l : {lblDate, lblFrom, lblSubject, lblTo}) l->hide();
+    btnSend->setVisible(true);
+    btnAttach->setVisible(true);
+    btnForward->setVisible(false);
+    btnReply->setVisible(false);
+    btnPrint->setVisible(false);
+    btnTemplates->setVisible(true);
+    // From, To, CC: the design has CC above To.
+    using editor_geometry::Get;
+    Tw::SetTop(lblToLab, Get(lblFrom).t + Get(lblFrom).h + 25);
+    Tw::SetTop(lblDateLab, Get(lblToLab).t + Get(lblToLab).h + 25);
+    Tw::SetTop(txtTo, Get(cmbFrom).t + Get(cmbFrom).h + 25);
+    Tw::SetTop(txtCC, Get(txtTo).t + Get(txtTo).h + 25);
+    Tw::SetTop(chkBCC, Get(txtCC).t + (Get(txtCC).h - Get(chkBCC).h) / 2);
+    Tw::SetLeft(chkBCC, Get(txtCC).l + Get(txtCC).w - 200);
+    chkBCC->raise();
+    Tw::SetTop(cmdPicTo[0], Get(txtTo).t);
+    Tw::SetTop(cmdPicTo[1], Get(txtCC).t);
+    DisplayAttachments();
+}
+
+void frmEmail::ClearAttachmentsFromListbox() { lstAttach->clear(); }
+
+void frmEmail::DisplayAttachments() {
+    using editor_geometry::Get;
+    if (lstAttach->topLevelItemCount() > 0) {
+        lstAttach->show();
+        lblAttach->show();
+        Tw::SetHeight(Frame1, 1935);
+    } else {
+        lstAttach->hide();
+        lblAttach->hide();
+        Tw::SetHeight(Frame1, 1320);
+    }
+    Tw::SetTop(TB1, Get(Frame1).t + Get(Frame1).h + 100);
+    Tw::SetHeight(TB1, Tw::Of(client_->height()) - Get(Frame1).h - Tw::Of(Toolbar1->height()) - 500);
+}
+
+void frmEmail::ResizeForm() {
+    ErrorTrap trap("ResizeForm", kModule);
+    using editor_geometry::Get;
+    setUpdatesEnabled(false);
+    Guard(trap, [&] {
+        Toolbar1->setGeometry(0, 0, client_->width(), Toolbar1->sizeHint().height());
+        const int sb = StatusBar1->sizeHint().height();
+        StatusBar1->setGeometry(0, client_->height() - sb, client_->width(), sb);
+        const long width = Tw::Of(this->width());
+        Tw::SetWidth(Frame1, width - 200);
+        Tw::SetWidth(TB1, width - 200);
+        Tw::SetLeft(Frame1, 100);
+        Tw::SetLeft(TB1, 100);
+        Tw::SetHeight(TB1, Tw::Of(client_->height()) - Get(Frame1).h - Tw::Of(Toolbar1->height()) - 500);
+        for (QWidget* w : {static_cast<QWidget*>(txtCC), static_cast<QWidget*>(cmbFrom),
+                           static_cast<QWidget*>(txtSubject), static_cast<QWidget*>(txtTo),
+                           static_cast<QWidget*>(lblDate), static_cast<QWidget*>(lblFrom),
+                           static_cast<QWidget*>(lblSubject), static_cast<QWidget*>(lblTo)})
+            Tw::SetLeft(w, 1150);
+        Tw::SetLeft(lstAttach, Get(txtTo).l);
+    });
+    setUpdatesEnabled(true);
+}
+
+void frmEmail::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    ResizeForm();
+}
+
+void frmEmail::ListAttachedFile(const std::string& name, int part) {
+    auto* row = new QTreeWidgetItem(lstAttach, QStringList{QFile::decodeName(QByteArray::fromStdString(name))});
+    row->setIcon(0, style()->standardIcon(QStyle::SP_FileIcon));
+    row->setData(0, Qt::UserRole, QString::number(part));
+    // A display name from mail is the system's text; keep it exactly for the tag-less rows.
+    row->setText(0, Q(name));
+}
+
+void frmEmail::AttachFile(const std::string& path) {
+    auto* row = new QTreeWidgetItem(lstAttach);
+    row->setIcon(0, style()->standardIcon(QStyle::SP_FileIcon));
+    const std::string file = cSharedFileSubs::FileOnly(path);
+    row->setText(0, QFile::decodeName(QByteArray::fromStdString(file)));
+    row->setData(0, Qt::UserRole, QFile::decodeName(QByteArray::fromStdString(path)));
+    DisplayAttachments();
+}
+
+std::vector<std::pair<std::string, std::string>> frmEmail::AttachmentRows() const {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (int i = 0; i < lstAttach->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* r = lstAttach->topLevelItem(i);
+        out.emplace_back(r->text(0).toStdString(),
+                         QFile::encodeName(r->data(0, Qt::UserRole).toString()).toStdString());
+    }
+    return out;
+}
+
+void frmEmail::RelinkBody(bool lock) {
+    if (lock) TB1->setUpdatesEnabled(false);
+    const bool was = filling_;
+    filling_ = true;
+    modLinks::UnderlineLinks(TB1);
+    filling_ = was;
+    if (lock) TB1->setUpdatesEnabled(true);
+}
+
+void frmEmail::SetBody(const std::string& text) {
+    const bool was = filling_;
+    filling_ = true;
+    TB1->setPlainText(Q(text));
+    filling_ = was;
+}
+
+std::string frmEmail::BodyText() const { return ToCRLF(S(TB1->toPlainText())); }
+
+void frmEmail::ShowModeless(bool toFront) {
+    show();
+    if (toFront) {
+        raise();
+        activateWindow();
+    }
+}
+
+// ---- entry points ----------------------------------------------------------------------------
+
+void frmEmail::ReadMessage(std::shared_ptr<clsMessage> cMessage) {
+    ErrorTrap trap("ReadMessage", kModule);
+    if (!cMessage) return;
+    Guard(trap, [&] { SetupForReading(); });
+    Cancelled = false;
+    isReply_ = false;
+    writingMode_ = false;
+    SharedLog().AddAction("Populating with: " + cMessage->Subject().substr(0, 50));
+    std::string text;
+    Guard(trap, [&] { text = modMime::ExtractPlainMessage(*cMessage); });
+    Guard(trap, [&] { PopulateWithMessage(*cMessage, text, false, false); });
+    current_ = cMessage;
+    QCoreApplication::processEvents();
+    lblInReplyTo->clear();
+    ShowModeless(true);
+}
+
+void frmEmail::WriteNewMessage(const std::string& ToEmail) {
+    ErrorTrap trap("WriteNewMessage", kModule);
+    Guard(trap, [&] { SetupForWriting(); });
+    Cancelled = false;
+    isReply_ = false;
+    writingMode_ = true;
+    cmbFrom->setCurrentIndex(0);
+    Guard(trap, [&] {
+        SetBody("\r\n" + editor_services::DefaultSignature());
+        QTextCursor c = TB1->textCursor();
+        c.setPosition(std::min(1, int(TB1->document()->characterCount()) - 1));
+        TB1->setTextCursor(c);
+    });
+    lblInReplyTo->clear();
+    txtTo->setText(Q(ToEmail));
+    RelinkBody(false);
+    textChanged_ = false;
+    ShowModeless(false);
+}
+
+void frmEmail::PopulateWithMessage(clsMessage& m, std::string Text, bool UseSender, bool ReplyToAll) {
+    ErrorTrap trap("PopulateWithMessage", kModule);
+    Text.erase(std::remove(Text.begin(), Text.end(), '\0'), Text.end());
+    ClearAttachmentsFromListbox();
+    Guard(trap, [&] {
+        lblTo->setText(Q(m.To_Email()));
+        lblFrom->setText(Q(m.From()));
+        lblDate->setText(Q(m.SendDate()));
+        setWindowTitle(Q(m.Subject()));
+        lblSubject->setText(Q(m.Subject()));
+        lblInReplyTo->setText(Q(m.MessageID()));
+    });
+    Guard(trap, [&] {
+        // Rows follow part order, top to bottom, as the parts stand in the message.
+        if (m.HasAttachment())
+            for (int i = 1; i <= m.MimePartCount(); ++i)
+                if (!m.MimePart(i).Filename.empty()) ListAttachedFile(m.MimePart(i).Filename, i);
+    });
+    Guard(trap, [&] {
+        if (modSubs::ExtractEmail(m.ReplyTo()).empty() || UseSender) txtTo->setText(Q(m.From()));
+        else txtTo->setText(Q(m.ReplyTo()));
+    });
+    if (ReplyToAll) txtCC->setText(Q(m.CC()));
+    else txtCC->clear();
+    if (m.FromAccount() >= 0 && m.FromAccount() < cmbFrom->count()) cmbFrom->setCurrentIndex(m.FromAccount());
+    Guard(trap, [&] {
+        const std::string subject = m.Subject();
+        std::string first = subject.substr(0, 3);
+        for (char& c : first) c = cp1252::ToLower(c);
+        txtSubject->setText(Q(first == "re:" ? subject : "Re: " + subject));
+    });
+    Guard(trap, [&] {
+        TB1->setUpdatesEnabled(false);
+        SetBody(Text);
+        RelinkBody(false);
+        QTextCursor c = TB1->textCursor();
+        c.setPosition(0);
+        TB1->setTextCursor(c);
+        TB1->setUpdatesEnabled(true);
+    });
+    DisplayAttachments();
+    // The window keeps its own reference; the caller's record is the one shown.
+}
+
+// ---- close prompt and contact picker ----------------------------------------------------------
+
+bool frmEmail::QueryUnload() {
+    Finished = true;
+    if (writingMode_ && textChanged_) {
+        const int answer = platform::MsgBox("You will lose any changes to this message. Are you sure?",
+                                            platform::vbYesNo, {}, this);
+        if (answer == platform::vbNo) {
+            Cancelled = true;
+            return false;
+        }
+    }
+    return true;
+}
+
+void frmEmail::closeEvent(QCloseEvent* event) {
+    if (!QueryUnload()) {
+        event->ignore();
+        return;
+    }
+    mSHAREDSpeech::StopSpeaking();
+    event->accept();
+}
+
+void frmEmail::cmdPicTo_Click(int index) {
+    ErrorTrap trap("cmdPicTo_Click", kModule);
+    Guard(trap, [&] {
+        std::string email, name, key, list;
+        modContacts::SelectContact(email, name, key, list);
+        if (!list.empty()) {
+            if (index == 1 || list.find(';') != std::string::npos) txtCC->setText(Q(list));
+            else txtTo->setText(Q(list));
+        } else if (!email.empty()) {
+            const QString entry = Q(name + " <" + email + ">");
+            if (index == 1) {
+                QString cc = txtCC->text();
+                if (!cc.trimmed().isEmpty()) cc += QLatin1Char(';');
+                txtCC->setText(cc + entry);
+            } else {
+                txtTo->setText(entry);
+            }
+        }
+    });
+}

@@ -1,0 +1,176 @@
+#pragma once
+// The message window: shows a stored message, and is where a new message, a reply or a forward is
+// written and sent. Every opening creates a new window and calls one entry point; the window shows
+// itself modeless and deletes itself when closed. A read window turns itself into a reply or a
+// forward through its own toolbar.
+//
+// The window works on its own copy of a message: the owner passes a record it will not touch again
+// (modEmail below reads one afresh from the message file). Sending a reply marks the answered
+// message replied in its file (read afresh, so nothing else in it changes) and raises MarkReplied.
+#include <QWidget>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+class QStatusBar;
+class QTextEdit;
+class QToolBar;
+class QTreeWidget;
+class QTreeWidgetItem;
+class clsMessage;
+
+class frmEmail : public QWidget {
+    Q_OBJECT
+public:
+    explicit frmEmail(QWidget* parent = nullptr);
+    ~frmEmail() override;
+
+    // ---- public status ----
+    bool Cancelled = false;
+    bool Finished = false;
+
+    // ---- entry points ----
+    void ReadMessage(std::shared_ptr<clsMessage> cMessage);
+    void WriteNewMessage(const std::string& ToEmail = {});
+    void ReplyToMessage(std::shared_ptr<clsMessage> cMessage, bool ReplyToAll, bool UseSender);
+    void ForwardMessage(std::shared_ptr<clsMessage> cMessage, bool AsAttachment);
+
+    // ---- state, for owners and tests ----
+    bool WritingMode() const { return writingMode_; }
+    bool IsReply() const { return isReply_; }
+    bool TextChanged() const { return textChanged_; }
+    const std::shared_ptr<clsMessage>& CurrentMessage() const { return current_; }
+    // The body as the message will carry it (CR LF line ends).
+    std::string BodyText() const;
+    // Attachment rows: (text, tag) in list order.
+    std::vector<std::pair<std::string, std::string>> AttachmentRows() const;
+
+    // ---- commands (the toolbar's and menus' handlers; public so owners can drive them) ----
+    void Toolbar1_ButtonClick(const std::string& key);
+    void Send();
+
+signals:
+    // A reply was handed to the outbox; Filename is the answered message's file.
+    void MarkReplied(const std::string& Filename);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    friend class frmEmailTestAccess;
+    // loading, modes and filling
+    void EnsureLoaded();
+    void Form_Load();
+    void BuildControls();
+    void BuildMenus();
+    void FillCombo();
+    void SetupForReading();
+    void SetupForWriting();
+    void PopulateWithMessage(clsMessage& cMessage, std::string Text, bool UseSender, bool ReplyToAll);
+    void ClearAttachmentsFromListbox();
+    void DisplayAttachments();
+    void ResizeForm();
+    void ListAttachedFile(const std::string& name, int part);
+    void RelinkBody(bool lock);
+    void SetBody(const std::string& text);
+    void ShowModeless(bool toFront);
+    void cmdPicTo_Click(int index);
+    bool QueryUnload();
+
+    // commands
+    void AttachFile(const std::string& path);
+    void AttachFiles(const std::string& startFolder = {});
+    void InsertText(const std::string& text);
+    void InsertSignature();
+    std::string SelectedBodyText() const;
+    void WebSearchSelection();
+    void OpenSelectedURL();
+    void ApplyTemplate(const std::string& guess);
+    void SpellCheckBody();
+    void OpenCMSTicket(const std::string& text);
+    void mnuClose_Click();
+    void mnuViewFolder_Click();
+    void mnuCut_Click();
+    void mnuCopy_Click();
+    void mnuPaste_Click();
+    void mnuReadEmail_Click();
+    void mnuShortcuts_Click();
+    void mnuCheckSpelling_Click();
+    void mnuAddWordToCustom_Click();
+    void mnuKeyCuts_Click();
+    bool TB1_KeyDown(int key, Qt::KeyboardModifiers mods);
+    void TB1_LeftClick();
+    void lstAttach_DblClick();
+    void lstAttach_DeleteKey();
+    void txtSubject_Change();
+    bool DropAllowed(const class QMimeData* data) const;
+    void DropFiles(const class QMimeData* data);
+
+    // controls
+    QMenuBar* menuBar_ = nullptr;
+    QWidget* client_ = nullptr;
+    QToolBar* Toolbar1 = nullptr;
+    QAction* btnReply = nullptr;
+    QAction* btnForward = nullptr;
+    QAction* btnSend = nullptr;
+    QAction* btnPrint = nullptr;
+    QAction* btnAttach = nullptr;
+    QAction* btnTemplates = nullptr;
+    QAction* btnCms = nullptr;
+    QAction* spacers_[3] = {nullptr, nullptr, nullptr};
+    QFrame* Frame1 = nullptr;
+    QComboBox* cmbFrom = nullptr;
+    QLineEdit* txtCC = nullptr;
+    QLineEdit* txtTo = nullptr;
+    QLineEdit* txtSubject = nullptr;
+    QCheckBox* chkBCC = nullptr;
+    QPushButton* cmdPicTo[2] = {nullptr, nullptr};
+    QTreeWidget* lstAttach = nullptr;
+    QLabel* lblAttach = nullptr;
+    QLabel* lblFrom = nullptr;
+    QLabel* lblDate = nullptr;
+    QLabel* lblTo = nullptr;
+    QLabel* lblSubject = nullptr;
+    QLabel* Label1[2] = {nullptr, nullptr};
+    QLabel* lblDateLab = nullptr;
+    QLabel* lblToLab = nullptr;
+    QLabel* lblInReplyTo = nullptr;
+    QTextEdit* TB1 = nullptr;
+    QStatusBar* StatusBar1 = nullptr;
+    QMenu* mnuEdit = nullptr;
+    QMenu* mnuCMS = nullptr;
+    QAction* mnuCMSAction = nullptr;
+    QAction* pbarSpeak = nullptr;
+    QAction* mnuReadEmail = nullptr;
+    QAction* mnuStopReading = nullptr;
+
+    // state
+    bool loaded_ = false;
+    std::shared_ptr<clsMessage> current_;
+    bool writingMode_ = false;
+    bool isReply_ = false;
+    bool textChanged_ = false;
+    bool filling_ = false;   // the body is being set by the window itself
+};
+
+// The owners' way in: each call opens a new message window, or gives null when the message file
+// cannot be read. Replies and forwards work on a copy read afresh from the file, never on a record
+// the owner shows elsewhere.
+namespace modEmail {
+frmEmail* OpenMessageFile(const std::string& path);
+frmEmail* OpenMessage(std::shared_ptr<clsMessage> message);
+frmEmail* NewMessage(const std::string& toEmail = {});
+frmEmail* ReplyToFile(const std::string& path, bool replyToAll, bool useSender);
+frmEmail* ForwardFile(const std::string& path, bool asAttachment);
+}  // namespace modEmail

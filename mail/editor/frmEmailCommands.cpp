@@ -1,0 +1,554 @@
+// The message window's commands: toolbar, menus, keys and mouse of the body, the attachment list,
+// drag and drop, templates, and sending.
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QCheckBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QTreeWidget>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include "mail/editor/EditorGeometry.h"
+#include "mail/editor/EditorText.h"
+#include "mail/editor/EditorServices.h"
+#include "mail/editor/frmEmail.h"
+#include "mail/editor/frmResponseTemplate.h"
+#include "mail/editor/frmShortcuts.h"
+#include "mail/editor/modPrintEmail.h"
+#include "mail/model/clsMessage.h"
+#include "mail/model/modLoadSaveMsg.h"
+#include "mail/model/modMailSubs.h"
+#include "mail/model/modSubs.h"
+#include "mail/settings/SettingsAccess.h"
+#include "mail/transport/frmSendMailWrapperNew.h"
+#include "platform/CodePage.h"
+#include "platform/Dialogs.h"
+#include "shared/ErrorTrap.h"
+#include "shared/cSHAREDSubs.h"
+#include "shared/cSharedFileSubs.h"
+#include "shared/cSharedLogging.h"
+#include "shared/cSharedWWW.h"
+#include "shared/mSHAREDSpeech.h"
+#include "shared/ui/cSHAREDcDlg.h"
+#include "shared/ui/cSharedPrinter.h"
+#include "shared/ui/cSharedSpell.h"
+
+using namespace editor_text;
+
+namespace {
+constexpr const char* kModule = "frmEmail";
+// Any public search engine whose result page takes the query under "/search" with the key "q".
+constexpr const char* kSearchPage = "https://www.bing.com/search";
+
+
+
+
+
+// A header value typed or pasted by the user: a line break (or any control character) would start a
+// header of its own in the message, so each becomes a blank.
+std::string HeaderValue(const QString& typed) {
+    std::string v = S(typed);
+    for (char& c : v)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
+    return v;
+}
+
+std::string RemoveWhitespace(const std::string& s) {
+    std::string out;
+    for (char c : s)
+        if (c != '\r' && c != '\n' && c != '\t' && c != ' ') out += c;
+    return out;
+}
+
+std::vector<std::string> LocalFiles(const QMimeData* data) {
+    std::vector<std::string> out;
+    if (!data || !data->hasUrls()) return out;
+    for (const QUrl& u : data->urls())
+        if (u.isLocalFile()) out.push_back(QFile::encodeName(u.toLocalFile()).toStdString());
+    return out;
+}
+
+bool Underlined(QTextEdit* box, int charIndex) {
+    if (charIndex < 0 || charIndex >= box->document()->characterCount() - 1) return false;
+    QTextCursor c(box->document());
+    c.setPosition(charIndex + 1);
+    return c.charFormat().fontUnderline();
+}
+}  // namespace
+
+// ---- toolbar -----------------------------------------------------------------------------------
+
+void frmEmail::Toolbar1_ButtonClick(const std::string& key) {
+    ErrorTrap trap("Toolbar1_ButtonClick", kModule);
+    Guard(trap, [&] {
+        if (key == "send") {
+            Send();
+        } else if (key == "reply") {
+            if (current_) ReplyToMessage(current_, false, false);
+        } else if (key == "templates") {
+            ApplyTemplate(S(txtSubject->text()));
+        } else if (key == "forward") {
+            if (current_) {
+                current_->ClearAttachments();
+                ForwardMessage(current_, true);
+            }
+        } else if (key == "print") {
+            if (!current_) return;
+            cSharedPrinter printer;
+            if (printer.SelectPrinter(long(winId()), "Print", "").ok()) modPrintEmail::PrintEmail(*current_);
+        } else if (key == "attach") {
+            AttachFiles();
+        } else if (key == "cms") {
+            OpenCMSTicket({});
+        }
+    });
+}
+
+// ---- sending -----------------------------------------------------------------------------------
+
+void frmEmail::Send() {
+    ErrorTrap trap("Send", kModule);
+    if (cmbFrom->currentText() == QLatin1String("Not Specified") || cmbFrom->currentIndex() < 0) {
+        platform::MsgBox("Please choose a valid sender account", platform::vbOKOnly, {}, this);
+        return;
+    }
+    if (txtTo->text().trimmed().isEmpty() || Trim(S(txtTo->text())).empty()) {
+        platform::MsgBox("Please enter a 'To:' address", platform::vbOKOnly, {}, this);
+        return;
+    }
+    if (!txtTo->text().contains(QLatin1Char('@'))) {
+        const int answer = platform::MsgBox("'To:' email address (" + S(txtTo->text()) +
+                                                ") does not seem to be valid. Click 'Cancel' to change it or 'OK' to continue.",
+                                            platform::vbOKCancel, {}, this);
+        if (answer == platform::vbCancel) return;
+    }
+    cSHAREDSubs subs;
+    subs.BusyMouse();
+
+    clsMessage m;
+    Guard(trap, [&] {
+        m.setMessageBody(BodyText());
+        const std::string sender = HeaderValue(cmbFrom->currentText());
+        m.setFrom(sender);
+        m.setReplyTo(sender);
+        m.setReturnPath(sender);
+        m.setInReplyTo(HeaderValue(lblInReplyTo->text()));
+        std::string cc = ReplaceAll(HeaderValue(txtCC->text()), ",", ";");
+        while (cc.find(" ;") != std::string::npos) cc = ReplaceAll(cc, " ;", ";");
+        while (cc.find("; ") != std::string::npos) cc = ReplaceAll(cc, "; ", ";");
+        if (chkBCC->isChecked()) {
+            m.setBCC(cc);
+            m.setCC(std::string());
+        } else {
+            m.setCC(cc);
+            m.setBCC(std::string());
+        }
+        m.setSubject(HeaderValue(txtSubject->text()));
+        m.setTo_Email(HeaderValue(txtTo->text()));
+        for (const auto& row : AttachmentRows()) m.AddAttachment(row.second);
+        m.setFromAccount(cmbFrom->currentIndex());
+        m.RemoveReceiveDate();
+    });
+
+    bool spooled = false;
+    std::string why;
+    Guard(trap, [&] {
+        frmSendMailWrapperNew spooler(editor_services::Settings());
+        connect(&spooler, &frmSendMailWrapperNew::Failed, this, [&why](const std::string& w) { why = w; });
+        spooled = spooler.SpoolMessage(m);
+    });
+    if (!spooled) {
+        // The message is still only in this window: keep it open rather than lose it.
+        subs.NormalMouse();
+        platform::MsgBox(why.empty() ? std::string("Unable to spool message. Disk full/error?") : why,
+                         platform::vbOKOnly, {}, this);
+        return;
+    }
+    Guard(trap, [&] { modMailSubs::AddToUnreadTag(modSubs::OutboxPath, 1); });
+    subs.NormalMouse();
+
+    if (isReply_ && current_)
+        Guard(trap, [&] {
+            const std::string file = current_->Filename();
+            if (file.empty()) return;
+            // The answered message is read again from its file, so only its replied mark changes.
+            std::shared_ptr<clsMessage> stored = modLoadSaveMsg::ReadFullMessage(file);
+            if (!stored->Filename().empty() && !stored->Replied) {
+                stored->Replied = true;
+                if (!modLoadSaveMsg::SaveMessage(*stored)) trap(MakeError(errs::PathFileAccess));
+            }
+            emit MarkReplied(stored->Filename().empty() ? file : stored->Filename());
+        });
+    QCoreApplication::processEvents();
+    writingMode_ = false;
+    Finished = true;
+    close();
+}
+
+// ---- menus -------------------------------------------------------------------------------------
+
+void frmEmail::mnuClose_Click() {
+    Finished = true;
+    close();
+    QCoreApplication::processEvents();
+}
+
+void frmEmail::mnuViewFolder_Click() {
+    SharedFiles().RunFile(cSharedFileSubs::AddForwardSlashIfMissing(modSubs::DataFolderPath) + "autoreply/");
+}
+
+void frmEmail::mnuCut_Click() {
+    QTextCursor c = TB1->textCursor();
+    if (!c.hasSelection()) return;
+    QApplication::clipboard()->clear();
+    QApplication::clipboard()->setText(c.selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n')));
+    if (writingMode_) {
+        textChanged_ = true;
+        c.removeSelectedText();
+    }
+    RelinkBody(true);
+}
+
+void frmEmail::mnuCopy_Click() {
+    QTextCursor c = TB1->textCursor();
+    if (!c.hasSelection()) return;
+    QApplication::clipboard()->clear();
+    QApplication::clipboard()->setText(c.selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n')));
+}
+
+void frmEmail::mnuPaste_Click() {
+    if (!writingMode_) return;
+    textChanged_ = true;
+    const QString clip = QApplication::clipboard()->text();
+    QTextCursor c = TB1->textCursor();
+    if (c.hasSelection()) {
+        c.insertText(clip);
+        TB1->setTextCursor(c);
+        RelinkBody(true);
+    } else {
+        InsertText(S(clip));
+    }
+}
+
+void frmEmail::mnuReadEmail_Click() {
+    const QString all = TB1->toPlainText();
+    const int from = TB1->textCursor().position();
+    if (Result<void> r = mSHAREDSpeech::Speak(S(all.mid(from))); !r.ok())
+        ErrorTrap("mnuReadEmail_Click", kModule)(r.error());
+}
+
+void frmEmail::mnuShortcuts_Click() {
+    frmShortcuts w(this);
+    w.exec();
+}
+
+void frmEmail::mnuCheckSpelling_Click() {
+    if (SharedSpell().DictAvailable()) SpellCheckBody();
+    else SharedSpell().ShowInstructions();
+}
+
+void frmEmail::mnuAddWordToCustom_Click() {
+    cSharedSpell& spell = SharedSpell();
+    if (!spell.DictAvailable()) {
+        spell.ShowInstructions();
+        return;
+    }
+    std::string word = S(TB1->textCursor().selectedText());
+    spell.CleanUpScene(word);
+    word = Trim(word);
+    spell.AddWordToCustomDict(word);
+    SpellCheckBody();
+}
+
+void frmEmail::mnuKeyCuts_Click() {
+    platform::MsgBox(
+        "Ctrl-C/Ctrl-V = copy/paste\r\nCtrl+S = Paste sig\r\nCtrl+F = web search selected text\r\nCtrl+U = open selected "
+        "text as URL",
+        platform::vbOKOnly, {}, this);
+}
+
+// ---- the body ----------------------------------------------------------------------------------
+
+void frmEmail::InsertText(const std::string& text) {
+    const int p = TB1->textCursor().position();
+    TB1->setUpdatesEnabled(false);
+    const QString old = TB1->toPlainText();
+    const QString add = Q(text);
+    QString all;
+    if (p == 0) all = add + old;
+    else if (p == old.size()) all = old + add;
+    else all = old.left(p) + add + old.mid(p);
+    const bool was = filling_;
+    filling_ = true;
+    TB1->setPlainText(all);
+    filling_ = was;
+    RelinkBody(false);
+    TB1->setUpdatesEnabled(true);
+    QTextCursor c = TB1->textCursor();
+    // A CR LF pair in the inserted text is one line break in the box.
+    const int added = int(TB1->document()->characterCount()) - 1 - int(old.size());
+    c.setPosition(std::min(p + added, int(TB1->document()->characterCount()) - 1));
+    TB1->setTextCursor(c);
+}
+
+void frmEmail::InsertSignature() {
+    const std::string sig = current_ ? editor_services::GetSignature(cSharedFileSubs::PathOnly(current_->Filename()))
+                                     : editor_services::DefaultSignature();
+    InsertText(sig);
+}
+
+std::string frmEmail::SelectedBodyText() const {
+    QTextCursor c = TB1->textCursor();
+    if (!c.hasSelection()) return {};
+    return Trim(S(c.selectedText().replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"))));
+}
+
+void frmEmail::WebSearchSelection() {
+    QTextCursor c = TB1->textCursor();
+    if (!c.hasSelection()) return;
+    QUrl url(QString::fromLatin1(kSearchPage));
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("q"), c.selectedText().replace(QChar::ParagraphSeparator, QLatin1Char(' ')));
+    url.setQuery(query);
+    cSharedWWW().WebSiteVisit(long(winId()), url.toString(QUrl::FullyEncoded).toStdString());
+}
+
+void frmEmail::OpenSelectedURL() {
+    QTextCursor c = TB1->textCursor();
+    if (!c.hasSelection()) return;
+    cSharedWWW().WebSiteVisit(long(winId()), RemoveWhitespace(S(c.selectedText().remove(QChar::ParagraphSeparator))));
+}
+
+void frmEmail::SpellCheckBody() {
+    const bool was = filling_;
+    filling_ = true;
+    SharedSpell().SpellCheckRichText(TB1, true, cSharedSpell::vbWindowText, 255L);
+    filling_ = was;
+}
+
+void frmEmail::OpenCMSTicket(const std::string& text) {
+    // The ticket register is an optional part of the program; without it the command only logs.
+    SharedLog().AddAction("No ticket register for this message", "OpenCMSTicket", kModule);
+    (void)text;
+}
+
+void frmEmail::AttachFiles(const std::string& startFolder) {
+    cSHAREDcDlg dlg;
+    dlg.setDialogTitle("Select file(s) to attach");
+    if (!startFolder.empty()) dlg.setInitDir(cSharedFileSubs::AddForwardSlashIfMissing(startFolder));
+    dlg.setFlags(512);
+    if (Result<void> r = dlg.ShowOpen(); !r.ok()) return;
+    std::string folder;
+    std::vector<std::string> names;
+    long count = 0;
+    dlg.ParseMultiFileName(folder, names, count);
+    for (const std::string& n : names) {
+        if (Trim(n).empty()) continue;
+        AttachFile(folder.empty() ? n : cSharedFileSubs::AddForwardSlashIfMissing(folder) + n);
+    }
+}
+
+void frmEmail::ApplyTemplate(const std::string& guess) {
+    frmResponseTemplate w(this);
+    w.Guess(guess);
+    w.exec();
+    if (!w.DidPick) return;
+    const std::string subject = w.Subject();
+    if (!subject.empty()) txtSubject->setText(Q(subject));
+    const std::string v = w.Attachment();
+    if (!v.empty()) {
+        if (v[0] == '?') AttachFiles(v.size() < 2 ? std::string() : Trim(v.substr(1)));
+        else AttachFile(cSharedFileSubs::AddForwardSlashIfMissing(cSharedFileSubs::PathOnly(w.Filename())) + v);
+    }
+    const std::string content = w.Content();
+    if (!content.empty()) InsertText(content);
+    textChanged_ = true;
+}
+
+void frmEmail::txtSubject_Change() {
+    textChanged_ = true;
+    setWindowTitle(txtSubject->text());
+}
+
+// Keys pressed in the body. True when the key is consumed.
+bool frmEmail::TB1_KeyDown(int key, Qt::KeyboardModifiers mods) {
+    bool consumed = false;
+    if (writingMode_) {
+        if ((mods & Qt::AltModifier) && key >= Qt::Key_0 && key <= Qt::Key_9) {
+            const int digit = key - Qt::Key_0;
+            InsertText(keys::GetText(editor_services::Settings(), keys::Shortcut_(digit))
+                           .value_or("Shortcut " + std::to_string(digit)));
+            consumed = true;
+        } else if (mods & Qt::ControlModifier) {
+            switch (key) {
+            case Qt::Key_S: InsertSignature(); consumed = true; break;
+            case Qt::Key_F: WebSearchSelection(); consumed = true; break;
+            case Qt::Key_U: OpenSelectedURL(); consumed = true; break;
+            case Qt::Key_T: ApplyTemplate(SelectedBodyText()); break;
+            default: break;
+            }
+        }
+    }
+    textChanged_ = true;
+    return consumed;
+}
+
+void frmEmail::TB1_LeftClick() {
+    QTextCursor caret = TB1->textCursor();
+    const int pos = caret.position();
+    // The click left the caret beside the character clicked: a link character on either side counts.
+    int probe = -1;
+    if (Underlined(TB1, pos)) probe = pos;
+    else if (Underlined(TB1, pos - 1)) probe = pos - 1;
+    if (probe < 0) return;
+    cSHAREDSubs subs;
+    subs.BusyMouse();
+    int start = probe, end = probe + 1;
+    while (start > 0 && Underlined(TB1, start - 1)) --start;
+    while (Underlined(TB1, end)) ++end;
+    std::string text;
+    {
+        QTextCursor run(TB1->document());
+        run.setPosition(start);
+        run.setPosition(end, QTextCursor::KeepAnchor);
+        text = S(run.selectedText().remove(QChar::ParagraphSeparator));
+    }
+    std::string clean;
+    for (char c : text)
+        if (c != '\r' && c != '\n' && c != '\t') clean += c;
+    clean = Trim(clean);
+    if (clean.empty()) {
+        subs.NormalMouse();
+        return;
+    }
+    std::string lower = clean;
+    for (char& c : lower) c = cp1252::ToLower(c);
+    if (lower.rfind("mailto:", 0) == 0) {
+        // Mail links open a message window of our own rather than another mail program.
+        subs.NormalMouse();
+        auto* w = new frmEmail;
+        w->WriteNewMessage(lower.substr(7));
+    } else if (clean.find('@') == std::string::npos || clean.find(':') != std::string::npos) {
+        cSharedWWW().WebSiteVisit(long(winId()), clean);
+    } else {
+        subs.NormalMouse();
+        auto* w = new frmEmail;
+        w->WriteNewMessage(lower);
+        const long off = editor_geometry::Tw::Px(250);
+        w->move(this->pos() + QPoint(int(off), int(off)));
+    }
+    TB1->setTextCursor(caret);
+    subs.NormalMouse();
+}
+
+// ---- the attachment list -----------------------------------------------------------------------
+
+void frmEmail::lstAttach_DblClick() {
+    QCoreApplication::processEvents();
+    QTreeWidgetItem* row = lstAttach->currentItem();
+    if (!row || !current_) return;
+    bool isNumber = false;
+    const int part = row->data(0, Qt::UserRole).toString().toInt(&isNumber);
+    // A row added while writing names a file on disk, not a part of the message: nothing to open.
+    if (!isNumber || part < 1) return;
+    editor_services::OpenAttachment(*current_, part);
+}
+
+void frmEmail::lstAttach_DeleteKey() {
+    if (!writingMode_) return;
+    for (int i = lstAttach->topLevelItemCount() - 1; i >= 0; --i)
+        if (lstAttach->topLevelItem(i)->isSelected()) delete lstAttach->takeTopLevelItem(i);
+    DisplayAttachments();
+}
+
+bool frmEmail::DropAllowed(const QMimeData* data) const { return writingMode_ && !LocalFiles(data).empty(); }
+
+void frmEmail::DropFiles(const QMimeData* data) {
+    for (const std::string& f : LocalFiles(data)) AttachFile(f);
+}
+
+// ---- event routing -----------------------------------------------------------------------------
+
+bool frmEmail::eventFilter(QObject* watched, QEvent* event) {
+    if (!TB1 || !lstAttach) return QWidget::eventFilter(watched, event);
+    const bool body = watched == TB1 || watched == TB1->viewport();
+    const bool list = watched == lstAttach || watched == lstAttach->viewport();
+    if (!body && !list) return QWidget::eventFilter(watched, event);
+    ErrorTrap trap(body ? "TB1_Event" : "lstAttach_Event", kModule);
+    bool handled = false;
+    Guard(trap, [&] {
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* e = static_cast<QDropEvent*>(event);
+            if (DropAllowed(e->mimeData())) {
+                e->setDropAction(Qt::CopyAction);
+                e->accept();
+            } else {
+                e->setDropAction(Qt::IgnoreAction);
+                e->ignore();
+            }
+            handled = true;
+            break;
+        }
+        case QEvent::Drop: {
+            auto* e = static_cast<QDropEvent*>(event);
+            // A file dropped on the body becomes an attachment; nothing is put into the text.
+            if (writingMode_) DropFiles(e->mimeData());
+            e->setDropAction(writingMode_ ? Qt::CopyAction : Qt::IgnoreAction);
+            e->accept();
+            handled = true;
+            break;
+        }
+        case QEvent::ShortcutOverride:
+            if (body) {
+                auto* k = static_cast<QKeyEvent*>(event);
+                if ((k->modifiers() & Qt::ControlModifier) &&
+                    (k->key() == Qt::Key_S || k->key() == Qt::Key_U || k->key() == Qt::Key_F || k->key() == Qt::Key_T)) {
+                    // The body's own handling runs the command once instead of the menu's shortcut.
+                    k->accept();
+                    handled = true;
+                }
+            }
+            break;
+        case QEvent::KeyPress: {
+            auto* k = static_cast<QKeyEvent*>(event);
+            if (body && watched == TB1) handled = TB1_KeyDown(k->key(), k->modifiers());
+            if (list && k->key() == Qt::Key_Delete && writingMode_) handled = true;
+            break;
+        }
+        case QEvent::KeyRelease: {
+            auto* k = static_cast<QKeyEvent*>(event);
+            if (list && k->key() == Qt::Key_Delete && writingMode_) {
+                lstAttach_DeleteKey();
+                handled = true;
+            }
+            break;
+        }
+        case QEvent::MouseButtonRelease:
+            if (watched == TB1->viewport()) {
+                auto* m = static_cast<QMouseEvent*>(event);
+                if (m->button() == Qt::RightButton) {
+                    mnuEdit->popup(m->globalPosition().toPoint());
+                } else if (m->button() == Qt::LeftButton) {
+                    TB1_LeftClick();
+                }
+            }
+            break;
+        default: break;
+        }
+    });
+    return handled || QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,245 @@
+#include "mail/editor/frmResponseTemplate.h"
+#include "mail/editor/EditorText.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QTabBar>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <algorithm>
+#include <QVBoxLayout>
+
+#include "mail/model/modSubs.h"
+#include "platform/CodePage.h"
+#include "shared/ErrorTrap.h"
+#include "shared/cSharedFileSubs.h"
+
+using namespace editor_text;
+
+namespace modTemplates {
+
+Template Parse(const std::string& text) {
+    Template t;
+    size_t pos = 0;
+    while (true) {
+        const size_t eol = text.find("\r\n", pos);
+        if (eol == std::string::npos) break;   // a last line without a line break is never a header
+        const std::string line = text.substr(pos, eol - pos);
+        const bool subject = line.find("subject:") != std::string::npos;
+        const bool attachment = line.find("attachment:") != std::string::npos;
+        if (!subject && !attachment) break;
+        const std::string value = line.substr(line.find(':') + 1);
+        if (subject) t.subject = value;
+        if (attachment) t.attachment = value;
+        pos = eol + 2;
+    }
+    t.content = text.substr(pos);
+    return t;
+}
+
+std::string Compose(const Template& t) {
+    std::string out;
+    if (!t.subject.empty()) out += "subject:" + t.subject + "\r\n";
+    if (!t.attachment.empty()) out += "attachment:" + t.attachment + "\r\n";
+    return out + t.content;
+}
+
+std::string RootFolder() { return cSharedFileSubs::AddForwardSlashIfMissing(modSubs::DataFolderPath) + "Autoreply/"; }
+
+}  // namespace modTemplates
+
+namespace {
+constexpr const char* kModule = "frmResponseTemplate";
+QString PathText(const std::string& p) { return QFile::decodeName(QByteArray::fromStdString(p)); }
+std::string PathBytes(const QString& p) { return QFile::encodeName(p).toStdString(); }
+std::string KeyOf(const QTreeWidgetItem* n) { return PathBytes(n->data(0, Qt::UserRole).toString()); }
+
+std::string Lower(std::string s) {
+    for (char& c : s) c = cp1252::ToLower(c);
+    return s;
+}
+}  // namespace
+
+frmResponseTemplate::frmResponseTemplate(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("frmResponseTemplate"));
+    setWindowTitle(QStringLiteral("Response Templates - Double-click a node to use it"));
+    setWindowIcon(QApplication::windowIcon());
+    auto* outer = new QHBoxLayout(this);
+    TreeView1 = new QTreeWidget(this);
+    TreeView1->setObjectName(QStringLiteral("TreeView1"));
+    TreeView1->setHeaderHidden(true);
+    outer->addWidget(TreeView1, 1);
+    auto* right = new QVBoxLayout;
+    outer->addLayout(right, 2);
+    TabStrip1 = new QTabBar(this);
+    TabStrip1->setObjectName(QStringLiteral("TabStrip1"));
+    TabStrip1->addTab(QStringLiteral("File"));
+    TabStrip1->addTab(QStringLiteral("Content"));
+    right->addWidget(TabStrip1);
+    Frame1 = new QGroupBox(this);
+    Frame1->setObjectName(QStringLiteral("Frame1"));
+    auto* form = new QFormLayout(Frame1);
+    txtSubject = new QLineEdit(Frame1);
+    txtSubject->setObjectName(QStringLiteral("txtSubject"));
+    txtAttach = new QLineEdit(Frame1);
+    txtAttach->setObjectName(QStringLiteral("txtAttach"));
+    txtFilename = new QLineEdit(Frame1);
+    txtFilename->setObjectName(QStringLiteral("txtFilename"));
+    form->addRow(QStringLiteral("Subject:"), txtSubject);
+    form->addRow(QStringLiteral("Attachment:"), txtAttach);
+    form->addRow(QStringLiteral("Filename:"), txtFilename);
+    right->addWidget(Frame1);
+    txtContent = new QPlainTextEdit(this);
+    txtContent->setObjectName(QStringLiteral("txtContent"));
+    txtContent->setFont(QFont(QStringLiteral("Courier New")));
+    right->addWidget(txtContent, 1);
+    right->addStretch();
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    cmdSave = new QPushButton(QStringLiteral("Save"), this);
+    cmdSave->setObjectName(QStringLiteral("cmdSave"));
+    cmdOK = new QPushButton(QStringLiteral("OK"), this);
+    cmdOK->setObjectName(QStringLiteral("cmdOK"));
+    cmdOK->setAutoDefault(false);
+    cmdSave->setAutoDefault(false);
+    buttons->addWidget(cmdSave);
+    buttons->addWidget(cmdOK);
+    right->addLayout(buttons);
+    ShowTab(0);
+    resize(640, 400);
+
+    connect(TabStrip1, &QTabBar::currentChanged, this, [this](int i) { ShowTab(i); });
+    connect(TreeView1, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* n) {
+        const std::string key = KeyOf(n);
+        if (key != current_) ShowTemplate(key);
+    });
+    connect(TreeView1, &QTreeWidget::itemDoubleClicked, this, [this] { Pick(); });
+    connect(cmdOK, &QPushButton::clicked, this, [this] { Pick(); });
+    connect(cmdSave, &QPushButton::clicked, this, [this] { cmdSave_Click(); });
+}
+
+void frmResponseTemplate::ShowTab(int index) {
+    Frame1->setVisible(index == 0);
+    txtContent->setVisible(index != 0);
+}
+
+std::string frmResponseTemplate::Subject() const { return S(txtSubject->text()); }
+std::string frmResponseTemplate::Attachment() const { return S(txtAttach->text()); }
+std::string frmResponseTemplate::Filename() const { return PathBytes(txtFilename->text()); }
+std::string frmResponseTemplate::Content() const { return ToCRLF(S(txtContent->toPlainText())); }
+
+void frmResponseTemplate::FillTemplateTree() {
+    TreeView1->clear();
+    const std::string root = modTemplates::RootFolder();
+    auto* node = new QTreeWidgetItem(TreeView1, QStringList{QStringLiteral("Reply templates")});
+    node->setData(0, Qt::UserRole, PathText(root));
+    AddTemplateFolder(root, node);
+}
+
+void frmResponseTemplate::AddTemplateFolder(const std::string& path, QTreeWidgetItem* parent) {
+    cSharedFileSubs& files = SharedFiles();
+    FileNameList folders;
+    if (Result<void> r = files.FillFolders(path, folders); !r.ok()) ErrorTrap("AddTemplateFolder", kModule)(r.error());
+    const std::string base = cSharedFileSubs::AddForwardSlashIfMissing(path);
+    for (int i = 1; i <= folders.Count(); ++i) {
+        const std::string listed = folders.Item(i).value();
+        std::string label = listed;
+        label.erase(std::remove(label.begin(), label.end(), '/'), label.end());
+        label.erase(std::remove(label.begin(), label.end(), '\\'), label.end());
+        auto* node = new QTreeWidgetItem(parent, QStringList{PathText(label)});
+        node->setIcon(0, style()->standardIcon(QStyle::SP_DirIcon));
+        node->setData(0, Qt::UserRole, PathText(base + listed));
+        AddTemplateFolder(base + listed, node);
+    }
+    FileNameList templates;
+    if (Result<void> r = files.FillFiles(path, "txt", templates); !r.ok()) ErrorTrap("AddTemplateFolder", kModule)(r.error());
+    for (int i = 1; i <= templates.Count(); ++i) {
+        const std::string name = templates.Item(i).value();
+        auto* node = new QTreeWidgetItem(parent, QStringList{PathText(name)});
+        node->setIcon(0, style()->standardIcon(QStyle::SP_FileIcon));
+        node->setData(0, Qt::UserRole, PathText(cSharedFileSubs::Combine(path, name)));
+    }
+}
+
+void frmResponseTemplate::Guess(const std::string& MessageSubject) {
+    DidPick = false;
+    FillTemplateTree();
+    QTreeWidgetItem* root = TreeView1->topLevelItem(0);
+    if (!root) return;
+    root->setExpanded(true);
+    TreeView1->setCurrentItem(root);
+    TreeView1->scrollToItem(root);
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (true) {
+        const size_t blank = MessageSubject.find(' ', start);
+        parts.push_back(Lower(MessageSubject.substr(start, blank == std::string::npos ? std::string::npos : blank - start)));
+        if (blank == std::string::npos) break;
+        start = blank + 1;
+    }
+    if (parts.size() < 2) return;
+    int best = 0;
+    std::string bestKey;
+    QTreeWidgetItemIterator it(TreeView1);
+    for (; *it; ++it) {
+        const std::string label = Lower(S((*it)->text(0)));
+        int count = 0;
+        for (const std::string& p : parts)
+            if (label.find(p) != std::string::npos) ++count;
+        if (count > best) {
+            best = count;
+            bestKey = KeyOf(*it);
+        }
+    }
+    if (!bestKey.empty()) ShowTemplate(bestKey);
+}
+
+QTreeWidgetItem* frmResponseTemplate::NodeByKey(const std::string& key) const {
+    QTreeWidgetItemIterator it(TreeView1);
+    for (; *it; ++it)
+        if (KeyOf(*it) == key) return *it;
+    return nullptr;
+}
+
+void frmResponseTemplate::ShowTemplate(const std::string& key) {
+    if (Lower(cSharedFileSubs::ExtOnly(key)) != "txt" || cSharedFileSubs::FileOnly(key).find('.') == std::string::npos) {
+        current_.clear();
+        return;
+    }
+    current_ = key;
+    std::string text;
+    modTemplates::Template t;
+    if (SharedFiles().LoadTextFile(key, text)) t = modTemplates::Parse(text);
+    txtSubject->setText(Q(t.subject));
+    txtAttach->setText(Q(t.attachment));
+    txtFilename->setText(PathText(key));
+    txtContent->setPlainText(Q(t.content));
+    if (QTreeWidgetItem* n = NodeByKey(key)) {
+        TreeView1->setCurrentItem(n);
+        n->setExpanded(true);
+    }
+}
+
+void frmResponseTemplate::Pick() {
+    if (current_.empty()) return;
+    DidPick = true;
+    hide();
+    done(QDialog::Accepted);
+}
+
+void frmResponseTemplate::cmdSave_Click() {
+    const std::string file = Filename();
+    if (file.empty()) return;
+    const std::string text = modTemplates::Compose({Subject(), Attachment(), Content()});
+    if (!SharedFiles().WriteTextFile(file, text)) return;
+    FillTemplateTree();
+    current_.clear();
+    ShowTemplate(file);
+}

@@ -1,0 +1,499 @@
+// The message window: reading, new messages, replies and forwards, the close prompt, the picker,
+// sending to the outbox and marking the answered message replied, and the body's commands.
+#include <QAction>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPointer>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QUrl>
+
+#include "EditorTestSupport.h"
+#include "mail/editor/clsContacts.h"
+#include "mail/editor/frmContacts.h"
+#include "mail/editor/frmEmail.h"
+#include "mail/editor/frmResponseTemplate.h"
+#include "mail/model/clsMessage.h"
+#include "mail/model/modLoadSaveMsg.h"
+#include "mail/model/modMailSubs.h"
+
+using editor_testing::Program;
+using testing_support::TempFolder;
+
+namespace {
+
+const char* const kMessage =
+    "From: \"Ann Smith\" <ann@example.com>\r\n"
+    "To: me@home.example, bob@x.example\r\n"
+    "Cc: carol@y.example\r\n"
+    "Reply-To: replies@example.com\r\n"
+    "Subject: Quarterly report\r\n"
+    "Date: Mon, 7 Dec 2026 10:00:00 +0000\r\n"
+    "Message-ID: <abc123@example.com>\r\n"
+    "X-Receive-Date: 2026-12-07 10:05:00\r\n"
+    "X-Message-Read: 1\r\n"
+    "MIME-Version: 1.0\r\n"
+    "Content-Type: multipart/mixed; boundary=\"XX\"\r\n"
+    "\r\n"
+    "--XX\r\n"
+    "Content-Type: text/plain; charset=us-ascii\r\n"
+    "\r\n"
+    "Hello,\r\nsee www.example.com and write to Sales@Example.com.\r\n"
+    "--XX\r\n"
+    "Content-Type: application/octet-stream; name=\"one.bin\"\r\n"
+    "Content-Disposition: attachment; filename=\"one.bin\"\r\n"
+    "Content-Transfer-Encoding: base64\r\n"
+    "\r\n"
+    "AAEC\r\n"
+    "--XX\r\n"
+    "Content-Type: text/plain; name=\"two.txt\"\r\n"
+    "Content-Disposition: attachment; filename=\"two.txt\"\r\n"
+    "\r\n"
+    "second\r\n"
+    "--XX\r\n"
+    "Content-Type: application/pdf; name=\"three.pdf\"\r\n"
+    "Content-Disposition: attachment; filename=\"three.pdf\"\r\n"
+    "Content-Transfer-Encoding: base64\r\n"
+    "\r\n"
+    "JVBERi0=\r\n"
+    "--XX--\r\n";
+
+class EmailWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        p.ReplyAddress(0, "me@home.example");
+        p.ReplyAddress(5, "work@home.example");
+        p.folder.write("Messages/sig.txt", "  Default Sig  ");
+        p.folder.write("Messages/Inbox/sig.txt", "Inbox Sig");
+        file = p.folder.write("Messages/Inbox/quarterly report (100500-261207).eml", kMessage);
+    }
+    void TearDown() override {
+        std::vector<QPointer<frmEmail>> open;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* e = qobject_cast<frmEmail*>(w)) open.emplace_back(e);
+        for (auto& e : open) delete e.data();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    template <class T>
+    static T* Child(frmEmail* w, const char* name) {
+        return w->findChild<T*>(QString::fromLatin1(name));
+    }
+    static QString Body(frmEmail* w) { return Child<QTextEdit>(w, "TB1")->toPlainText(); }
+    static void SetCaret(frmEmail* w, int pos) {
+        QTextEdit* tb = Child<QTextEdit>(w, "TB1");
+        QTextCursor c = tb->textCursor();
+        c.setPosition(pos);
+        tb->setTextCursor(c);
+    }
+    static void Key(frmEmail* w, int key, Qt::KeyboardModifiers mods) {
+        QTextEdit* tb = Child<QTextEdit>(w, "TB1");
+        QKeyEvent press(QEvent::KeyPress, key, mods);
+        QApplication::sendEvent(tb, &press);
+    }
+    static bool Visible(frmEmail* w, const char* name) { return !Child<QWidget>(w, name)->isHidden(); }
+    static bool ButtonVisible(frmEmail* w, const char* key) { return Child<QAction>(w, key)->isVisible(); }
+
+    Program p;
+    std::string file;
+};
+
+}  // namespace
+
+TEST_F(EmailWindow, ReadShowsHeadersAttachmentsInPartOrderAndLinks) {
+    frmEmail* w = modEmail::OpenMessageFile(file);
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(w->WritingMode());
+    EXPECT_EQ(Child<QLabel>(w, "lblFrom")->text(), "Ann Smith <ann@example.com>");
+    EXPECT_EQ(Child<QLabel>(w, "lblTo")->text(), "me@home.example, bob@x.example");
+    EXPECT_EQ(Child<QLabel>(w, "lblDateLab")->text(), "Date:");
+    // Filling the subject box puts its reply form in the caption.
+    EXPECT_EQ(w->windowTitle(), "Re: Quarterly report");
+    // The In-Reply-To label is emptied after filling set it.
+    EXPECT_EQ(Child<QLabel>(w, "lblInReplyTo")->text(), "");
+    const auto rows = w->AttachmentRows();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0], (std::pair<std::string, std::string>{"one.bin", "2"}));
+    EXPECT_EQ(rows[1], (std::pair<std::string, std::string>{"two.txt", "3"}));
+    EXPECT_EQ(rows[2], (std::pair<std::string, std::string>{"three.pdf", "4"}));
+    EXPECT_TRUE(Visible(w, "lstAttach"));
+    for (const char* hidden : {"cmbFrom", "txtTo", "txtCC", "txtSubject", "chkBCC"}) EXPECT_FALSE(Visible(w, hidden)) << hidden;
+    EXPECT_TRUE(ButtonVisible(w, "reply"));
+    EXPECT_FALSE(ButtonVisible(w, "send"));
+    EXPECT_FALSE(ButtonVisible(w, "attach"));
+    EXPECT_TRUE(Child<QTextEdit>(w, "TB1")->isReadOnly());
+    EXPECT_TRUE(Body(w).contains("Hello,\nsee www.example.com"));
+    // Ctrl and Alt keys change nothing in a read window.
+    const QString before = Body(w);
+    SetCaret(w, 0);
+    Key(w, Qt::Key_1, Qt::AltModifier);
+    Key(w, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(Body(w), before);
+    // A read window closes without a question.
+    EXPECT_TRUE(w->close());
+    EXPECT_TRUE(p.dialogs.prompts().empty());
+}
+
+TEST_F(EmailWindow, NewMessageHasTwentySendersSignatureAndNoChanges) {
+    frmEmail* w = modEmail::NewMessage("friend@x.example");
+    auto* from = Child<QComboBox>(w, "cmbFrom");
+    ASSERT_EQ(from->count(), 20);
+    int unnamed = 0;
+    for (int i = 0; i < 20; ++i) unnamed += from->itemText(i) == "Not Specified";
+    EXPECT_EQ(unnamed, 18);
+    EXPECT_EQ(from->itemText(5), "work@home.example");
+    EXPECT_EQ(from->currentIndex(), 0);
+    EXPECT_EQ(Body(w), "\nDefault Sig");
+    EXPECT_EQ(Child<QTextEdit>(w, "TB1")->textCursor().position(), 1);
+    EXPECT_EQ(Child<QLineEdit>(w, "txtTo")->text(), "friend@x.example");
+    EXPECT_EQ(Child<QLabel>(w, "lblDateLab")->text(), "CC:");
+    EXPECT_EQ(w->windowTitle(), "New Message");
+    EXPECT_FALSE(w->TextChanged());
+    EXPECT_FALSE(Visible(w, "lstAttach"));
+    // From, To, CC in compose mode; the BCC tick over the CC box's right end.
+    EXPECT_LT(Child<QLineEdit>(w, "txtTo")->y(), Child<QLineEdit>(w, "txtCC")->y());
+    EXPECT_FALSE(ButtonVisible(w, "reply"));
+    EXPECT_TRUE(ButtonVisible(w, "send"));
+    // Unchanged: closing asks nothing.
+    EXPECT_TRUE(w->close());
+    EXPECT_TRUE(p.dialogs.prompts().empty());
+}
+
+TEST_F(EmailWindow, NoReplyAddressWarnsAtLoading) {
+    keys::Delete(p.main, keys::REPLYADDRESS(0));
+    keys::Delete(p.main, keys::REPLYADDRESS(5));
+    frmEmail* w = modEmail::NewMessage();
+    EXPECT_EQ(p.dialogs.prompts(), std::vector<std::string>{"No reply address set up. You won't be able to send email."});
+    w->Send();
+    EXPECT_EQ(p.dialogs.prompts().back(), "Please choose a valid sender account");
+}
+
+TEST_F(EmailWindow, ClosePromptNoKeepsWindowOpen) {
+    QPointer<frmEmail> w = modEmail::NewMessage();
+    Key(w, Qt::Key_A, Qt::NoModifier);
+    EXPECT_TRUE(w->TextChanged());
+    p.dialogs.answerMsgBox(platform::vbNo);
+    EXPECT_FALSE(w->close());
+    EXPECT_TRUE(w->Cancelled);
+    EXPECT_TRUE(w->Finished);
+    EXPECT_EQ(p.dialogs.prompts().back(), "You will lose any changes to this message. Are you sure?");
+    EXPECT_EQ(p.dialogs.asked().back().style, platform::vbYesNo);
+    p.dialogs.answerMsgBox(platform::vbYes);
+    EXPECT_TRUE(w->close());
+}
+
+TEST_F(EmailWindow, ReplyQuotesSignsAndAddressesTheReplyTo) {
+    frmEmail* w = modEmail::ReplyToFile(file, false, false);
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->WritingMode());
+    EXPECT_TRUE(w->IsReply());
+    EXPECT_FALSE(w->TextChanged());
+    EXPECT_EQ(Child<QLineEdit>(w, "txtTo")->text(), "replies@example.com");
+    EXPECT_EQ(Child<QLineEdit>(w, "txtCC")->text(), "");
+    EXPECT_EQ(Child<QLineEdit>(w, "txtSubject")->text(), "Re: Quarterly report");
+    EXPECT_EQ(Child<QLabel>(w, "lblInReplyTo")->text(), "<abc123@example.com>");
+    EXPECT_EQ(w->BodyText(),
+              "\r\n\r\nInbox Sig\r\nAnn Smith wrote: \r\n\r\n> Hello,\r\n> see www.example.com and write to "
+              "Sales@Example.com.\r\n> \r\n\r\n");
+    EXPECT_EQ(Child<QTextEdit>(w, "TB1")->textCursor().position(), 0);
+    // A reply never carries the answered message's attachments.
+    EXPECT_TRUE(w->AttachmentRows().empty());
+    EXPECT_FALSE(Visible(w, "lstAttach"));
+}
+
+TEST_F(EmailWindow, ReplyAddressesAndSubjectsFollowTheRules) {
+    struct Case {
+        std::string from, replyTo, to, cc, subject;
+        bool all, useSender;
+        std::string wantTo, wantCC, wantSubject, wantIntro;
+    } cases[] = {
+        {"a@x.example", "", "me@h.example, b@y.example", "", "RE: x", true, false, "a@x.example",
+         "me@h.example; b@y.example", "RE: x", "a@x.example wrote: "},
+        {"Ann <a@x.example>", "r@x.example", "me@h.example;b@y.example", "c@z.example", "Fwd: x", true, false,
+         "r@x.example", "c@z.example ; me@h.example;b@y.example", "Re: Fwd: x", "Ann wrote: "},
+        {"Ann <a@x.example>", "r@x.example", "me@h.example", "c@z.example", "re:x", true, true, "Ann <a@x.example>",
+         "c@z.example", "re:x", "Ann wrote: "},
+        {"", "   ", "me@h.example", "c@z.example", "", false, false, "", "", "Re: ", "You wrote: "},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string text = "From: " + c.from + "\r\nReply-To: " + c.replyTo + "\r\nTo: " + c.to + "\r\nCc: " + c.cc +
+                                 "\r\nSubject: " + c.subject + "\r\n\r\nline one\r\nline two\nsame line\r\n";
+        const std::string path = p.folder.write("Messages/Inbox/case" + std::to_string(++n) + ".eml", text);
+        frmEmail* w = modEmail::ReplyToFile(path, c.all, c.useSender);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(Child<QLineEdit>(w, "txtTo")->text().toStdString(), c.wantTo) << n;
+        EXPECT_EQ(Child<QLineEdit>(w, "txtCC")->text().toStdString(), c.wantCC) << n;
+        EXPECT_EQ(Child<QLineEdit>(w, "txtSubject")->text().toStdString(), c.wantSubject) << n;
+        const std::string body = w->BodyText();
+        EXPECT_NE(body.find(c.wantIntro + "\r\n\r\n> line one\r\n> line two\r\nsame line\r\n> \r\n\r\n"),
+                  std::string::npos)
+            << n << ": " << body;
+        w->close();
+    }
+}
+
+TEST_F(EmailWindow, ForwardInlineAndAsAttachment) {
+    frmEmail* w = modEmail::ForwardFile(file, false);
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(w->IsReply());
+    EXPECT_EQ(Child<QLineEdit>(w, "txtTo")->text(), "");
+    EXPECT_EQ(Child<QLineEdit>(w, "txtSubject")->text(), "");
+    const std::string body = w->BodyText();
+    EXPECT_EQ(body.rfind("- - - - Begin Forwarded Message: - - - - - - - - - - \r\n\r\nOriginal Sender: Ann Smith "
+                         "<ann@example.com>\r\nOriginal Subject: Quarterly report\r\n\r\nHello,",
+                         0),
+              0u)
+        << body;
+    EXPECT_NE(body.find("- - - - - End Forwarded Message: - - - - - - - - - - \r\n\r\n\r\n\r\nInbox Sig"), std::string::npos);
+    w->close();
+
+    frmEmail* a = modEmail::ForwardFile(file, true);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->BodyText(), "\r\n\r\nInbox Sig");
+    const auto rows = a->AttachmentRows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].first, "quarterly report (100500-261207).eml");
+    EXPECT_EQ(rows[0].second, file);
+    EXPECT_TRUE(Visible(a, "lstAttach"));
+}
+
+TEST_F(EmailWindow, ReadWindowTurnsIntoReplyAndForwardKeepsSubject) {
+    frmEmail* w = modEmail::OpenMessageFile(file);
+    Child<QAction>(w, "forward")->trigger();
+    EXPECT_TRUE(w->WritingMode());
+    EXPECT_EQ(Child<QLineEdit>(w, "txtSubject")->text(), "Re: Quarterly report");
+    EXPECT_EQ(w->AttachmentRows().size(), 1u);
+    frmEmail* r = modEmail::OpenMessageFile(file);
+    Child<QAction>(r, "ReplySender")->trigger();
+    EXPECT_TRUE(r->IsReply());
+    EXPECT_EQ(Child<QLineEdit>(r, "txtTo")->text(), "Ann Smith <ann@example.com>");
+}
+
+TEST_F(EmailWindow, SendChecksStopBeforeSpooling) {
+    frmEmail* w = modEmail::NewMessage("   ");
+    w->Send();
+    EXPECT_EQ(p.dialogs.prompts().back(), "Please enter a 'To:' address");
+    Child<QLineEdit>(w, "txtTo")->setText("nobody");
+    p.dialogs.answerMsgBox(platform::vbCancel);
+    w->Send();
+    EXPECT_EQ(p.dialogs.prompts().back(),
+              "'To:' email address (nobody) does not seem to be valid. Click 'Cancel' to change it or 'OK' to continue.");
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(p.Store("Outbox/00_outbound_0.eml"))));
+    // OK sends it as typed.
+    p.dialogs.answerMsgBox(platform::vbOK);
+    w->Send();
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(p.Store("Outbox/00_outbound_0.eml"))));
+}
+
+TEST_F(EmailWindow, SendingAReplySpoolsCountsAndMarksTheOriginalOnly) {
+    const std::string before = TempFolder::read(file);
+    frmEmail* w = modEmail::ReplyToFile(file, true, false);
+    std::vector<std::string> marked;
+    QObject::connect(w, &frmEmail::MarkReplied, [&](const std::string& f) { marked.push_back(f); });
+    Child<QComboBox>(w, "cmbFrom")->setCurrentIndex(5);
+    Child<QLineEdit>(w, "txtCC")->setText("a@x.example , b@x.example;  c@x.example");
+    Child<QLineEdit>(w, "txtTo")->setText("replies@example.com\r\nBcc: evil@x.example");
+    Child<QLineEdit>(w, "txtSubject")->setText("Re: report\nX-Injected: yes");
+    Child<QCheckBox>(w, "chkBCC")->setChecked(true);
+    QPointer<frmEmail> guard(w);
+    w->Send();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(guard.isNull() || !guard->isVisible());
+    ASSERT_EQ(marked, std::vector<std::string>{file});
+
+    const std::string spooled = TempFolder::read(p.Store("Outbox/05_outbound_0.eml"));
+    ASSERT_FALSE(spooled.empty());
+    EXPECT_NE(spooled.find("<work@home.example>\r\n"), std::string::npos) << spooled.substr(0, 600);
+    // Line breaks typed or pasted into header boxes never start header lines of their own.
+    EXPECT_EQ(spooled.find("\r\nX-Injected"), std::string::npos);
+    EXPECT_EQ(spooled.find("\r\nBcc: evil"), std::string::npos);
+    EXPECT_EQ(spooled.find("\r\nCc:"), std::string::npos);
+    EXPECT_NE(spooled.find("\r\nBcc: <a@x.example>, \r\n    <b@x.example>, \r\n    <c@x.example>\r\n"), std::string::npos)
+        << spooled.substr(0, 600);
+    EXPECT_NE(spooled.find("> Hello,\r\n"), std::string::npos);
+    EXPECT_EQ(modMailSubs::ReadUnreadTag(p.Store("Outbox")), 1);
+
+    // The answered message changed only in its replied mark.
+    const std::string after = TempFolder::read(file);
+    EXPECT_NE(after.find("X-Message-Replied: 1"), std::string::npos);
+    EXPECT_NE(after.find("X-Receive-Date: 2026-12-07 10:05:00"), std::string::npos);
+    EXPECT_NE(after.find("Hello,\r\nsee www.example.com"), std::string::npos);
+    EXPECT_NE(after.find("JVBERi0="), std::string::npos);
+
+    // Replying again to a message already marked leaves its file as it is and still reports it.
+    frmEmail* again = modEmail::ReplyToFile(file, false, false);
+    QObject::connect(again, &frmEmail::MarkReplied, [&](const std::string& f) { marked.push_back(f); });
+    again->Send();
+    EXPECT_EQ(TempFolder::read(file), after);
+    EXPECT_EQ(marked.size(), 2u);
+    EXPECT_EQ(modMailSubs::ReadUnreadTag(p.Store("Outbox")), 2);
+    (void)before;
+}
+
+TEST_F(EmailWindow, ForwardAndNewMessageRaiseNoMarkReplied) {
+    int marks = 0;
+    for (frmEmail* w : {modEmail::NewMessage("x@y.example"), modEmail::ForwardFile(file, true)}) {
+        QObject::connect(w, &frmEmail::MarkReplied, [&](const std::string&) { ++marks; });
+        Child<QLineEdit>(w, "txtTo")->setText("x@y.example");
+        w->Send();
+    }
+    EXPECT_EQ(marks, 0);
+    EXPECT_EQ(TempFolder::read(file).find("X-Message-Replied: 1"), std::string::npos);
+}
+
+TEST_F(EmailWindow, AltDigitsInsertShortcutTextsAtTheCaret) {
+    keys::Set(p.main, keys::Shortcut_(3), Variant("Kind regards"));
+    frmEmail* w = modEmail::NewMessage();
+    SetCaret(w, 0);
+    Key(w, Qt::Key_3, Qt::AltModifier);
+    EXPECT_EQ(Body(w), "Kind regards\nDefault Sig");
+    EXPECT_EQ(Child<QTextEdit>(w, "TB1")->textCursor().position(), 12);
+    Key(w, Qt::Key_0, Qt::AltModifier);
+    EXPECT_EQ(Body(w), "Kind regardsShortcut 0\nDefault Sig");
+    // Ctrl+S puts the default signature in once.
+    SetCaret(w, 0);
+    Key(w, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(Body(w), "Default SigKind regardsShortcut 0\nDefault Sig");
+}
+
+TEST_F(EmailWindow, PasteReplacesSelectionOrInsertsAtCaret) {
+    frmEmail* w = modEmail::NewMessage();
+    QApplication::clipboard()->setText("PASTED");
+    SetCaret(w, 0);
+    Child<QAction>(w, "mnuPaste")->trigger();
+    EXPECT_EQ(Body(w), "PASTED\nDefault Sig");
+    EXPECT_EQ(Child<QTextEdit>(w, "TB1")->textCursor().position(), 6);
+    QTextEdit* tb = Child<QTextEdit>(w, "TB1");
+    QTextCursor c = tb->textCursor();
+    c.setPosition(7);
+    c.setPosition(14, QTextCursor::KeepAnchor);
+    tb->setTextCursor(c);
+    QApplication::clipboard()->setText("My");
+    Child<QAction>(w, "mnuPaste")->trigger();
+    EXPECT_EQ(Body(w), "PASTED\nMy Sig");
+    EXPECT_TRUE(w->TextChanged());
+}
+
+TEST_F(EmailWindow, ClickOnUnderlinedMailAddressOpensNewMessageInLowerCase) {
+    frmEmail* w = modEmail::OpenMessageFile(file);
+    const QString body = Body(w);
+    const int at = int(body.indexOf("Sales@Example.com"));
+    ASSERT_GE(at, 0);
+    const int before = int(QApplication::topLevelWidgets().size());
+    // A click on plain text does nothing.
+    SetCaret(w, 2);
+    QMouseEvent plain(QEvent::MouseButtonRelease, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(Child<QTextEdit>(w, "TB1")->viewport(), &plain);
+    EXPECT_EQ(int(QApplication::topLevelWidgets().size()), before);
+    SetCaret(w, at + 3);
+    QMouseEvent click(QEvent::MouseButtonRelease, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(Child<QTextEdit>(w, "TB1")->viewport(), &click);
+    frmEmail* opened = nullptr;
+    for (QWidget* t : QApplication::topLevelWidgets())
+        if (auto* e = qobject_cast<frmEmail*>(t); e && e != w && e->isVisible()) opened = e;
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(Child<QLineEdit>(opened, "txtTo")->text(), "sales@example.com");
+    EXPECT_EQ(Child<QTextEdit>(w, "TB1")->textCursor().position(), at + 3);
+}
+
+TEST_F(EmailWindow, DroppedFilesBecomeAttachmentsOnlyWhileWriting) {
+    const std::string path = p.folder.write("files/notes.txt", "n");
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
+    auto drop = [&](frmEmail* w) {
+        QWidget* target = Child<QTextEdit>(w, "TB1")->viewport();
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        QDropEvent ev(QPointF(5, 5), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &ev);
+        return enter.isAccepted();
+    };
+    frmEmail* reader = modEmail::OpenMessageFile(file);
+    EXPECT_FALSE(drop(reader));
+    EXPECT_EQ(reader->AttachmentRows().size(), 3u);
+    frmEmail* w = modEmail::NewMessage();
+    const QString body = Body(w);
+    EXPECT_TRUE(drop(w));
+    EXPECT_EQ(w->AttachmentRows(), (std::vector<std::pair<std::string, std::string>>{{"notes.txt", path}}));
+    EXPECT_EQ(Body(w), body);
+    EXPECT_TRUE(Visible(w, "lstAttach"));
+    // Delete removes the selected rows while writing.
+    auto* list = Child<QTreeWidget>(w, "lstAttach");
+    list->topLevelItem(0)->setSelected(true);
+    QKeyEvent del(QEvent::KeyRelease, Qt::Key_Delete, Qt::NoModifier);
+    QApplication::sendEvent(list, &del);
+    EXPECT_TRUE(w->AttachmentRows().empty());
+    EXPECT_FALSE(Visible(w, "lstAttach"));
+}
+
+TEST_F(EmailWindow, PickerFillsToAndCC) {
+    clsContacts& book = editor_services::AddressBook();
+    for (auto [name, mail] : {std::pair{"Ann", "ann@x.example"}, std::pair{"Bob", "bob@x.example"}}) {
+        auto c = std::make_shared<clsContact>();
+        c->strName = name;
+        c->strEmail = mail;
+        book.AddContact(c);
+    }
+    frmEmail* w = modEmail::NewMessage();
+    auto* to = Child<QLineEdit>(w, "txtTo");
+    auto* cc = Child<QLineEdit>(w, "txtCC");
+    // One contact for To replaces it.
+    editor_testing::WhenShown<frmContacts>([](frmContacts& c) {
+        auto* list = c.findChild<QTreeWidget*>("lstContacts");
+        list->setCurrentItem(list->topLevelItem(1));
+        c.findChild<QPushButton*>("cmdSendSelected")->click();
+    });
+    to->setText("old@x.example");
+    w->findChildren<QPushButton*>("cmdPicTo")[0]->click();
+    EXPECT_EQ(to->text(), "Bob <bob@x.example>");
+    // One contact for CC is appended after ";".
+    cc->setText("c@x.example");
+    editor_testing::WhenShown<frmContacts>([](frmContacts& c) {
+        auto* list = c.findChild<QTreeWidget*>("lstContacts");
+        list->clearSelection();
+        list->setCurrentItem(list->topLevelItem(0));
+        c.findChild<QPushButton*>("cmdSendSelected")->click();
+    });
+    w->findChildren<QPushButton*>("cmdPicTo")[1]->click();
+    EXPECT_EQ(cc->text(), "c@x.example;Ann <ann@x.example>");
+    // Several contacts from the To button go to CC and leave To alone.
+    editor_testing::WhenShown<frmContacts>([](frmContacts& c) { c.findChild<QPushButton*>("cmdSendAll")->click(); });
+    w->findChildren<QPushButton*>("cmdPicTo")[0]->click();
+    EXPECT_EQ(cc->text(), "ann@x.example;bob@x.example");
+    EXPECT_EQ(to->text(), "Bob <bob@x.example>");
+}
+
+TEST_F(EmailWindow, TemplateFillsSubjectAttachmentAndContent) {
+    p.folder.write("Data/Autoreply/Sales/price list.txt", "subject:Our prices\r\nattachment:prices.pdf\r\nDear customer,\r\nhere they are.");
+    frmEmail* w = modEmail::NewMessage();
+    SetCaret(w, 0);
+    Child<QLineEdit>(w, "txtSubject")->setText("price list please");
+    editor_testing::WhenShown<frmResponseTemplate>([](frmResponseTemplate& t) {
+        EXPECT_EQ(t.CurrentTemplate().substr(t.CurrentTemplate().rfind('/') + 1), "price list.txt");
+        t.findChild<QPushButton*>("cmdOK")->click();
+    });
+    Child<QAction>(w, "templates")->trigger();
+    EXPECT_EQ(Child<QLineEdit>(w, "txtSubject")->text(), "Our prices");
+    EXPECT_EQ(w->AttachmentRows().size(), 1u);
+    EXPECT_EQ(w->AttachmentRows()[0].second, p.folder.file("Data/Autoreply/Sales/prices.pdf"));
+    EXPECT_EQ(Body(w), "Dear customer,\nhere they are.\nDefault Sig");
+}
+
+TEST_F(EmailWindow, KeyboardShortcutsBoxShowsFourLines) {
+    frmEmail* w = modEmail::NewMessage();
+    Child<QAction>(w, "mnuKeyCuts")->trigger();
+    EXPECT_EQ(p.dialogs.prompts().back(),
+              "Ctrl-C/Ctrl-V = copy/paste\r\nCtrl+S = Paste sig\r\nCtrl+F = web search selected text\r\nCtrl+U = open "
+              "selected text as URL");
+}
