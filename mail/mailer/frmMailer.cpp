@@ -433,9 +433,13 @@ void frmMailer::Form_Load() {
     if (auto v = ReadNumber("MessageViewHeight", 0, trap)) MessageViewHeight = float(*v);
     if (auto v = ReadNumber("ServerListHeight", 0, trap)) ServerListHeight = float(*v);
 
+    // The window system's frame counts in the stored outer size: make the window now so its frame
+    // is known before the size is set.
+    winId();
     PlaceFixedBars();
     const double t = Tpp();
-    setMinimumSize(int(std::ceil(kMinWidth / t)), int(std::ceil(kMinHeight / t)));
+    const QSize frame = frameGeometry().size() - size();
+    setMinimumSize(int(std::ceil(kMinWidth / t)) - frame.width(), int(std::ceil(kMinHeight / t)) - frame.height());
     const int state = int(ReadNumber("MailerWindowState", 0, trap).value_or(0));
     if (state == 2) {
         setWindowState(windowState() | Qt::WindowMaximized);

@@ -1,0 +1,175 @@
+// The mailer window's size, pane arrangement and the layout state it keeps in Corvex.ini.
+#include <QFrame>
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QTreeWidget>
+
+#include "mail/mailer/tests/MailerTestSupport.h"
+#include "shared/cSHAREDSettings.h"
+
+using namespace mailer_testing;
+
+namespace {
+struct Layout : MailerFixture {
+    cSHAREDSettings& Main() { return store.main; }
+    double Twips(int px) { return px * 15.0; }
+    double OuterW() { return Twips(w->frameGeometry().width()); }
+    double OuterH() { return Twips(w->frameGeometry().height()); }
+    QWidget* Child(const char* name) { return w->findChild<QWidget*>(name); }
+    void Mouse(QWidget* target, QEvent::Type type, QPoint local, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, QPointF(local), QPointF(target->mapToGlobal(local)),
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &e);
+    }
+};
+}  // namespace
+
+TEST_F(Layout, FirstStartGivesTheMinimumSizeAndTheDefaultShares) {
+    Open();
+    EXPECT_FALSE(w->isMaximized());
+    EXPECT_NEAR(OuterW(), 9864, 15);
+    EXPECT_NEAR(OuterH(), 8500, 15);
+    EXPECT_EQ(w->TreeViewWidth, 2580);
+    EXPECT_EQ(w->ServerListHeight, 1380);
+    // Tree A - 600, reminder list the remaining 500 less the gap, message list (A - 200) / 2.
+    EXPECT_FLOAT_EQ(w->TreeViewHeight + 600, 2 * w->ListViewHeight + 200);
+    EXPECT_NEAR(Twips(Child("ListEvents")->height()), 500, 15);
+    EXPECT_NEAR(Twips(Child("TreeView1")->width()), 2580, 15);
+    EXPECT_NEAR(Twips(Child("ListServerMail")->height()), 1380, 15);
+    EXPECT_NEAR(Twips(Child("ListView1")->height()), w->ListViewHeight, 15);
+    EXPECT_GE(Twips(Child("picMsg")->height()), 800 - 15);
+    EXPECT_EQ(w->windowTitle(), "Corvex by Vantrel Software");
+}
+
+TEST_F(Layout, StoredSizesAreHeldToTheirBounds) {
+    Main().sSet("MailerWidth", 5000);
+    Main().sSet("MailerHeight", 4000);
+    Main().sSet("TreeViewHeight", 100);
+    Main().sSet("ServerListHeight", 200);
+    Main().sSet("ListViewHeight", 700);
+    Main().sSet("TreeViewWidth", 100);
+    Open();
+    EXPECT_NEAR(OuterW(), 9864, 15);
+    EXPECT_NEAR(OuterH(), 8500, 15);
+    EXPECT_EQ(w->TreeViewHeight, 500);
+    EXPECT_EQ(w->ServerListHeight, 300);
+    EXPECT_EQ(w->ListViewHeight, 1200);
+    EXPECT_EQ(w->TreeViewWidth, 500);
+
+    w->TreeViewWidth = 99999;
+    w->ServerListHeight = 99999;
+    w->ResizeControls();
+    EXPECT_FLOAT_EQ(w->TreeViewWidth, float(OuterW() - 500));
+    EXPECT_FLOAT_EQ(w->ServerListHeight, float(0.75 * OuterH()));
+
+    // Made smaller than the minimum, the window springs back.
+    w->resize(200, 150);
+    EXPECT_GE(OuterW(), 9864 - 15);
+    EXPECT_GE(OuterH(), 8500 - 15);
+}
+
+TEST_F(Layout, AWindowWiderThanTheScreenOpensScreenWideAtTheLeft) {
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    Main().sSet("MailerWidth", float(Twips(screen.width()) * 0.97));
+    Main().sSet("MailerHeight", 8500);
+    Open();
+    EXPECT_FALSE(w->isMaximized());
+    EXPECT_NEAR(OuterW(), Twips(screen.width()), 15);
+    EXPECT_EQ(w->frameGeometry().left(), 0);
+    EXPECT_NEAR(OuterH(), 8500, 15);
+}
+
+TEST_F(Layout, TheLayoutIsSavedAndRestoredByteForByte) {
+    Main().sSet("TreeViewWidth", 3000);
+    Main().sSet("MessageViewHeight", 1234);
+    Main().sSet("MailerWidth", 10500);
+    Open();
+    w->MessageList()->setColumnWidth(4, 111);
+    w->MessageList()->setColumnWidth(5, 77);
+    w->UnloadNowPlease();
+    const std::string ini = ProgramDir() + "/Corvex.ini";
+    ASSERT_TRUE(Main().SaveSettings(ini));
+    const std::string first = ReadFile(ini);
+    EXPECT_EQ(Main().sGet("MLR_SENTWIDTH", 0).toDouble(), 111 * 15.0);   // column 4, "Received"
+    EXPECT_EQ(Main().sGet("MLR_RECVWIDTH", 0).toDouble(), 77 * 15.0);    // column 5, "Sent"
+    EXPECT_EQ(Main().sGet("MessageViewHeight", 0).toDouble(), 1234);
+    EXPECT_EQ(Main().sGet("MailerWindowState", 9).toLong(), 0);
+    EXPECT_NEAR(Main().sGet("MailerWidth", 0).toDouble(), 10500, 15);
+
+    Main().DeleteAllSettings();
+    Main().LoadSettings(ini);
+    w.reset();
+    Open();
+    EXPECT_EQ(w->MessageList()->columnWidth(4), 111);
+    EXPECT_EQ(w->TreeViewWidth, 3000);
+    w->UnloadNowPlease();
+    ASSERT_TRUE(Main().SaveSettings(ini));
+    EXPECT_EQ(ReadFile(ini), first);
+}
+
+TEST_F(Layout, MaximisedAndMinimisedWindowsSaveTheirState) {
+    Main().sSet("MailerWindowState", 2);
+    Open();
+    EXPECT_TRUE(w->isMaximized());
+    w->SaveWindowSizes();
+    EXPECT_EQ(Main().sGet("MailerWidth", 0).toLong(), 9864);
+    EXPECT_EQ(Main().sGet("MailerHeight", 0).toLong(), 8500);
+    EXPECT_EQ(Main().sGet("MailerWindowState", 0).toLong(), 2);
+
+    Main().DeleteSettingByName("MailerWidth");
+    Main().DeleteSettingByName("MailerHeight");
+    w->setWindowState(Qt::WindowMinimized);
+    w->SaveWindowSizes();
+    EXPECT_FALSE(Main().IsSettingPresent("MailerWidth"));
+    EXPECT_FALSE(Main().IsSettingPresent("MailerHeight"));
+    EXPECT_EQ(Main().sGet("MailerWindowState", 0).toLong(), 1);
+    EXPECT_TRUE(Main().IsSettingPresent("TreeViewWidth"));
+}
+
+TEST_F(Layout, TheCloseBoxHidesAndStoresOnlyColumnsAndState) {
+    Open();
+    w->close();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_TRUE(w->Loaded);
+    EXPECT_TRUE(Main().IsSettingPresent("MLR_ICONWIDTH"));
+    EXPECT_TRUE(Main().IsSettingPresent("MailerWindowState"));
+    EXPECT_FALSE(Main().IsSettingPresent("TreeViewWidth"));
+    EXPECT_FALSE(Main().IsSettingPresent("MailerWidth"));
+    w->ShowMailer();
+    EXPECT_TRUE(w->isVisible());
+}
+
+TEST_F(Layout, DraggedDividersSetTheSizesAndStopAtTheirLimits) {
+    Open();
+    QWidget* div0 = Child("imgHorDivide0");
+    ASSERT_TRUE(div0);
+    const float before = w->ListViewHeight;
+    Mouse(div0, QEvent::MouseButtonPress, {5, 1}, Qt::LeftButton);
+    Mouse(div0, QEvent::MouseMove, {5, -30}, Qt::LeftButton);
+    EXPECT_TRUE(w->HorDragging);
+    EXPECT_NEAR(w->ListViewHeight, before - 31 * 15 + 20, 16);   // the list starts 20 below the toolbar
+    Mouse(div0, QEvent::MouseMove, {5, -2000}, Qt::LeftButton);   // far above: stops at 800
+    EXPECT_NEAR(w->ListViewHeight, std::max(800.0f - float(Twips(w->findChild<QWidget*>("Toolbar1")->height())), 1200.0f), 16);
+    Mouse(div0, QEvent::MouseButtonRelease, {5, -2000}, Qt::NoButton);
+    EXPECT_FALSE(w->HorDragging);
+
+    QWidget* vert = Child("imgVertDivide");
+    Mouse(vert, QEvent::MouseButtonPress, {1, 5}, Qt::LeftButton);
+    Mouse(vert, QEvent::MouseMove, {-2000, 5}, Qt::LeftButton);
+    EXPECT_EQ(w->TreeViewWidth, 500);
+    Mouse(vert, QEvent::MouseMove, {60, 5}, Qt::LeftButton);
+    EXPECT_NEAR(w->TreeViewWidth, 555 + 60 * 15 - 15, 16);   // from where the divider stood
+    Mouse(vert, QEvent::MouseButtonRelease, {60, 5}, Qt::NoButton);
+    EXPECT_FALSE(w->VertDragging);
+}
+
+TEST_F(Layout, FontSettingsReachTheListsAndThePreview) {
+    Main().sSet("FontSize", 11);
+    Open();
+    EXPECT_EQ(w->MessageList()->font().pointSizeF(), 11);
+    EXPECT_EQ(w->findChild<QTreeWidget*>("TreeView1")->font().pointSizeF(), 11);
+    QWidget* body = Child("txtMessage");
+    EXPECT_EQ(body->font().pointSizeF(), 10);
+    EXPECT_EQ(body->font().family(), "Arial");
+}
