@@ -438,15 +438,37 @@ std::string cSHAREDHtml2::DecodeMime64Exact(const std::string& Content) {
     // Split into runs that each end at a padded group (or the end), keeping alphabet characters only.
     std::vector<std::string> runs(1);
     runs.back().reserve(Content.size());
-    for (char c : Content) {
+    auto inAlphabet = [](char c) { return c != '\0' && std::strchr(kAlphabet, c) != nullptr; };
+    // Once a padded group has ended the data, a following line goes on with it only when it holds
+    // nothing but Base64 characters: a list footer or a signature after the data is not decoded
+    // into the file.
+    bool padded = false;
+    bool lineStart = true;
+    for (size_t at = 0; at < Content.size(); ++at) {
+        const char c = Content[at];
+        if (c == '\r' || c == '\n') {
+            lineStart = true;
+            continue;
+        }
+        if (lineStart && padded) {
+            size_t end = Content.find_first_of("\r\n", at);
+            if (end == std::string::npos) end = Content.size();
+            size_t last = end;
+            while (last > at && (Content[last - 1] == ' ' || Content[last - 1] == '\t')) --last;
+            bool data = true;
+            for (size_t k = at; k < last && data; ++k) data = Content[k] == '=' || inAlphabet(Content[k]);
+            if (!data) break;
+        }
+        lineStart = false;
         std::string& run = runs.back();
         if (c == '=') {
             // A pad completes the current group; pads in excess (or with no data before them) add nothing.
             if (run.size() % 4 >= 2) {
                 run += '=';
                 if (run.size() % 4 == 0) runs.emplace_back();
+                padded = true;
             }
-        } else if (c != '\0' && std::strchr(kAlphabet, c)) {
+        } else if (inAlphabet(c)) {
             if (!run.empty() && run.back() == '=') runs.emplace_back();
             runs.back() += c;
         }

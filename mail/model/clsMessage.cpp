@@ -138,9 +138,19 @@ std::string ExtractContentEncoding(std::string_view block) {
 }
 
 std::string ExtractBoundaryString(std::string_view block) {
-    size_t p = FindNoCase(block, "boundary=");
-    if (p == std::string_view::npos) return {};
-    size_t i = p + 9;
+    // Blanks may stand on either side of the "=" ("boundary= \"x\"" is legal syntax).
+    auto blank = [&block](size_t k) { return k < block.size() && (block[k] == ' ' || block[k] == '\t'); };
+    size_t i = std::string_view::npos;
+    for (size_t p = FindNoCase(block, "boundary"); p != std::string_view::npos; p = FindNoCase(block, "boundary", p + 1)) {
+        size_t k = p + 8;
+        while (blank(k)) ++k;
+        if (k < block.size() && block[k] == '=') {
+            i = k + 1;
+            break;
+        }
+    }
+    if (i == std::string_view::npos) return {};
+    while (blank(i)) ++i;
     if (i < block.size() && block[i] == '"') ++i;
     std::string taken;
     for (; i < block.size(); ++i) {
@@ -427,7 +437,6 @@ void clsMessage::NewDecodePart(std::string_view part, int depth, bool fromMultip
     } else {
         header = part.substr(0, blank + 4);
         body = part.substr(blank + 4);
-        if (body.substr(0, 4) == kBlank) body.remove_prefix(4);
     }
 
     std::string contentType = mime_header::ExtractContentType(header);
@@ -444,6 +453,9 @@ void clsMessage::NewDecodePart(std::string_view part, int depth, bool fromMultip
     std::string name = mime_header::ExtractFilename(header, contentType);
     std::string decoded;
     bool exact = false;
+    // Leading empty lines of a text body are layout; an attachment's bytes are all its own.
+    const bool attachment = !name.empty() || contentType == "message/rfc822";
+    if (!attachment && body.substr(0, 4) == kBlank) body.remove_prefix(4);
     if (!name.empty()) {
         name = mime_header::AppendExtension(std::move(name), contentType);
         AddAttachment(name);
@@ -493,9 +505,19 @@ void clsMessage::DecodeMultipart(std::string_view body, std::string_view boundar
     size_t pos = finder.find(body, 0);
     if (pos == std::string_view::npos) return;
     while (true) {
+        // The closing delimiter ends the walk; text after it is never a part.
+        if (body.substr(pos + delimiter.size(), 2) == "--") return;
         size_t start = pos + boundary.size() + 4;
         size_t next = finder.find(body, start);
-        if (next == std::string_view::npos) return;
+        if (next == std::string_view::npos) {
+            // No closing delimiter: the last part runs to the end of the enclosing body rather
+            // than being lost (often the only HTML text or an attachment).
+            if (start >= body.size()) return;
+            std::string_view last = body.substr(start);
+            if (last.find_first_not_of(" \t\r\n") == std::string_view::npos) return;
+            NewDecodePart(last, depth, true);
+            return;
+        }
         if (next < start + 1) throw std::invalid_argument("empty MIME part without a line break");
         std::string_view part = body.substr(start, next - 1 - start);
         // The line break before a delimiter belongs to the delimiter, not to the part's data.

@@ -1,5 +1,7 @@
 #include "mail/model/modAttachments.h"
 
+#include <sys/stat.h>
+
 #include <QFile>
 #include <QSaveFile>
 #include <QStringDecoder>
@@ -264,6 +266,13 @@ void WriteFile(const std::string& fileName, std::string_view body, std::string_v
     // and a failed write leaves it as it was. The name is looked up without regard to case, so a
     // file or folder spelled in another case is the one written, never a second one beside it.
     const std::string target = platform::ResolvePath(fileName);
+    // A name from mail must never lead the write somewhere else: a symbolic link at the target
+    // (found by its own name or in another case) is left alone and the write refused.
+    struct stat st;
+    if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        model_services::AddAction("Refused to write through the symbolic link " + target, "WriteFile", "modAttachments");
+        return;
+    }
     QSaveFile file(QFile::decodeName(QByteArray(target.data(), qsizetype(target.size()))));
     if (!file.open(QIODevice::WriteOnly)) {
         trap(MakeError(errs::PathFileAccess));

@@ -3,6 +3,9 @@
 #include "mail/model/tests/ModelTestSupport.h"
 
 #include <QDir>
+#include <QFileInfo>
+
+#include "shared/cSharedLogging.h"
 
 #include "mail/model/modAttachments.h"
 #include "testing/TempFolder.h"
@@ -83,6 +86,25 @@ TEST(ExactDecoders, Base64GivesTheEncodedBytesExactly) {
     EXPECT_EQ(DecodeBase64Exact("AAEC/w=="), std::string("\x00\x01\x02\xFF", 4));
 }
 
+TEST(ExactDecoders, Base64StopsAtTextAfterTheData) {
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        // A list footer, a signature or a link after the padded data is not part of the file.
+        {"QUI=\r\n_______________________________________________\r\nNews mailing list\r\n", "AB"},
+        {"QQ==\r\n\r\n-- \r\nAnn\r\n", "A"},
+        {"QUI=\r\nhttp://lists.example.org/listinfo\r\n", "AB"},
+        {"QUI=\r\n Thanks\r\n", "AB"},
+        // Separately padded chunks on following lines are still data, trailing blanks too.
+        {"QQ==\r\nQkM=  \r\n\r\nREVG\r\n", "ABCDEF"},
+        {"QQ==QkM=\nREVG\n", "ABCDEF"},
+        // Before any pad every line is data, whatever else it holds.
+        {"QU\r\nJD\r\n", "ABC"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(DecodeBase64Exact(c.in), c.out) << c.in;
+}
+
 TEST(ExactDecoders, QuotedPrintableFollowsThePlainRules) {
     struct Case { std::string in, out; } cases[] = {
         {"a=3D=3D--", "a==--"},
@@ -128,4 +150,25 @@ TEST(WriteFile, ANameInAnotherCaseReplacesTheOneFileOnDisk) {
     EXPECT_FALSE(QFile::exists(QString::fromStdString(dir.file("Store/note.eml"))));
     EXPECT_FALSE(QFile::exists(QString::fromStdString(dir.file("store"))));
     EXPECT_EQ(QDir(QString::fromStdString(dir.file("Store"))).entryList(QDir::Files).size(), 1);
+}
+
+TEST(WriteFile, NeverWritesThroughASymbolicLink) {
+    model_testing::ProgramFolder dir;
+    testing_support::TempFolder elsewhere;
+    const std::string outside = elsewhere.file("victim.txt");
+    elsewhere.write("victim.txt", "keep me");
+    const std::string dangling = elsewhere.file("would-be-created.txt");
+    ASSERT_TRUE(QFile::link(QString::fromStdString(outside), QString::fromStdString(dir.file("Link.bin"))));
+    ASSERT_TRUE(QFile::link(QString::fromStdString(dangling), QString::fromStdString(dir.file("dangling.bin"))));
+    SharedLog().OverrideLogFilename(dir.file("log.txt"));
+    // By its own name, found in another case, and a link to a file that does not exist yet.
+    for (const char* name : {"Link.bin", "LINK.BIN", "dangling.bin"}) WriteFile(dir.file(name), "QUJD", "base64");
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(dir.file("Link.bin"))).isSymLink());
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(dir.file("dangling.bin"))).isSymLink());
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(dir.file("LINK.BIN"))));
+    EXPECT_EQ(testing_support::TempFolder::read(outside), "keep me");
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(dangling)));
+    SharedLog().WriteActionsToLog();
+    EXPECT_NE(testing_support::TempFolder::read(dir.file("log.txt")).find("Refused to write through the symbolic link"),
+              std::string::npos);
 }

@@ -176,10 +176,6 @@ TEST(MimeParts, NestedMultipartsAddLeavesInDocumentOrder) {
 }
 
 TEST(MimeParts, MalformedStructuresLoseOnlyWhatIsBroken) {
-    // cut off before the closing delimiter: the last part is lost
-    auto cut = Parse("Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n\r\nfirst\r\n--b\r\n\r\nsecond");
-    ASSERT_EQ(cut->MimePartCount(), 1);
-    EXPECT_EQ(cut->MimePart(1).Content, "first");
     // an unquoted boundary followed by a parameter never matches
     auto param = Parse("Content-Type: multipart/mixed; boundary=b; x=y\r\n\r\n--b\r\n\r\ntext\r\n--b--\r\n");
     EXPECT_EQ(param->MimePartCount(), 0);
@@ -333,4 +329,72 @@ TEST(HeaderParsing, SendDateWithNumericZoneConvertsToLocalTime) {
     ASSERT_TRUE(local.has_value());
     EXPECT_EQ(local->toUTC(), QDateTime(QDate(2002, 1, 1), QTime(10, 0), Qt::UTC));
     EXPECT_FALSE(Parse("Date: Tue, 1 Jan 2002 10:00:00 GMT\r\n\r\nx")->SendDateInLocalZone().has_value());
+}
+
+TEST(MimeParts, MissingClosingDelimiterEndsTheLastPartAtTheEndOfItsBody) {
+    // At the top: the last part runs to the end of the message.
+    auto cut = Parse("Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n\r\nfirst\r\n--b\r\n\r\nsecond\r\n");
+    ASSERT_EQ(cut->MimePartCount(), 2);
+    EXPECT_EQ(cut->MimePart(1).Content, "first");
+    EXPECT_EQ(cut->MimePart(2).Content, "second");
+
+    // Nested: the inner alternative never closes; its HTML part ends where the outer part does,
+    // and the attachment after it is still found.
+    auto nested = Parse(
+        "Content-Type: multipart/mixed; boundary=outer\r\n\r\n"
+        "--outer\r\nContent-Type: multipart/alternative; boundary=inner\r\n\r\n"
+        "--inner\r\nContent-Type: text/plain\r\n\r\nplain\r\n"
+        "--inner\r\nContent-Type: text/html\r\n\r\n<p>html</p>\r\n"
+        "--outer\r\nContent-Type: application/pdf; name=\"a.pdf\"\r\nContent-Transfer-Encoding: base64\r\n\r\nQUJD\r\n"
+        "--outer--\r\n");
+    ASSERT_EQ(nested->MimePartCount(), 3);
+    EXPECT_EQ(nested->MimePart(1).Content, "plain");
+    EXPECT_EQ(nested->MimePart(2).Content, "<p>html</p>");
+    EXPECT_EQ(nested->MimePart(3).Filename, "a.pdf");
+
+    // A closed multipart gains nothing: neither the epilogue nor blank lines after the last line.
+    for (const char* tail : {"--b--\r\nepilogue text\r\n", "--b\r\n\r\n  \r\n"}) {
+        auto m = Parse(std::string("Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n\r\none\r\n") + tail);
+        ASSERT_EQ(m->MimePartCount(), 1) << tail;
+        EXPECT_EQ(m->MimePart(1).Content, "one");
+    }
+}
+
+TEST(MimeParts, BoundaryParameterWithBlanksAroundItsEquals) {
+    const struct {
+        const char* header;
+        const char* boundary;
+    } cases[] = {
+        {"Content-Type: multipart/mixed; boundary= \"x y\"\r\n\r\n", "x y"},
+        {"Content-Type: multipart/mixed; boundary =\"x\"\r\n\r\n", "x"},
+        {"Content-Type: multipart/mixed; boundary\t=\t\"x\"\r\n\r\n", "x"},
+        {"Content-Type: multipart/mixed; boundary= x\r\n\r\n", "x"},
+        {"Content-Type: multipart/mixed; boundary=\"x\"\r\n\r\n", "x"},
+        // A header that only mentions the word is passed over for the real parameter.
+        {"X-Boundary-Note: boundary of doom\r\nContent-Type: multipart/mixed; boundary=\"x\"\r\n\r\n", "x"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(mime_header::ExtractBoundaryString(c.header), c.boundary) << c.header;
+        const std::string b = c.boundary;
+        auto m = Parse(std::string(c.header) + "--" + b + "\r\nContent-Type: text/plain\r\n\r\nbody\r\n--" + b + "--\r\n");
+        ASSERT_EQ(m->MimePartCount(), 1) << c.header;
+        EXPECT_EQ(m->MimePart(1).Content, "body");
+    }
+}
+
+TEST(Attachments, LeadingEmptyLinesAreTheAttachmentsOwnBytes) {
+    model_testing::ProgramFolder dir;
+    const std::string data = "\r\n\r\n\r\nafter three empty lines\r\n";
+    auto m = Parse(
+        "Content-Type: multipart/mixed; boundary=b\r\n\r\n"
+        "--b\r\nContent-Type: text/plain\r\n\r\n\r\n\r\ntext after a blank\r\n"
+        "--b\r\nContent-Type: application/octet-stream; name=\"gaps.bin\"\r\n\r\n" + data +
+        "\r\n--b--\r\n");
+    ASSERT_EQ(m->MimePartCount(), 2);
+    // A text body still loses the layout blank line before it.
+    EXPECT_EQ(m->MimePart(1).Content, "text after a blank");
+    const clsMimeType& part = m->MimePart(2);
+    EXPECT_EQ(part.Content, data);
+    modAttachments::WriteFile(dir.file(part.Filename), part.Content, part.Encoding);
+    EXPECT_EQ(testing_support::TempFolder::read(dir.file(part.Filename)), data);
 }
