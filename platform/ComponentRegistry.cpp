@@ -51,11 +51,9 @@ typedef long (*Register)();
 
 std::string RegistrationFile(const std::string& programFolder) { return programFolder + "/Components.reg"; }
 
-Result<void> WriteRegistration(const std::string& programFolder, const std::string& className,
-                               const std::string& libraryFile) {
-    std::vector<Entry> entries = ReadEntries(programFolder);
-    std::erase_if(entries, [&](const Entry& e) { return SameClass(e.className, className); });
-    entries.push_back({className, libraryFile});
+namespace {
+
+Result<void> WriteEntries(const std::string& programFolder, const std::vector<Entry>& entries) {
     QByteArray text;
     for (const Entry& e : entries) text += QByteArray::fromStdString(e.className + "," + e.library + "\r\n");
     QSaveFile file(Q(RegistrationFile(programFolder)));
@@ -63,6 +61,32 @@ Result<void> WriteRegistration(const std::string& programFolder, const std::stri
         return RunError{errs::PermissionDenied, "Cannot write " + RegistrationFile(programFolder) + ": " +
                                                     file.errorString().toStdString()};
     return {};
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    if (a == b) return true;
+    const QString ca = QFileInfo(Q(a)).canonicalFilePath(), cb = QFileInfo(Q(b)).canonicalFilePath();
+    return !ca.isEmpty() && ca == cb;
+}
+
+}  // namespace
+
+Result<void> WriteRegistration(const std::string& programFolder, const std::string& className,
+                               const std::string& libraryFile) {
+    std::vector<Entry> entries = ReadEntries(programFolder);
+    std::erase_if(entries, [&](const Entry& e) { return SameClass(e.className, className); });
+    entries.push_back({className, libraryFile});
+    return WriteEntries(programFolder, entries);
+}
+
+Result<void> RemoveRegistration(const std::string& programFolder, const std::string& className,
+                                const std::string& libraryFile) {
+    std::vector<Entry> entries = ReadEntries(programFolder);
+    const size_t before = entries.size();
+    std::erase_if(entries,
+                  [&](const Entry& e) { return SameClass(e.className, className) && SameFile(e.library, libraryFile); });
+    if (entries.size() == before) return {};  // nothing of ours to remove
+    return WriteEntries(programFolder, entries);
 }
 
 std::string RegisteredLibrary(const std::string& programFolder, const std::string& className) {

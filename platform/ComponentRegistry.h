@@ -34,6 +34,10 @@ std::string RegistrationFile(const std::string& programFolder);
 // Adds or replaces the class's entry; the file is replaced as a whole.
 Result<void> WriteRegistration(const std::string& programFolder, const std::string& className,
                                const std::string& libraryFile);
+// Drops the class's entry when it names libraryFile (the same file, by any path); other entries
+// stay. The file is replaced as a whole.
+Result<void> RemoveRegistration(const std::string& programFolder, const std::string& className,
+                                const std::string& libraryFile);
 // The library registered for the class ("" when none).
 std::string RegisteredLibrary(const std::string& programFolder, const std::string& className);
 

@@ -73,3 +73,14 @@ extern "C" __attribute__((visibility("default"))) long DllRegisterServerIn(const
 extern "C" __attribute__((visibility("default"))) long DllRegisterServer() {
     return DllRegisterServerIn(platform::ProgramFolder().c_str());
 }
+
+// Removes the class's entry again, when it names this library.
+extern "C" __attribute__((visibility("default"))) long DllUnregisterServerIn(const char* programFolder) {
+    const std::string self = OwnFile();
+    if (self.empty() || !programFolder) return 1;
+    return platform::RemoveRegistration(programFolder, kClassName, self) ? 0 : 1;
+}
+
+extern "C" __attribute__((visibility("default"))) long DllUnregisterServer() {
+    return DllUnregisterServerIn(platform::ProgramFolder().c_str());
+}

@@ -1,6 +1,7 @@
 #include "reminders/engine/clsDbXml.h"
 
 #include <cmath>
+#include <cstring>
 #include <random>
 
 #include "platform/CaseBlindPath.h"
@@ -64,6 +65,11 @@ std::string SafePlain(const std::string& v) {
     }
     return out;
 }
+
+// An alarm before midnight of its event's day may be held as a plain difference (-0.0139 is twenty
+// minutes before midnight); its text would lose the minus and read back as 00:20. It is stored as
+// the day before and its time of day ("1899-12-29 23:40"), which reads back as the same moment.
+zorbel::Date WithItsDay(zorbel::Date d) { return d < 0 && d > -1 ? zorbel::Combine(-1, 1 + d) : d; }
 
 std::string Num(long n) { return std::to_string(n); }
 std::string Bool(bool b) { return b ? "-1" : "0"; }
@@ -142,7 +148,7 @@ std::string clsDbXml::TransferObjectToXML(const clsEvent& e) {
     out += "<Zorbel2>\r\n\t<EVENT>\r\n";
     AddLine(out, "IDCode", SafePlain(e.IDCode));
     AddLine(out, "AlarmSet", Bool(e.AlarmSet()));
-    AddLine(out, "AlarmTime", zorbel::FormatIsoDateTime(e.AlarmTime()));
+    AddLine(out, "AlarmTime", zorbel::FormatIsoDateTime(WithItsDay(e.AlarmTime())));
     AddLine(out, "DayNumber", Num(e.Daynumber()));
     AddLine(out, "DayOfMonth", Num(e.DayOfMonth()));
     AddLine(out, "DayOfWeek", Num(e.DayOfWeek()));
@@ -259,20 +265,33 @@ void clsDbXml::LoadDB(const std::string& vDBName, bool NoClear, bool ReadOnly) {
     if (!NoClear) AllEvents.clear();
 
     std::string text;
-    if (!files.ReadTextFile(vDBName, text) && files.FileExists(vDBName))
+    bool unreadable = false;
+    if (!files.ReadTextFile(vDBName, text) && files.FileExists(vDBName)) {
         SharedLog().LogError(files.LastError(), "LoadDB", kModule);
+        unreadable = true;
+    }
 
     const std::string owner = modZorbel::OwnerSetting();
     const std::string self = IsSharedDB ? owner : std::string();
     std::shared_ptr<clsLayers> layers = IsSharedDB ? modZorbel::Layers() : nullptr;
     static const std::string kEnd = "</EVENT>";
     size_t from = 0;
+    long blocks = 0;
     while (from < text.size()) {
         size_t cut = text.find(kEnd, from);
         const size_t end = cut == std::string::npos ? text.size() : cut;
         const std::string piece = text.substr(from, end - from);
         from = cut == std::string::npos ? text.size() : cut + kEnd.size();
         if (htmltags::FindNoCase(piece, "<EVENT>") == std::string::npos) continue;
+        if (cut == std::string::npos) {
+            // A file cut short: the event it ends in lost its later values, and read as it stands it
+            // would become an event of the zero date.
+            SharedLog().LogError(RunError{errs::InputPastEnd, "The last event of " + vDBName +
+                                                                  " is cut short and was not loaded"},
+                                 "LoadDB", kModule);
+            continue;
+        }
+        ++blocks;
 
         EventPtr e = TransferXMLToObject(piece);
         if (e->Owner() == "Single") e->setOwner(owner);
@@ -289,7 +308,43 @@ void clsDbXml::LoadDB(const std::string& vDBName, bool NoClear, bool ReadOnly) {
                                  "LoadDB", kModule);
         AllEvents.push_back(std::move(e));
     }
-    (void)ReadOnly;
+    // A store that is saved back must not replace a file it could not read with an empty one: such
+    // a file is set aside under a dated name and the store starts empty.
+    if (!ReadOnly && blocks == 0 && (unreadable || !LooksLikeEventFile(text))) SetAside(vDBName);
+}
+
+bool clsDbXml::LooksLikeEventFile(const std::string& text) {
+    // An empty store is written as the declaration alone; a file of nothing but blanks is empty too.
+    std::string rest = text;
+    if (size_t d = rest.find(kDeclaration); d != std::string::npos) rest.erase(d, std::strlen(kDeclaration));
+    return rest.find_first_not_of(" \t\r\n") == std::string::npos;
+}
+
+void clsDbXml::SetAside(const std::string& file) {
+    auto& files = SharedFiles();
+    if (!files.FileExists(file)) return;
+    const std::string folder = cSharedFileSubs::PathOnly(file);
+    std::string name = cSharedFileSubs::FileOnly(file);
+    std::string ext;
+    if (size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0) {
+        ext = name.substr(dot);
+        name.resize(dot);
+    }
+    const std::string stamp = platform::Now().toString("yyyyMMdd-HHmmss").toStdString();
+    for (int n = 0; n < 100; ++n) {
+        const std::string aside =
+            folder + name + " unreadable " + stamp + (n ? " " + std::to_string(n) : std::string()) + ext;
+        if (files.FileExists(aside)) continue;
+        if (files.MoveFile(file, aside)) {
+            SharedLog().LogError(RunError{errs::InvalidCall, file + " holds no readable event; it was set aside as " +
+                                                                 aside + " and the store starts empty"},
+                                 "LoadDB", kModule);
+            storeFileDate_ = QDateTime();
+        } else {
+            SharedLog().LogError(files.LastError(), "LoadDB", kModule);
+        }
+        return;
+    }
 }
 
 std::string clsDbXml::FileText() const {

@@ -49,6 +49,10 @@ public:
 
 private:
     std::string UniqueIDCode() const;
+    // Whether a file that gave no event is an empty store (the declaration alone, or blank).
+    static bool LooksLikeEventFile(const std::string& text);
+    // Moves an unreadable store file out of the way under a dated name, so it is never saved over.
+    void SetAside(const std::string& file);
     long SeekEventIndex(const std::string& IDCode) const;  // 0-based; -1 when absent
 
     std::string storeFilename_;

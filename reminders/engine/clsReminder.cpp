@@ -188,6 +188,15 @@ void clsReminder::DisplayAlarms(const DbPtr& Events) {
     const QDateTime now = platform::Now();
     const long long thisMinute =
         static_cast<long long>(modShared::TodayOnly()) * 1440 + now.time().hour() * 60 + now.time().minute();
+    // The clock's minute one real minute ago. When a daylight-saving change has just skipped an
+    // hour it reads an hour earlier, and alarms due in the skipped minutes, which no clock ever
+    // showed, fire now, once.
+    const QDateTime before = now.addSecs(-60);
+    const long long lastMinute = static_cast<long long>(DayNumber(before.date())) * 1440 +
+                                 before.time().hour() * 60 + before.time().minute();
+    auto due = [&](long long minute) {
+        return minute == thisMinute || (thisMinute - lastMinute > 1 && minute > lastMinute && minute < thisMinute);
+    };
     // Only the user's own events may start a program or open a document: a file named in someone
     // else's shared event is shown as an ordinary alarm instead.
     const bool ownEvents = Events == modZorbel::LocalDB();
@@ -197,7 +206,7 @@ void clsReminder::DisplayAlarms(const DbPtr& Events) {
     const std::vector<EventPtr> events = Events->AllEvents;
     for (const EventPtr& e : events) {
         if (!e || e->Deleted || !e->AlarmSet()) continue;
-        if (zorbel::AlarmMinute(e->DueDate(), e->AlarmTime()) != thisMinute) continue;
+        if (!due(zorbel::AlarmMinute(e->DueDate(), e->AlarmTime()))) continue;
         if (e->ExecFile && ownEvents) {
             runList.push_back(e);
         } else {

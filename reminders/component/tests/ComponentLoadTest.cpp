@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QLibrary>
 #include <QLibraryInfo>
 #include <string>
 #include <vector>
@@ -141,4 +142,29 @@ TEST_F(ComponentLoad, ScanRaisesMailTodayUpcomingAndAllInOrder) {
     ASSERT_EQ(heard.size(), 3u);
     EXPECT_EQ(heard[0], "today [Team call][Meeting at 14:30]");
     z.ShutDown();
+}
+
+TEST_F(ComponentLoad, UnregisterRemovesOnlyItsOwnEntry) {
+    QLibrary lib(QString::fromStdString(kLibrary));
+    ASSERT_TRUE(lib.load()) << lib.errorString().toStdString();
+    using Entry = long (*)(const char*);
+    auto unregisterIn = reinterpret_cast<Entry>(lib.resolve("DllUnregisterServerIn"));
+    ASSERT_TRUE(unregisterIn);
+    ASSERT_TRUE(lib.resolve("DllUnregisterServer"));
+
+    ASSERT_TRUE(platform::WriteRegistration(dir.path(), "Other.clsThing", dir.file("libOther.so")));
+    ASSERT_TRUE(platform::RegisterComponentLibrary(kLibrary));
+    ASSERT_EQ(platform::RegisteredLibrary(dir.path(), kClass), kLibrary);
+
+    EXPECT_EQ(unregisterIn(dir.path().c_str()), 0);
+    EXPECT_EQ(platform::RegisteredLibrary(dir.path(), kClass), "");
+    EXPECT_EQ(platform::RegisteredLibrary(dir.path(), "Other.clsThing"), dir.file("libOther.so"));
+    EXPECT_EQ(platform::CreateComponent(kClass).status, platform::CreateStatus::NotRegistered);
+    // Nothing left to remove is no failure.
+    EXPECT_EQ(unregisterIn(dir.path().c_str()), 0);
+
+    // The class registered to another library is that library's entry: it stays.
+    ASSERT_TRUE(platform::WriteRegistration(dir.path(), kClass, dir.file("elsewhere/libZorbelLib.so")));
+    EXPECT_EQ(unregisterIn(dir.path().c_str()), 0);
+    EXPECT_EQ(platform::RegisteredLibrary(dir.path(), kClass), dir.file("elsewhere/libZorbelLib.so"));
 }

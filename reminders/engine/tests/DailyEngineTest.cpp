@@ -4,7 +4,10 @@
 
 #include <QApplication>
 #include <QListWidget>
+#include <cstdlib>
+#include <ctime>
 #include <map>
+#include <optional>
 
 #include "EngineFixture.h"
 #include "platform/Dialogs.h"
@@ -217,6 +220,68 @@ TEST_F(DailyEngine, AlarmBeforeMidnightFiresTheEveningBefore) {
     platform::SetFixedNow(QDateTime(QDate(2024, 5, 16), QTime(23, 40, 5)));
     clsReminder().DisplayAlarms(modZorbel::LocalDB());
     EXPECT_TRUE(windows[2]->unloaded);
+}
+
+// The local zone of the process, for one test.
+class LocalZone {
+public:
+    explicit LocalZone(const char* tz) {
+        if (const char* old = std::getenv("TZ")) old_ = old;
+        ::setenv("TZ", tz, 1);
+        ::tzset();
+    }
+    ~LocalZone() {
+        if (old_) ::setenv("TZ", old_->c_str(), 1);
+        else ::unsetenv("TZ");
+        ::tzset();
+    }
+
+private:
+    std::optional<std::string> old_;
+};
+
+TEST_F(DailyEngine, AlarmInTheSkippedHourFiresOnceRightAfterTheChange) {
+    LocalZone zone("Europe/Berlin");  // 31 March 2024: 02:00 becomes 03:00
+    auto skipped = Add("1", "In the gap", D(2024, 3, 31));
+    skipped->setAlarmSet(true);
+    skipped->setAlarmTime(zorbel::ParseIsoDateTime("1899-12-30 02:30").value());
+    auto after = Add("2", "At three", D(2024, 3, 31));
+    after->setAlarmSet(true);
+    after->setAlarmTime(zorbel::ParseIsoDateTime("1899-12-30 03:00").value());
+    const struct {
+        QTime at;
+        std::vector<std::string> fired;
+    } cases[] = {
+        {QTime(1, 58, 30), {}},
+        {QTime(1, 59, 30), {}},
+        {QTime(3, 0, 10), {"In the gap", "At three"}},
+        {QTime(3, 0, 50), {"In the gap", "At three"}},
+        {QTime(3, 1, 10), {}},
+        {QTime(3, 30, 0), {}},
+    };
+    for (const auto& c : cases) {
+        windows.clear();
+        platform::SetFixedNow(QDateTime(QDate(2024, 3, 31), c.at));
+        clsReminder().DisplayAlarms(modZorbel::LocalDB());
+        ASSERT_EQ(windows.size(), 3u);
+        EXPECT_EQ(windows[2]->lines, c.fired) << c.at.toString().toStdString();
+    }
+}
+
+TEST_F(DailyEngine, AlarmBeforeMidnightSurvivesSaveAndReload) {
+    auto e = Add("1", "Night train", D(2024, 5, 16));
+    e->setAlarmSet(true);
+    e->setDueTime(zorbel::ParseIsoDateTime("1899-12-30 00:10").value());
+    // As an editor computes it: the due time less the warning, a plain difference below zero.
+    e->setAlarmTime(e->DueTime() - 30.0 / 1440.0);
+    ASSERT_TRUE(modZorbel::LocalDB()->SaveDB());
+    modZorbel::LocalDB()->LoadDB(modZorbel::LocalDB()->DBFilename());
+    ASSERT_EQ(modZorbel::LocalDB()->AllEvents.size(), 1u);
+    EXPECT_EQ(zorbel::FormatIsoDateTime(modZorbel::LocalDB()->AllEvents[0]->AlarmTime()), "1899-12-29 23:40");
+
+    platform::SetFixedNow(QDateTime(QDate(2024, 5, 15), QTime(23, 40, 5)));
+    clsReminder().DisplayAlarms(modZorbel::LocalDB());
+    EXPECT_EQ(windows[2]->lines, std::vector<std::string>{"Night train"});
 }
 
 TEST_F(DailyEngine, OnlyOwnEventsRunFiles) {

@@ -1,6 +1,7 @@
 // The event file: its exact form, the tolerant reader, codes, deletion marks and owner-wide edits.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <fstream>
 #include <set>
 
@@ -158,14 +159,56 @@ TEST_F(EventStore, LowerCaseEndOfBlockJoinsTwoBlocksAndCutFileKeepsItsHead) {
     EXPECT_EQ(db->AllEvents[0]->IDCode, "1");
     EXPECT_EQ(db->AllEvents[0]->Desc(), "one");
 
+    // A file cut short keeps its whole events; the one it ends in is logged and dropped, never
+    // loaded as an event of the zero date.
     const std::string full = Fixture("Events.xml");
     const std::string cut = full.substr(0, full.find("<Owner>", full.find("099999")) + 3);
     auto partial = Load(cut);
-    ASSERT_EQ(partial->RecordCount(), 2);
-    EXPECT_EQ(partial->AllEvents[1]->IDCode, "099999");
-    EXPECT_EQ(partial->AllEvents[1]->MonthNumber(), 0);
-    EXPECT_EQ(partial->AllEvents[1]->DayOfMonth(), 31);
-    EXPECT_FALSE(partial->AllEvents[1]->Recurring());
+    ASSERT_EQ(partial->RecordCount(), 1);
+    EXPECT_NE(partial->AllEvents[0]->IDCode, "099999");
+    EXPECT_NE(Log().find(" is cut short and was not loaded"), std::string::npos);
+}
+
+TEST_F(EventStore, UnreadableFileIsSetAsideNeverSavedOver) {
+    const std::string valid = Fixture("Events.xml");
+    QByteArray utf16;
+    for (unsigned char c : valid) utf16.append(char(c)).append('\0');
+    std::string noise;
+    for (int i = 0; i < 4096; ++i) noise += char((i * 131 + 7) % 256);
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"random bytes", noise},
+        {"an HTML page", "<!DOCTYPE html>\r\n<html><body><h1>502 Bad Gateway</h1></body></html>\r\n"},
+        {"UTF-16 text", std::string("\xFF\xFE", 2) + utf16.toStdString()},
+    };
+    for (const auto& c : cases) {
+        testing_support::TempFolder folder;
+        platform::SetFixedNow(QDateTime(QDate(2024, 5, 15), QTime(10, 0, 7)));
+        const std::string file = folder.write("Events.xml", c.bytes);
+        auto db = std::make_shared<clsDbXml>();
+        db->LoadDB(file);
+        EXPECT_EQ(db->RecordCount(), 0) << c.what;
+        const std::string aside = folder.file("Events unreadable 20240515-100007.xml");
+        EXPECT_EQ(testing_support::TempFolder::read(aside), c.bytes) << c.what;
+        EXPECT_NE(Log().find(file + " holds no readable event; it was set aside as " + aside), std::string::npos)
+            << c.what;
+        // Start-up goes on with an empty store, and saving it leaves the set-aside file alone.
+        ASSERT_TRUE(db->SaveDB());
+        EXPECT_EQ(testing_support::TempFolder::read(aside), c.bytes) << c.what;
+        EXPECT_EQ(testing_support::TempFolder::read(file).find("<EVENT>"), std::string::npos);
+    }
+
+    // An empty store (the declaration alone, or no text) is no damage: it stays where it is.
+    for (const std::string text : {std::string("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n"),
+                                   std::string(), std::string("\r\n")}) {
+        testing_support::TempFolder folder;
+        const std::string file = folder.write("Events.xml", text);
+        auto db = std::make_shared<clsDbXml>();
+        db->LoadDB(file);
+        EXPECT_EQ(QDir(QString::fromStdString(folder.path())).entryList(QDir::Files).size(), 1) << text;
+    }
 }
 
 TEST_F(EventStore, PlainValuesThatWouldBreakTheFileAreKeptReadable) {
