@@ -1,9 +1,13 @@
 // bench-link: mail_model
 // The folder cache on big folders: filling from cache.xml, reconciling a filled cache with the
 // folder's files, filling from the files alone and writing cache.xml, in messages per second, with
-// the process's peak memory.
+// the process's peak memory. BareStat is the floor a cached listing is held against: the folder
+// read and every file's stat, nothing else (the cached listings aim at three times that or less).
 #include <benchmark/benchmark.h>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -130,6 +134,22 @@ void ReconcileFilledCache(benchmark::State& state) {
     PeakMemory(state);
 }
 
+void BareStat(benchmark::State& state) {
+    const std::string folder = Folder(int(state.range(0)));
+    for (auto _ : state) {
+        DIR* dir = ::opendir(folder.c_str());
+        const int fd = ::dirfd(dir);
+        long files = 0;
+        while (dirent* e = ::readdir(dir)) {
+            struct stat st;
+            if (::fstatat(fd, e->d_name, &st, 0) == 0 && S_ISREG(st.st_mode)) ++files;
+        }
+        ::closedir(dir);
+        benchmark::DoNotOptimize(files);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 // Downloaded messages stored one after another into a big folder: a new name, then the file.
 void SaveIntoBigFolder(benchmark::State& state) {
     const std::string folder = Folder(int(state.range(0)));
@@ -149,6 +169,7 @@ void SaveIntoBigFolder(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(SaveIntoBigFolder)->Arg(1000)->Arg(10000)->Arg(50000)->Iterations(500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BareStat)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(FillFromCacheFile)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReconcileFilledCache)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(FillFromFiles)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -91,8 +92,8 @@ bool ListingOutlivesItsTick(const timespec& mtime, const timespec& listedAt) {
     return mtime.tv_sec < listedAt.tv_sec || (mtime.tv_sec == listedAt.tv_sec && mtime.tv_nsec < listedAt.tv_nsec);
 }
 
-// The existing name in `folder` that equals `name` but for case, or "" when there is none.
-std::string FindVariant(const std::string& folder, const std::string& name) {
+// The existing names in `folder` that equal `name` but for case, sorted by bytes.
+std::vector<std::string> FindVariants(const std::string& folder, const std::string& name) {
     timespec listedAt{};
     ::clock_gettime(CLOCK_REALTIME_COARSE, &listedAt);
     struct stat st;
@@ -102,7 +103,7 @@ std::string FindVariant(const std::string& folder, const std::string& name) {
     auto it = cache.find(folder);
     if (it != cache.end() && Matches(it->second, st)) {
         auto hit = it->second.byFolded.find(wanted);
-        return hit == it->second.byFolded.end() ? std::string() : hit->second.front();
+        return hit == it->second.byFolded.end() ? std::vector<std::string>() : hit->second;
     }
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) return {};
@@ -112,8 +113,8 @@ std::string FindVariant(const std::string& folder, const std::string& name) {
         AddName(entry, e->d_name);
     }
     ::closedir(dir);
-    std::string found;
-    if (auto hit = entry.byFolded.find(wanted); hit != entry.byFolded.end()) found = hit->second.front();
+    std::vector<std::string> found;
+    if (auto hit = entry.byFolded.find(wanted); hit != entry.byFolded.end()) found = hit->second;
     if (ListingOutlivesItsTick(st.st_mtim, listedAt)) {
         if (cache.size() > 256) cache.clear();
         entry.dev = st.st_dev;
@@ -124,6 +125,12 @@ std::string FindVariant(const std::string& folder, const std::string& name) {
         cache.erase(it);
     }
     return found;
+}
+
+// The existing name in `folder` that equals `name` but for case, or "" when there is none.
+std::string FindVariant(const std::string& folder, const std::string& name) {
+    std::vector<std::string> all = FindVariants(folder, name);
+    return all.empty() ? std::string() : all.front();
 }
 
 // One change of our own to a folder's names. Made before the change, it notes whether the folder's
@@ -160,27 +167,30 @@ private:
     std::vector<std::string> added_, dropped_;
 };
 
-QDateTime LocalFromSeconds(time_t secs) {
-    return QDateTime::fromSecsSinceEpoch(qint64(secs)).toLocalTime();
-}
-
-FileFacts FactsFrom(const struct statx& sx) {
+FileFacts FactsFrom(const struct statx& sx, LocalTimes& times, bool birthTime) {
     FileFacts f;
     f.isFolder = S_ISDIR(sx.stx_mode);
     f.size = std::int64_t(sx.stx_size);
     f.mode = sx.stx_mode;
-    f.modified = LocalFromSeconds(time_t(sx.stx_mtime.tv_sec));
-    f.created = (sx.stx_mask & STATX_BTIME) ? LocalFromSeconds(time_t(sx.stx_btime.tv_sec))
-                                             : LocalFromSeconds(time_t(sx.stx_ctime.tv_sec));
+    f.modifiedSecs = std::int64_t(sx.stx_mtime.tv_sec);
+    f.modified = times.FromSeconds(f.modifiedSecs);
+    if (birthTime)
+        f.created = times.FromSeconds((sx.stx_mask & STATX_BTIME) ? std::int64_t(sx.stx_btime.tv_sec)
+                                                                  : std::int64_t(sx.stx_ctime.tv_sec));
     return f;
 }
 
-bool StatAt(int dirfd, const char* path, FileFacts& out) {
+bool StatAt(int dirfd, const char* path, FileFacts& out, LocalTimes& times, bool birthTime = true) {
     struct statx sx;
-    if (::statx(dirfd, path, 0, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return false;
-    out = FactsFrom(sx);
+    if (::statx(dirfd, path, 0, birthTime ? STATX_BASIC_STATS | STATX_BTIME : STATX_BASIC_STATS, &sx) != 0)
+        return false;
+    out = FactsFrom(sx, times, birthTime);
     return true;
 }
+
+// ".<target name, at most 200 bytes>.new-XXXXXX", as CreateReplacement makes them.
+constexpr std::string_view kReplacementMark = ".new-";
+constexpr std::size_t kReplacementSuffix = 6;
 
 char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
@@ -228,6 +238,7 @@ RunError ErrorFromErrno(int e) {
     case EXDEV: return MakeError(errs::RenameAcrossDrives);
     case ENOMEM: return MakeError(errs::OutOfMemory);
     case EBADF: return MakeError(errs::BadFileName);
+    case ENAMETOOLONG: return RunError{errs::BadFileName, "File name too long"};
     default: return MakeError(errs::PathFileAccess);
     }
 }
@@ -280,32 +291,107 @@ std::string ResolvePath(std::string_view in) {
     return out;
 }
 
+LocalTimes::LocalTimes() { ::tzset(); }
+
+int LocalTimes::OffsetAt(std::int64_t secs) {
+    // Zones change their offset on the quarter hour at the finest.
+    const std::int64_t bucket = secs >= 0 ? secs / 900 : -((899 - secs) / 900);
+    if (bucket == lastBucket_) return lastOffset_;
+    const time_t t = time_t(secs);
+    struct tm tm {};
+    if (::localtime_r(&t, &tm) == nullptr) return 0;
+    lastBucket_ = bucket;
+    lastOffset_ = int(tm.tm_gmtoff);
+    return lastOffset_;
+}
+
+QDateTime LocalTimes::FromSeconds(std::int64_t secs) {
+    return QDateTime::fromSecsSinceEpoch(qint64(secs), Qt::OffsetFromUTC, OffsetAt(secs));
+}
+
+QDateTime LocalTimes::FromWallTime(const QDate& date, const QTime& time) {
+    if (!date.isValid() || !time.isValid()) return QDateTime(date, time);
+    const std::int64_t wall = (date.toJulianDay() - 2440588) * 86400 + time.msecsSinceStartOfDay() / 1000;
+    const int offset = OffsetAt(wall - OffsetAt(wall));
+    return QDateTime(date, time, Qt::OffsetFromUTC, offset);
+}
+
 std::optional<FileFacts> Stat(std::string_view path) {
     std::string p = ResolvePath(path);
     if (p.empty()) return std::nullopt;
     FileFacts f;
-    if (!StatAt(AT_FDCWD, p.c_str(), f)) return std::nullopt;
+    LocalTimes times;
+    if (!StatAt(AT_FDCWD, p.c_str(), f, times)) return std::nullopt;
     return f;
 }
 
+bool IsReplacementName(std::string_view name) {
+    if (name.size() < 1 + 1 + kReplacementMark.size() + kReplacementSuffix || name[0] != '.') return false;
+    const std::size_t mark = name.size() - kReplacementSuffix - kReplacementMark.size();
+    if (name.substr(mark, kReplacementMark.size()) != kReplacementMark) return false;
+    for (char c : name.substr(name.size() - kReplacementSuffix))
+        if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+    return true;
+}
+
 Result<std::vector<DirEntry>> ListFolder(std::string_view folderIn, std::string_view pattern) {
+    return ListFolder(folderIn, pattern, ListOptions{});
+}
+
+Result<std::vector<DirEntry>> ListFolder(std::string_view folderIn, std::string_view pattern,
+                                         const ListOptions& options) {
     std::string folder = ResolvePath(folderIn);
     if (folder.empty()) folder = ".";
     if (int e = Fault(FileOp::List, folder)) return ErrorFromErrno(e);
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) return ErrorFromErrno(errno);
     int dfd = ::dirfd(dir);
+    LocalTimes times;
     std::vector<DirEntry> entries;
-    while (dirent* e = ::readdir(dir)) {
+    std::vector<std::string> stale;
+    timespec now{};
+    if (options.removeStaleReplacements) ::clock_gettime(CLOCK_REALTIME, &now);
+    int readErrno = 0;
+    for (;;) {
+        errno = 0;
+        const dirent* e = ::readdir(dir);
+        if (!e) {
+            readErrno = errno;
+            break;
+        }
         if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+        if (options.removeStaleReplacements && IsReplacementName(e->d_name)) {
+            struct stat st;
+            if (::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+                st.st_mtim.tv_sec + 60 < now.tv_sec)
+                stale.emplace_back(e->d_name);
+            continue;
+        }
         if (!WildcardMatch(pattern, e->d_name)) continue;
         DirEntry entry;
         entry.name = e->d_name;
-        if (!StatAt(dfd, e->d_name, entry.facts)) continue;  // vanished or a dangling link
+        if (!StatAt(dfd, e->d_name, entry.facts, times, options.birthTime)) continue;  // vanished or a dangling link
         entries.push_back(std::move(entry));
     }
     ::closedir(dir);
+    // A folder that fails part-way was not listed: what it gave is not all it holds.
+    if (readErrno != 0) return ErrorFromErrno(readErrno);
+    for (const std::string& name : stale) {
+        if (Fault(FileOp::Remove, folder + "/" + name)) continue;
+        OwnChange change(folder);
+        change.Dropped(name);
+        change.Done(::unlinkat(AT_FDCWD, (folder + "/" + name).c_str(), 0) == 0);
+    }
     return entries;
+}
+
+std::string FitFileName(std::string_view stem, std::string_view tail, std::size_t limit) {
+    if (stem.size() + tail.size() <= limit) return std::string(stem) + std::string(tail);
+    std::size_t keep = tail.size() >= limit ? 0 : limit - tail.size();
+    // Never end in the middle of a character: back off over continuation bytes.
+    while (keep > 0 && keep < stem.size() && (static_cast<unsigned char>(stem[keep]) & 0xC0) == 0x80) --keep;
+    while (keep > 0 && (stem[keep - 1] == ' ' || stem[keep - 1] == '\t')) --keep;
+    return std::string(stem.substr(0, keep)) + std::string(tail);
 }
 
 bool IsReadOnly(std::string_view path) {
@@ -449,18 +535,24 @@ Result<void> MoveFile(std::string_view fromIn, std::string_view toIn) {
     std::string target = (folder == "/" ? "/" : folder + "/") + name;
     if (ParentOf(to) == "." && to.find('/') == std::string::npos) target = name;
 
+    // The name is taken when a file bears it exactly, or when only other files bear it in another
+    // case; when one of its case variants is the source itself, the rename only changes the case of
+    // that one file, whatever other variants there are.
     std::string existing;
     struct stat st;
-    if (::lstat(target.c_str(), &st) == 0)
-        existing = target;
-    else if (std::string v = FindVariant(folder, name); !v.empty())
-        existing = (folder == "/" ? "/" : folder + "/") + v;
-    if (!existing.empty()) {
+    auto sameAsSource = [&src](const std::string& path) {
         struct stat ex;
-        bool same = ::lstat(existing.c_str(), &ex) == 0 && ex.st_dev == src.st_dev && ex.st_ino == src.st_ino;
-        if (!same) return MakeError(errs::FileExists);
-        if (existing == target && from == target) return {};  // onto itself
-        // Only the case differs: rename the one file.
+        return ::lstat(path.c_str(), &ex) == 0 && ex.st_dev == src.st_dev && ex.st_ino == src.st_ino;
+    };
+    if (::lstat(target.c_str(), &st) == 0) {
+        if (!sameAsSource(target)) return MakeError(errs::FileExists);
+        if (from == target) return {};  // onto itself
+        existing = target;
+    } else if (std::vector<std::string> variants = FindVariants(folder, name); !variants.empty()) {
+        const std::string prefix = folder == "/" ? "/" : folder + "/";
+        for (const std::string& v : variants)
+            if (sameAsSource(prefix + v)) existing = prefix + v;
+        if (existing.empty()) return MakeError(errs::FileExists);
     }
     if (int e = Fault(FileOp::Rename, from)) return Errno(e);
     const std::string fromFolder = ParentOf(from);

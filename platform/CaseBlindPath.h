@@ -9,6 +9,7 @@
 #include <time.h>
 
 #include <QDateTime>
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -31,12 +32,30 @@ std::string ResolvePath(std::string_view path);
 // Windows-style wildcard test ('*', '?'; "*.*" matches every name), case-blind.
 bool WildcardMatch(std::string_view pattern, std::string_view name);
 
+// Local times of many moments for the price of one look at the zone. A local time that the library
+// converts asks the system about its zone each time (a look at the zone file on disk); a listing
+// of tens of thousands of files takes the zone once and keeps the offsets it has met. The times it
+// gives carry their offset from UTC, so they show and compare like local ones.
+class LocalTimes {
+public:
+    LocalTimes();
+    QDateTime FromSeconds(std::int64_t secsSinceEpoch);
+    // A wall-clock time of this zone; its date and time stay exactly as given.
+    QDateTime FromWallTime(const QDate& date, const QTime& time);
+
+private:
+    int OffsetAt(std::int64_t secsSinceEpoch);
+    std::int64_t lastBucket_ = INT64_MIN;
+    int lastOffset_ = 0;
+};
+
 struct FileFacts {
     bool isFolder = false;
     std::int64_t size = 0;
     QDateTime modified;   // local time, whole seconds
     QDateTime created;    // birth time where the file system keeps one, otherwise the change time
     mode_t mode = 0;
+    std::int64_t modifiedSecs = 0;  // the same moment, seconds since the epoch
 };
 // Facts about the entry a (resolved) path names; nothing when there is no such entry.
 std::optional<FileFacts> Stat(std::string_view path);
@@ -45,9 +64,25 @@ struct DirEntry {
     std::string name;
     FileFacts facts;
 };
+struct ListOptions {
+    bool birthTime = true;  // fill `created`; a listing that never reads it skips it
+    // Remove replacement files that a crash left beside their targets (only the names this layer
+    // gives them, only when older than a minute).
+    bool removeStaleReplacements = false;
+};
 // The entries of a folder whose names match the pattern, in the order the folder yields them,
 // without "." and "..". Fails when the folder cannot be read.
 Result<std::vector<DirEntry>> ListFolder(std::string_view folder, std::string_view pattern = "*");
+Result<std::vector<DirEntry>> ListFolder(std::string_view folder, std::string_view pattern, const ListOptions& options);
+
+// Whether a name is one this layer gives a replacement file while it is written.
+bool IsReplacementName(std::string_view name);
+
+// File systems keep at most this many bytes of one name.
+inline constexpr std::size_t kMaxNameBytes = 255;
+// `stem` cut (on a UTF-8 character boundary, trailing blanks of the cut dropped) so that stem and
+// tail together fit in `limit` bytes; the tail (a time stamp, a counter, an extension) stays whole.
+std::string FitFileName(std::string_view stem, std::string_view tail, std::size_t limit = kMaxNameBytes);
 
 bool IsReadOnly(std::string_view path);          // the owner may not write it
 Result<void> MakeWritable(std::string_view path);  // gives the owner write permission

@@ -1,7 +1,10 @@
 #pragma once
-// The records of one folder, keyed by file name without regard to case, in the order they were
-// added. Look-ups are hashed and a removal shifts positions without folding any key again, so a
-// folder of tens of thousands of messages stays quick to keep in step with its files.
+// The records of one folder, keyed by file name, in the order they were added. A key is the file's
+// own name as it lies on disk: two files whose names differ only in case are two records. A look-up
+// takes the exact name first and falls back to a name that differs only in case when there is no
+// exact one. The case-blind index is built only when such a fallback is first asked for, so a folder
+// of tens of thousands of messages whose names all match exactly never folds a key.
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -24,48 +27,55 @@ public:
     }
     const std::string& KeyAt(int index) const { return items_.at(size_t(index - 1)).key; }
 
-    // False (and nothing changes) when the key is already there.
+    // False (and nothing changes) when the exact key is already there.
     bool Add(Ptr value, const std::string& key) {
-        std::string folded = platform::CollectionKeyFold(key);
-        if (keys_.count(folded)) return false;
-        keys_.emplace(std::move(folded), items_.size());
+        if (exact_.count(key)) return false;
+        exact_.emplace(key, items_.size());
+        if (foldedBuilt_) folded_[platform::CollectionKeyFold(key)].push_back(items_.size());
         items_.push_back(Entry{std::move(value), key});
         return true;
     }
-    bool Exists(const std::string& key) const { return keys_.count(platform::CollectionKeyFold(key)) != 0; }
+    bool HasExact(const std::string& key) const { return exact_.count(key) != 0; }
+    // The exact key, else the first added key that differs from it only in case; "" with neither.
+    std::string KeyFor(const std::string& key) const {
+        const long at = IndexOf(key);
+        return at < 0 ? std::string() : items_[size_t(at)].key;
+    }
+    bool Exists(const std::string& key) const { return IndexOf(key) >= 0; }
     Ptr Find(const std::string& key) const {
-        auto it = keys_.find(platform::CollectionKeyFold(key));
-        return it == keys_.end() ? nullptr : items_[it->second].value;
+        const long at = IndexOf(key);
+        return at < 0 ? nullptr : items_[size_t(at)].value;
     }
     bool Remove(const std::string& key) {
-        auto it = keys_.find(platform::CollectionKeyFold(key));
-        if (it == keys_.end()) return false;
-        const size_t at = it->second;
-        keys_.erase(it);
+        const long found = IndexOf(key);
+        if (found < 0) return false;
+        const size_t at = size_t(found);
+        exact_.erase(items_[at].key);
         items_.erase(items_.begin() + std::ptrdiff_t(at));
-        for (auto& [k, i] : keys_)
+        for (auto& [k, i] : exact_)
             if (i > at) --i;
+        DropFolded();
         return true;
     }
-    // Drops every record under one of the keys, in one pass.
+    // Drops every record under one of the exact keys, in one pass.
     void RemoveAll(const std::vector<std::string>& keys) {
         if (keys.empty()) return;
-        std::unordered_set<std::string> gone;
-        for (const std::string& k : keys) gone.insert(platform::CollectionKeyFold(k));
+        std::unordered_set<std::string> gone(keys.begin(), keys.end());
         std::vector<Entry> kept;
         kept.reserve(items_.size());
-        keys_.clear();
+        exact_.clear();
         for (Entry& e : items_) {
-            std::string folded = platform::CollectionKeyFold(e.key);
-            if (gone.count(folded)) continue;
-            keys_.emplace(std::move(folded), kept.size());
+            if (gone.count(e.key)) continue;
+            exact_.emplace(e.key, kept.size());
             kept.push_back(std::move(e));
         }
         items_.swap(kept);
+        DropFolded();
     }
     void Clear() {
         items_.clear();
-        keys_.clear();
+        exact_.clear();
+        DropFolded();
     }
 
     struct Entry {
@@ -96,8 +106,27 @@ public:
         for (const Entry& e : items_) out.push_back(e.value);
         return out;
     }
+    // The same, with each record's key.
+    std::vector<Entry> Entries() const { return items_; }
 
 private:
+    long IndexOf(const std::string& key) const {
+        if (auto it = exact_.find(key); it != exact_.end()) return long(it->second);
+        if (!foldedBuilt_) {
+            for (size_t i = 0; i < items_.size(); ++i) folded_[platform::CollectionKeyFold(items_[i].key)].push_back(i);
+            foldedBuilt_ = true;
+        }
+        auto it = folded_.find(platform::CollectionKeyFold(key));
+        if (it == folded_.end() || it->second.empty()) return -1;
+        return long(*std::min_element(it->second.begin(), it->second.end()));
+    }
+    void DropFolded() {
+        folded_.clear();
+        foldedBuilt_ = false;
+    }
+
     std::vector<Entry> items_;
-    std::unordered_map<std::string, size_t> keys_;
+    std::unordered_map<std::string, size_t> exact_;
+    mutable std::unordered_map<std::string, std::vector<size_t>> folded_;
+    mutable bool foldedBuilt_ = false;
 };

@@ -1,5 +1,7 @@
 #include "mail/model/clsCache.h"
 
+#include <sys/stat.h>
+
 #include <unordered_map>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "shared/cSHAREDDelay.h"
 #include "shared/cSharedFileSubs.h"
 #include "shared/cSharedHtmlTags.h"
+#include "shared/cSharedLogging.h"
 #include "shared/cSharedMath.h"
 
 namespace {
@@ -31,7 +34,7 @@ bool SameSecond(const QDateTime& a, const QDateTime& b) {
 
 // A stored file date. The form the cache writes is read digit by digit; the date parser, which is
 // many times slower, only sees anything else.
-QDateTime StoredDate(const std::string& text) {
+QDateTime StoredDate(const std::string& text, platform::LocalTimes& zone) {
     static constexpr std::string_view kShape = "dddd-dd-dd dd:dd:dd";
     bool plain = text.size() == kShape.size();
     for (size_t i = 0; plain && i < text.size(); ++i)
@@ -44,9 +47,10 @@ QDateTime StoredDate(const std::string& text) {
         };
         const QDate d(num(0, 4), num(5, 2), num(8, 2));
         const QTime t(num(11, 2), num(14, 2), num(17, 2));
-        if (d.isValid() && t.isValid()) return QDateTime(d, t);
+        if (d.isValid() && t.isValid()) return zone.FromWallTime(d, t);
     }
-    return QDateTime::fromString(QString::fromLatin1(text.c_str()), kDateForm);
+    const QDateTime parsed = QDateTime::fromString(QString::fromLatin1(text.c_str()), kDateForm);
+    return parsed.isValid() ? zone.FromWallTime(parsed.date(), parsed.time()) : parsed;
 }
 
 std::string Slashes(std::string s) {
@@ -151,17 +155,33 @@ private:
 
 }  // namespace
 
-// The folder's message files as one listing: names keyed without regard to case, with the facts the
-// listing gave, so no file is looked up again.
+// The folder's message files as one listing, with the facts the listing gave, so no file is looked
+// up again. Names are found exactly; a name that differs only in case is the fallback, and only for
+// a file that no record names exactly (two files may differ only in case: two messages).
 struct clsCache::Listing {
     std::string diskFolder;   // as it lies on disk, ending with '/'
     std::vector<platform::DirEntry> entries;
     std::vector<bool> held;   // still to be read
     std::unordered_map<std::string, size_t> byName;
+    mutable std::unordered_map<std::string, std::vector<size_t>> byFolded;  // built on first need
 
-    const platform::DirEntry* Find(const std::string& name) const {
-        auto it = byName.find(platform::CollectionKeyFold(name));
-        return it == byName.end() ? nullptr : &entries[it->second];
+    void Index() {
+        held.assign(entries.size(), true);
+        byName.reserve(entries.size());
+        for (size_t i = 0; i < entries.size(); ++i) byName.emplace(entries[i].name, i);
+    }
+    // The entry for a name: exact, else one in another case that `free` accepts; -1 with none.
+    template <class Free>
+    long Find(const std::string& name, Free free) const {
+        if (auto it = byName.find(name); it != byName.end()) return long(it->second);
+        if (byFolded.empty())
+            for (size_t i = 0; i < entries.size(); ++i)
+                byFolded[platform::CollectionKeyFold(entries[i].name)].push_back(i);
+        auto it = byFolded.find(platform::CollectionKeyFold(name));
+        if (it == byFolded.end()) return -1;
+        for (size_t i : it->second)
+            if (free(i)) return long(i);
+        return -1;
     }
 };
 
@@ -187,6 +207,7 @@ void clsCache::Clear(bool bDeleteDiskCache) {
     cacheFileName_.clear();
     filled_ = false;
     changed_ = false;
+    listFailed_ = false;
 }
 
 void clsCache::FillCache(StatusTextParent* ParentForm, const std::string& mailFolderName, const std::string& DiskPath) {
@@ -202,17 +223,28 @@ void clsCache::FillCache(StatusTextParent* ParentForm, const std::string& mailFo
 
     Listing listing;
     listing.diskFolder = cSharedFileSubs::AddSlashIfMissing(platform::ResolvePath(folderPath_));
-    if (auto listed = platform::ListFolder(listing.diskFolder, "*.EML"); listed) {
+    platform::ListOptions options;
+    options.birthTime = false;
+    options.removeStaleReplacements = true;  // left by a crash while a message was saved
+    if (auto listed = platform::ListFolder(listing.diskFolder, "*.EML", options); listed) {
         listing.entries = std::move(listed.value());
+        listFailed_ = false;
     } else {
+        // A folder that is there but cannot be listed is not an empty folder: the records stay as
+        // they are and cache.xml is left alone until a listing succeeds.
         trap(listed.error());
+        SharedLog().AddAction("Could not list " + listing.diskFolder + "; its cached records are kept", "FillCache",
+                              kModule);
+        listFailed_ = true;
+        Progress("Tidying up");
+        filling_ = false;
+        filled_ = true;
+        parent_ = nullptr;
+        return;
     }
     // Folders named like messages are not messages.
     std::erase_if(listing.entries, [](const platform::DirEntry& e) { return e.facts.isFolder; });
-    listing.held.assign(listing.entries.size(), true);
-    listing.byName.reserve(listing.entries.size());
-    for (size_t i = 0; i < listing.entries.size(); ++i)
-        listing.byName.emplace(platform::CollectionKeyFold(listing.entries[i].name), i);
+    listing.Index();
     Pump();
     long total = long(listing.entries.size());
     if (total > 100) {
@@ -224,24 +256,28 @@ void clsCache::FillCache(StatusTextParent* ParentForm, const std::string& mailFo
 
     auto readFile = [&](size_t i) {
         const platform::DirEntry& e = listing.entries[i];
-        AddNewMsg(modLoadSaveMsg::ReadMessageWithFacts(listing.diskFolder + e.name, true, e.facts));
+        auto rec = modLoadSaveMsg::ReadMessageWithFacts(listing.diskFolder + e.name, true, e.facts);
+        // A file that could not be read gives a record without a name: nothing to key it by.
+        if (!rec->Filename().empty()) MailCol.Add(std::move(rec), e.name);
     };
 
     if (!MailCol.empty()) {
         // Records stay only while their file is there with the date they were read at. The loop
         // works on a copy: the pumps below may let a window handler change the collection.
         std::vector<std::string> dropped;
-        const std::vector<MessageCollection::Ptr> records = MailCol.Snapshot();
+        const std::vector<MessageCollection::Entry> records = MailCol.Entries();
         long n = 0;
-        for (const MessageCollection::Ptr& rec : records) {
+        for (const MessageCollection::Entry& entry : records) {
             ++n;
-            const std::string name = KeyOf(rec->Filename());
-            auto it = listing.byName.find(platform::CollectionKeyFold(name));
-            if (it != listing.byName.end() && listing.held[it->second] &&
-                SameSecond(rec->FileDate, listing.entries[it->second].facts.modified)) {
-                listing.held[it->second] = false;
+            const MessageCollection::Ptr& rec = entry.value;
+            // A file renamed in case only is still the record's file, unless a record names it.
+            const long at = listing.Find(entry.key, [&](size_t i) {
+                return listing.held[i] && !MailCol.HasExact(listing.entries[i].name);
+            });
+            if (at >= 0 && listing.held[size_t(at)] && SameSecond(rec->FileDate, listing.entries[size_t(at)].facts.modified)) {
+                listing.held[size_t(at)] = false;
             } else {
-                dropped.push_back(name);
+                dropped.push_back(entry.key);
             }
             if (n % 10 == 0) {
                 Progress("Scanned " + std::to_string(n) + "/" + std::to_string(total) + " messages");
@@ -310,6 +346,7 @@ void clsCache::ReadCacheFile(const Listing& listing) {
                                                                                         : close - open - 10);
     }
 
+    platform::LocalTimes zone;  // one look at the zone for every stored date
     const std::string root = Slashes(modSubs::MessageStorePath);
     const std::string cacheFolder = platform::NormalizeSeparators(listing.diskFolder);
     const std::string givenFolder = Slashes(folderPath_);
@@ -331,14 +368,18 @@ void clsCache::ReadCacheFile(const Listing& listing) {
             relative = stored.substr(m + 10);
         }
         const std::string candidate = root + "/" + relative;
-        const std::string name = cSharedFileSubs::FileOnly(candidate);
+        std::string name = cSharedFileSubs::FileOnly(candidate);
         if (name.empty()) continue;
 
         std::string folder;
         if (mail_text::Lower(cSharedFileSubs::PathOnly(candidate)) == mail_text::Lower(cacheFolder) ||
             mail_text::Lower(cSharedFileSubs::PathOnly(candidate)) == mail_text::Lower(givenFolder)) {
-            // The cache's own folder: the listing already says which files are there.
-            if (!listing.Find(name)) continue;
+            // The cache's own folder: the listing already says which files are there. The record
+            // belongs to the file of its exact name, else to one in another case that no record
+            // has taken yet; the first record of a file stays.
+            const long at = listing.Find(name, [&](size_t i) { return !MailCol.HasExact(listing.entries[i].name); });
+            if (at < 0) continue;
+            name = listing.entries[size_t(at)].name;
             folder = folderPath_;
         } else {
             if (!files.FileExists(candidate)) continue;
@@ -346,13 +387,14 @@ void clsCache::ReadCacheFile(const Listing& listing) {
         }
 
         auto rec = std::make_shared<clsMessage>();
-        rec->setFilename(folder + mail_text::Lower(name));
+        // The name as it lies on disk; the record gives it back in the case of its read state.
+        rec->setFilename(folder + name);
         rec->Bayes = float(f.Number(kBayes));
         rec->setSize(float(f.Number(kSize)));
         rec->setReceiveDate(f.Text(kReceiveDate));
         rec->setSendDate(f.Text(kSendDate));
         if (f.Has(kFiledate))
-            rec->FileDate = StoredDate(f.Text(kFiledate));
+            rec->FileDate = StoredDate(f.Text(kFiledate), zone);
         rec->setRead(f.Flag(kRead));
         rec->Replied = f.Flag(kReplied);
         rec->HighPriority = f.Flag(kHighPriority);
@@ -380,9 +422,18 @@ void clsCache::AddNewMsg(std::shared_ptr<clsMessage> cMessage, bool /*SuppressDu
         ErrorTrap("AddNewMsg", kModule)(errs::ObjectRequired);
         return;
     }
-    const std::string key = KeyOf(cMessage->Filename());
+    const std::string key = KeyOf(cMessage->StoredFilename());
     // A file that could not be read gives a record without a name: nothing to key it by.
-    if (key.empty()) return;
+    if (key.empty() || MailCol.HasExact(key)) return;
+    // A name that differs from a held one only in case is the same file, unless both names are
+    // files of their own on disk (two messages).
+    if (const std::string held = MailCol.KeyFor(key); !held.empty()) {
+        const std::string folder = platform::NormalizeSeparators(cSharedFileSubs::PathOnly(cMessage->StoredFilename()));
+        struct stat a, b;
+        const bool twoFiles = ::lstat((folder + key).c_str(), &a) == 0 && ::lstat((folder + held).c_str(), &b) == 0 &&
+                              (a.st_dev != b.st_dev || a.st_ino != b.st_ino);
+        if (!twoFiles) return;
+    }
     if (MailCol.Add(std::move(cMessage), key)) changed_ = true;
 }
 
@@ -390,7 +441,8 @@ std::shared_ptr<clsMessage> clsCache::Record(const std::string& msgFilename) con
     return MailCol.Find(KeyOf(msgFilename));
 }
 
-void clsCache::RemoveMsg(const clsMessage& cMessage) { RemoveByFilename(cMessage.Filename()); }
+// By the record's own file name: in the case of its read state it may name another message.
+void clsCache::RemoveMsg(const clsMessage& cMessage) { RemoveByFilename(cMessage.StoredFilename()); }
 
 void clsCache::RemoveByFilename(const std::string& MsgFilename) {
     if (MailCol.Remove(KeyOf(MsgFilename))) changed_ = true;
@@ -428,6 +480,8 @@ void clsCache::WriteCache(bool EvenIfUnchanged) {
     ErrorTrap trap("WriteCache", kModule);
     if (!changed_ && !EvenIfUnchanged) return;
     if (folderPath_.empty()) return;
+    // The folder could not be listed: the records may not be all it holds.
+    if (listFailed_) return;
     if (store_settings::NoCache()) return;
     changed_ = false;
 
@@ -470,7 +524,9 @@ void clsCache::WriteCache(bool EvenIfUnchanged) {
     // A copy: the pump below may let a window handler change the collection.
     for (const MessageCollection::Ptr& rec : MailCol.Snapshot()) {
         out += "\t<MESSAGE>\r\n";
-        element("<Filename>", HtmlEncode(rec->Filename()), "</Filename>");
+        // The name of the file as it lies on disk, so a folder holding two names that differ only
+        // in case reads back into the right records.
+        element("<Filename>", HtmlEncode(rec->StoredFilename()), "</Filename>");
         element("<SIZE>", number(double(rec->Size())), "</SIZE>");
         if (rec->Bayes != 0) element("<Bayes>", number(double(rec->Bayes)), "</Bayes>");
         // The date the record was read at, not the file's date now: a file changed since then must

@@ -62,6 +62,7 @@ private:
     bool filling_ = false;
     bool filled_ = false;
     bool progressFailed_ = false;
+    bool listFailed_ = false;  // the last fill could not list the folder
     std::string folderPath_;
     std::string folderName_;
     std::string cacheFileName_;

@@ -96,6 +96,10 @@ public:
     // The stored path, in lower case when read and upper case when unread.
     std::string Filename() const;
     void setFilename(std::string v) { m_Filename = std::move(v); }
+    // The path as it was set: the name of the file on disk, whose case need not follow the read
+    // state (files left by other programs, a record marked but not yet saved). A folder may hold two
+    // files whose names differ only in case; this tells the record's own file from the other one.
+    const std::string& StoredFilename() const { return m_Filename; }
     const std::string& DestFolder() const { return m_DestFolder; }
     void setDestFolder(std::string v) { m_DestFolder = std::move(v); }
     const std::string& MessageBody() const { return m_MessageBody; }

@@ -1,5 +1,7 @@
 #include "mail/model/modLoadSaveMsg.h"
 
+#include <sys/stat.h>
+
 #include <cmath>
 
 #include "mail/model/TextBits.h"
@@ -24,6 +26,26 @@ void EndHeaderBlock(std::string& text) {
     }
     if (text.find("\r\n") == std::string::npos) text = mail_text::ReplaceAll(text, "\n", "\r\n");
     text += "\r\n\r\n";
+}
+
+// Whether any entry bears the name, in any case (a dangling link too).
+bool NameTaken(const std::string& path) {
+    struct stat st;
+    return ::lstat(platform::ResolvePath(path).c_str(), &st) == 0;
+}
+
+// The path with " 1", " 2", ... before its extension: the first that no entry bears in any case,
+// cut to the file system's limit where needed.
+std::string UnusedVariant(const std::string& path) {
+    const std::string folder = cSharedFileSubs::PathOnly(path);
+    const std::string name = cSharedFileSubs::FileOnly(path);
+    const size_t dot = name.rfind('.');
+    const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+    const std::string ext = dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot);
+    for (long n = 1;; ++n) {
+        const std::string candidate = folder + platform::FitFileName(stem, " " + std::to_string(n) + ext);
+        if (!NameTaken(candidate)) return candidate;
+    }
 }
 
 }  // namespace
@@ -93,10 +115,15 @@ bool SaveMessage(clsMessage& Message) {
         trap(errs::BadFileName);
         return false;
     }
-    const std::string target = platform::NormalizeSeparators(folder + name);
-    // The file as it lies on disk now, in whatever case its name has.
-    const std::string existing = platform::ResolvePath(target);
-    const bool hasOld = platform::Stat(existing).has_value();
+    std::string target = platform::NormalizeSeparators(folder + name);
+    // The record's own file: the name it was stored under, exactly; only when no file bears that
+    // name, and the record was read from a file, is one that differs from it in case taken. A folder
+    // may hold two messages whose names differ only in case, and saving one must never reach the
+    // other; a record never stored has no file of its own to find.
+    const std::string stored = platform::NormalizeSeparators(Message.StoredFilename());
+    const std::string existing = platform::ResolvePath(stored);
+    const bool byOwnName = cSharedFileSubs::FileOnly(existing) == cSharedFileSubs::FileOnly(stored);
+    const bool hasOld = (byOwnName || Message.FileDate.isValid()) && platform::Stat(existing).has_value();
 
     // A record read for its headers holds no body: written back, it would cut the message short.
     if (Message.HeaderOnly) {
@@ -114,6 +141,9 @@ bool SaveMessage(clsMessage& Message) {
         return false;
     }
 
+    // A new file never takes a name another file holds, in any case.
+    if (!hasOld && NameTaken(target)) target = UnusedVariant(target);
+
     // The new text replaces the old file in one step (written beside it, then renamed over it); a
     // change of read state then renames that one file to its name in the new case.
     if (Result<void> w = platform::ReplaceFileContents(hasOld ? existing : target, text); !w) {
@@ -121,11 +151,18 @@ bool SaveMessage(clsMessage& Message) {
         return false;
     }
     if (hasOld && existing != target) {
-        if (Result<void> m = platform::MoveFile(existing, target); !m) {
+        Result<void> m = platform::MoveFile(existing, target);
+        if (!m && m.error().number == errs::FileExists) {
+            // Another message holds the name in the new case: this one moves to a name of its own.
+            target = UnusedVariant(target);
+            m = platform::MoveFile(existing, target);
+        }
+        if (!m) {
             trap(m.error());
             return false;
         }
     }
+    Message.setFilename(cSharedFileSubs::PathOnly(Message.StoredFilename()) + cSharedFileSubs::FileOnly(target));
     if (std::optional<platform::FileFacts> facts = platform::Stat(target)) Message.FileDate = facts->modified;
     return true;
 }

@@ -71,6 +71,7 @@ void SplitAddresses(std::string list, std::string& addresses, std::string& names
 #include <QDateTime>
 
 #include "mail/model/StoreSettings.h"
+#include "platform/CaseBlindPath.h"
 #include "platform/Clock.h"
 #include "platform/ProgramFolder.h"
 #include "shared/ErrorTrap.h"
@@ -174,16 +175,21 @@ std::string GetUnusedFilename(bool Read, const std::string& Folder, std::string 
     SharedText().RemoveNonAlphaNumeric(BaseName);
     BaseName = std::string(TrimSpaces(BaseName));
     if (BaseName.empty()) BaseName = "message";
-    BaseName += platform::Now().toString(" (HHmmss-yyMMdd) ").toStdString();
+    const std::string stamp = platform::Now().toString(" (HHmmss-yyMMdd)").toStdString();
 
     const std::string folder = cSharedFileSubs::AddSlashIfMissing(Folder);
     cSharedFileSubs& files = SharedFiles();
     std::string name;
+    bool cut = false;
     for (long counter = 0;; ++counter) {
-        std::string stem = BaseName + (counter ? std::to_string(counter) : std::string());
-        name = mail_text::Lower(std::string(TrimSpaces(stem)) + Extension);
+        // A long subject is cut so the whole name fits the file system; the time stamp, the counter
+        // and the extension always stay.
+        const std::string tail = stamp + (counter ? " " + std::to_string(counter) : std::string()) + Extension;
+        name = mail_text::Lower(platform::FitFileName(BaseName, tail));
+        cut = cut || name.size() < BaseName.size() + tail.size();
         if (!files.FileExists(folder + name)) break;
     }
+    if (cut) SharedLog().AddAction("Name too long for a file, cut to " + name, "GetUnusedFilename", kModule);
     return folder + (Read ? name : ToUpperAscii(name));
 }
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QFile>
 #include <cerrno>
 #include <set>
 
@@ -219,4 +220,63 @@ TEST(CaseBlindPath, ListFolderFiltersCaseBlindAndReportsFacts) {
     EXPECT_FALSE(list.value()[0].facts.isFolder);
     EXPECT_EQ(Names(dir.path()), (std::set<std::string>{"a.EML", "b.txt", "Sub"}));
     EXPECT_FALSE(ListFolder(dir.file("missing")).ok());
+}
+
+TEST(CaseBlindPath, RenameOfOneOfTwoCaseVariantsTouchesOnlyThatFile) {
+    TempFolder dir;
+    dir.write("Box/Hello.eml", "mixed");
+    dir.write("Box/HELLO.EML", "upper");
+    // The source is one of the variants: only its case changes, the other file stays.
+    ASSERT_TRUE(MoveFile(dir.file("Box/Hello.eml"), dir.file("Box/hello.eml")));
+    EXPECT_EQ(Names(dir.file("Box")), (std::set<std::string>{"HELLO.EML", "hello.eml"}));
+    EXPECT_EQ(TempFolder::read(dir.file("Box/HELLO.EML")), "upper");
+    // A name held, exactly or in another case, by other files only is refused.
+    dir.write("Box/new.eml", "new");
+    EXPECT_EQ(MoveFile(dir.file("Box/new.eml"), dir.file("Box/HELLO.EML")).error().number, errs::FileExists);
+    EXPECT_EQ(MoveFile(dir.file("Box/new.eml"), dir.file("Box/Hello.EML")).error().number, errs::FileExists);
+    EXPECT_EQ(TempFolder::read(dir.file("Box/HELLO.EML")), "upper");
+    EXPECT_EQ(TempFolder::read(dir.file("Box/hello.eml")), "mixed");
+}
+
+TEST(CaseBlindPath, NamesAreFittedToTheLimitOnACharacterBoundary) {
+    const std::string euro = "\xE2\x82\xAC";  // three bytes
+    struct Case {
+        std::string stem, tail;
+        size_t limit;
+        std::string out;
+    } cases[] = {
+        {"short", ".eml", 255, "short.eml"},
+        {"abcdef", ".eml", 8, "abcd.eml"},
+        {"ab" + euro + "cd", ".x", 6, "ab.x"},        // never half a character
+        {"ab" + euro + "cd", ".x", 7, "ab" + euro + ".x"},
+        {"ab   cd", " 1.x", 8, "ab 1.x"},            // no blanks left before the tail
+    };
+    for (const Case& c : cases) EXPECT_EQ(FitFileName(c.stem, c.tail, c.limit), c.out) << c.out;
+    EXPECT_EQ(FitFileName(std::string(400, 'a'), " (1).eml").size(), kMaxNameBytes);
+}
+
+TEST(CaseBlindPath, ListingRemovesOnlyOwnStaleReplacementFiles) {
+    TempFolder dir;
+    const std::string stale = dir.write("Box/.A.EML.new-Ab12Cd", "half");
+    const std::string fresh = dir.write("Box/.B.EML.new-Xy34Zw", "being written");
+    const std::string foreign = dir.write("Box/C.EML.new-Ab12Cd", "not ours");
+    const std::string odd = dir.write("Box/.D.EML.new-ab", "not ours either");
+    dir.write("Box/A.EML", "whole");
+    const timespec old[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 120, 0}};
+    for (const std::string& f : {stale, foreign, odd}) ASSERT_EQ(::utimensat(AT_FDCWD, f.c_str(), old, 0), 0);
+
+    auto plain = ListFolder(dir.file("Box"), "*.EML");
+    ASSERT_TRUE(plain);
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(stale)));  // only when asked
+
+    ListOptions options;
+    options.removeStaleReplacements = true;
+    options.birthTime = false;
+    auto listed = ListFolder(dir.file("Box"), "*.EML", options);
+    ASSERT_TRUE(listed);
+    ASSERT_EQ(listed.value().size(), 1u);
+    EXPECT_EQ(listed.value()[0].name, "A.EML");
+    EXPECT_FALSE(listed.value()[0].facts.created.isValid());
+    EXPECT_EQ(Names(dir.file("Box")), (std::set<std::string>{".B.EML.new-Xy34Zw", ".D.EML.new-ab", "A.EML",
+                                                             "C.EML.new-Ab12Cd"}));
 }

@@ -9,6 +9,7 @@
 #include "testing/FileFaults.h"
 
 #include <cerrno>
+#include <map>
 
 using namespace store_testing;
 
@@ -358,4 +359,88 @@ TEST_F(CacheFixture, FailedWriteKeepsTheOldCacheAndTriesAgainLater) {
     EXPECT_EQ(ReadFile(cacheFile()), before);
     cache.WriteCache(false);
     EXPECT_NE(ReadFile(cacheFile()).find("<Tags>t</Tags>"), std::string::npos);
+}
+
+TEST_F(CacheFixture, NamesThatDifferOnlyInCaseAreTwoRecordsAlsoThroughCacheXml) {
+    put("hello.eml", Msg("Lower", "X-Message-Read: 1\r\n"));
+    put("HELLO.EML", Msg("Upper"));
+    // Its case does not follow its read state: only its own record may name it.
+    put("Hello.eml", Msg("Mixed"));
+    auto subjects = [](const clsCache& c) {
+        std::map<std::string, std::string> out;
+        for (const auto& rec : c.MailCol) out[rec->StoredFilename().substr(rec->StoredFilename().rfind('/') + 1)] = rec->Subject();
+        return out;
+    };
+    const std::map<std::string, std::string> want{{"hello.eml", "Lower"}, {"HELLO.EML", "Upper"}, {"Hello.eml", "Mixed"}};
+    {
+        clsCache cache;
+        cache.FillCache(nullptr, "Inbox", inbox);
+        ASSERT_EQ(cache.Count(), 3);
+        EXPECT_EQ(subjects(cache), want);
+        EXPECT_EQ(cache.MailCol.Find("HELLO.EML")->Subject(), "Upper");
+        EXPECT_EQ(cache.MailCol.Find("hello.eml")->Subject(), "Lower");
+        // A record added for a name only held in another case by the same file is that file's twin
+        // in name only: the first stays.
+        auto again = std::make_shared<clsMessage>();
+        again->setFilename(inbox + "/HeLLo.eml");
+        cache.AddNewMsg(again);
+        EXPECT_EQ(cache.Count(), 3);
+        cache.WriteCache(false);
+    }
+    RecordingParent parent;
+    clsCache next;
+    next.FillCache(&parent, "Inbox", inbox);
+    ASSERT_EQ(next.Count(), 3);
+    EXPECT_EQ(subjects(next), want);
+    // Every record came from cache.xml: no file was read again.
+    EXPECT_EQ(std::count_if(parent.texts.begin(), parent.texts.end(),
+                            [](const std::string& t) { return t.rfind("Adding", 0) == 0; }), 0);
+    // A message file renamed only in case behind the cache is still its record.
+    ASSERT_TRUE(QFile::rename(QString::fromStdString(inbox + "/Hello.eml"), QString::fromStdString(inbox + "/HELLO.eml")));
+    next.FillCache(&parent, "Inbox", inbox);
+    EXPECT_EQ(next.Count(), 3);
+}
+
+TEST_F(CacheFixture, UnlistableFolderKeepsItsRecordsAndCacheFile) {
+    put("A.EML", Msg("Alpha"));
+    put("B.EML", Msg("Beta"));
+    TestLog log;
+    clsCache cache;
+    cache.FillCache(nullptr, "Inbox", inbox);
+    cache.WriteCache(false);
+    const std::string written = ReadFile(cacheFile());
+    ASSERT_FALSE(written.empty());
+
+    testing_support::FileFaults faults;
+    faults.fail(platform::FileOp::List, inbox, EACCES);
+    cache.FillCache(nullptr, "Inbox", inbox);
+    EXPECT_EQ(cache.Count(), 2);
+    EXPECT_TRUE(cache.CacheFilled());
+    cache.WriteCache(true);
+    clsCache fresh;
+    fresh.FillCache(nullptr, "Inbox", inbox);
+    EXPECT_EQ(fresh.Count(), 0);
+    fresh.WriteCache(true);
+    EXPECT_EQ(ReadFile(cacheFile()), written);
+    EXPECT_NE(log.Text().find("Could not list " + inbox + "/; its cached records are kept"), std::string::npos);
+
+    // Listed again, the folder's cache is kept in step as before.
+    faults.clear();
+    put("C.EML", Msg("Gamma"));
+    fresh.FillCache(nullptr, "Inbox", inbox);
+    EXPECT_EQ(fresh.Count(), 3);
+}
+
+TEST_F(CacheFixture, ListingClearsOwnTemporaryFilesLeftByACrash) {
+    put("A.EML", Msg("Alpha"));
+    const std::string stale = inbox + "/.A.EML.new-Qw12Er";
+    WriteFile(stale, "half a message");
+    SetMtime(stale, QDateTime::currentDateTime().addSecs(-120));
+    const std::string young = inbox + "/.B.EML.new-Ty34Ui";
+    WriteFile(young, "being written");
+    clsCache cache;
+    cache.FillCache(nullptr, "Inbox", inbox);
+    EXPECT_EQ(cache.Count(), 1);
+    EXPECT_FALSE(Exists(stale));
+    EXPECT_TRUE(Exists(young));
 }

@@ -200,3 +200,79 @@ TEST(MessageFileSave, HeaderOnlyRecordNeverCutsTheStoredMessageShort) {
     EXPECT_FALSE(SaveMessage(*h));
     EXPECT_EQ(ReadFile(path), MessageText("Whole", {}, "The body that must stay.\r\n"));
 }
+
+// Two messages whose file names differ only in case, as another program or an older copy leaves
+// them: changing one never writes over the other.
+TEST(MessageFileSave, NamesThatDifferOnlyInCaseAreTwoMessages) {
+    Store store;
+    const std::string inbox = modSubs::InboxPath;
+    const std::string lower = inbox + "/hello.eml", upper = inbox + "/HELLO.EML";
+    WriteFile(lower, MessageText("Lower", "X-Message-Read: 1\r\n"));
+    WriteFile(upper, MessageText("Upper"));
+
+    // A save that keeps the read state writes the record's own file only.
+    auto up = ReadFullMessage(upper);
+    up->setTags("kept");
+    ASSERT_TRUE(SaveMessage(*up));
+    EXPECT_NE(ReadFile(upper).find("X-Message-Tags: kept"), std::string::npos);
+    EXPECT_EQ(ReadFile(lower), MessageText("Lower", "X-Message-Read: 1\r\n"));
+
+    // The read-state rename of one onto the other's name takes an unused name instead.
+    auto low = ReadFullMessage(lower);
+    low->setRead(false);
+    ASSERT_TRUE(SaveMessage(*low));
+    EXPECT_EQ(Names(inbox), (std::vector<std::string>{"HELLO 1.EML", "HELLO.EML"}));
+    EXPECT_EQ(low->Filename(), inbox + "/HELLO 1.EML");
+    EXPECT_NE(ReadFile(inbox + "/HELLO 1.EML").find("Subject: Lower"), std::string::npos);
+    EXPECT_NE(ReadFile(upper).find("Subject: Upper"), std::string::npos);
+    // Saved again, the record still reaches its own new file.
+    low->setTags("again");
+    ASSERT_TRUE(SaveMessage(*low));
+    EXPECT_NE(ReadFile(inbox + "/HELLO 1.EML").find("X-Message-Tags: again"), std::string::npos);
+    EXPECT_EQ(ReadFile(upper).find("again"), std::string::npos);
+
+    // A new record never lands on a file that holds its name in another case.
+    clsMessage fresh;
+    fresh.CreateFromText(MessageText("Fresh"), false);
+    fresh.setFilename(inbox + "/hello.EML");
+    ASSERT_TRUE(SaveMessage(fresh));
+    EXPECT_EQ(Names(inbox), (std::vector<std::string>{"HELLO 1.EML", "HELLO 2.EML", "HELLO.EML"}));
+    EXPECT_NE(ReadFile(upper).find("Subject: Upper"), std::string::npos);
+
+    // Case-blind lookup still finds a record's own file when no file has its exact name.
+    WriteFile(inbox + "/Other.eml", MessageText("Other"));
+    auto other = ReadFullMessage(inbox + "/OTHER.EML");
+    ASSERT_EQ(other->Subject(), "Other");
+    other->setRead(true);
+    ASSERT_TRUE(SaveMessage(*other));
+    EXPECT_EQ(Names(inbox), (std::vector<std::string>{"HELLO 1.EML", "HELLO 2.EML", "HELLO.EML", "other.eml"}));
+}
+
+TEST(MessageFileSave, LongSubjectsAreCutToTheFileSystemsLimit) {
+    FixedClock clock;
+    Store store;
+    TestLog log;
+    const std::string subject(300, 'x');
+    clsMessage m;
+    m.CreateFromText(MessageText(subject), false);
+    m.setFilename(GetUnusedFilename(false, modSubs::InboxPath, m.Subject(), ".eml"));
+    const std::string name = m.Filename().substr(modSubs::InboxPath.size() + 1);
+    EXPECT_EQ(name.size(), 255u);
+    EXPECT_EQ(name.substr(name.size() - 20), " (153045-240131).EML");
+    ASSERT_TRUE(SaveMessage(m));
+    EXPECT_TRUE(Exists(m.Filename()));
+    EXPECT_NE(log.Text().find("Name too long for a file, cut to "), std::string::npos);
+
+    // The next one in the same second keeps its counter within the limit.
+    const std::string next = GetUnusedFilename(false, modSubs::InboxPath, subject, ".eml");
+    const std::string nextName = next.substr(modSubs::InboxPath.size() + 1);
+    EXPECT_EQ(nextName.size(), 255u);
+    EXPECT_EQ(nextName.substr(nextName.size() - 22), " (153045-240131) 1.EML");
+
+    // A name over the limit that reaches the file system anyway is reported as what it is.
+    clsMessage tooLong;
+    tooLong.CreateFromText(MessageText("Long"), false);
+    tooLong.setFilename(modSubs::InboxPath + "/" + std::string(300, 'Y') + ".EML");
+    EXPECT_FALSE(SaveMessage(tooLong));
+    EXPECT_NE(log.Text().find("File name too long (52)"), std::string::npos);
+}
