@@ -17,8 +17,8 @@ endfunction()
 
 # corvex_tests([LINK <libs>...] [LABELS <labels>...])
 #   Every tests/*.cpp of the current folder becomes its own test program (so one half-written test
-#   file never stops the others from building), run by CTest on Qt's offscreen platform with the
-#   build's bin folder as the program folder's default.
+#   file never stops the others from building), run by CTest on Qt's offscreen platform with
+#   a data folder inside the build (XDG_DATA_HOME) as the program folder's default.
 function(corvex_tests)
   if(NOT CORVEX_TESTS)
     return()
@@ -41,6 +41,7 @@ function(corvex_tests)
     gtest_discover_tests(${_exe}
       DISCOVERY_MODE PRE_TEST
       TEST_PREFIX "${_exe}."
-      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS "${_rel};${ARG_LABELS}")
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-data-home"
+                 LABELS "${_rel};${ARG_LABELS}")
   endforeach()
 endfunction()

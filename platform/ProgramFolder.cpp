@@ -6,6 +6,10 @@
 #include <QStandardPaths>
 #include <optional>
 
+#include <sys/stat.h>
+
+#include "platform/CaseBlindPath.h"
+
 namespace platform {
 namespace {
 std::optional<std::string>& Override() {
@@ -36,14 +40,17 @@ std::string ExecutableName() {
 std::string ProgramFolder() {
     if (Override()) return *Override();
     static const std::string& folder = *new std::string([] {
+        // A portable set-up keeps its settings beside the program; otherwise the user's data folder,
+        // so a rebuild or a clean of the program's folder never takes mail or settings with it.
         std::string exe = ExecutableFolder();
-        QFileInfo info(QFile::decodeName(exe.c_str()));
-        if (info.isDir() && info.isWritable()) return exe;
+        const std::string ini = ResolvePath(exe + "/Corvex.ini");
+        if (QFileInfo(QFile::decodeName(ini.c_str())).isFile()) return exe;
         QString data = qEnvironmentVariable("XDG_DATA_HOME");
         if (data.isEmpty()) data = QDir::homePath() + QStringLiteral("/.local/share");
-        QString dir = data + QStringLiteral("/corvex");
-        QDir().mkpath(dir);
-        return QFile::encodeName(dir).toStdString();
+        QDir().mkpath(data);
+        const QByteArray dir = QFile::encodeName(data + QStringLiteral("/corvex"));
+        ::mkdir(dir.constData(), 0700);
+        return dir.toStdString();
     }());
     return folder;
 }

@@ -1,6 +1,7 @@
 #pragma once
-// "Beside the program": the folder that holds the program's settings, log and the libraries it
-// loads at run time. The executable's folder when it is writable, otherwise $XDG_DATA_HOME/corvex.
+// "Beside the program": the folder that holds the program's settings, logs and mail store:
+// $XDG_DATA_HOME/corvex (created 0700), or the executable's folder when that already holds
+// Corvex.ini (a portable set-up). The libraries loaded at run time lie beside the executable.
 #include <string>
 
 namespace platform {

@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <climits>
 
+#include "mail/model/StoreSettings.h"
 #include "mail/model/TextBits.h"
 #include "mail/model/clsMessage.h"
 #include "platform/Clock.h"
 #include "shared/ErrorTrap.h"
+#include "shared/cSHAREDSettings.h"
 #include "shared/cSharedDateSubs.h"
 #include "shared/cSharedFileSubs.h"
 
@@ -136,6 +138,13 @@ std::string RemoveCount(std::string text) {
         from = open > 0 ? open - 1 : 0;
     }
     return text;
+}
+
+int FirstAccountWithReplyAddress() {
+    cSHAREDSettings& main = store_settings::MainStore();
+    for (int n = 0; n < 20; ++n)
+        if (!main.RetrieveSetting("REPLYADDRESS" + std::to_string(n), std::string()).toString().empty()) return n;
+    return -1;
 }
 
 }  // namespace modMailSubs

@@ -25,4 +25,8 @@ long ReadLastMessageTag(const std::string& Folder);
 // A folder caption without its " (n)" groups: "Folders/Inbox (3)/Sub (12)" gives "Folders/Inbox/Sub".
 std::string RemoveCount(std::string Text);
 
+// The lowest account number (0 to 19) whose reply address (main setting REPLYADDRESS with the
+// number) is not empty; -1 when no account has one.
+int FirstAccountWithReplyAddress();
+
 }  // namespace modMailSubs

@@ -1,0 +1,301 @@
+#pragma once
+// The scanner window: the program's first window and the owner of everything the running program
+// holds. Its start-up sequence creates the settings stores, folders, language, address book,
+// classifier and both filter sets, and the objects it listens to (the relay, the reminder component,
+// the POP3 client, the mailer window and the outbox spooler); its shut-down releases them in a fixed
+// order. The server-mail list, the toolbar, the tray and the timers are its controls.
+//
+// The implementation is split by concern, one file each, so the parts can grow independently:
+//   frmMain.cpp             construction, initialise/load and the start-up sequence
+//   frmMainShutdown.cpp     ExitProg, the close box, the unload and the end of a desktop session
+//   frmMainLayout.cpp       the controls, the resize rules and the window placement
+//   frmMainRelay.cpp        commands handed over by a second start (Runner events)
+//   frmMainRun.cpp          run control, POP3 events, automatic check timer, upload events
+//   frmMainServerList.cpp   the server-mail list
+//   frmMainCommands.cpp     toolbar, keys, tray menu and settings re-application
+//   frmMainBridge.cpp       the mailer window: creation, loaded test, switching and its events
+//   frmMainMessages.cpp     opening message windows
+//   frmMainReminders.cpp    the reminder component's host side
+//   frmMainUpdate.cpp       update check scheduling
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/Result.h"
+
+class QFrame;
+class QLabel;
+class QMenu;
+class QAction;
+class QStatusBar;
+class QTextEdit;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class QTreeWidget;
+
+class cSHAREDSettings;
+class clsContacts;
+class clsMessage;
+class frmBayesFilter;
+class frmFilters;
+class frmGetMail;
+class frmMailer;   // the mailer window (mail/mailer); created in frmMainBridge.cpp
+class frmRunner;
+class frmSendMailWrapperNew;
+class frmSplash;
+class PictureBox;
+
+namespace platform {
+class ZorbelComponent;
+}
+
+class frmMain : public QWidget {
+    Q_OBJECT
+public:
+    explicit frmMain(QWidget* parent = nullptr);
+    ~frmMain() override;
+
+    // The one scanner window of the process (nullptr before it is made and after it is gone).
+    static frmMain* Instance();
+
+    // =============================================================================================
+    // Start-up and shut-down
+    // =============================================================================================
+    // Hands the command line to a running copy. True: it took it, and this process must end now.
+    bool Form_Initialize(const std::string& commandLine);
+    // Runs the start-up sequence on the first call only.
+    void Form_Load();
+    // The shut-down sequence. Returns only when the user kept the program running at the outbox
+    // question (never after a fatal start-up error); otherwise the process ends inside it.
+    void ExitProg();
+    // The end of the desktop session: the saves of the shut-down, without any question.
+    void SaveOnSessionEnd();
+    // True once the start-up sequence has run to its end.
+    bool StartupComplete() const { return startupComplete_; }
+
+    // How the process ends (std::_Exit after the log is written); tests put a recorder here.
+    using ProcessEnd = std::function<void(int exitCode)>;
+    static void SetProcessEnd(ProcessEnd end);
+    // Tests: makes the named start-up step fail with the given error (nullptr: no faults).
+    using StepFault = std::function<std::optional<RunError>(std::string_view step)>;
+    static void SetStepFault(StepFault fault);
+
+    // =============================================================================================
+    // Program-wide state (made by the start-up sequence, released by the shut-down)
+    // =============================================================================================
+    cSHAREDSettings& MainSettings() { return *mainSettings_; }    // Corvex.ini
+    cSHAREDSettings& PathsSettings() { return *pathsSettings_; }  // Paths.ini
+    clsContacts* AddressBook() const { return contacts_.get(); }
+    frmBayesFilter* Classifier() const { return classifier_.get(); }
+    frmFilters* ServerFilterSet() const { return serverFilters_.get(); }
+    frmFilters* LocalFilterSet() const { return localFilters_.get(); }
+    // The no-cache flag lives with the store settings (store_settings::NoCache).
+    bool RemindersUnavailable() const { return remindersUnavailable_; }
+    double SpamCount() const { return spamCount_; }
+
+    // =============================================================================================
+    // Event sources
+    // =============================================================================================
+    frmRunner* Runner = nullptr;                          // the relay
+    std::unique_ptr<platform::ZorbelComponent> Zorbel;    // the reminder component (may stay empty)
+    QObject* Updater = nullptr;                           // the update window: comes with update checks
+    frmGetMail* fGetMail = nullptr;                       // the POP3 client
+    frmMailer* fMailer = nullptr;                         // the mailer window (created, not loaded)
+    frmSendMailWrapperNew* fSendmail = nullptr;           // the outbox spooler
+
+    // =============================================================================================
+    // Run state (run control, upload and tray share it)
+    // =============================================================================================
+    bool Checking = false;      // a scan or download runs
+    bool Sending = false;       // an upload runs
+    bool DownloadNext = false;  // the next automatic run downloads instead of scanning
+    bool AutoClean = false;     // automatic runs clean junk (AUTODELETE)
+    bool Audio = false;         // chime on new mail (AUDIO)
+    bool LargeIcon = false;     // the tray shows its large picture
+    int Countdown = 0;          // automatic check: ticks to count, 0 = off
+    int ElapsedTicks = 0;
+
+    // =============================================================================================
+    // Controls (objectName = the name used here)
+    // =============================================================================================
+    QToolBar* Toolbar1 = nullptr;
+    QTreeWidget* ListServerMail = nullptr;
+    QFrame* FrameStatus = nullptr;
+    QLabel* lblHeaders = nullptr;
+    QTextEdit* txtHeaders = nullptr;
+    QLabel* lblMessageNumber = nullptr;
+    QStatusBar* SB1 = nullptr;
+    std::array<QLabel*, 4> SB1Panels{};   // panels 1 to 4 at 0 to 3
+    // Tray pictures and the picture box the tray icon takes its picture from.
+    QLabel* TrayIcon = nullptr;
+    QLabel* picLargeS = nullptr;
+    QLabel* picSmallS = nullptr;
+    QLabel* picGotMail = nullptr;
+    QLabel* picLotsOfMail = nullptr;
+    QLabel* picError = nullptr;
+    // Timers
+    QTimer* TimerAutoScan = nullptr;
+    QTimer* TimerIconFlash = nullptr;
+    QTimer* TimerMidnight = nullptr;
+    QTimer* TimerUpdateCheck = nullptr;
+    QTimer* TimerDelayedStart = nullptr;
+    // Menus: the tray menu with its per-account submenu, the help pop-up, the list's context menu.
+    QMenu* mnuTray = nullptr;
+    QMenu* mnuScanAccount = nullptr;
+    std::vector<QAction*> mnuScanAcc;   // element n is account n's entry
+    QAction* mnuExit = nullptr;
+    QMenu* mnuHelpP = nullptr;
+    QAction* mnuHelp = nullptr;
+    QAction* mnuAbout = nullptr;
+    QMenu* mnuServerList = nullptr;
+
+    // A toolbar button by its key ("scan", "zorbel", ...); nullptr for an unknown key.
+    QToolButton* ToolbarButton(const std::string& key) const;
+    QAction* ToolbarAction(const std::string& key) const;   // shows and hides the button
+    // Writes a status-bar panel (1 to 4).
+    void SetPanelText(int panel, const std::string& text);
+    std::string PanelText(int panel) const;
+
+    // =============================================================================================
+    // Layout (frmMainLayout.cpp)
+    // =============================================================================================
+    void Form_Resize();
+    // The window's outer size in twips.
+    double OuterWidthTwips() const;
+    double OuterHeightTwips() const;
+    void SetOuterSizeTwips(double widthTwips, double heightTwips);
+    void PlaceWindow();   // start-up's window placement from the saved size and state
+
+    // =============================================================================================
+    // Relay (frmMainRelay.cpp)
+    // =============================================================================================
+    void Runner_ShowMail(const std::string& CommandString);
+    void Runner_ShowWindow();
+
+    // =============================================================================================
+    // Message windows (frmMainMessages.cpp)
+    // =============================================================================================
+    void OpenNewMessage(const std::string& toEmail);
+    void OpenStoredMessage(std::shared_ptr<clsMessage> message, const std::string& path);
+
+    // =============================================================================================
+    // Mailer window (frmMainBridge.cpp)
+    // =============================================================================================
+    void CreateMailerWindow();        // start-up: the object only, not loaded
+    bool IsMailerLoaded() const;
+    bool IsMailerVisible() const;
+    void ShowMailer();
+    void HideMailer();
+    void UnloadMailer();              // writes its folder caches and unloads it
+    void WriteMailerCaches();         // end of a desktop session
+    void ReleaseMailer();
+    void SwitchToMailer();
+
+    // =============================================================================================
+    // Run control and indicators (frmMainRun.cpp)
+    // =============================================================================================
+    void StartIconTimer();
+    void StopIconTimer();
+    void StopMailCheck();
+    void ShowLargeS();
+    void ShowSmallS();
+    void TimerAutoScan_Timer();
+
+    // =============================================================================================
+    // Server-mail list (frmMainServerList.cpp)
+    // =============================================================================================
+    void SetupListView();
+
+    // =============================================================================================
+    // Commands and settings (frmMainCommands.cpp)
+    // =============================================================================================
+    void ReadSettings();
+    void toolbar1_buttonclick(const std::string& key);
+    void ConnectTray();   // the tray icon's mouse actions and the quit entries
+
+    // =============================================================================================
+    // Reminder component (frmMainReminders.cpp)
+    // =============================================================================================
+    // Creates the component as Zorbel; the error (429 or 430) when it cannot be created.
+    Result<void> CreateReminders();
+    void ConnectReminderEvents();
+    void TimerDelayedStart_Timer();
+
+    // =============================================================================================
+    // Update checks (frmMainUpdate.cpp)
+    // =============================================================================================
+    void CreateUpdater();
+    void ShowAutoUpdateStatus();
+    void TimerUpdateCheck_Timer();
+
+signals:
+    // The shut-down has finished its work and the process is about to end.
+    void ShutdownFinished();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    // ---- start-up (frmMain.cpp) ----
+    void Startup();
+    enum class StepOutcome { Done, PassedOver, Retry, Fatal };
+    // Runs one step under the start-up's error rules; false when the start-up must stop.
+    bool Step(std::string_view name, const std::function<Result<void>()>& body);
+    StepOutcome HandleStartupError(std::string_view name, const RunError& err);
+    void Splash(const std::string& text);
+    bool CheckRequiredLibraries();
+    void RestartLogs();
+    void MoveOldFolderKeys();
+    void MoveOldSignature();
+    void LoadLanguage();
+    void ApplyCommandLine();
+    void EndProcess(int code);
+    // Asks nothing and saves nothing when the start-up failed before the settings were read.
+    void ExitProgAfterFatal();
+
+    // ---- shut-down (frmMainShutdown.cpp) ----
+    void ExitProgSteps(bool askAboutOutbox);
+    void SaveWindowSize();
+    void Form_Unload();
+
+    // ---- layout (frmMainLayout.cpp) ----
+    void BuildControls();
+    void BuildToolbar();
+    void BuildMenus();
+    void BuildTimers();
+    void BuildPictures();
+    void LayOutStatusFrame();
+
+    // Program-wide state.
+    std::unique_ptr<cSHAREDSettings> mainSettings_;
+    std::unique_ptr<cSHAREDSettings> pathsSettings_;
+    std::unique_ptr<clsContacts> contacts_;
+    std::unique_ptr<frmBayesFilter> classifier_;
+    std::unique_ptr<frmFilters> serverFilters_;
+    std::unique_ptr<frmFilters> localFilters_;
+    bool remindersUnavailable_ = false;
+    bool registrationTried_ = false;
+    double spamCount_ = 0;
+
+    std::string commandLine_;
+    frmSplash* splash_ = nullptr;
+    bool loaded_ = false;
+    bool startupComplete_ = false;
+    int resizeDepth_ = 0;
+    bool exiting_ = false;        // ExitProg is past its question: the close request passes
+    bool processEnded_ = false;
+    bool sessionEnding_ = false;   // the desktop session ends: closing passes
+    std::optional<std::pair<double, double>> pendingSize_;   // outer size (twips) to give once framed
+    bool settingsLoaded_ = false;  // the stores hold the files: saving them cannot lose settings
+    bool placed_ = false;          // the window has its saved size: storing it back is right
+    std::map<std::string, QToolButton*> buttons_;
+    std::map<std::string, QAction*> buttonActions_;
+};

@@ -1,0 +1,359 @@
+// The scanner window's controls, its resize rules and its placement at start-up. Sizes are twips,
+// converted to pixels by the one window-helper conversion.
+#include <QApplication>
+#include <QFrame>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include "mail/settings/SettingsAccess.h"
+#include "mail/shell/ShellPictures.h"
+#include "mail/shell/frmMain.h"
+#include "platform/CodePage.h"
+#include "shared/ErrorTrap.h"
+#include "shared/cSHAREDDelay.h"
+#include "shared/cSHAREDSettings.h"
+#include "shared/cSharedLogging.h"
+#include "shared/ui/cSharedGraphicsAPI.h"
+
+namespace {
+
+constexpr const char* kModule = "frmMain";
+
+constexpr float kMinWidth = 7668;
+constexpr float kMinHeight = 7300;
+constexpr float kGap = 50;
+constexpr float kStatusFrameHeight = 1900;
+constexpr float kHeadersLeft = 100;
+constexpr float kHeadersTop = 330;
+
+int Px(double twips) { return int(cSharedGraphicsAPI::TwipsToPixels(twips)); }
+float Tw(double pixels) { return float(pixels * cSharedGraphicsAPI::TwipsPerPixel()); }
+
+struct ButtonDesign {
+    const char* key;
+    const char* tip;
+    const char* picture;
+    std::vector<std::pair<const char*, const char*>> menu;   // text, key ("" for none)
+    bool separatorBefore = false;
+};
+
+const std::vector<ButtonDesign>& ToolbarDesign() {
+    static const std::vector<ButtonDesign> design = {
+        {"mailer", "Swap to mailer window (Ctrl-Space)", "mailer", {}},
+        {"newmail", "Write New Email", "writenew", {}},
+        {"upanddown", "Send and Receive (F2)", "sendreceive",
+         {{"Send Outbound Mail", "upload"},
+          {"Download Mail from all active accounts", "download"},
+          {"Send/Receive specific account", "one"}}},
+        {"sendrcvdel", "Send & Receive, then delete spam (Ctrl-F2)", "sendrcvdel", {{"1", "deleteall"}}},
+        {"scan", "Scan and Display mail on server. (F5)", "scan", {{"s", ""}}, true},
+        {"delete", "Scan and Delete mail from server (Ctrl-F5)", "scandelete", {{"1", ""}}},
+        {"filters", "Edit Filters", "filters",
+         {{"Edit Server Rules", "serverfilters"},
+          {"Edit Local Rules", "localfilters"},
+          {"Reinforce from visible messages", "reinforce"}}},
+        {"settings", "Settings", "settings", {{"Check for Update", "checkupdate"}}},
+        {"help", "Help", "help", {}},
+        {"contacts", "Edit Contacts", "contacts", {}},
+        {"zorbel", "Reminders", "zorbel", {}},
+        {"cms", "", "cms", {}, true},
+        {"close", "Close Scanner Form", "close", {{"Quit Corvex", "quit"}}},
+    };
+    return design;
+}
+
+}  // namespace
+
+void frmMain::BuildControls() {
+    setWindowIcon(QIcon(ShellPictures::Picture("largeS", 32)));
+    BuildToolbar();
+
+    ListServerMail = new QTreeWidget(this);
+    ListServerMail->setObjectName("ListServerMail");
+    ListServerMail->setColumnCount(9);
+    ListServerMail->setHeaderLabels(
+        {"Status", "Size", "From", "Subject", "Filtered By", "To", "Accnt", "Msg", "MsgNum"});
+    ListServerMail->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    ListServerMail->setAllColumnsShowFocus(true);
+    ListServerMail->header()->setStretchLastSection(false);
+    ListServerMail->header()->setSectionsMovable(false);
+    for (int c : {6, 7}) ListServerMail->headerItem()->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
+    ListServerMail->setColumnWidth(6, Px(617));
+    ListServerMail->setColumnWidth(7, Px(353));
+    ListServerMail->setColumnWidth(8, Px(617));
+
+    FrameStatus = new QFrame(this);
+    FrameStatus->setObjectName("FrameStatus");
+    FrameStatus->setFrameShape(QFrame::NoFrame);
+    lblHeaders = new QLabel("Message headers", FrameStatus);
+    lblHeaders->setObjectName("lblHeaders");
+    lblMessageNumber = new QLabel(FrameStatus);
+    lblMessageNumber->setObjectName("lblMessageNumber");
+    lblMessageNumber->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    txtHeaders = new QTextEdit(FrameStatus);
+    txtHeaders->setObjectName("txtHeaders");
+    txtHeaders->setReadOnly(true);
+    txtHeaders->setAcceptRichText(false);
+    txtHeaders->setLineWrapMode(QTextEdit::NoWrap);
+    LayOutStatusFrame();
+
+    SB1 = new QStatusBar(this);
+    SB1->setObjectName("SB1");
+    SB1->setSizeGripEnabled(false);
+    for (int i = 0; i < 4; ++i) {
+        auto* panel = new QLabel(SB1);
+        panel->setObjectName(QStringLiteral("SB1Panel%1").arg(i + 1));
+        panel->setAlignment(Qt::AlignCenter);
+        panel->setFrameShape(QFrame::StyledPanel);
+        panel->setFrameShadow(QFrame::Sunken);
+        SB1->addWidget(panel, 1);
+        SB1Panels[size_t(i)] = panel;
+    }
+
+    BuildPictures();
+    BuildTimers();
+    BuildMenus();
+
+    // The design size; the start-up's placement gives the saved one.
+    SetOuterSizeTwips(kMinWidth, kMinHeight);
+}
+
+void frmMain::BuildToolbar() {
+    Toolbar1 = new QToolBar(this);
+    Toolbar1->setObjectName("Toolbar1");
+    Toolbar1->setMovable(false);
+    Toolbar1->setFloatable(false);
+    Toolbar1->setIconSize(QSize(24, 24));
+    for (const ButtonDesign& b : ToolbarDesign()) {
+        if (b.separatorBefore) Toolbar1->addSeparator();
+        auto* button = new QToolButton(Toolbar1);
+        button->setObjectName(b.key);
+        button->setIcon(QIcon(ShellPictures::Picture(b.picture)));
+        button->setToolTip(b.tip);
+        button->setAutoRaise(true);
+        button->setProperty("Key", b.key);
+        if (!b.menu.empty()) {
+            auto* menu = new QMenu(button);
+            menu->setObjectName(QStringLiteral("%1Menu").arg(b.key));
+            for (const auto& [text, key] : b.menu) {
+                QAction* entry = menu->addAction(text);
+                entry->setObjectName(key);
+                entry->setProperty("Key", key);
+            }
+            button->setMenu(menu);
+            button->setPopupMode(QToolButton::MenuButtonPopup);
+        }
+        const std::string key = b.key;
+        connect(button, &QToolButton::clicked, this, [this, key] { toolbar1_buttonclick(key); });
+        buttons_[key] = button;
+        buttonActions_[key] = Toolbar1->addWidget(button);
+    }
+    buttonActions_["cms"]->setVisible(false);
+}
+
+void frmMain::BuildPictures() {
+    auto picture = [this](const char* name, const char* key) {
+        auto* label = new QLabel(this);
+        label->setObjectName(name);
+        label->setPixmap(ShellPictures::Picture(key, 32));
+        label->hide();
+        return label;
+    };
+    picLargeS = picture("picLargeS", "largeS");
+    picSmallS = picture("picSmallS", "smallS");
+    picGotMail = picture("picGotMail", "gotmail");
+    picLotsOfMail = picture("picLotsOfMail", "lotsofmail");
+    picError = picture("picError", "error");
+    TrayIcon = picture("TrayIcon", "largeS");
+}
+
+void frmMain::BuildTimers() {
+    auto timer = [this](const char* name, int interval, bool singleShot) {
+        auto* t = new QTimer(this);
+        t->setObjectName(name);
+        t->setInterval(interval);
+        t->setSingleShot(singleShot);
+        return t;
+    };
+    TimerAutoScan = timer("TimerAutoScan", 0, false);
+    TimerIconFlash = timer("TimerIconFlash", 250, false);
+    TimerMidnight = timer("TimerMidnight", 10000, false);
+    TimerUpdateCheck = timer("TimerUpdateCheck", 30000, true);
+    TimerDelayedStart = timer("TimerDelayedStart", 1500, true);
+    connect(TimerAutoScan, &QTimer::timeout, this, &frmMain::TimerAutoScan_Timer);
+    connect(TimerUpdateCheck, &QTimer::timeout, this, &frmMain::TimerUpdateCheck_Timer);
+    connect(TimerDelayedStart, &QTimer::timeout, this, &frmMain::TimerDelayedStart_Timer);
+}
+
+void frmMain::BuildMenus() {
+    mnuTray = new QMenu(this);
+    mnuTray->setObjectName("mnuTray");
+    mnuScanAccount = mnuTray->addMenu("Scan Account");
+    mnuScanAccount->setObjectName("mnuScanAccount");
+    QAction* first = mnuScanAccount->addAction("Account 1");
+    first->setObjectName("mnuScanAcc");
+    first->setProperty("Index", 0);
+    mnuScanAcc.push_back(first);
+    mnuTray->addSeparator();
+    mnuExit = mnuTray->addAction("Quit");
+    mnuExit->setObjectName("mnuExit");
+    connect(mnuExit, &QAction::triggered, this, &frmMain::ExitProg);
+
+    mnuHelpP = new QMenu(this);
+    mnuHelpP->setObjectName("mnuHelpP");
+    mnuHelp = mnuHelpP->addAction("Help");
+    mnuHelp->setObjectName("mnuHelp");
+    mnuAbout = mnuHelpP->addAction("About");
+    mnuAbout->setObjectName("mnuAbout");
+
+    mnuServerList = new QMenu(this);
+    mnuServerList->setObjectName("mnuServerList");
+    ConnectTray();
+}
+
+QToolButton* frmMain::ToolbarButton(const std::string& key) const {
+    auto it = buttons_.find(key);
+    return it == buttons_.end() ? nullptr : it->second;
+}
+
+QAction* frmMain::ToolbarAction(const std::string& key) const {
+    auto it = buttonActions_.find(key);
+    return it == buttonActions_.end() ? nullptr : it->second;
+}
+
+void frmMain::SetPanelText(int panel, const std::string& text) {
+    if (panel >= 1 && panel <= 4) SB1Panels[size_t(panel - 1)]->setText(platform::FromCp1252(text));
+}
+
+std::string frmMain::PanelText(int panel) const {
+    if (panel < 1 || panel > 4) return {};
+    return platform::ToCp1252(SB1Panels[size_t(panel - 1)]->text());
+}
+
+void frmMain::LayOutStatusFrame() {
+    FrameStatus->resize(FrameStatus->width(), Px(kStatusFrameHeight));
+    lblHeaders->move(Px(kHeadersLeft), Px(60));
+    lblHeaders->resize(Px(3000), Px(240));
+    txtHeaders->move(Px(kHeadersLeft), Px(kHeadersTop));
+    txtHeaders->resize(txtHeaders->width(), Px(kStatusFrameHeight - kHeadersTop - 40));
+}
+
+// ---- sizes ----
+
+double frmMain::OuterWidthTwips() const { return Tw(frameGeometry().width()); }
+double frmMain::OuterHeightTwips() const { return Tw(frameGeometry().height()); }
+
+void frmMain::SetOuterSizeTwips(double widthTwips, double heightTwips) {
+    // Before the window is first shown its frame is unknown; the size is given again once it is.
+    if (!isVisible()) pendingSize_ = std::make_pair(widthTwips, heightTwips);
+    const QSize frame = frameGeometry().size() - geometry().size();
+    resize(std::max(1, Px(widthTwips) - frame.width()), std::max(1, Px(heightTwips) - frame.height()));
+}
+
+void frmMain::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (pendingSize_ && !isMaximized()) {
+        const auto [w, h] = *pendingSize_;
+        pendingSize_.reset();
+        SetOuterSizeTwips(w, h);
+    }
+}
+
+void frmMain::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    Form_Resize();
+}
+
+void frmMain::Form_Resize() {
+    ErrorTrap trap("Form_Resize", kModule);
+    if (isMinimized()) return;
+    // A window system that refuses the minimum must not make the snapping recurse for ever.
+    if (resizeDepth_ > 2) return;
+    ++resizeDepth_;
+    struct Leave {
+        int& depth;
+        ~Leave() { --depth; }
+    } leave{resizeDepth_};
+
+    // The minimum is restored one side at a time; each change raises a new resize. Compared in
+    // pixels, so a width that converts back a twip short is not snapped again.
+    if (frameGeometry().width() < Px(kMinWidth)) {
+        SetOuterSizeTwips(kMinWidth, OuterHeightTwips());
+        return;
+    }
+    if (frameGeometry().height() < Px(kMinHeight)) {
+        SetOuterSizeTwips(OuterWidthTwips(), kMinHeight);
+        return;
+    }
+
+    const float W = Tw(width());
+    const float H = Tw(height());
+    const float tbHeight = Tw(Toolbar1->sizeHint().height());
+    Toolbar1->setGeometry(0, 0, width(), Px(tbHeight));
+    const float tbTop = Tw(Toolbar1->y());
+    const float captionHeight = float(SharedGraphics().WindowTitleHeight(this));
+    const float frameHeight = Tw(FrameStatus->height());
+
+    const float listTop = tbTop + tbHeight + kGap;
+    const float listWidth = W - kGap;
+    const float listHeight = H - (tbHeight + frameHeight) - captionHeight - kGap;
+    const float listLeft = (W - listWidth) / 2;
+    ListServerMail->setGeometry(Px(listLeft), Px(listTop), Px(listWidth), std::max(Px(listHeight), 1));
+
+    const float L = listWidth;
+    ListServerMail->setColumnWidth(0, Px(800));
+    ListServerMail->setColumnWidth(1, Px(700));
+    ListServerMail->setColumnWidth(3, Px(L / 3));
+    ListServerMail->setColumnWidth(2, Px(L / 4));
+    ListServerMail->setColumnWidth(4, Px(L / 10));
+    ListServerMail->setColumnWidth(5, Px(L / 4));
+
+    const float frameWidth = listWidth;
+    FrameStatus->setGeometry(Px(listLeft), Px(listTop + listHeight), Px(frameWidth), FrameStatus->height());
+    const float textLeft = Tw(txtHeaders->x());
+    txtHeaders->resize(std::max(Px(frameWidth - textLeft - kGap), 1), txtHeaders->height());
+    lblMessageNumber->setGeometry(txtHeaders->x() + txtHeaders->width() - Px(2000), lblHeaders->y(), Px(2000),
+                                  lblHeaders->height());
+
+    // The status bar takes the strip under the frame.
+    const int stripTop = Px(listTop + listHeight + frameHeight);
+    SB1->setGeometry(0, stripTop, width(), std::max(height() - stripTop, 1));
+    const int panelWidth = Px(OuterWidthTwips() / 4);
+    for (QLabel* panel : SB1Panels) {
+        panel->setMinimumWidth(std::max(panelWidth - 8, 1));
+        panel->setAlignment(Qt::AlignCenter);
+    }
+    cSHAREDDelay().DoEventss();
+}
+
+void frmMain::PlaceWindow() {
+    ErrorTrap trap("PlaceWindow", kModule);
+    cSHAREDSettings& main = *mainSettings_;
+    const long state = trap.value_or(keys::GetLong(main, keys::MainWindowState, keys::Reader::Shell), 0L);
+    placed_ = true;
+    if (state == 2) {
+        SharedLog().AddAction("Maximising main screen");
+        setWindowState(windowState() | Qt::WindowMaximized);
+        return;
+    }
+    SharedLog().AddAction("Restoring main screen");
+    const double w = trap.value_or(keys::GetNumber(main, keys::MainWidth, keys::Reader::Shell), double(kMinWidth));
+    const double h = trap.value_or(keys::GetNumber(main, keys::MainHeight, keys::Reader::Shell), double(kMinHeight));
+    QScreen* screen = this->screen() ? this->screen() : QApplication::primaryScreen();
+    const QSize avail = screen ? screen->geometry().size() : QSize(1024, 768);
+    if (w > 0.95 * Tw(avail.width()) && h > 0.95 * Tw(avail.height())) {
+        setWindowState(windowState() | Qt::WindowMaximized);
+        return;
+    }
+    SetOuterSizeTwips(OuterWidthTwips(), h);
+    SetOuterSizeTwips(w, h);
+}

@@ -1,0 +1,166 @@
+// The scanner window's end: ExitProg, the close box, the unload and the end of a desktop session.
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMenu>
+
+#include "mail/editor/clsContacts.h"
+#include "mail/filters/frmBayesFilter.h"
+#include "mail/model/modSubs.h"
+#include "mail/settings/SettingsAccess.h"
+#include "mail/shell/frmMain.h"
+#include "mail/shell/frmRunner.h"
+#include "mail/shell/modInstance.h"
+#include "mail/transport/frmGetMail.h"
+#include "mail/transport/frmSendMailWrapperNew.h"
+#include "platform/Dialogs.h"
+#include "platform/ZorbelComponent.h"
+#include "shared/ErrorTrap.h"
+#include "shared/cSHAREDDelay.h"
+#include "shared/cSHAREDSettings.h"
+#include "shared/cSharedFileSubs.h"
+#include "shared/cSharedLogging.h"
+#include "shared/ui/mSHAREDSysTray.h"
+
+namespace {
+constexpr const char* kModule = "frmMain";
+
+void Action(const std::string& text) { SharedLog().AddAction(text); }
+void Pump() { cSHAREDDelay().DoEventss(); }
+
+int WindowStateNumber(const QWidget* w) {
+    if (w->isMinimized()) return 1;
+    if (w->isMaximized()) return 2;
+    return 0;
+}
+}  // namespace
+
+void frmMain::ExitProg() { ExitProgSteps(true); }
+
+void frmMain::SaveWindowSize() {
+    Action("Saving window size");
+    keys::Set(*mainSettings_, keys::MainWidth, float(OuterWidthTwips()));
+    keys::Set(*mainSettings_, keys::MainHeight, float(OuterHeightTwips()));
+    Action("Saving window state");
+    keys::Set(*mainSettings_, keys::MainWindowState, WindowStateNumber(this));
+}
+
+void frmMain::ExitProgSteps(bool askAboutOutbox) {
+    ErrorTrap trap("ExitProg", kModule);
+    cSHAREDDelay delay;
+    cSharedLogging& log = SharedLog();
+
+    Action("Beginning shutdown");
+    if (Sending) {
+        Action("Still sending mail, stopping transfer.");
+        if (fSendmail) fSendmail->CancelSend();
+        Sending = false;
+        delay.Delay(3);
+        Pump();
+    }
+    if (Checking) {
+        Action("Still checking for mail. Stopping transfer.");
+        if (fGetMail) fGetMail->CancelMail();
+        Checking = false;
+        delay.Delay(3);
+        Pump();
+    }
+    if (askAboutOutbox && !modSubs::OutboxPath.empty() && cSharedFileSubs().FileExists(modSubs::OutboxPath + "/*.eml")) {
+        if (platform::MsgBox("You still have mail in your outbox. Are you sure you want to quit?", platform::vbYesNo,
+                             "Corvex", this) == platform::vbNo)
+            return;
+    }
+    // From here on nothing asks and nothing stops the sequence.
+    exiting_ = true;
+
+    // A window that never got its saved size would store a size the user never chose.
+    if (placed_) SaveWindowSize();
+    if (Runner) {
+        delete Runner;
+        Runner = nullptr;
+    }
+    Action("Removing Tray Icon");
+    mSHAREDSysTray::RemoveTrayicon();
+    Action("Saving settings");
+    // Before the settings were read the store is empty: saving it would erase the user's file.
+    if (settingsLoaded_ && !keys::SaveMainSettings(*mainSettings_)) trap(MakeError(errs::PathFileAccess));
+    Action("Saving contacts");
+    if (contacts_) contacts_->SaveContacts();
+    if (Zorbel) {
+        Action("Shutting down Zorbel");
+        Zorbel->ShutDown();
+    }
+    Action("Unloading contacts");
+    if (classifier_) classifier_->setAddressBook(nullptr);
+    contacts_.reset();
+    if (IsMailerLoaded()) {
+        if (IsMailerVisible()) {
+            Action("Hiding mailer");
+            HideMailer();
+            Pump();
+        }
+        UnloadMailer();
+    }
+    Action("Hiding main form");
+    hide();
+    Pump();
+    if (fSendmail) {
+        delete fSendmail;
+        fSendmail = nullptr;
+    }
+    Action("Unloading forms");
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+        QWidget* w = *it;
+        if (w == this || !w->isVisible() || qobject_cast<QMenu*>(w) || w->isWindowType() == false) continue;
+        Action("Unloading " + w->windowTitle().toStdString());
+        w->close();
+    }
+    Action("Writing log");
+    log.WriteActionsToLog();
+    (void)log.LogEvent("Finished Shutdown of Corvex");
+    (void)log.LogEvent("Unloading main form");
+    Form_Unload();
+    (void)log.LogEvent("Finished");
+    emit ShutdownFinished();
+    modInstance::ReleaseInstanceLock();
+    EndProcess(0);
+}
+
+void frmMain::Form_Unload() {
+    delete fGetMail;
+    fGetMail = nullptr;
+    delete fSendmail;
+    fSendmail = nullptr;
+    ReleaseMailer();
+}
+
+void frmMain::closeEvent(QCloseEvent* event) {
+    // The program's own unload, and the end of the desktop session, close the window for good.
+    if (exiting_ || processEnded_ || sessionEnding_) {
+        event->accept();
+        return;
+    }
+    // The close box: the program goes on in the tray. Without a notification area there is no way
+    // back to a hidden window, so closing then quits.
+    if (!mSHAREDSysTray::InTray()) {
+        event->ignore();
+        ExitProg();
+        return;
+    }
+    keys::Set(*mainSettings_, keys::MainWindowState, WindowStateNumber(this));
+    hide();
+    Pump();
+    event->ignore();
+}
+
+void frmMain::SaveOnSessionEnd() {
+    if (processEnded_ || exiting_) return;
+    sessionEnding_ = true;
+    ErrorTrap trap("SaveOnSessionEnd", kModule);
+    Action("Saving on session end");
+    if (placed_) SaveWindowSize();
+    if (settingsLoaded_ && !keys::SaveMainSettings(*mainSettings_)) trap(MakeError(errs::PathFileAccess));
+    if (contacts_) contacts_->SaveContacts();
+    WriteMailerCaches();
+    SharedLog().WriteActionsToLog();
+}

@@ -1,0 +1,163 @@
+// The shut-down: its fixed, logged order and what it writes; the outbox question; the close box;
+// the end of a desktop session; and the scanner window's resize rules.
+#include <gtest/gtest.h>
+
+#include <QFrame>
+#include <QStatusBar>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QWindow>
+
+#include "mail/editor/clsContacts.h"
+#include "mail/shell/tests/ShellTestSupport.h"
+#include "shared/cSHAREDSettings.h"
+#include "shared/ui/cSharedGraphicsAPI.h"
+
+using shell_test::Contains;
+using shell_test::InOrder;
+using shell_test::ShellFolder;
+
+namespace {
+
+double SettingNumber(const ShellFolder& f, const std::string& key) {
+    cSHAREDSettings store;
+    store.LoadSettings(f.dir.file("Corvex.ini"));
+    return store.sGet(key, -12345).toDouble();
+}
+
+// The user's close box (a close request from the window system, not from the program).
+void CloseBox(QWidget& w) {
+    ASSERT_NE(w.windowHandle(), nullptr);
+    w.windowHandle()->close();
+}
+
+int Tw(int px) { return int(cSharedGraphicsAPI::PixelsToTwips(px)); }
+
+}  // namespace
+
+TEST(Shutdown, ExitProgSavesAndUnloadsInItsOrder) {
+    ShellFolder f;
+    f.Link("libZorbelLib.so");
+    f.OneAccount();
+    frmMain& main = f.Start();
+    ASSERT_TRUE(main.StartupComplete());
+    main.SetOuterSizeTwips(9000, 8100);
+    main.AddressBook()->AddContact(std::make_shared<clsContact>());
+
+    main.ExitProg();
+    ASSERT_TRUE(f.ended);
+    EXPECT_EQ(*f.ended, 0);
+    EXPECT_NEAR(SettingNumber(f, "MainWidth"), 9000, 15);
+    EXPECT_NEAR(SettingNumber(f, "MainHeight"), 8100, 15);
+    EXPECT_EQ(SettingNumber(f, "MainWindowState"), 0);
+    EXPECT_TRUE(f.Exists("contacts.txt"));
+    EXPECT_FALSE(main.isVisible());
+    EXPECT_EQ(main.Runner, nullptr);
+    EXPECT_EQ(main.fGetMail, nullptr);
+    EXPECT_EQ(main.fSendmail, nullptr);
+    EXPECT_EQ(main.AddressBook(), nullptr);
+    EXPECT_FALSE(mSHAREDSysTray::InTray());
+    EXPECT_TRUE(InOrder(f.Log(), {"Beginning shutdown", "Saving window size", "Saving window state",
+                                  "Removing Tray Icon", "Saving settings", "Saving contacts", "Shutting down Zorbel",
+                                  "Unloading contacts", "Hiding main form", "Unloading forms", "Writing log",
+                                  "Finished Shutdown of Corvex", "Unloading main form", "Finished"}));
+}
+
+// Mail waiting in the outbox is asked about; No keeps everything as it was and the program running.
+TEST(Shutdown, OutboxQuestionCanKeepTheProgramRunning) {
+    {
+        ShellFolder f;
+        f.OneAccount();
+        frmMain& main = f.Start();
+        f.dir.write("Messages/Outbox/notes.txt", "not mail");
+        f.dialogs.answerMsgBox(platform::vbNo);
+        main.ExitProg();
+        EXPECT_TRUE(f.dialogs.prompts().empty()) << "only .eml files count";
+        EXPECT_TRUE(f.ended);
+    }
+    ShellFolder f;
+    f.OneAccount();
+    frmMain& main = f.Start();
+    f.dir.write("Messages/Outbox/01_outbound_0.eml", "To: a@b.test\r\n\r\nhi\r\n");
+    f.dialogs.answerMsgBox(platform::vbNo);
+    main.ExitProg();
+    ASSERT_EQ(f.dialogs.prompts().size(), 1u);
+    EXPECT_EQ(f.dialogs.prompts()[0], "You still have mail in your outbox. Are you sure you want to quit?");
+    EXPECT_FALSE(f.ended);
+    EXPECT_EQ(SettingNumber(f, "MainWidth"), -12345) << "nothing saved";
+    EXPECT_TRUE(mSHAREDSysTray::InTray());
+    EXPECT_TRUE(main.isVisible());
+    EXPECT_NE(main.Runner, nullptr);
+
+    f.dialogs.answerMsgBox(platform::vbYes);
+    main.ExitProg();
+    EXPECT_TRUE(f.ended);
+}
+
+TEST(Shutdown, CloseBoxHidesToTheTrayOrQuitsWithoutOne) {
+    {
+        ShellFolder f(/*withTray=*/true);
+        f.OneAccount();
+        frmMain& main = f.Start();
+        main.showMaximized();
+        CloseBox(main);
+        EXPECT_FALSE(main.isVisible());
+        EXPECT_FALSE(f.ended);
+        EXPECT_EQ(main.MainSettings().sGet("MainWindowState").toLong(), 2);
+        main.ExitProg();   // then quitting from the tray stores the state again: the last one wins
+        EXPECT_TRUE(f.ended);
+    }
+    {
+        ShellFolder f(/*withTray=*/false);
+        f.OneAccount();
+        frmMain& main = f.Start();
+        CloseBox(main);
+        EXPECT_TRUE(f.ended) << "without a tray there would be no way back to the window";
+        EXPECT_TRUE(Contains(f.Log(), "Finished"));
+    }
+}
+
+// Ending the desktop session saves what the shut-down saves, and asks nothing even with mail in
+// the outbox.
+TEST(Shutdown, SessionEndSavesWithoutQuestions) {
+    ShellFolder f;
+    f.OneAccount();
+    frmMain& main = f.Start();
+    f.dir.write("Messages/Outbox/01_outbound_0.eml", "To: a@b.test\r\n\r\nhi\r\n");
+    main.SetOuterSizeTwips(8800, 7700);
+    main.SaveOnSessionEnd();
+    EXPECT_TRUE(f.dialogs.asked().empty());
+    EXPECT_NEAR(SettingNumber(f, "MainWidth"), 8800, 15);
+    EXPECT_TRUE(f.Exists("contacts.txt"));
+    EXPECT_FALSE(f.ended);
+}
+
+// The list fills the window under the toolbar with 25 twips either side, the status frame starts
+// under it, and the columns follow the list's width; the window keeps its minimum size.
+TEST(Layout, ControlsFollowTheWindowSize) {
+    ShellFolder f;
+    f.OneAccount();
+    frmMain& main = f.Start();
+    main.SetOuterSizeTwips(12000, 9000);
+    QTreeWidget* list = main.ListServerMail;
+    const int W = main.width();
+    const double L = Tw(list->width());
+    EXPECT_NEAR(Tw(W - list->width()), 50, 16);
+    EXPECT_NEAR(Tw(list->x()), 25, 16);
+    EXPECT_EQ(list->y(), main.Toolbar1->height() + int(cSharedGraphicsAPI::TwipsToPixels(50)));
+    EXPECT_EQ(main.FrameStatus->y(), list->y() + list->height());
+    EXPECT_EQ(main.FrameStatus->width(), list->width());
+    EXPECT_NEAR(Tw(list->columnWidth(0)), 800, 15);
+    EXPECT_NEAR(Tw(list->columnWidth(1)), 700, 15);
+    EXPECT_NEAR(Tw(list->columnWidth(2)), L / 4, 15);
+    EXPECT_NEAR(Tw(list->columnWidth(3)), L / 3, 15);
+    EXPECT_NEAR(Tw(list->columnWidth(4)), L / 10, 15);
+    EXPECT_NEAR(Tw(list->columnWidth(5)), L / 4, 15);
+    EXPECT_NEAR(Tw(list->columnWidth(6)), 617, 15);
+    EXPECT_GE(main.SB1->y(), main.FrameStatus->y() + main.FrameStatus->height());
+
+    main.SetOuterSizeTwips(5000, 3000);
+    EXPECT_NEAR(main.OuterWidthTwips(), 7668, 15);
+    EXPECT_NEAR(main.OuterHeightTwips(), 7300, 15);
+}

@@ -1,0 +1,300 @@
+// The start-up sequence: its log, the folders and files it makes, the first-run wizard, the one-time
+// moves of old settings, the reminder component's registration retry, the libraries wired together,
+// and how failing steps are passed over or end the program.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolButton>
+#include <functional>
+
+#include "mail/filters/frmBayesFilter.h"
+#include "mail/filters/frmFilters.h"
+#include "mail/model/clsMessage.h"
+#include "mail/model/modSubs.h"
+#include "mail/settings/frmAccountWizard.h"
+#include "mail/shell/frmRunner.h"
+#include "mail/shell/tests/ShellTestSupport.h"
+#include "platform/ZorbelComponent.h"
+#include "shared/cSHAREDSettings.h"
+#include "shared/ui/mSHAREDSysTray.h"
+
+using shell_test::Contains;
+using shell_test::InOrder;
+using shell_test::ShellFolder;
+
+namespace {
+
+void Click(QWidget& w, const char* button) { w.findChild<QPushButton*>(button)->click(); }
+void Fill(QWidget& w, const char* box, const char* text) { w.findChild<QLineEdit*>(box)->setText(text); }
+
+// Works the wizard once it is shown (it runs modally inside the start-up).
+void AnswerWizardWhenShown(int triesLeft = 200) {
+    QTimer::singleShot(10, [triesLeft] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* wizard = qobject_cast<frmAccountWizard*>(w); wizard && wizard->isVisible()) {
+                Click(*wizard, "cmdNext");
+                Fill(*wizard, "txtName", "Bob Smith");
+                Fill(*wizard, "txtEmail", "bob@example.test");
+                Click(*wizard, "cmdNext");
+                Fill(*wizard, "txtPOP3", "pop.example.test");
+                Fill(*wizard, "txtSMTP", "smtp.example.test");
+                Click(*wizard, "cmdNext");
+                Fill(*wizard, "txtUsername", "bob");
+                Click(*wizard, "cmdNext");
+                Fill(*wizard, "txtAccountName", "Home Mail");
+                Click(*wizard, "cmdNext");
+                Click(*wizard, "cmdNext");   // Finish
+                return;
+            }
+        if (triesLeft > 0)
+            AnswerWizardWhenShown(triesLeft - 1);
+        else
+            ADD_FAILURE() << "the wizard was not shown";
+    });
+}
+
+}  // namespace
+
+TEST(Startup, FirstStartRunsTheWizardThenLogsEveryStepInOrder) {
+    ShellFolder f;
+    f.Link("libZorbelLib.so");
+    AnswerWizardWhenShown();
+    frmMain& main = f.Start();
+
+    ASSERT_TRUE(main.StartupComplete());
+    EXPECT_FALSE(f.ended);
+    EXPECT_TRUE(main.isVisible());
+    EXPECT_NE(f.File("Corvex.ini").find("SERVER0,pop.example.test"), std::string::npos);
+    EXPECT_NE(f.File("msglog.txt").find("Startup"), std::string::npos);
+
+    const auto log = f.Log();
+    ASSERT_FALSE(log.empty());
+    EXPECT_TRUE(InOrder(log, {"Corvex version 0.1.0 startup.", "Loading settings", "Unable to run the Quorvane component.",
+                              "Attempting to register the component.", "Loading contacts", "Setting up list",
+                              "Loading getmail", "Loading mailer", "Loading Sendmail", "Loading Bayes form",
+                              "Loading filters form", "Loading server filters", "Loading local filters",
+                              "Applying settings", "Setting tray picture", "Loading spam count",
+                              "Hiding splash screen", "Displaying tray icon", "Restoring main screen",
+                              "Starting Zorbel", "Update Check Enabled",
+                              "Corvex startup complete, ready for some action.", std::string(50, '=')}));
+    EXPECT_FALSE(Contains(log, "Unable to register the Quorvane component. Reminders will not be available."));
+    EXPECT_TRUE(main.Zorbel != nullptr);
+
+    // Folders of the store, the data folder's subfolders and the ticket store.
+    for (const char* folder : {"Messages", "Messages/Outbox", "AutoReply", "Sigs", "DB", "DB/Attachments", "CMS"})
+        EXPECT_TRUE(QDir(QString::fromStdString(f.dir.file(folder))).exists()) << folder;
+    EXPECT_TRUE(f.Exists("Sigs/Sig1.txt"));
+    // The tray tip names the first account with a reply address.
+    EXPECT_EQ(mSHAREDSysTray::Record().TipText(), "Corvex - Home Mail");
+    EXPECT_EQ(main.PanelText(3), "Auto-update enabled");
+}
+
+TEST(Startup, SecondStartSkipsTheWizardAndRestartsBothLogs) {
+    ShellFolder f;
+    f.OneAccount();
+    f.dir.write("log.txt", "old line\r\n");
+    f.dir.write("msglog.txt", "old message line\r\n");
+    f.Start();
+    EXPECT_TRUE(f.main->StartupComplete());
+    EXPECT_TRUE(f.dialogs.asked().empty());
+    EXPECT_EQ(f.File("log.txt").find("old line"), std::string::npos);
+    EXPECT_EQ(f.File("msglog.txt").find("old message line"), std::string::npos);
+    EXPECT_NE(f.File("msglog.txt").find("Startup"), std::string::npos);
+}
+
+// The libraries take what they need from the start-up: the stores, the classifier in both filter sets
+// with its folders and address book, the sets in the POP3 client. A header judged through the
+// program's server set gets a real score.
+TEST(Startup, LibrariesAreWiredToTheProgramsState) {
+    ShellFolder f;
+    f.OneAccount();
+    f.Settings("Paths.ini", {"FilterFolder," + f.dir.file("filters")});
+    f.dir.write("filters/BlacklistedWords.txt", "lottery\r\n");
+    f.Start();
+    frmMain& main = *f.main;
+    ASSERT_TRUE(main.StartupComplete());
+
+    EXPECT_EQ(&store_settings::MainStore(), &main.MainSettings());
+    EXPECT_EQ(&store_settings::PathsStore(), &main.PathsSettings());
+    EXPECT_EQ(main.Classifier()->FilterFolder(), f.dir.file("filters"));
+    EXPECT_EQ(main.Classifier()->MessageFolder(), modSubs::MessageStorePath);
+
+    auto header = std::make_shared<clsMessage>();
+    header->CreateFromText("From: Lucky <win@prize.test>\r\nTo: me@example.test\r\nSubject: lottery winner\r\n"
+                         "Message-ID: <1@prize.test>\r\n\r\n",
+                         true);
+    main.ServerFilterSet()->CheckMessage(*header, true);
+    // The blacklist lies in the filter folder the start-up gave the classifier.
+    EXPECT_GT(header->Bayes, 0.9f);
+    EXPECT_EQ(header->FilterReason, "Subject contains lottery");
+
+    for (const std::string& line : f.Log()) EXPECT_EQ(line.find("Object required"), std::string::npos) << line;
+}
+
+// Old versions kept the folders in the main settings file: the first start moves all five keys to
+// the paths file, and an old signature text to the first signature file. Neither runs a second time.
+TEST(Startup, MovesOldFolderKeysAndTheOldSignatureOnce) {
+    ShellFolder f;
+    const std::string store = f.dir.file("OldStore");
+    f.Settings("Corvex.ini", {"SERVER0,pop.example.test", "MessageFolder," + store, "DataFolder," + f.dir.file("OldData"),
+                              "FilterFolder," + f.dir.file("OldFilters"), "SpamFolder,spam", "ImportMailStore,imp",
+                              "SIGNATURE,Best wishes\x01" "Bob"});
+    f.Start();
+    ASSERT_TRUE(f.main->StartupComplete());
+
+    // Key names are compared without regard to case.
+    auto lower = [](std::string s) {
+        for (char& c : s) c = char(std::tolower((unsigned char)c));
+        return s;
+    };
+    const std::string paths = lower(f.File("Paths.ini"));
+    const std::string mainIni = lower(f.File("Corvex.ini"));
+    EXPECT_NE(paths.find(lower("MessageFolder," + store)), std::string::npos) << paths;
+    EXPECT_NE(paths.find(lower("DataFolder," + f.dir.file("OldData"))), std::string::npos) << paths;
+    EXPECT_NE(paths.find(lower("FilterFolder," + f.dir.file("OldFilters"))), std::string::npos) << paths;
+    EXPECT_NE(paths.find("spamfolder,spam"), std::string::npos) << paths;
+    EXPECT_NE(paths.find("importmailstore,imp"), std::string::npos) << paths;
+    for (const char* key : {"messagefolder", "datafolder", "filterfolder", "spamfolder", "importmailstore"})
+        EXPECT_EQ(mainIni.find(std::string(key) + ","), std::string::npos) << key;
+    EXPECT_EQ(modSubs::DataFolderPath, f.dir.file("OldData"));
+    EXPECT_EQ(f.File("OldData/Sigs/Sig1.txt"), "Best wishes\r\nBob");
+
+    // A second start finds nothing to move and leaves the signature file alone.
+    f.dir.write("OldData/Sigs/Sig1.txt", "edited");
+    f.main.reset();
+    modInstance::ReleaseInstanceLock();
+    f.Start();
+    EXPECT_EQ(f.File("OldData/Sigs/Sig1.txt"), "edited");
+    EXPECT_NE(lower(f.File("Paths.ini")).find(lower("MessageFolder," + store)), std::string::npos);
+}
+
+TEST(Startup, ComponentThatCannotBeRegisteredLeavesTheProgramWithoutReminders) {
+    ShellFolder f;   // no component library anywhere the registration looks
+    f.OneAccount();
+    frmMain& main = f.Start();
+    ASSERT_TRUE(main.StartupComplete());
+    EXPECT_TRUE(main.RemindersUnavailable());
+    EXPECT_EQ(main.Zorbel, nullptr);
+    EXPECT_FALSE(main.ToolbarAction("zorbel")->isVisible());
+    EXPECT_EQ(main.txtHeaders->toPlainText().toStdString(), "Zorbel library not registered - no events can be shown");
+    EXPECT_TRUE(InOrder(f.Log(), {"Unable to run the Quorvane component.", "Attempting to register the component.",
+                                  "Unable to register the Quorvane component. Reminders will not be available.",
+                                  "Quorvane component not running"}));
+}
+
+// Errors 5, 75 and negative numbers are passed over; any other ends the program after the error
+// report, without a question that could keep a half-built program running.
+TEST(Startup, FailingStepsArePassedOverOrEndTheProgram) {
+    struct Case {
+        long number;
+        bool passedOver;
+    };
+    for (const Case c : {Case{5, true}, Case{75, true}, Case{-2147221164, true}, Case{91, false}, Case{13, false}}) {
+        SCOPED_TRACE(c.number);
+        ShellFolder f;
+        f.OneAccount();
+        f.dir.write("Messages/Outbox/01_outbound_0.eml", "To: a@b.test\r\n\r\nhello\r\n");
+        frmMain::SetStepFault([&](std::string_view step) -> std::optional<RunError> {
+            if (step == "Language") return RunError{c.number, "Failure " + std::to_string(c.number)};
+            return std::nullopt;
+        });
+        frmMain& main = f.Start();
+        const auto errorReports = f.dialogs.prompts(kErrorReportDialog);
+        if (c.passedOver) {
+            EXPECT_TRUE(main.StartupComplete());
+            EXPECT_FALSE(f.ended);
+            EXPECT_TRUE(errorReports.empty());
+            EXPECT_TRUE(Contains(f.Log(), "Failure " + std::to_string(c.number) + " (" + std::to_string(c.number) +
+                                              ") in Startup of module frmMain"));
+        } else {
+            EXPECT_FALSE(main.StartupComplete());
+            ASSERT_TRUE(f.ended);
+            EXPECT_EQ(*f.ended, 0);
+            ASSERT_EQ(errorReports.size(), 1u);
+            EXPECT_EQ(errorReports[0], "Error " + std::to_string(c.number) + " - Failure " + std::to_string(c.number) +
+                                           " in Startup of frmMain");
+            EXPECT_TRUE(f.dialogs.prompts().empty()) << "no outbox question after a fatal error";
+            EXPECT_TRUE(InOrder(f.Log(), {"Beginning shutdown", "Finished Shutdown of Corvex", "Finished"}));
+            EXPECT_FALSE(main.isVisible());
+        }
+    }
+}
+
+// A fatal error before the settings were read must not write the empty store over the user's file.
+TEST(Startup, FatalErrorBeforeTheSettingsKeepsTheSettingsFile) {
+    ShellFolder f;
+    f.OneAccount();
+    const std::string before = f.File("Corvex.ini");
+    frmMain::SetStepFault([](std::string_view step) -> std::optional<RunError> {
+        if (step == "Settings") return RunError{91, "Object variable or With block variable not set"};
+        return std::nullopt;
+    });
+    f.Start();
+    ASSERT_TRUE(f.ended);
+    EXPECT_EQ(f.File("Corvex.ini"), before);
+}
+
+// The libraries must lie beside the program; a missing one ends it before any log is touched, and
+// Glint2 is checked first.
+TEST(Startup, MissingLibraryEndsTheProgramBeforeTheLogs) {
+    struct Case {
+        std::vector<const char*> missing;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"libHash.so"}, "Hash.dll missing.  Please download and install the full Corvex package from "},
+        {{"libGlint2.so", "libHash.so"}, "Glint2.dll missing.  Please download and install the full Corvex package from "},
+    };
+    for (const Case& c : cases) {
+        ShellFolder f;
+        f.OneAccount();
+        for (const char* lib : c.missing) f.Unlink(lib);
+        f.Start();
+        ASSERT_TRUE(f.ended);
+        EXPECT_EQ(*f.ended, 1);
+        const auto boxes = f.dialogs.prompts();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].rfind(c.message, 0), 0u) << boxes[0];
+        EXPECT_FALSE(f.Exists("log.txt"));
+        EXPECT_FALSE(f.Exists("msglog.txt"));
+        EXPECT_FALSE(f.main->StartupComplete());
+    }
+}
+
+TEST(Startup, SettingsDecideTicketButtonHiddenStartAndFirstRun) {
+    ShellFolder f;
+    f.Settings("Corvex.ini", {"SERVER0,pop.example.test", "CMSMODE,True", "STARTMIN,1", "ScanOnStart,1",
+                              "RetrieveOnStart,1", "NoCache,True"});
+    frmMain& main = f.Start();
+    ASSERT_TRUE(main.StartupComplete());
+    EXPECT_TRUE(main.ToolbarAction("cms")->isVisible());
+    EXPECT_FALSE(main.isVisible());
+    EXPECT_TRUE(Contains(f.Log(), "Hiding main form"));
+    EXPECT_TRUE(main.TimerAutoScan->isActive());
+    EXPECT_EQ(main.TimerAutoScan->interval(), 200);
+    EXPECT_FALSE(main.DownloadNext) << "a scan wins over a download";
+    EXPECT_TRUE(store_settings::NoCache());
+    EXPECT_EQ(mSHAREDSysTray::Record().TipText(), "Corvex by Vantrel Software");
+}
+
+TEST(Startup, SavedSizeAndStatePlaceTheWindow) {
+    {
+        ShellFolder f;
+        f.Settings("Corvex.ini", {"SERVER0,pop", "MainWidth,9000", "MainHeight,8000"});
+        frmMain& main = f.Start();
+        EXPECT_FALSE(main.isMaximized());
+        EXPECT_NEAR(main.OuterWidthTwips(), 9000, 15);
+        EXPECT_NEAR(main.OuterHeightTwips(), 8000, 15);
+    }
+    {
+        ShellFolder f;
+        f.Settings("Corvex.ini", {"SERVER0,pop", "MainWindowState,2", "MainWidth,9000", "MainHeight,8000"});
+        frmMain& main = f.Start();
+        EXPECT_TRUE(main.windowState() & Qt::WindowMaximized);
+        EXPECT_TRUE(Contains(f.Log(), "Maximising main screen"));
+    }
+}
