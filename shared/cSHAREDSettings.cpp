@@ -62,6 +62,22 @@ std::string cSHAREDSettings::ValueText(const Variant& value) {
     }
 }
 
+cSHAREDSettings::cSHAREDSettings(const cSHAREDSettings& other) { *this = other; }
+
+cSHAREDSettings& cSHAREDSettings::operator=(const cSHAREDSettings& other) {
+    if (this == &other) return *this;
+    items_.clear();
+    index_.clear();
+    items_.reserve(other.items_.size());
+    for (const auto& item : other.items_) {
+        auto copy = std::make_unique<cSHAREDSetting>(*item);
+        index_.emplace(cp1252::Fold(copy->KeyName), copy.get());
+        items_.push_back(std::move(copy));
+    }
+    unreadableFile_ = other.unreadableFile_;
+    return *this;
+}
+
 cSHAREDSetting* cSHAREDSettings::Lookup(const std::string& name) const {
     const auto it = index_.find(cp1252::Fold(name));
     return it == index_.end() ? nullptr : it->second;

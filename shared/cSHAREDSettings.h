@@ -17,6 +17,13 @@ public:
 
 class cSHAREDSettings {
 public:
+    cSHAREDSettings() = default;
+    // A copy holds its own items: a caller can keep one to put the store back as it was.
+    cSHAREDSettings(const cSHAREDSettings& other);
+    cSHAREDSettings& operator=(const cSHAREDSettings& other);
+    cSHAREDSettings(cSHAREDSettings&&) noexcept = default;
+    cSHAREDSettings& operator=(cSHAREDSettings&&) noexcept = default;
+
     long SettingsCount() const { return static_cast<long>(items_.size()); }
     // "" when Index is outside 1..SettingsCount.
     std::string SettingNameByIndex(long Index) const;

@@ -37,7 +37,9 @@ std::string AccountTitleZeroBased(const cSHAREDSettings&, const Slot& s) {
 // The settings window titles a slot that has a server after its server.
 std::string AccountTitleInSettingsWindow(const cSHAREDSettings& store, const Slot& s) {
     std::string server = GetText(store, SERVER(s.number), Reader::SettingsWindow).value_or("");
-    return server.empty() ? AccountTitleFromNumber(store, s) : server;
+    // A server of blanks is no server.
+    const bool none = server.find_first_not_of(' ') == std::string::npos;
+    return none ? AccountTitleFromNumber(store, s) : server;
 }
 std::string ShortcutText(const cSHAREDSettings&, const Slot& s) {
     return "Shortcut " + std::to_string(s.number);

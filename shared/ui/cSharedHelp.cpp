@@ -1,0 +1,35 @@
+#include "shared/ui/cSharedHelp.h"
+
+#include "platform/Dialogs.h"
+#include "platform/ProgramFolder.h"
+#include "shared/cSharedFileSubs.h"
+#include "shared/cSharedWWW.h"
+
+cSharedHelp& SharedHelp() {
+    static cSharedHelp instance;
+    return instance;
+}
+
+std::string cSharedHelp::HelpIndexFile() { return platform::ProgramFolder() + "/Help/Index.htm"; }
+
+void cSharedHelp::ShowHelp(long hWnd, const std::string& DisplayTopic) {
+    (void)DisplayTopic;
+    const std::string page = HelpIndexFile();
+    if (!SharedFiles().FileExists(page)) {
+        platform::MsgBox("Cannot find help file " + page, platform::vbOKOnly);
+        return;
+    }
+    // The browser opener takes local files only when the program vouches for them; the help pages
+    // are the program's own.
+    cSharedWWW::RegisterOwnFile(page);
+    cSharedWWW().WebSiteVisit(hWnd, page);
+}
+
+void cSharedHelp::ShowHelpFile(const std::string& Helpfile) {
+    cSharedFileSubs& files = SharedFiles();
+    if (!files.FileExists(Helpfile)) {
+        platform::MsgBox("Cannot find help file " + Helpfile, platform::vbOKOnly);
+        return;
+    }
+    files.RunFile(Helpfile, cSharedFileSubs::PathOnly(Helpfile));
+}

@@ -1,0 +1,19 @@
+#pragma once
+// The program's help: HTML pages in the "Help" folder of the program folder, opened in the user's
+// browser. Every Help command opens the entry page, Help/Index.htm.
+#include <string>
+
+class cSharedHelp {
+public:
+    // Opens the help entry page; tells the user when it is missing. DisplayTopic names the page the
+    // caller would like ("settings.htm") and is not used: the entry page leads to every page.
+    void ShowHelp(long hWnd, const std::string& DisplayTopic = {});
+    // Opens the file with the program the desktop associates with it, or tells the user it is missing.
+    void ShowHelpFile(const std::string& Helpfile);
+
+    // The full path of the help entry page.
+    static std::string HelpIndexFile();
+};
+
+// The program-wide instance.
+cSharedHelp& SharedHelp();
