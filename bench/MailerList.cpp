@@ -1,0 +1,148 @@
+// bench-link: mail_mailer mail_model
+// The mailer window's message list on big folders: listing a folder from its cache.xml the first
+// time it is clicked (reading the cache file and filling the list), and sorting the listed folder by
+// date and by sender, with the process's peak memory.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "mail/mailer/MessageListModel.h"
+#include "mail/mailer/frmMailer.h"
+#include "mail/model/StoreSettings.h"
+#include "mail/model/clsCache.h"
+#include "mail/model/modSubs.h"
+#include "platform/ProgramFolder.h"
+#include "shared/cSHAREDSettings.h"
+#include "shared/cSharedLogging.h"
+
+namespace {
+
+cSHAREDSettings mainSettings, pathSettings;
+
+QTemporaryDir& Root() {
+    static QTemporaryDir dir;
+    static bool done = [] {
+        QFile::copy(QStringLiteral(CORVEX_BIN_DIR "/libGlint2.so"), dir.filePath("libGlint2.so"));
+        platform::SetProgramFolder(QFile::encodeName(dir.path()).toStdString());
+        store_settings::SetMainStore(&mainSettings);
+        store_settings::SetPathsStore(&pathSettings);
+        modSubs::ReadMessageFolder();
+        modSubs::ReadFilterFolder();
+        modSubs::ReadDataFolder();
+        SharedLog().OverrideLogFilename(QFile::encodeName(dir.filePath("log.txt")).toStdString());
+        return true;
+    }();
+    (void)done;
+    return dir;
+}
+
+// A message of about 3 KB: a relay trail, the usual headers, a text body; senders and dates vary.
+std::string Message(int i) {
+    std::string t;
+    for (int r = 0; r < 6; ++r)
+        t += "Received: from relay" + std::to_string(r) + ".example.net (relay" + std::to_string(r) +
+             ".example.net [192.0.2." + std::to_string(r) + "])\r\n\tby mx.example.org with ESMTP id " +
+             std::to_string(i * 7 + r) + "\r\n\tfor <bob@example.org>; Tue, 9 Dec 2025 10:00:00 +0000\r\n";
+    const int day = 1 + (i * 7919) % 28, hour = (i * 31) % 24, minute = (i * 17) % 60;
+    char received[32];
+    std::snprintf(received, sizeof received, "2025-11-%02d %02d:%02d:00", day, hour, minute);
+    t += "From: Sender " + std::to_string((i * 104729) % 5000) + " <sender" + std::to_string(i) + "@example.com>\r\n"
+         "To: Bob <bob@example.org>\r\nSubject: Weekly report number " + std::to_string(i) + "\r\n"
+         "Date: Tue, 9 Dec 2025 10:00:00 +0000\r\nMessage-ID: <" + std::to_string(i) + "@example.com>\r\n"
+         "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=us-ascii\r\n"
+         "X-Receive-Date: " + received + "\r\n" + std::string(i % 3 ? "X-Message-Read: 1\r\n" : "") +
+         "X-Message-Tags: work\r\n\r\n";
+    for (int l = 0; l < 25; ++l) t += "Some ordinary words of a message body, line " + std::to_string(l) + ".\r\n";
+    return t;
+}
+
+// One folder per size with its cache.xml, made once; returns the folder's path.
+std::string Folder(int n) {
+    static std::map<int, std::string> made;
+    if (auto it = made.find(n); it != made.end()) return it->second;
+    Root();
+    const std::string path = modSubs::MessageStorePath + "/F" + std::to_string(n);
+    const QString qpath = QFile::decodeName(path.c_str());
+    QDir().mkpath(qpath);
+    for (int i = 0; i < n; ++i) {
+        QFile f(qpath + QString("/WEEKLY REPORT %1 (100000-251209).EML").arg(i));
+        f.open(QIODevice::WriteOnly);
+        const std::string text = Message(i);
+        f.write(text.data(), qint64(text.size()));
+    }
+    clsCache cache;
+    cache.FillCache(nullptr, "F" + std::to_string(n), path + "/");
+    cache.WriteCache(true);
+    // The folder list files are made again, so the new folder is in the tree.
+    QFile::remove(QFile::decodeName(modSubs::FolderNamesFile.c_str()));
+    return made[n] = path;
+}
+
+void PeakMemory(benchmark::State& state) {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    state.counters["peak_MB"] = double(u.ru_maxrss) / 1024.0;
+}
+
+std::unique_ptr<frmMailer> OpenWindow() {
+    auto w = std::make_unique<frmMailer>();
+    w->ShowMailer();
+    return w;
+}
+
+void ListFromCacheFile(benchmark::State& state) {
+    const std::string folder = Folder(int(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto w = OpenWindow();
+        const int node = w->GetNodeIndexFromFolder(folder);
+        state.ResumeTiming();
+        w->NodeClick(node);
+        benchmark::DoNotOptimize(w->ListModel()->Count());
+        state.PauseTiming();
+        if (w->ListModel()->Count() != state.range(0)) state.SkipWithError("not every message was listed");
+        w->UnloadNowPlease();
+        w.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    PeakMemory(state);
+}
+
+void SortListed(benchmark::State& state, int column) {
+    const std::string folder = Folder(int(state.range(0)));
+    auto w = OpenWindow();
+    w->NodeClick(w->GetNodeIndexFromFolder(folder));
+    for (auto _ : state) {
+        w->ListView1_ColumnClick(column);
+        benchmark::DoNotOptimize(w->ListModel()->Count());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    PeakMemory(state);
+    w->UnloadNowPlease();
+}
+
+void SortByDate(benchmark::State& state) { SortListed(state, MessageListModel::ColReceived); }
+void SortBySender(benchmark::State& state) { SortListed(state, MessageListModel::ColFrom); }
+
+}  // namespace
+
+BENCHMARK(ListFromCacheFile)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(SortByDate)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(SortBySender)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
