@@ -129,6 +129,8 @@ frmMain::frmMain(QWidget* parent) : QWidget(parent, Qt::Window) {
     ListEvents->headerItem()->setTextAlignment(kColType, Qt::AlignCenter);
     ListEvents->header()->setSectionsClickable(true);
     ListEvents->header()->setSortIndicatorShown(true);
+    // Until the first header click: soonest first.
+    ListEvents->header()->setSortIndicator(0, Qt::AscendingOrder);
     connect(ListEvents->header(), &QHeaderView::sectionClicked, this, [this](int c) { ListEvents_ColumnClick(c); });
     connect(ListEvents, &QTreeWidget::itemDoubleClicked, this, [this] { ListEvents_dblClick(); });
     connect(ListEvents, &QWidget::customContextMenuRequested, this, [this] {
@@ -296,8 +298,7 @@ void frmMain::FillEvents(int CatNum) {
     }
 
     ListEvents->setCurrentItem(nullptr);
-    ListEvents->sortItems(ListEvents->header()->sortIndicatorSection() < 0 ? 0 : ListEvents->sortColumn(),
-                          ListEvents->header()->sortIndicatorOrder());
+    ListEvents->sortItems(ListEvents->header()->sortIndicatorSection(), ListEvents->header()->sortIndicatorOrder());
     ListEvents->setSortingEnabled(true);
 
     Log("Selecting current event");

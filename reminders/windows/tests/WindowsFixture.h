@@ -57,7 +57,7 @@ protected:
     void StartSingle() { Start({"OWNER,Single", "DATAPATH," + dir.path(), "NOAUTOBACKUPS,TRUE"}); }
 
     static zorbel::Date D(int y, int m, int d) { return zorbel::DateSerial(y, m, d).value(); }
-    // One event in a store, with its due date worked out from its rule the way a save does.
+    // One event in a store.
     EventPtr Add(const DbPtr& store, const std::string& desc, zorbel::Date due, const std::string& owner = "Single",
                  int layer = 1) {
         auto e = std::make_shared<clsEvent>();
@@ -66,6 +66,10 @@ protected:
         e->setOwner(owner);
         e->setLayer(layer);
         e->setDaysWarning(3);
+        // A weekly rule from the due date, so saving the event through the editor keeps its date.
+        e->setRecurrenceType(5);
+        e->setPeriod(7);
+        e->setStartDate(due);
         e->CalcDaysLeft();
         store->StoreRecord(e);
         return e;

@@ -1,0 +1,318 @@
+// The component window on a fixture of local, expired and shared events: what each view lists, the
+// markers and colours, the category filter, sorting, search, the row commands with their ownership
+// checks, sharing, the refresh tick and the window's size and close box.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include "reminders/engine/modShared.h"
+#include "shared/cSharedFileSubs.h"
+#include "reminders/windows/clsComponent.h"
+#include "reminders/windows/frmEvent.h"
+#include "reminders/windows/frmMain.h"
+#include "WindowsFixture.h"
+
+namespace {
+
+using zorbel::frmMain;
+
+class MainWindow : public WindowsFixture {
+protected:
+    void SetUp() override {
+        WindowsFixture::SetUp();
+        zorbel::InstallWindows();
+        Start({"OWNER,Dad", "NETWORKED,TRUE", "SHAREDDATAPATH," + dir.path() + "/shared/", "DATAPATH," + dir.path(),
+               "NOAUTOBACKUPS,TRUE", "LAYER2,Work"});
+        dir.write("shared/ZorbelShared.ini", "Dad\r\nanne\r\n");
+        DbPtr local = modZorbel::LocalDB();
+        Add(local, "Alpha", D(2024, 5, 20), "Dad", 1);
+        Add(local, "beta", D(2024, 5, 16), "Dad", 2)->SharedEvent = true;
+        Add(local, "Gamma", D(2024, 6, 1), " dad ", 0);  // the user's own: case and blanks do not count
+        local->SaveDB();
+        DbPtr expired = modZorbel::ExpiredDB();
+        Add(expired, "Old", D(2024, 5, 1), "Dad", 2);
+        expired->SaveDB();
+        clsDbXml anne;
+        anne.SetDBFilename(dir.file("shared/Shared_anne.xml"));
+        auto party = Add(std::shared_ptr<clsDbXml>(&anne, [](clsDbXml*) {}), "Anne's party", D(2024, 5, 18), "anne", 1);
+        party->SharedEvent = true;
+        party->SharedLayerName = "Layer 1";
+        party->ShareWithSpecific = true;
+        party->ShareNames = "Dad\r\nBob\r\n";
+        anne.SaveDB();
+    }
+    static QTreeWidget* List(frmMain& w) { return Find<QTreeWidget>(&w, "ListEvents"); }
+    static std::vector<std::string> Column(frmMain& w, int c) {
+        std::vector<std::string> out;
+        for (int i = 0; i < List(w)->topLevelItemCount(); ++i) out.push_back(List(w)->topLevelItem(i)->text(c).toStdString());
+        return out;
+    }
+    static QTreeWidgetItem* Row(frmMain& w, const char* desc) {
+        for (int i = 0; i < List(w)->topLevelItemCount(); ++i)
+            if (List(w)->topLevelItem(i)->text(4) == desc) return List(w)->topLevelItem(i);
+        ADD_FAILURE() << "no row " << desc;
+        return nullptr;
+    }
+    static void Select(frmMain& w, std::initializer_list<const char*> descs) {
+        List(w)->clearSelection();
+        for (const char* d : descs) Row(w, d)->setSelected(true);
+        List(w)->setCurrentItem(Row(w, *descs.begin()), 0, QItemSelectionModel::NoUpdate);
+    }
+};
+
+}  // namespace
+
+TEST_F(MainWindow, ViewsMarkersColoursAndColumns) {
+    frmMain w;
+    w.FillEvents(20);
+    EXPECT_EQ(w.windowTitle(), "Reminders");
+    ASSERT_EQ(List(w)->topLevelItemCount(), 4);
+    std::map<std::string, std::vector<std::string>> rows;
+    for (int i = 0; i < 4; ++i) {
+        auto* r = List(w)->topLevelItem(i);
+        for (int c = 0; c < 9; ++c) rows[r->text(4).toStdString()].push_back(r->text(c).toStdString());
+    }
+    EXPECT_EQ(rows["Alpha"], (std::vector<std::string>{"0005", "Mon", "05/20", "2024", "Alpha", "Layer 1", "Dad", "", ""}));
+    EXPECT_EQ(rows["beta"], (std::vector<std::string>{"0001", "Thu", "05/16", "2024", "beta", "Work", "Dad", "*", "All"}));
+    EXPECT_EQ(rows["Gamma"][5], "Layer 1");  // category 0 is moved to 1 when listed
+    EXPECT_EQ(rows["Gamma"][7], "");
+    EXPECT_EQ(rows["Anne's party"], (std::vector<std::string>{"0003", "Sat", "05/18", "2024", "Anne's party", "Layer 1",
+                                                              "anne", "S", "Dad,Bob"}));
+    EXPECT_EQ(Row(w, "beta")->foreground(4).color(), QColor(0, 128, 0));
+    EXPECT_EQ(Row(w, "Anne's party")->foreground(4).color(), QColor(0, 0, 255));
+    EXPECT_EQ(modZorbel::LocalDB()->AllEvents[2]->Layer(), 1);
+
+    Click(&w, "chkExpired");
+    ASSERT_EQ(List(w)->topLevelItemCount(), 5);
+    EXPECT_EQ(Row(w, "Old")->text(0), "---");
+    EXPECT_EQ(Row(w, "Old")->text(7), "E");
+    EXPECT_EQ(Row(w, "Old")->foreground(4).color(), QColor(255, 0, 0));
+    const std::string log = Log();
+    for (const char* line : {"Showing local events", "Loading multiple databases from " , "Finished displaying shared events",
+                             "Showing expired events", "Selecting current event"})
+        EXPECT_NE(log.find(line), std::string::npos) << line;
+}
+
+TEST_F(MainWindow, CategoryFilterSortAndSelectionAfterARefill) {
+    frmMain w;
+    w.FillEvents(20);
+    auto* categories = Find<QComboBox>(&w, "cmbCategories");
+    ASSERT_EQ(categories->count(), 21);
+    EXPECT_EQ(categories->currentIndex(), 20);
+    categories->setCurrentIndex(2);
+    EXPECT_EQ(Column(w, 4), std::vector<std::string>{"beta"});
+    Click(&w, "chkExpired");
+    EXPECT_EQ(Column(w, 4), (std::vector<std::string>{"Old", "beta"}));  // "---" sorts first as text
+    // Category 0: the shared events (Gamma was category 0 until the first fill moved it).
+    categories->setCurrentIndex(0);
+    EXPECT_EQ(Column(w, 4), (std::vector<std::string>{"beta", "Anne's party"}));
+    categories->setCurrentIndex(20);
+    Click(&w, "chkExpired");
+
+    w.ListEvents_ColumnClick(4);  // the first click sorts descending, case ignored
+    EXPECT_EQ(Column(w, 4), (std::vector<std::string>{"Gamma", "beta", "Anne's party", "Alpha"}));
+    w.ListEvents_ColumnClick(0);  // every click flips the one direction
+    EXPECT_EQ(Column(w, 4), (std::vector<std::string>{"beta", "Anne's party", "Alpha", "Gamma"}));
+
+    // The refill keeps the row number; RefreshKeepSelection keeps the event.
+    Select(w, {"Alpha"});
+    modZorbel::LocalDB()->ReadEvent(Row(w, "Alpha")->data(0, Qt::UserRole).toString().toStdString())->setDueDate(D(2024, 5, 15));
+    w.RefreshKeepSelection();
+    EXPECT_EQ(w.SelectedRow()->text(4), "Alpha");
+    EXPECT_EQ(w.SelectedRowNumber(), 1);
+    w.FillEvents(20);
+    EXPECT_EQ(w.SelectedRowNumber(), 1);
+    List(w)->clearSelection();
+    w.RefreshKeepSelection();  // nothing selected: no refill
+    EXPECT_EQ(w.SelectedRow(), nullptr);
+}
+
+TEST_F(MainWindow, FindAndFindNext) {
+    Add(modZorbel::LocalDB(), "alphabet soup", D(2024, 7, 1), "Dad");
+    frmMain w;
+    w.FillEvents(20);
+    w.ListEvents_ColumnClick(4);
+    w.ListEvents_ColumnClick(4);  // ascending by text
+    script.answerInputBox("ALPHA");
+    w.mnuFind_Click(0);
+    EXPECT_EQ(script.asked().back().prompt, "Enter search term");
+    EXPECT_EQ(script.asked().back().title, "Search");
+    EXPECT_EQ(w.SelectedRow()->text(4), "Alpha");
+    w.mnuFind_Click(1);  // no question: the term is kept
+    EXPECT_EQ(w.SelectedRow()->text(4), "alphabet soup");
+    w.mnuFind_Click(1);  // past the last match: nothing selected, no wrap
+    EXPECT_EQ(w.SelectedRow(), nullptr);
+    EXPECT_EQ(script.asked().size(), 1u);
+    script.answerInputBox("");
+    w.mnuFind_Click(0);
+    script.answerInputBox("gamma");
+    w.mnuFind_Click(1);  // an empty term asks again
+    EXPECT_EQ(w.SelectedRow()->text(4), "Gamma");
+}
+
+TEST_F(MainWindow, DeletePushAndEditRespectOwnership) {
+    frmMain w;
+    w.FillEvents(20);
+    Click(&w, "chkExpired");
+    // No: nothing deleted.
+    Select(w, {"Alpha"});
+    script.answerMsgBox(platform::vbNo);
+    w.Toolbar1_ButtonClick("deleteevent");
+    EXPECT_EQ(List(w)->topLevelItemCount(), 5);
+
+    script.answerMsgBox(platform::vbYes);
+    Select(w, {"Alpha", "Anne's party", "Old"});
+    w.Toolbar1_ButtonClick("deleteevent");
+    EXPECT_EQ(script.prompts(), (std::vector<std::string>{"Are you sure you want to delete the selected event(s)?",
+                                                          "Are you sure you want to delete the selected event(s)?",
+                                                          "You can't delete events belonging to another user"}));
+    EXPECT_EQ(Column(w, 4).size(), 3u);
+    clsDbXml local, expired;
+    local.LoadDB(modZorbel::LocalEventsFile());
+    expired.LoadDB(dir.file("Expired.xml"));
+    EXPECT_EQ(local.AllEvents.size(), 2u);
+    EXPECT_TRUE(expired.AllEvents.empty());
+
+    Select(w, {"Anne's party"});
+    EXPECT_FALSE(w.EditSelectedEvent(false));
+    w.PushSelectedEvent();
+    EXPECT_EQ(script.prompts().back(), "You can't push a shared item belonging to someone else");
+    EXPECT_EQ(script.prompts()[script.prompts().size() - 2], "You can't edit a shared item belonging to someone else");
+    EXPECT_TRUE(shownModal.empty());
+
+    // Pushing an own event moves it to its next occurrence (weekly here).
+    auto beta = modZorbel::LocalDB()->AllEvents[1];
+    Select(w, {"beta"});
+    w.PushSelectedEvent();
+    EXPECT_EQ(beta->DueDate(), D(2024, 5, 23));
+    EXPECT_EQ(Row(w, "beta")->text(0), "0008");
+}
+
+TEST_F(MainWindow, ShareWithCopiesTheSharingToTheOwnSelectedEventsOnly) {
+    frmMain w;
+    w.FillEvents(20);
+    Click(&w, "chkExpired");
+    // Closing the editor without saving changes nothing.
+    Select(w, {"Alpha", "Gamma"});
+    WhenModal([](QDialog* d) { d->close(); });
+    w.mnuShareWith_Click();
+    EXPECT_FALSE(modZorbel::LocalDB()->AllEvents[2]->SharedEvent);
+
+    Select(w, {"Alpha", "Gamma", "Anne's party", "Old"});
+    WhenModal([](QDialog* d) {
+        EXPECT_FALSE(Find<QPlainTextEdit>(d, "txtDesc")->isVisibleTo(d));
+        Find<QCheckBox>(d, "chkShared")->setChecked(true);
+        Click(d, "cmdSave");
+    });
+    w.mnuShareWith_Click();
+    clsDbXml local;
+    local.LoadDB(modZorbel::LocalEventsFile());
+    for (const auto& e : local.AllEvents) EXPECT_TRUE(e->SharedEvent) << e->Desc();
+    EXPECT_FALSE(modZorbel::ExpiredDB()->AllEvents[0]->SharedEvent);
+    EXPECT_EQ(w.SelectedRow()->text(4), "Alpha");
+    // The user's shared events are published for the others.
+    EXPECT_NE(testing_support::TempFolder::read(dir.file("shared/Shared_Dad.xml")).find("Gamma"), std::string::npos);
+}
+
+TEST_F(MainWindow, AddingThroughTheToolbarSurvivesARestart) {
+    frmMain w;
+    w.FillEvents(20);
+    WhenModal([](QDialog* d) {
+        Find<QPlainTextEdit>(d, "txtDesc")->setPlainText("Dentist");
+        Find<QCheckBox>(d, "chkDay3")->setChecked(true);
+        Click(d, "cmdSave");
+    });
+    w.Toolbar1_ButtonClick("addevent");
+    EXPECT_EQ(Row(w, "Dentist")->text(0), "0000");  // a Wednesday rule, today a Wednesday
+    EXPECT_EQ(shownModal, std::vector<std::string>{"frmEvent"});
+
+    modZorbel::Reset();
+    modZorbel::SetComponentFolder(dir.path());
+    modZorbel::StartWithPath(dir.path());
+    frmMain again;
+    again.FillEvents(20);
+    EXPECT_NE(Row(again, "Dentist"), nullptr);
+}
+
+TEST_F(MainWindow, RefreshTickCatchesANewDayAndChangedSharedFiles) {
+    frmMain w;
+    w.FillEvents(20);
+    EXPECT_EQ(Row(w, "Alpha")->text(0), "0005");
+    platform::SetFixedNow(QDateTime(QDate(2024, 5, 16), QTime(0, 0, 30)));
+    w.TimerRefresh_Timer();
+    EXPECT_EQ(Row(w, "Alpha")->text(0), "0004");
+    EXPECT_TRUE(Find<QTimer>(&w, "TimerRefresh")->isActive());
+
+    // Another user's file changes: the next tick lists it.
+    clsDbXml anne;
+    anne.LoadDB(dir.file("shared/Shared_anne.xml"));
+    anne.AllEvents[0]->setDesc("Anne's picnic");
+    anne.SaveDB();
+    SharedFiles().SetFileDateTime(dir.file("shared/Shared_anne.xml"), QDateTime(QDate(2024, 5, 16), QTime(0, 1)));
+    w.TimerRefresh_Timer();
+    EXPECT_NE(Row(w, "Anne's picnic"), nullptr);
+}
+
+TEST_F(MainWindow, CloseBoxHidesAndSizeIsKept) {
+    const QRect screen = QApplication::primaryScreen()->geometry();
+    {
+        frmMain w;
+        w.show();
+        w.resize(zorbel::Px(9000), zorbel::Px(6000));
+        bool closed = false;
+        QObject::connect(&w, &frmMain::WindowClosed, [&] { closed = true; });
+        EXPECT_FALSE(w.Form_QueryUnload(true));
+        EXPECT_TRUE(closed);
+        EXPECT_FALSE(w.isVisible());
+    }
+    const double width = modZorbel::Settings().sGet("MainWindowWidth").toDouble();
+    EXPECT_NEAR(width, zorbel::Tw(zorbel::Px(9000)), 200);
+    {
+        frmMain w;
+        w.show();
+        EXPECT_NEAR(w.frameGeometry().width(), zorbel::Px(width), 2);
+        EXPECT_FALSE(w.isMaximized());
+    }
+    modZorbel::Settings().sSet("MainWindowWidth", Variant(zorbel::Tw(screen.width())));
+    modZorbel::Settings().sSet("MainWindowHeight", Variant(zorbel::Tw(screen.height())));
+    frmMain big;
+    big.show();
+    EXPECT_TRUE(big.windowState() & Qt::WindowMaximized);
+}
+
+TEST_F(MainWindow, HostOpensTheWindowAndCommandsReachTheirWindows) {
+    clsComponent component;  // installs the component's windows
+    int scans = 0;
+    QObject::connect(&component, &clsComponent::AllEvents, [&](const std::string&) { ++scans; });
+    component.ShowMain();
+    auto* w = qobject_cast<frmMain*>(component.MainWindow());
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(scans, 1);  // the window's fill asks for a scan
+    EXPECT_EQ(List(*w)->topLevelItemCount(), 4);
+
+    w->ViewLog();
+    EXPECT_EQ(opened.back(), dir.path() + "/Log_Zorbel.txt");
+    for (const char* key : {"tasklist", "monthview", "editlayers"}) {
+        WhenModal([](QDialog* d) { d->hide(); });
+        w->Toolbar1_ButtonClick(key);
+    }
+    EXPECT_EQ(shownModal, (std::vector<std::string>{"frmTasks", "frmMonthView", "frmEditLayers"}));
+
+    script.answerMsgBox(platform::vbYes);
+    w->mnuBackup_Click();
+    ASSERT_EQ(script.prompts().size(), 1u);
+    EXPECT_EQ(script.prompts()[0].find("Backup complete. Your files were zipped to the AutoBackups folder in " + dir.path() + "/"), 0u);
+    EXPECT_TRUE(SharedFiles().FileExists(dir.file("Autobackups/Wed Manual.zip")));
+    EXPECT_EQ(opened.back(), dir.path() + "/Autobackups/");
+
+    bool shutDown = false;
+    QObject::connect(&component, &clsComponent::ShutDownZorbel, [&] { shutDown = true; });
+    w->Toolbar1_ButtonClick("exit");
+    EXPECT_TRUE(shutDown);
+    component.ShutDown();
+    EXPECT_EQ(component.MainWindow(), nullptr);
+}
