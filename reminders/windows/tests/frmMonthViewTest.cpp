@@ -1,0 +1,226 @@
+// The month view of months with recurring and one-off events, its stepping and event list file, and
+// both printouts of a month printed to a PDF file.
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+
+#include "reminders/windows/PrinterTwips.h"
+#include "reminders/windows/frmMonthView.h"
+#include "shared/cSharedFileSubs.h"
+#include "shared/ui/mSHAREDPrinters.h"
+#include "WindowsFixture.h"
+
+namespace {
+
+using zorbel::frmMonthView;
+using Mark = zorbel::PrinterTwips::Mark;
+
+class MonthView : public WindowsFixture {
+protected:
+    void SetUp() override {
+        WindowsFixture::SetUp();
+        StartSingle();
+        mSHAREDPrinters::SetPrintersForTests(std::vector<std::string>{"Office Laser"});
+        mSHAREDPrinters::Current().OutputFile = dir.file("out.pdf");
+    }
+    void TearDown() override {
+        mSHAREDPrinters::SetPrintersForTests(std::nullopt);
+        WindowsFixture::TearDown();
+    }
+    EventPtr Recurring(const std::string& desc, zorbel::Date due, int type, int period, int layer = 1) {
+        auto e = Add(modZorbel::LocalDB(), desc, due, "Single", layer);
+        e->setRecurring(true);
+        e->setRecurrenceType(type);
+        e->setPeriod(period);
+        e->setStartDate(due);
+        return e;
+    }
+    EventPtr Once(const std::string& desc, zorbel::Date due) {
+        auto e = Add(modZorbel::LocalDB(), desc, due);
+        e->setRecurring(false);
+        return e;
+    }
+    static QLabel* Box(frmMonthView& w, int i) { return Find<QLabel>(&w, ("Calbox" + std::to_string(i)).c_str()); }
+    static std::vector<Mark> Texts() {
+        std::vector<Mark> out;
+        for (const Mark& m : zorbel::PrinterTwips::LastJob())
+            if (m.kind == "text") out.push_back(m);
+        return out;
+    }
+    static const Mark* TextMark(const std::string& text) {
+        for (const Mark& m : zorbel::PrinterTwips::LastJob())
+            if (m.kind == "text" && m.text == text) return &m;
+        return nullptr;
+    }
+};
+
+}  // namespace
+
+TEST_F(MonthView, RecurringEventsShowAtEveryOccurrenceOfTheMonth) {
+    Recurring("Weekly team meeting at the office", D(2024, 5, 20), 3, 1);  // Mondays
+    auto rent = Recurring("Pay rent", D(2024, 5, 31), 1, 0);
+    rent->setDayOfMonth(31);
+    rent->setMonthNumber(13);
+    Recurring("Pills", D(2024, 5, 30), 5, 1, 2);
+    Recurring("Later", D(2024, 8, 1), 5, 1);
+    Once("Weekly team meeting at the office", D(2024, 6, 12));
+    auto broken = Recurring("Unknown rule", D(2024, 5, 2), 9, 1);  // must not hold up the walk
+    modZorbel::LocalDB()->SaveDB();
+    const std::string before = testing_support::TempFolder::read(modZorbel::LocalEventsFile());
+
+    frmMonthView w;
+    w.LoadMonth(6, 2024, 20);  // 1 June 2024 is a Saturday: boxes 6 to 35
+    EXPECT_EQ(w.windowTitle(), "Zorbel Monthly View (All Categories)");
+    EXPECT_EQ(Find<QLabel>(&w, "lblDate")->text(), "June 2024");
+    for (int i : {0, 5, 36, 41}) EXPECT_EQ(Box(w, i)->text(), "") << i;
+    EXPECT_EQ(Box(w, 6)->text(), "1\nPills\n");
+    EXPECT_EQ(Box(w, 8)->text(), "3\nWeekly team meeting at\nPills\n");
+    EXPECT_EQ(Box(w, 17)->text(), "12\nPills\nWeekly team \n");
+    EXPECT_EQ(Box(w, 35)->text(), "30\nPay rent\nPills\n");
+    for (int i = 6; i <= 35; ++i) EXPECT_NE(Box(w, i)->text().indexOf("Pills"), -1) << i;
+    int meetings = 0;
+    for (int i = 0; i < 42; ++i) meetings += Box(w, i)->text().count("Weekly team meeting at\n");
+    EXPECT_EQ(meetings, 4);
+    // The one-off event placed last gives its box the one-off colour; its tooltip names the owner.
+    EXPECT_EQ(Box(w, 17)->palette().color(QPalette::WindowText), QColor(0, 0, 192));
+    EXPECT_EQ(Box(w, 8)->palette().color(QPalette::WindowText), w.palette().color(QPalette::WindowText));
+    EXPECT_EQ(Box(w, 17)->toolTip(), "Pills, Weekly team meeting at the office [Single]");
+    EXPECT_EQ(Box(w, 6)->toolTip(), "Pills");
+    // The window's own copies move on; the stored events do not.
+    EXPECT_EQ(testing_support::TempFolder::read(modZorbel::LocalEventsFile()), before);
+    EXPECT_EQ(broken->DueDate(), D(2024, 5, 2));
+
+    Find<QComboBox>(&w, "cmbLayers")->setCurrentIndex(2);
+    EXPECT_EQ(Box(w, 8)->text(), "3\nPills\n");
+    EXPECT_EQ(w.windowTitle(), "Zorbel Monthly View (Layer 2)");
+
+    // A month before the due dates shows no recurring events; today's box is lit only in its month.
+    w.LoadMonth(4, 2024, 20);
+    for (int i = 0; i < 42; ++i) EXPECT_EQ(Box(w, i)->text().count('\n'), Box(w, i)->text().isEmpty() ? 0 : 1) << i;
+    w.LoadMonth(5, 2024, 20);
+    EXPECT_EQ(Box(w, 17)->palette().color(QPalette::Window), QColor(255, 224, 192));  // 15 May
+    w.StepMonth(1);
+    for (int i = 0; i < 42; ++i) EXPECT_NE(Box(w, i)->palette().color(QPalette::Window), QColor(255, 224, 192)) << i;
+}
+
+TEST_F(MonthView, SteppingAndTheEventListFile) {
+    frmMonthView w;
+    w.LoadMonth(1, 2024, 20);
+    w.StepMonth(-1);
+    EXPECT_EQ(std::make_pair(w.CurrentMonth, w.CurrentYear), std::make_pair(12, 2023));
+    w.StepMonth(1);
+    EXPECT_EQ(std::make_pair(w.CurrentMonth, w.CurrentYear), std::make_pair(1, 2024));
+    w.StepYear(1);
+    EXPECT_EQ(w.CurrentYear, 2025);
+    w.cmdNow_Click();
+    EXPECT_EQ(std::make_pair(w.CurrentMonth, w.CurrentYear), std::make_pair(5, 2024));
+
+    // February 2026 starts on a Sunday and has 28 days: exactly boxes 0 to 27.
+    w.LoadMonth(2, 2026, 20);
+    EXPECT_EQ(Box(w, 0)->text(), "1\n");
+    EXPECT_EQ(Box(w, 27)->text(), "28\n");
+    EXPECT_EQ(Box(w, 28)->text(), "");
+
+    // The list file: events of the local store on their due dates, deleted ones left out.
+    Once("A", D(2024, 3, 1));
+    Once("B", D(2024, 3, 1));
+    Once("Gone", D(2024, 3, 2))->Deleted = true;
+    Recurring("Daily", D(2024, 3, 3), 5, 1);
+    w.LoadMonth(3, 2024, 20);
+    Click(&w, "cmdViewEvents");
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], frmMonthView::TempFileName());
+    EXPECT_EQ(opened[0].rfind(QDir::tempPath().toStdString(), 0), 0u);
+    const std::string text = testing_support::TempFolder::read(opened[0]);
+    EXPECT_EQ(text.substr(0, text.find("Mon 4")),
+              "Events for March 2024\r\nFri 1\tA\r\n      \tB\r\nSat 2\t\r\nSun 3\tDaily\r\n");
+    EXPECT_NE(text.find("Sun 31\t\r\n"), std::string::npos);
+}
+
+TEST_F(MonthView, PrintedCalendarLaysTheMonthOutInWeeks) {
+    for (int i = 0; i < 6; ++i) Once("Sat " + std::to_string(i), D(2024, 6, 1));  // a Saturday with six events
+    Once("Wed A", D(2024, 6, 5));
+    Once(std::string(200, 'W'), D(2024, 6, 12));
+    modZorbel::LocalDB()->SaveDB();
+    frmMonthView w;
+    w.LoadMonth(6, 2024, 20);
+    script.cancel("Printer");  // the printer in use stays, and the printout goes there
+    Click(&w, "cmdPrintCal");
+    EXPECT_EQ(script.asked().at(0).kind, "Printer");
+    ASSERT_TRUE(SharedFiles().FileExists(dir.file("out.pdf")));
+    EXPECT_GT(SharedFiles().FileSize(dir.file("out.pdf")), 1000);
+    EXPECT_TRUE(Find<QWidget>(&w, "cmd_exit")->isEnabled());
+
+    const auto texts = Texts();
+    ASSERT_GE(texts.size(), 3u);
+    EXPECT_EQ(texts[1].text, "Calendar for June 2024  Printed 15/May/2024");
+    const Mark* sunday = TextMark("Sunday");
+    const Mark* saturday = TextMark("Saturday");
+    ASSERT_TRUE(sunday && saturday);
+    EXPECT_EQ(sunday->x, 650);
+    EXPECT_EQ(sunday->y, 1050);
+    const double C = (saturday->x - 650) / 6;
+    const Mark* one = TextMark("1");
+    ASSERT_TRUE(one);
+    EXPECT_DOUBLE_EQ(one->x, 6 * C + 600);
+    EXPECT_EQ(one->y, 1375);
+    EXPECT_TRUE(one->bold);
+    EXPECT_EQ(one->points, 8);
+    // Six events in the Saturday cell push the next week down to 350 below its last line.
+    const Mark* lastSat = TextMark("Sat 5");
+    const Mark* two = TextMark("2");
+    ASSERT_TRUE(lastSat && two);
+    EXPECT_GT(two->y - 25 - 350, lastSat->y);
+    EXPECT_DOUBLE_EQ(two->x, 600);
+    const Mark* five = TextMark("5");
+    ASSERT_TRUE(five);
+    EXPECT_EQ(five->y, two->y);
+    // A description too wide for its column is cut to fit.
+    for (const Mark& m : texts)
+        if (m.text.rfind("WWW", 0) == 0) EXPECT_LT(m.text.size(), 200u);
+    const std::string log = Log();
+    for (const char* line : {"Printing calendar", "From 01/Jun/2024 to 30/Jun/2024", "Printed Header", "Starting print loop",
+                             "CurrentDate: 01/Jul/2024", "Finished printing calendar"})
+        EXPECT_NE(log.find(line), std::string::npos) << line;
+
+    // August 2024 ends on a Saturday: an empty row of 1150 below its last week.
+    w.LoadMonth(8, 2024, 20);
+    Click(&w, "cmdPrintCal");
+    double bottom = 0;
+    for (const Mark& m : zorbel::PrinterTwips::LastJob())
+        if (m.kind == "line" && m.y == m.y2) bottom = std::max(bottom, m.y);
+    EXPECT_EQ(bottom, 8250);
+}
+
+TEST_F(MonthView, PrintedEventListHasOneBlockADay) {
+    Once("A", D(2024, 6, 1));
+    Once("B", D(2024, 6, 1));
+    Recurring("Daily", D(2024, 6, 2), 5, 1);  // on its current due date only
+    frmMonthView w;
+    w.LoadMonth(6, 2024, 20);
+    Click(&w, "cmd_print");
+    EXPECT_EQ(script.asked().at(0).kind, "Printer");
+    const auto texts = Texts();
+    ASSERT_GE(texts.size(), 6u);
+    EXPECT_EQ(texts[0].text, "June 2024");
+    EXPECT_EQ(texts[0].x, 4500);
+    EXPECT_EQ(texts[0].y, 150);
+    EXPECT_EQ(texts[1].text, "1");
+    EXPECT_EQ(texts[1].y, 500);
+    EXPECT_EQ(texts[2].text, "A");
+    EXPECT_EQ(texts[2].x, 600);
+    EXPECT_EQ(texts[2].y, 530);
+    EXPECT_EQ(texts[3].text, "B");
+    EXPECT_EQ(texts[3].y, 820);
+    const auto& marks = zorbel::PrinterTwips::LastJob();
+    std::vector<double> rules;
+    for (const Mark& m : marks)
+        if (m.kind == "line") rules.push_back(m.y);
+    ASSERT_EQ(rules.size(), 30u);
+    EXPECT_EQ(rules[0], 1080);         // B's line + 260
+    EXPECT_EQ(rules[1], 1080 + 30 + 260);  // the day of Daily
+    EXPECT_EQ(rules[2], rules[1] + 260);  // a day without events
+    int daily = 0;
+    for (const Mark& m : marks) daily += m.text == "Daily";
+    EXPECT_EQ(daily, 1);
+}
