@@ -29,8 +29,9 @@ std::string SigFile(const std::string& folder) {
 cSHAREDSettings& Settings() { return store_settings::MainStore(); }
 
 void SetAddressBook(clsContacts* book) {
+    // A book handed over replaces the one made on first use; null goes back to making one.
     g_book = book;
-    if (book) g_ownBook.reset();
+    g_ownBook.reset();
 }
 
 clsContacts& AddressBook() {

@@ -132,8 +132,8 @@ frmContacts::frmContacts(QWidget* parent) : QDialog(parent) {
     lstContacts->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Email"), QStringLiteral("Tags")});
     lstContacts->setRootIsDecorated(false);
     lstContacts->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    lstContacts->header()->resizeSection(0, 160);
-    lstContacts->header()->resizeSection(1, 200);
+    lstContacts->header()->resizeSection(0, 110);
+    lstContacts->header()->resizeSection(1, 150);
     cmbTags = new QComboBox(fraList);
     cmbTags->setObjectName(QStringLiteral("cmbTags"));
     cmbTags->setEditable(false);
@@ -163,7 +163,7 @@ frmContacts::frmContacts(QWidget* parent) : QDialog(parent) {
     cmdSendAll->setToolTip(QStringLiteral("Specifies 'CC:' to all visible names."));
     Place(cmdSendAll, 2600, 3700, 1500, 375);
     cmdSendSelected = button(this, "cmdSendSelected", "Send to Selected");
-    Place(cmdSendSelected, 4300, 3700, 1500, 375);
+    Place(cmdSendSelected, 4100, 3700, 1750, 375);
     cmdSendAll->hide();
     cmdSendSelected->hide();
     mnuPopup = new QMenu(this);

@@ -171,7 +171,7 @@ void frmEmail::BuildControls() {
     Place(lstAttach, 1392, 1296, 7308, 648);
     connect(lstAttach, &QTreeWidget::itemDoubleClicked, this, [this] { lstAttach_DblClick(); });
     lblAttach = MakeLabel(Frame1, "lblAttach", QStringLiteral("Attachments:"), false);
-    Place(lblAttach, 90, 1350, 1200, 255);
+    Place(lblAttach, 90, 1350, 1050, 255);
 
     lblFrom = MakeLabel(Frame1, "lblFrom", QString(), false);
     Place(lblFrom, 1395, 90, 7485, 255);

@@ -1,0 +1,214 @@
+// The contacts window (manager and picker), its import of comma-separated files, and the contact
+// dialog.
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include "EditorTestSupport.h"
+#include "mail/editor/clsContacts.h"
+#include "mail/editor/frmContact.h"
+#include "mail/editor/frmContacts.h"
+#include "mail/editor/modContacts.h"
+#include "shared/cSharedLogging.h"
+
+using editor_testing::Program;
+using editor_testing::WhenShown;
+using testing_support::TempFolder;
+
+namespace {
+
+std::shared_ptr<clsContact> Contact(const std::string& name, const std::string& mail, const std::string& tags = {}) {
+    auto c = std::make_shared<clsContact>();
+    c->strName = name;
+    c->strEmail = mail;
+    c->strTags = tags;
+    return c;
+}
+
+std::vector<std::string> Keys(const clsContacts& book) {
+    std::vector<std::string> out;
+    for (const auto& c : book) out.push_back(c->strName + c->strEmail);
+    return out;
+}
+
+QTreeWidget* List(frmContacts& w) { return w.findChild<QTreeWidget*>("lstContacts"); }
+void Click(QWidget& w, const char* name) { w.findChild<QPushButton*>(name)->click(); }
+
+class ContactWindows : public ::testing::Test {
+protected:
+    void SetUp() override {
+        book = &editor_services::AddressBook();
+        book->UpdateContact(Contact("Ann", "ann@x.example", "golf,work"));
+        book->UpdateContact(Contact("Bob", "bob@x.example", "Golfers"));
+        book->UpdateContact(Contact("Cy", "cy@x.example", "home"));
+    }
+    void ImportFile(const std::string& path) {
+        platform::DialogAnswer a;
+        a.text = path;
+        p.dialogs.answer("FileOpen", a);
+        WhenShown<frmContacts>([](frmContacts& w) {
+            Click(w, "cmdImport");
+            Click(w, "cmdCancel");
+        });
+        modContacts::ViewContacts();
+    }
+    Program p;
+    clsContacts* book = nullptr;
+};
+
+}  // namespace
+
+TEST_F(ContactWindows, PickerReturnsOneContactAListOrNothing) {
+    std::string email, name, key, list;
+    // Two selected rows: their addresses in list order.
+    WhenShown<frmContacts>([](frmContacts& w) {
+        List(w)->topLevelItem(2)->setSelected(true);
+        List(w)->topLevelItem(0)->setSelected(true);
+        Click(w, "cmdSendSelected");
+    });
+    modContacts::SelectContact(email, name, key, list);
+    EXPECT_EQ(list, "ann@x.example;cy@x.example");
+    EXPECT_EQ(email, "");
+
+    // One row: that contact.
+    list.clear();
+    WhenShown<frmContacts>([](frmContacts& w) {
+        List(w)->clearSelection();
+        List(w)->setCurrentItem(List(w)->topLevelItem(1));
+        Click(w, "cmdSendSelected");
+    });
+    modContacts::SelectContact(email, name, key, list);
+    EXPECT_EQ(email, "bob@x.example");
+    EXPECT_EQ(name, "Bob");
+    EXPECT_EQ(key, "Bobbob@x.example");
+    EXPECT_EQ(list, "");
+
+    // "Send to all" with a tag chosen lists the rows shown: tags that merely contain the text match,
+    // capitals count.
+    WhenShown<frmContacts>([](frmContacts& w) {
+        auto* tags = w.findChild<QComboBox*>("cmbTags");
+        EXPECT_EQ(tags->count(), 5);   // the empty entry and four tags
+        tags->setCurrentIndex(tags->findText("golf"));
+        EXPECT_EQ(List(w)->topLevelItemCount(), 1);
+        Click(w, "cmdSendAll");
+    });
+    modContacts::SelectContact(email, name, key, list);
+    EXPECT_EQ(list, "ann@x.example");
+
+    // Cancel empties the single results.
+    email = name = key = list = "x";
+    WhenShown<frmContacts>([](frmContacts& w) {
+        EXPECT_FALSE(w.findChild<QPushButton*>("cmdSendAll")->isHidden());
+        EXPECT_EQ(w.findChild<QPushButton*>("cmdCancel")->text(), "Cancel");
+        Click(w, "cmdCancel");
+    });
+    modContacts::SelectContact(email, name, key, list);
+    EXPECT_EQ(email, "");
+    EXPECT_EQ(key, "");
+    EXPECT_EQ(list, "x");
+}
+
+TEST_F(ContactWindows, ImportStoresOneContactPerMatchingLine) {
+    ImportFile(CORVEX_TEST_DATA "/contacts.csv");
+    ASSERT_EQ(book->Count(), 6);
+    const auto ann = book->ContactByKey("Ann Ableann@x.example");
+    EXPECT_EQ(ann->strMobile, "0400 111");
+    EXPECT_EQ(ann->strHomeAddr1, "1 High St");   // a column name with blanks and quotes around it
+    EXPECT_EQ(ann->strHomeSuburb, "Springfield");
+    EXPECT_EQ(ann->strBusPhone, "555 1");
+    EXPECT_EQ(ann->strGroupList, "Friends");
+    EXPECT_EQ(ann->strTags, "");
+    EXPECT_TRUE(book->ContactExists("Bob Baker", "bob@x.example"));
+    // A quoted comma makes one field too many; the short line has too few: both passed over.
+    EXPECT_FALSE(book->ContactExists("Cole", " Carl"));
+    // Line breaks inside quotes are blanks.
+    EXPECT_EQ(book->ContactByKey("Dee Dunndee@x.example")->strMobile, "0400  222");
+    const std::string file = TempFolder::read(p.folder.file("Data/contacts.txt"));
+    EXPECT_NE(file.find("<contact>\r\nname Dee Dunn\r\n"), std::string::npos);
+}
+
+TEST_F(ContactWindows, ImportHasNoLineLimit) {
+    std::string big = "NAME,EMAIL\r\n";
+    for (int i = 0; i < 33000; ++i) big += "P" + std::to_string(i) + ",p" + std::to_string(i) + "@x.example\r\n";
+    ImportFile(p.folder.write("big.csv", big));
+    EXPECT_EQ(book->Count(), 33003);
+}
+
+TEST_F(ContactWindows, ImportOfANonFileTellsTheUser) {
+    const std::string before = TempFolder::read(p.folder.file("Data/contacts.txt"));
+    ImportFile(p.folder.path());   // a folder, not a file
+    ASSERT_FALSE(p.dialogs.prompts().empty());
+    EXPECT_EQ(p.dialogs.prompts().back().rfind("Error importing contacts file", 0), 0u);
+    EXPECT_EQ(book->Count(), 3);
+    EXPECT_EQ(TempFolder::read(p.folder.file("Data/contacts.txt")), before);
+}
+
+TEST_F(ContactWindows, DeleteAskedYesRemovesEverySelectedRow) {
+    p.dialogs.answerMsgBox(platform::vbNo);
+    p.dialogs.answerMsgBox(platform::vbYes);
+    WhenShown<frmContacts>([](frmContacts& w) {
+        EXPECT_EQ(w.findChild<QPushButton*>("cmdCancel")->text(), "Exit");
+        EXPECT_TRUE(w.findChild<QPushButton*>("cmdSendAll")->isHidden());
+        List(w)->topLevelItem(0)->setSelected(true);
+        List(w)->topLevelItem(2)->setSelected(true);
+        Click(w, "cmdDelete");
+        EXPECT_EQ(List(w)->topLevelItemCount(), 3);
+        List(w)->topLevelItem(0)->setSelected(true);
+        List(w)->topLevelItem(2)->setSelected(true);
+        Click(w, "cmdDelete");
+        EXPECT_EQ(List(w)->topLevelItemCount(), 1);
+        Click(w, "cmdCancel");
+    });
+    modContacts::ViewContacts();
+    EXPECT_EQ(p.dialogs.prompts(), (std::vector<std::string>{"Delete selected contact(s)?", "Delete selected contact(s)?"}));
+    EXPECT_EQ(Keys(*book), std::vector<std::string>{"Bobbob@x.example"});
+    const std::string file = TempFolder::read(p.folder.file("Data/contacts.txt"));
+    EXPECT_EQ(file.find("ann@x.example"), std::string::npos);
+    EXPECT_NE(file.find("name Bob\r\n"), std::string::npos);
+}
+
+TEST_F(ContactWindows, ContactDialogKeepsEveryFieldAndMovesTheEntryToItsNewKey) {
+    auto ann = book->ContactByKey("Annann@x.example");
+    ann->strHomeAddr1 = "1 High St";
+    ann->strBusFax = "555 9";
+    ann->strGroupList = "club,";
+    WhenShown<frmContact>([](frmContact& d) {
+        EXPECT_EQ(d.Box("txtHomeAddr1")->text(), "1 High St");
+        EXPECT_EQ(d.Box("txtBusFax")->text(), "555 9");
+        d.Box("txtName")->setText("Ann Able");
+        d.Box("txtTags")->setText("  golf, work  ");
+        Click(d, "cmdSave");
+    });
+    modContacts::EditContact("Annann@x.example");
+    EXPECT_EQ(Keys(*book), (std::vector<std::string>{"Bobbob@x.example", "Cycy@x.example", "Ann Ableann@x.example"}));
+    const auto moved = book->ContactByKey("Ann Ableann@x.example");
+    EXPECT_EQ(moved->strHomeAddr1, "1 High St");
+    EXPECT_EQ(moved->strBusFax, "555 9");
+    EXPECT_EQ(moved->strTags, "golf, work");
+    EXPECT_EQ(moved->strGroupList, "club,");
+    EXPECT_NE(TempFolder::read(p.folder.file("Data/contacts.txt")).find("name Ann Able\r\n"), std::string::npos);
+
+    // A key that is not in the book shows an empty form; saving adds and removes nothing.
+    WhenShown<frmContact>([](frmContact& d) {
+        EXPECT_EQ(d.Box("txtName")->text(), "");
+        d.Box("txtName")->setText("Dee");
+        d.Box("txtEmail")->setText("dee@x.example");
+        Click(d, "cmdCopyBusiness");
+        Click(d, "cmdSave");
+    });
+    modContacts::EditContact("Nobodynone@x.example");
+    EXPECT_EQ(book->Count(), 4);
+    EXPECT_EQ(QApplication::clipboard()->text(), "Dee\r\n\r\n\r\n\r\n\r\n\r\n\r\n");
+
+    // Cancel changes nothing.
+    WhenShown<frmContact>([](frmContact& d) {
+        d.Box("txtName")->setText("Changed");
+        Click(d, "cmdCancel");
+    });
+    modContacts::EditContact("Bobbob@x.example");
+    EXPECT_TRUE(book->ContactExists("Bob", "bob@x.example"));
+    EXPECT_EQ(book->Count(), 4);
+}

@@ -1,0 +1,114 @@
+// Reply-template files and their window's preselection; link marking of message text; the
+// signature and shortcut windows.
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include "EditorTestSupport.h"
+#include "mail/editor/frmResponseTemplate.h"
+#include "mail/editor/frmShortcuts.h"
+#include "mail/editor/frmSig.h"
+#include "mail/editor/modLinks.h"
+
+using editor_testing::Program;
+using testing_support::TempFolder;
+
+TEST(TemplateFile, HeaderLinesAndContent) {
+    struct Case {
+        std::string text, subject, attachment, content;
+    } cases[] = {
+        {"subject:Hi\r\nattachment: a.pdf\r\nBody\r\n", "Hi", " a.pdf", "Body\r\n"},
+        {"Subject: Hi\r\nBody", "", "", "Subject: Hi\r\nBody"},                    // capital S is content
+        {"subject:Hi", "", "", "subject:Hi"},                                      // no line break: content
+        {"subject:A\r\nsubject:B\r\nx: subject: attachment:z\r\nrest", " subject: attachment:z",
+         " subject: attachment:z", "rest"},   // the last wins; one line sets both, from its first colon
+        {"", "", "", ""},
+    };
+    for (const Case& c : cases) {
+        const auto t = modTemplates::Parse(c.text);
+        EXPECT_EQ(t.subject, c.subject) << c.text;
+        EXPECT_EQ(t.attachment, c.attachment) << c.text;
+        EXPECT_EQ(t.content, c.content) << c.text;
+    }
+    EXPECT_EQ(modTemplates::Compose({"S", "", "C"}), "subject:S\r\nC");
+    EXPECT_EQ(modTemplates::Compose({"", "", "subject: line\r\nbody"}), "subject: line\r\nbody");
+    // A content whose first line holds "subject:" reads back as a subject.
+    EXPECT_EQ(modTemplates::Parse(modTemplates::Compose({"", "", "subject: line\r\nbody"})).subject, " line");
+}
+
+TEST(TemplateWindow, GuessShowsTheBestTemplateAndSaveWritesANewOne) {
+    Program p;
+    p.folder.write("Data/Autoreply/Support/printer trouble.txt", "subject:Printer help\r\nTry turning it off.");
+    p.folder.write("Data/Autoreply/general.txt", "Thanks!");
+    frmResponseTemplate w;
+    // One word preselects nothing but the root.
+    w.Guess("printer");
+    EXPECT_EQ(w.CurrentTemplate(), "");
+    EXPECT_EQ(w.findChild<QTreeWidget*>("TreeView1")->currentItem()->text(0), "Reply templates");
+    w.Guess("printer trouble again");
+    EXPECT_EQ(w.CurrentTemplate(), p.folder.file("Data/Autoreply/Support/printer trouble.txt"));
+    EXPECT_EQ(w.Subject(), "Printer help");
+    EXPECT_EQ(w.Content(), "Try turning it off.");
+    // OK with a template shown picks it.
+    w.findChild<QLineEdit*>("txtFilename")->setText(QString::fromStdString(p.folder.file("Data/Autoreply/new one.txt")));
+    w.findChild<QLineEdit*>("txtSubject")->setText("");
+    w.findChild<QPushButton*>("cmdSave")->click();
+    EXPECT_EQ(TempFolder::read(p.folder.file("Data/Autoreply/new one.txt")), "Try turning it off.");
+    EXPECT_EQ(w.CurrentTemplate(), p.folder.file("Data/Autoreply/new one.txt"));
+    w.findChild<QPushButton*>("cmdOK")->click();
+    EXPECT_TRUE(w.DidPick);
+}
+
+TEST(LinkMarking, WebAndMailAddressesAreFound) {
+    struct Case {
+        const char* text;
+        std::vector<std::string> links;
+    } cases[] = {
+        {"see http://a.example/x?y=1 now", {"http://a.example/x?y=1"}},
+        {"go to www.example.com.", {"www.example.com"}},
+        {"FTP:files.example and HTTPS://s.example", {"FTP:files.example", "HTTPS://s.example"}},
+        {"mail <Bob@X.example>, or ann@y.example", {"Bob@X.example", "ann@y.example"}},
+        {"mailto:c@z.example", {"c@z.example"}},
+        {"no links @ here or a@ b", {}},
+        {"http://u@host.example/ keeps its @", {"http://u@host.example/"}},
+    };
+    for (const Case& c : cases) {
+        const QString text = QString::fromLatin1(c.text);
+        std::vector<std::string> got;
+        for (auto [start, length] : modLinks::FindLinks(text)) got.push_back(text.mid(start, length).toStdString());
+        EXPECT_EQ(got, c.links) << c.text;
+    }
+}
+
+TEST(SignatureWindow, BlankFolderSignatureShowsDefaultAndOkWritesIt) {
+    Program p;
+    p.folder.write("Messages/sig.txt", "The default");
+    p.folder.write("Messages/Inbox/sig.txt", " \r\n  \r\n");
+    editor_testing::WhenShown<frmSig>([](frmSig& w) {
+        EXPECT_EQ(w.Box()->toPlainText(), "The default");
+        w.Box()->setPlainText("Line one\nLine two");
+        w.findChild<QPushButton*>("cmdOK")->click();
+    });
+    modSignatures::EditSignature(p.Store("Inbox"));
+    EXPECT_EQ(TempFolder::read(p.Store("Inbox/sig.txt")), "Line one\r\nLine two");
+    // Read Default then Cancel changes no file.
+    editor_testing::WhenShown<frmSig>([](frmSig& w) {
+        w.findChild<QPushButton*>("cmdReadDefault")->click();
+        w.findChild<QPushButton*>("cmdCancel")->click();
+    });
+    modSignatures::EditSignature(p.Store("Inbox"));
+    EXPECT_EQ(TempFolder::read(p.Store("Inbox/sig.txt")), "Line one\r\nLine two");
+}
+
+TEST(ShortcutWindow, RowsShowDefaultsAndOkStoresEveryDigit) {
+    Program p;
+    keys::Set(p.main, keys::Shortcut_(1), Variant(std::string("Regards")));
+    frmShortcuts w;
+    EXPECT_EQ(w.Box(0)->text(), "Regards");
+    EXPECT_EQ(w.Box(9)->text(), "Shortcut 0");
+    w.Box(9)->setText("Zero text");
+    w.findChild<QPushButton*>("cmdOK")->click();
+    EXPECT_EQ(keys::GetText(p.main, keys::Shortcut_(0)).value_or(""), "Zero text");
+    EXPECT_EQ(keys::GetText(p.main, keys::Shortcut_(5)).value_or(""), "Shortcut 5");
+}
