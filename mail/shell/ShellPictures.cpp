@@ -72,15 +72,15 @@ QPixmap SplashPicture() {
     // An envelope behind a shield: mail that is kept clean.
     p.setPen(QPen(QColor(255, 255, 255, 200), 3));
     p.setBrush(QColor(255, 255, 255, 40));
-    QRectF env(70, 70, 150, 100);
+    QRectF env(95, 48, 130, 88);
     p.drawRect(env);
     p.drawLine(env.topLeft(), env.center());
     p.drawLine(env.topRight(), env.center());
     QPainterPath shield;
-    shield.moveTo(250, 60);
-    shield.lineTo(330, 80);
-    shield.cubicTo(330, 150, 300, 180, 290, 190);
-    shield.cubicTo(280, 180, 250, 150, 250, 80);
+    shield.moveTo(245, 42);
+    shield.lineTo(315, 58);
+    shield.cubicTo(315, 115, 290, 140, 280, 148);
+    shield.cubicTo(270, 140, 245, 115, 245, 58);
     shield.closeSubpath();
     p.setBrush(QColor(255, 255, 255, 70));
     p.drawPath(shield);
@@ -89,7 +89,7 @@ QPixmap SplashPicture() {
     title.setPixelSize(34);
     p.setFont(title);
     p.setPen(Qt::white);
-    p.drawText(QRectF(0, 168, 420, 40), Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("Corvex"));
+    p.drawText(QRectF(0, 152, 420, 44), Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("Corvex"));
     return pm;
 }
 

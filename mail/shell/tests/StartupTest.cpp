@@ -20,7 +20,10 @@
 #include "mail/shell/tests/ShellTestSupport.h"
 #include "platform/ZorbelComponent.h"
 #include "shared/cSHAREDSettings.h"
+#include "mail/settings/SettingsAccess.h"
+#include "mail/transport/frmGetMail.h"
 #include "shared/ui/mSHAREDSysTray.h"
+#include "testing/ScriptedServer.h"
 
 using shell_test::Contains;
 using shell_test::InOrder;
@@ -132,6 +135,41 @@ TEST(Startup, LibrariesAreWiredToTheProgramsState) {
     EXPECT_GT(header->Bayes, 0.9f);
     EXPECT_EQ(header->FilterReason, "Subject contains lottery");
 
+    for (const std::string& line : f.Log()) EXPECT_EQ(line.find("Object required"), std::string::npos) << line;
+}
+
+// The POP3 client the start-up made judges what it receives through the program's filter sets and
+// classifier: a scanned header comes back with a score and the blacklist's reason.
+TEST(Startup, ScannedHeadersAreJudgedThroughTheWiredSets) {
+    using namespace testing_support;
+    ShellFolder f;
+    f.Settings("Corvex.ini", {"SERVER0,127.0.20.1", "UNAME0,alice", "TITLE0,Test", "MailTimeout,20"});
+    f.dir.write("BlacklistedWords.txt", "lottery\r\n");
+    frmMain& main = f.Start();
+    ASSERT_TRUE(main.StartupComplete());
+    keys::SetPassword(main.MainSettings(), keys::PWD(0), "secret");
+
+    const std::string msg = "From: Lucky <win@prize.test>\r\nTo: me@example.test\r\nSubject: lottery winner\r\n"
+                            "Message-ID: <1@prize.test>\r\n\r\nbody\r\n";
+    ScriptedServer server("127.0.20.1");
+    server.AddScript({Say("+OK POP3 ready"), Expect("USER alice"), Say("+OK"), Expect("PASS secret"), Say("+OK"),
+                      Expect("LIST"), Say("+OK 1 messages:\r\n1 " + std::to_string(msg.size()) + "\r\n."),
+                      Expect("STAT"), Say("+OK 1 " + std::to_string(msg.size())), Expect("TOP 1 1"),
+                      Say("+OK\r\n" + msg.substr(0, msg.find("\r\n\r\n") + 2) + "\r\nbody\r\n."), Expect("QUIT"),
+                      Say("+OK bye")});
+    main.fGetMail->setServerPort(server.Port());
+    std::vector<std::shared_ptr<clsMessage>> headers;
+    bool finished = false;
+    QObject::connect(main.fGetMail, &frmGetMail::HeaderReceived, [&](std::shared_ptr<clsMessage> m) { headers.push_back(m); });
+    QObject::connect(main.fGetMail, &frmGetMail::Finished, [&](const std::string&, long) { finished = true; });
+    QObject::connect(main.fGetMail, &frmGetMail::POPError, [&](const std::string&, const std::string&) { finished = true; });
+    main.fGetMail->GetHeaders(0, false, false, false);
+    for (int i = 0; i < 500 && !finished; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+
+    ASSERT_TRUE(finished);
+    ASSERT_EQ(headers.size(), 1u);
+    EXPECT_GT(headers[0]->Bayes, 0.9f);
+    EXPECT_EQ(headers[0]->FilterReason, "Subject contains lottery");
     for (const std::string& line : f.Log()) EXPECT_EQ(line.find("Object required"), std::string::npos) << line;
 }
 
