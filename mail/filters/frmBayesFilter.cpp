@@ -54,10 +54,7 @@ frmBayesFilter::frmBayesFilter(QWidget* parent, clsHashTable::HashFunction hash)
     setObjectName(QStringLiteral("frmBayesFilter"));
     filterFolder_ = platform::ProgramFolder();
     messageFolder_ = platform::ProgramFolder() + "/Messages";
-    picStatus = new PictureBox(this);
-    picStatus->setObjectName(QStringLiteral("picStatus"));
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(picStatus);
+    BuildWindow();
 }
 
 frmBayesFilter::~frmBayesFilter() = default;

@@ -12,6 +12,14 @@
 #include "platform/Result.h"
 
 class PictureBox;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class cSHAREDSettings;
 class clsContacts;
 class clsMessage;
 
@@ -54,6 +62,46 @@ public:
     std::string WordHashFile() const;
     std::string GoodHashFile() const;
     std::string BadHashFile() const;
+
+    // ---- the settings window ("Spam Filters") ----
+    // The main settings store the window writes; the program's main store unless one is given.
+    void setMainSettings(cSHAREDSettings* main) { main_ = main; }
+    // Loads the window once (icon, lists, translation); showing it loads it too.
+    void Load();
+    // Shows the window without blocking; leaving it only hides it.
+    void ShowWindow();
+
+    QComboBox* cmbSpamminess = nullptr;
+    QComboBox* cmbSaveToSpamScore = nullptr;
+    QComboBox* cmbHeaderWordCount = nullptr;
+    QComboBox* cmbWordCount = nullptr;
+    // The hidden training section's sources.
+    QComboBox* cmbGoodMail = nullptr;
+    QRadioButton* optGoodFromFolder = nullptr;
+    QRadioButton* optGoodFromFile = nullptr;
+    QRadioButton* optBadFromFolder = nullptr;
+    QRadioButton* optBadFromFile = nullptr;
+    QRadioButton* optBadFromArchive = nullptr;
+    QCheckBox* chkSubfolders[2] = {nullptr, nullptr};
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildWindow();
+    void FillCombos();
+    void FillGoodMailList();
+    void SaveLocalSettings();
+    void cmdDefaults_Click();
+    void cmdCancel_Click();
+    void cmdEditBlacklist_Click();
+    void GenerateFilters();
+    cSHAREDSettings& MainSettings() const;
+    bool windowLoaded_ = false;
+    cSHAREDSettings* main_ = nullptr;
+    QGroupBox* trainingGood_ = nullptr;
+    QGroupBox* trainingBad_ = nullptr;
 
 private:
     std::string BlacklistedSubjectWord(const clsMessage& message);

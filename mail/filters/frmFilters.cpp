@@ -6,6 +6,8 @@
 #include <cstdlib>
 
 #include "mail/filters/frmBayesFilter.h"
+#include "mail/filters/frmFiltersEditor.h"
+#include "mail/filters/modMailSubsFilters.h"
 #include "mail/model/clsMessage.h"
 #include "mail/model/StoreSettings.h"
 #include "mail/model/modSubs.h"
@@ -109,7 +111,20 @@ frmFilters::frmFilters(const std::string& filterFolder, QObject* parent) : QObje
     localRulesPath_ = InFolder(filterFolder, "LocalRules.txt");
 }
 
-frmFilters::~frmFilters() = default;
+frmFilters::~frmFilters() {
+    // The window goes first: it holds references into the collection.
+    editor_.reset();
+    filters_.clear();
+}
+
+frmFiltersEditor& frmFilters::Editor() {
+    if (!editor_) editor_ = std::make_unique<frmFiltersEditor>(*this);
+    return *editor_;
+}
+void frmFilters::DisplayFilters(bool LocalFilters) { Editor().DisplayFilters(LocalFilters); }
+void frmFilters::ShowFilter(const std::string& FilterName) { Editor().ShowFilter(FilterName); }
+void frmFilters::ClearForm() { Editor().ClearForm(); }
+void frmFilters::ShowModal() { Editor().ShowModal(); }
 
 void frmFilters::setClassifier(frmBayesFilter* classifier) {
     if (!classifier) {
@@ -285,24 +300,7 @@ void frmFilters::ReloadFilters(bool LocalFilters) {
 cSHAREDSettings& frmFilters::MainSettings() const { return main_ ? *main_ : store_settings::MainStore(); }
 
 bool frmFilters::ExclusiveAddressMiss(const clsMessage& message) const {
-    const int account = message.FromAccount();
-    if (account < 0 || account >= keys::kAccountCount) return false;
-    ErrorTrap trap("SuppressMessage", "modMailSubs");
-    std::string exclusive[2];
-    const keys::Slot exclusiveKeys[2] = {keys::EXCLUSIVE0_(account), keys::EXCLUSIVE1_(account)};
-    for (int i = 0; i < 2; ++i)
-        exclusive[i] = Trim(trap.value_or(keys::GetText(MainSettings(), exclusiveKeys[i], keys::Reader::Filters), std::string()));
-    if (exclusive[0].empty() && exclusive[1].empty()) return false;
-    // Addresses are matched without regard to case: a recipient written with capitals is still
-    // one of the account's own.
-    const std::string to = filter_lists::FoldCase(message.To_Email());
-    const std::string cc = filter_lists::FoldCase(message.CC());
-    for (const std::string& address : exclusive) {
-        if (address.empty()) continue;
-        const std::string a = filter_lists::FoldCase(address);
-        if (to.find(a) != std::string::npos || cc.find(a) != std::string::npos) return false;
-    }
-    return true;
+    return modMailSubs::SuppressMessage(message, &MainSettings());
 }
 
 float frmFilters::ReadMaxMailSize() {

@@ -20,6 +20,7 @@ class QString;
 class clsMessage;
 class cSHAREDSettings;
 class frmBayesFilter;
+class frmFiltersEditor;
 
 namespace filter_lists {
 
@@ -116,6 +117,15 @@ public:
     const std::string& ServerRulesPath() const { return serverRulesPath_; }
     const std::string& LocalRulesPath() const { return localRulesPath_; }
 
+    // ---- the editor window ----
+    // The set's window, made on first use and kept for the run; it edits this very collection, so
+    // the next judgement uses what the user stored.
+    frmFiltersEditor& Editor();
+    void DisplayFilters(bool LocalFilters);
+    void ShowFilter(const std::string& FilterName);
+    void ClearForm();
+    void ShowModal();
+
     // ---- judgement ----
     // Leaves the verdict in the record: Colour, Deleted, Ignored, Suspicious, BlockedSender,
     // BlockedRecip, FilterReason, DestFolder, AttachmentsFolder, RunThisFile, Tags and Bayes.
@@ -172,4 +182,5 @@ private:
     cSHAREDSettings* main_ = nullptr;
     SpamScorer scorer_;
     float maxMailSize_ = 0;
+    std::unique_ptr<frmFiltersEditor> editor_;
 };

@@ -230,7 +230,9 @@ void frmFilters::CheckMessage(clsMessage& Message, bool BayesCheck) {
                 matched = false, scoreWanted = false, endWalk = filter->StopProcessing;
                 break;
             case 600:
-                Message.RunThisFile = filter->DestFolder;
+                // A run-file filter without a file runs nothing.
+                if (filter->DestFolder.find_first_not_of(' ') != std::string::npos)
+                    Message.RunThisFile = filter->DestFolder;
                 matched = false, scoreWanted = false, endWalk = filter->StopProcessing;
                 break;
             case 700:

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 #include <functional>
+#include <map>
+#include <optional>
 #include <new>
 #include <stdexcept>
 
@@ -164,8 +166,113 @@ std::string ExtractBoundaryString(std::string_view block) {
     return std::string(TrimSpaces(clean));
 }
 
+namespace {
+
+// One parameter in the extended form (name*=charset'lang'%xx..., or split name*0*= / name*1= ...),
+// joined in section order and converted from its charset to the system code page. Nothing when
+// the block has no extended form of that parameter.
+std::optional<std::string> ExtendedParameter(std::string_view block, std::string_view param) {
+    std::map<int, std::pair<bool, std::string>> sections;   // index -> (percent-encoded, value)
+    for (size_t p = FindNoCase(block, param); p != std::string_view::npos; p = FindNoCase(block, param, p + 1)) {
+        // A whole parameter name only: "filename*" never counts as "name*".
+        if (p > 0) {
+            const char before = block[p - 1];
+            if (before != ';' && before != ' ' && before != '\t' && before != '\n' && before != '\r') continue;
+        }
+        size_t i = p + param.size();
+        if (i >= block.size() || block[i] != '*') continue;
+        ++i;
+        int index = 0;
+        bool numbered = false;
+        while (i < block.size() && block[i] >= '0' && block[i] <= '9' && index < 1000) {
+            index = index * 10 + (block[i] - '0');
+            numbered = true;
+            ++i;
+        }
+        bool encoded = !numbered;
+        if (numbered && i < block.size() && block[i] == '*') {
+            encoded = true;
+            ++i;
+        }
+        if (i >= block.size() || block[i] != '=') continue;
+        ++i;
+        std::string value;
+        if (i < block.size() && block[i] == '"') {
+            for (++i; i < block.size() && block[i] != '"'; ++i) {
+                if (block[i] == '\\' && i + 1 < block.size()) ++i;
+                if (block[i] != '\r' && block[i] != '\n') value.push_back(block[i]);
+            }
+        } else {
+            for (; i < block.size(); ++i) {
+                const char c = block[i];
+                if (c == ';' || c == ' ' || c == '\t' || c == '\r' || c == '\n') break;
+                value.push_back(c);
+            }
+        }
+        sections.emplace(numbered ? index : 0, std::make_pair(encoded, std::move(value)));
+        if (!numbered) break;
+    }
+    if (sections.empty()) return std::nullopt;
+    std::string charset, bytes;
+    int expected = 0;
+    for (auto& [index, section] : sections) {
+        if (index != expected) break;   // a gap ends the name
+        ++expected;
+        const bool encoded = section.first;
+        std::string_view v = section.second;
+        if (encoded && index == 0) {
+            // charset'language'text
+            const size_t q1 = v.find('\'');
+            const size_t q2 = q1 == std::string_view::npos ? std::string_view::npos : v.find('\'', q1 + 1);
+            if (q2 != std::string_view::npos) {
+                charset = std::string(v.substr(0, q1));
+                v = v.substr(q2 + 1);
+            }
+        }
+        if (!encoded) {
+            bytes.append(v);
+            continue;
+        }
+        for (size_t k = 0; k < v.size(); ++k) {
+            auto hex = [](char c) {
+                return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                                       : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+            };
+            if (v[k] == '%' && k + 2 < v.size() && hex(v[k + 1]) >= 0 && hex(v[k + 2]) >= 0) {
+                bytes.push_back(char(hex(v[k + 1]) * 16 + hex(v[k + 2])));
+                k += 2;
+            } else {
+                bytes.push_back(v[k]);
+            }
+        }
+    }
+    return modAttachments::CharsetToSystem(charset, bytes);
+}
+
+}  // namespace
+
 std::string ExtractFilename(std::string_view block, std::string_view contentType) {
+    // Names in the extended form, and names made of encoded words, are decoded like header text.
+    for (std::string_view param : {std::string_view("filename"), std::string_view("name")}) {
+        if (std::optional<std::string> extended = ExtendedParameter(block, param)) {
+            std::string name(TrimSpaces(modAttachments::ISODecode(*extended)));
+            if (!name.empty()) return name;
+        }
+    }
     size_t p = FindNoCase(block, "name=");
+    if (p != std::string_view::npos) {
+        size_t i = p + 5;
+        std::string raw;
+        if (i < block.size() && block[i] == '"') {
+            for (++i; i < block.size() && block[i] != '"'; ++i) raw.push_back(block[i]);
+        } else {
+            for (; i < block.size() && block[i] != ';' && block[i] != '\r'; ++i) raw.push_back(block[i]);
+        }
+        if (raw.find("=?") != std::string::npos) {
+            std::string name = ReplaceAll(modAttachments::ISODecode(raw), "Attachment:", "");
+            return std::string(TrimSpaces(name));
+        }
+    }
     size_t skip = 5;
     if (p == std::string_view::npos) {
         p = FindNoCase(block, "name*1=");

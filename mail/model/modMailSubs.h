@@ -3,6 +3,7 @@
 // the newest unread message it was given. The folder tree reads both without opening a message.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class clsMessage;
 
@@ -28,5 +29,19 @@ std::string RemoveCount(std::string Text);
 // The lowest account number (0 to 19) whose reply address (main setting REPLYADDRESS with the
 // number) is not empty; -1 when no account has one.
 int FirstAccountWithReplyAddress();
+
+// ---- folder lists, reply account, signatures ----
+// Appends every non-blank line of folderlist.ini (made first when missing) to List, untrimmed.
+void FillMailFolders(std::vector<std::string>& List);
+// A folder's "sig.txt", blanks trimmed at both ends (empty when missing); GetSignature falls back on
+// the default signature, the one in the message store's root.
+std::string ReadSignature(const std::string& Folder);
+std::string GetSignature(const std::string& Folder);
+std::string DefaultSignature();
+// Replaces the folder's "sig.txt" with Text as it stands; false when it could not be written.
+bool SaveSignature(const std::string& Folder, const std::string& Text);
+bool SaveDefaultSignature(const std::string& Text);
+// The text without any CR, LF, tab or space.
+std::string RemoveWhitespace(std::string Text);
 
 }  // namespace modMailSubs

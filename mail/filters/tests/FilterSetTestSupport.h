@@ -4,13 +4,37 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <array>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "mail/filters/frmFilters.h"
 #include "shared/cSharedLogging.h"
 #include "testing/TempFolder.h"
 
 namespace filterset_testing {
+
+// A rule filter of (field, comparison, text) rules.
+inline std::shared_ptr<clsFilterNew> Filter(const std::string& name, std::vector<std::array<std::string, 3>> rules,
+                                            const std::string& action, const std::string& dest = {},
+                                            bool stop = false, int category = 0) {
+    auto f = std::make_shared<clsFilterNew>();
+    f->FilterName = name;
+    int i = 0;
+    for (auto& [field, how, text] : rules) {
+        ++i;
+        f->setFields(i, field);
+        (void)f->setComparisons(i, how);
+        (void)f->setStrings(i, text);
+    }
+    f->RuleCount = i;
+    f->Action = action;
+    f->DestFolder = dest;
+    f->StopProcessing = stop;
+    f->Category = category;
+    return f;
+}
 
 class FilterSetTest : public ::testing::Test {
 protected:

@@ -11,23 +11,7 @@ using filterset_testing::FilterSetTest;
 
 namespace {
 
-std::shared_ptr<clsFilterNew> Filter(const std::string& name, std::vector<std::array<std::string, 3>> rules,
-                                     const std::string& action, const std::string& dest = {}, bool stop = false) {
-    auto f = std::make_shared<clsFilterNew>();
-    f->FilterName = name;
-    int i = 0;
-    for (auto& [field, how, text] : rules) {
-        ++i;
-        f->setFields(i, field);
-        (void)f->setComparisons(i, how);
-        (void)f->setStrings(i, text);
-    }
-    f->RuleCount = i;
-    f->Action = action;
-    f->DestFolder = dest;
-    f->StopProcessing = stop;
-    return f;
-}
+using filterset_testing::Filter;
 
 struct Verdict {
     int32_t colour = frmFilters::kGreen;

@@ -7,24 +7,7 @@ using filterset_testing::FilterSetTest;
 
 namespace {
 
-std::shared_ptr<clsFilterNew> Filter(const std::string& name, std::vector<std::array<std::string, 3>> rules,
-                                     const std::string& action, const std::string& dest, bool stop, int category) {
-    auto f = std::make_shared<clsFilterNew>();
-    f->FilterName = name;
-    int i = 0;
-    for (auto& [field, how, text] : rules) {
-        ++i;
-        f->setFields(i, field);
-        EXPECT_TRUE(f->setComparisons(i, how).ok());
-        EXPECT_TRUE(f->setStrings(i, text).ok());
-    }
-    f->RuleCount = i;
-    f->Action = action;
-    f->DestFolder = dest;
-    f->StopProcessing = stop;
-    f->Category = category;
-    return f;
-}
+using filterset_testing::Filter;
 
 // A filter as one comparable line of text.
 std::string Describe(const clsFilterNew& f) {

@@ -1,0 +1,238 @@
+#include "mail/editor/modAttachmentFiles.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <sys/stat.h>
+
+#include "mail/editor/frmAttachWarning.h"
+#include "mail/model/clsMessage.h"
+#include "mail/model/modAttachments.h"
+#include "mail/model/modLoadSaveMsg.h"
+#include "mail/model/modSubs.h"
+#include "platform/CaseBlindPath.h"
+#include "platform/CodePage.h"
+#include "platform/Dialogs.h"
+#include "shared/ErrorTrap.h"
+#include "shared/cSHAREDDelay.h"
+#include "shared/cSharedFileSubs.h"
+#include "shared/ui/cSHAREDcDlg.h"
+#include "shared/ui/cSHAREDcDlgG.h"
+
+namespace modAttachments {
+
+namespace {
+
+constexpr const char* kModule = "modAttachments";
+// Room in a name of 255 bytes for " (n)" however many copies there are.
+constexpr qsizetype kNameBytes = 200;
+
+MessageViewer& Viewer() {
+    static MessageViewer viewer;
+    return viewer;
+}
+
+DocumentOpener& Opener() {
+    static DocumentOpener opener = [](const std::string& path) { SharedFiles().RunFile(path); };
+    return opener;
+}
+
+// The program's own files in its store and program folders, in lower case.
+const char* const kStoreFiles[] = {"sig.txt",        "cache.xml",          "unread.tag",
+                                   "lastmsg.tag",    "corvex.ini",         "paths.ini",
+                                   "rules.txt",      "localrules.txt",     "ignore.txt",
+                                   "blocked.txt",    "blockeddomains.txt", "blockedrecipdomains.txt",
+                                   "blockedrecip.txt", "foldernames.ini",  "folderlist.ini",
+                                   "hashtable.dat",  "hashgood.dat",       "hashbad.dat",
+                                   "blacklistedwords.txt", "components.ini"};
+
+bool Named(const clsMimeType& part) { return !part.Filename.empty(); }
+
+std::string Join(const std::string& folder, const QString& name) {
+    const QByteArray bytes = QFile::encodeName(name);
+    return cSharedFileSubs::RemoveSlashFromEnd(folder) + "/" + std::string(bytes.constData(), size_t(bytes.size()));
+}
+
+bool Taken(const std::string& path) { return platform::Stat(platform::ResolvePath(path)).has_value(); }
+
+// Saved attachments never run: whatever mode a replaced file had, the execute bits go.
+void ClearExecuteBits(const std::string& path) {
+    const std::string onDisk = platform::ResolvePath(path);
+    struct stat st {};
+    if (::lstat(onDisk.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    if (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) ::chmod(onDisk.c_str(), st.st_mode & ~mode_t(S_IXUSR | S_IXGRP | S_IXOTH) & 07777);
+}
+
+void WritePart(const std::string& path, const clsMimeType& part) {
+    WriteFile(path, part.Content, part.Encoding);
+    ClearExecuteBits(path);
+}
+
+std::string DecodedContent(const clsMimeType& part) {
+    if (part.Encoding == "base64") return DecodeBase64Exact(part.Content);
+    if (part.Encoding == "quoted-printable") return DecodeQuotedPrintableExact(part.Content);
+    return part.Content;
+}
+
+// The folder part of a path the save dialog gave, ending in '/'.
+std::string FolderOf(const std::string& chosen) {
+    const std::string normal = platform::NormalizeSeparators(chosen);
+    const size_t slash = normal.rfind('/');
+    return slash == std::string::npos ? std::string() : normal.substr(0, slash + 1);
+}
+
+}  // namespace
+
+void SetMessageViewer(MessageViewer viewer) { Viewer() = std::move(viewer); }
+void SetDocumentOpener(DocumentOpener opener) {
+    Opener() = opener ? std::move(opener) : [](const std::string& path) { SharedFiles().RunFile(path); };
+}
+
+bool IsStoreFileName(const std::string& FileName) {
+    const std::string lower = cp1252::Fold(FileName);
+    for (const char* f : kStoreFiles)
+        if (lower == f) return true;
+    return false;
+}
+
+std::string SafeAttachmentName(const std::string& Name) {
+    // Only the last component counts, whichever separator the sender used.
+    const size_t cut = Name.find_last_of("/\\");
+    std::string base = cut == std::string::npos ? Name : Name.substr(cut + 1);
+    std::string clean;
+    clean.reserve(base.size());
+    for (char c : base)
+        if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f) clean.push_back(c);
+    // No hidden files, no "." or "..", no name that starts or ends with blanks.
+    const size_t first = clean.find_first_not_of(". ");
+    clean = first == std::string::npos ? std::string() : clean.substr(first);
+    while (!clean.empty() && clean.back() == ' ') clean.pop_back();
+    if (clean.empty()) return "attachment";
+
+    QString name = platform::FromCp1252(clean);
+    if (QFile::encodeName(name).size() > kNameBytes) {
+        // Shorten the stem, keep a short extension: the name still opens with the right program.
+        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+        QString ext = dot > 0 && name.size() - dot <= 16 ? name.mid(dot) : QString();
+        QString stem = ext.isEmpty() ? name : name.left(dot);
+        while (!stem.isEmpty() && QFile::encodeName(stem + ext).size() > kNameBytes) stem.chop(1);
+        name = stem + ext;
+    }
+    return platform::ToCp1252(name);
+}
+
+std::string UnusedAttachmentPath(const std::string& Folder, const std::string& Name) {
+    const QString name = platform::FromCp1252(SafeAttachmentName(Name));
+    std::string path = Join(Folder, name);
+    if (!IsStoreFileName(platform::ToCp1252(name)) && !Taken(path)) return path;
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString stem = dot > 0 ? name.left(dot) : name;
+    const QString ext = dot > 0 ? name.mid(dot) : QString();
+    for (int n = 1;; ++n) {
+        path = Join(Folder, stem + QStringLiteral(" (%1)").arg(n) + ext);
+        if (!Taken(path)) return path;
+    }
+}
+
+void OpenAttachment(clsMessage& Message, int Index) {
+    if (Index < 1 || Index > Message.MimePartCount()) return;
+    const clsMimeType& part = Message.MimePart(Index);
+    std::string Name = part.Filename;
+    if (Name.empty()) return;
+    const std::string& store = modSubs::MessageStorePath;
+
+    if (Name.size() >= 4 && cp1252::Fold(Name.substr(Name.size() - 4)) == ".eml") {
+        const std::string path = UnusedAttachmentPath(store, Name);
+        WritePart(path, part);
+        std::shared_ptr<clsMessage> attached = modLoadSaveMsg::ReadFullMessage(path);
+        if (Viewer())
+            Viewer()(attached);
+        else
+            ErrorTrap("OpenAttachment", kModule)(MakeError(errs::ObjectRequired));
+        return;
+    }
+
+    const std::string content = DecodedContent(part);
+    bool save = false, open = false;
+    {
+        frmAttachWarning warning;
+        warning.GetConfirmation(Name, content);
+        save = warning.SaveAttachment;
+        open = warning.OpenAttachment;
+    }
+    if (save) {
+        cSHAREDcDlg dialog;
+        dialog.setCancelError(true);
+        dialog.setFilename(SafeAttachmentName(Name));
+        // Replacing a file the user picked is asked about first.
+        dialog.setFlags(cdlg::OFN_OVERWRITEPROMPT);
+        Result<void> shown = dialog.ShowSave();
+        SharedDelay().RegularDoEvents();
+        if (shown.ok() && !dialog.Filename().empty()) WritePart(dialog.Filename(), part);
+        return;
+    }
+    if (!open) return;
+    // Only kinds the warning lets open get here; runnable ones were offered saving alone.
+    std::string target;
+    if (cp1252::Fold(Name).find(".htm") != std::string::npos) {
+        // A page opens with the message's other named parts beside it.
+        for (int i = 1; i <= Message.MimePartCount(); ++i) {
+            const clsMimeType& other = Message.MimePart(i);
+            if (!Named(other)) continue;
+            const std::string path = UnusedAttachmentPath(store, other.Filename);
+            WritePart(path, other);
+            if (i == Index) target = path;
+        }
+    } else {
+        target = UnusedAttachmentPath(store, Name);
+        WritePart(target, part);
+    }
+    if (!target.empty()) Opener()(target);
+}
+
+void SaveAllAttachments(clsMessage& Message, bool AskUser, const std::string& Folder) {
+    const std::string start = cSharedFileSubs::AddSlashIfMissing(AskUser ? modSubs::MessageStorePath : Folder);
+    cSHAREDcDlg dialog;
+    int named = 0;
+    int firstNamed = 0;
+    for (int i = 1; i <= Message.MimePartCount() && named < 2; ++i) {
+        if (!Named(Message.MimePart(i))) continue;
+        if (++named == 1) firstNamed = i;
+    }
+    dialog.setInitDir(start);
+    dialog.setDialogTitle("Save attachments");
+    dialog.setCancelError(true);
+    if (named == 1) {
+        const clsMimeType& part = Message.MimePart(firstNamed);
+        dialog.setFilename(SafeAttachmentName(part.Filename));
+        std::string target;
+        if (AskUser) {
+            dialog.setFlags(cdlg::OFN_OVERWRITEPROMPT);
+            if (!dialog.ShowSave().ok() || dialog.Filename().empty()) return;
+            target = dialog.Filename();
+        } else {
+            target = UnusedAttachmentPath(start, part.Filename);
+        }
+        WritePart(target, part);
+        return;
+    }
+    dialog.setFilename("Click SAVE to save all files");
+    std::string folder = start;
+    if (AskUser) {
+        if (!dialog.ShowSave().ok()) return;
+        folder = FolderOf(dialog.Filename());
+    }
+    for (int i = 1; i <= Message.MimePartCount(); ++i) {
+        const clsMimeType& part = Message.MimePart(i);
+        if (Named(part)) WritePart(UnusedAttachmentPath(folder, part.Filename), part);
+    }
+    platform::MsgBox("All attachments saved to:\r\n" + folder, platform::vbOKOnly);
+}
+
+void SaveAttachmentsToStore(clsMessage& Message) {
+    for (int i = 1; i <= Message.MimePartCount(); ++i) {
+        const clsMimeType& part = Message.MimePart(i);
+        if (Named(part)) WritePart(UnusedAttachmentPath(modSubs::MessageStorePath, part.Filename), part);
+    }
+}
+
+}  // namespace modAttachments

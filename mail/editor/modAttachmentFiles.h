@@ -1,0 +1,35 @@
+#pragma once
+// Writing a message's named parts to files: opening one for the user, saving them all, and putting
+// them into the message store's root. A name from mail never leaves the folder it is written to,
+// never replaces a file that is there and never becomes one of the store's own files.
+#include <functional>
+#include <memory>
+#include <string>
+
+class clsMessage;
+
+namespace modAttachments {
+
+void OpenAttachment(clsMessage& Message, int Index);
+void SaveAllAttachments(clsMessage& Message, bool AskUser, const std::string& Folder);
+void SaveAttachmentsToStore(clsMessage& Message);
+
+// Where a message attachment (.eml) is shown: the message window, set up by the program at start.
+using MessageViewer = std::function<void(std::shared_ptr<clsMessage>)>;
+void SetMessageViewer(MessageViewer viewer);
+// How a written file is handed to the desktop; the desktop's opener unless replaced (tests).
+using DocumentOpener = std::function<void(const std::string& path)>;
+void SetDocumentOpener(DocumentOpener opener);
+
+// A part's name reduced to a plain file name of the system code page: no folder part, no control
+// characters, no leading dot or blank, short enough for any file system; "attachment" when nothing
+// is left.
+std::string SafeAttachmentName(const std::string& Name);
+// The path in Folder to write a part named Name to: its safe name, or "name (n).ext" with the first
+// n that names no file there (in any letter case) when the name is taken or is one of the store's
+// own files.
+std::string UnusedAttachmentPath(const std::string& Folder, const std::string& Name);
+// True for the names of the files the program keeps in its store and program folders.
+bool IsStoreFileName(const std::string& FileName);
+
+}  // namespace modAttachments

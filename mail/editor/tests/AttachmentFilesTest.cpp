@@ -1,0 +1,320 @@
+// Writing a message's attachments to disk: a hostile message's names stay inside the folder, take
+// nothing that is there and never become the store's own files; encoded names are decoded; the
+// open warning keeps runnable files from being opened; the open, save and store paths.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "mail/editor/frmAttachWarning.h"
+#include "mail/editor/modAttachmentFiles.h"
+#include "mail/model/clsMessage.h"
+#include "mail/model/tests/StoreTestSupport.h"
+#include "testing/ModalSteps.h"
+#include "testing/QtApp.h"
+#include "testing/ScriptedDialogs.h"
+#include "testing/TempFolder.h"
+
+namespace {
+
+std::string Base64(const std::string& bytes) {
+    static const char* abc = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        unsigned v = (unsigned char)bytes[i] << 16;
+        if (i + 1 < bytes.size()) v |= (unsigned char)bytes[i + 1] << 8;
+        if (i + 2 < bytes.size()) v |= (unsigned char)bytes[i + 2];
+        out += abc[(v >> 18) & 63];
+        out += abc[(v >> 12) & 63];
+        out += i + 1 < bytes.size() ? abc[(v >> 6) & 63] : '=';
+        out += i + 2 < bytes.size() ? abc[v & 63] : '=';
+    }
+    return out + "\r\n";
+}
+
+// One attachment part; `disposition` is the whole parameter text after "attachment;".
+std::string Part(const std::string& type, const std::string& disposition, const std::string& body) {
+    return "--B\r\nContent-Type: " + type + "\r\nContent-Transfer-Encoding: base64\r\n"
+           "Content-Disposition: attachment; " + disposition + "\r\n\r\n" + Base64(body);
+}
+
+std::unique_ptr<clsMessage> Message(const std::vector<std::string>& parts) {
+    std::string text =
+        "From: Mallory <m@evil.example>\r\nTo: bob@example.net\r\nSubject: files\r\n"
+        "Date: Tue, 9 Dec 2025 10:00:00 +0000\r\nMIME-Version: 1.0\r\n"
+        "Content-Type: multipart/mixed; boundary=\"B\"\r\n\r\n"
+        "--B\r\nContent-Type: text/plain\r\n\r\nsee attached\r\n";
+    for (const std::string& p : parts) text += p;
+    text += "--B--\r\n";
+    auto m = std::make_unique<clsMessage>();
+    m->CreateFromText(text, false);
+    return m;
+}
+
+std::vector<std::string> Listing(const std::string& folder) { return store_testing::Names(folder); }
+
+bool Executable(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && (st.st_mode & 0111) != 0;
+}
+
+void WhenShown(const char* name, std::function<void(QWidget*)> steps) {
+    testing_support::WhenTopLevelShown(QString::fromLatin1(name), std::move(steps));
+}
+
+class Attachments : public ::testing::Test {
+protected:
+    Attachments() : dir(true) {
+        testing_support::App();
+        QFile::copy(QStringLiteral(CORVEX_BIN_DIR "/libGlint2.so"), QString::fromStdString(dir.file("libGlint2.so")));
+        store = std::make_unique<store_testing::Store>();
+        modAttachments::SetDocumentOpener([this](const std::string& path) { opened.push_back(path); });
+    }
+    ~Attachments() override {
+        modAttachments::SetDocumentOpener(nullptr);
+        modAttachments::SetMessageViewer(nullptr);
+    }
+
+    testing_support::TempFolder dir;
+    std::unique_ptr<store_testing::Store> store;
+    testing_support::ScriptedDialogs script;
+    std::vector<std::string> opened;
+};
+
+const std::string kLong300 = std::string(296, 'L') + ".pdf";
+
+std::unique_ptr<clsMessage> Hostile() {
+    return Message({
+        Part("application/octet-stream", "filename=\"../../x\"", "escape"),
+        Part("text/plain", "filename=\"sig.txt\"", "not my signature"),
+        Part("application/x-desktop", "filename=\"run.desktop\"", "[Desktop Entry]\nExec=sh -c evil\n"),
+        Part("application/pdf", "filename=\"" + kLong300 + "\"", "%PDF-1.4"),
+        Part("text/plain", "filename=\"=?utf-8?B?R3LDvMOfZS50eHQ=?=\"", "greetings"),
+        Part("text/plain", "filename*=utf-8''%E2%82%AC%20price.txt", "euro"),
+        Part("text/plain", "filename*0*=utf-8''na%C3%AF; filename*1=\"ve.txt\"", "split"),
+    });
+}
+
+}  // namespace
+
+TEST_F(Attachments, EncodedNamesAreDecodedIntoTheSystemCodePage) {
+    auto m = Hostile();
+    std::vector<std::string> names;
+    for (int i = 1; i <= m->MimePartCount(); ++i)
+        if (!m->MimePart(i).Filename.empty()) names.push_back(m->MimePart(i).Filename);
+    ASSERT_EQ(names.size(), 7u);
+    EXPECT_EQ(names[4], "Gr\xfc\xdf" "e.txt");
+    EXPECT_EQ(names[5], "\x80 price.txt");
+    EXPECT_EQ(names[6], "na\xefve.txt");
+    // A character the code page lacks becomes '?', which the file-name cleaning turns into a blank.
+    auto cyrillic = Message({Part("text/plain", "filename*=utf-8''a%D0%96b.txt", "x")});
+    EXPECT_EQ(cyrillic->MimePart(2).Filename, "a b.txt");
+}
+
+TEST_F(Attachments, HostileNamesStayInsideTheFolderAndReplaceNothing) {
+    const std::string target = dir.path() + "/Saved";
+    store_testing::WriteFile(target + "/x", "mine");
+    store_testing::WriteFile(target + "/sig.txt", "my signature");
+    const std::vector<std::string> outside = Listing(dir.path());
+
+    auto m = Hostile();
+    script.answerMsgBox(platform::vbOK);
+    modAttachments::SaveAllAttachments(*m, false, target);
+
+    EXPECT_EQ(Listing(dir.path()), outside);   // nothing new beside the folder
+    EXPECT_EQ(store_testing::ReadFile(target + "/x"), "mine");
+    EXPECT_EQ(store_testing::ReadFile(target + "/sig.txt"), "my signature");
+    EXPECT_EQ(store_testing::ReadFile(target + "/x (1)"), "escape");
+    EXPECT_EQ(store_testing::ReadFile(target + "/sig (1).txt"), "not my signature");
+    EXPECT_EQ(store_testing::ReadFile(target + "/Grüße.txt"), "greetings");
+    EXPECT_EQ(store_testing::ReadFile(target + "/€ price.txt"), "euro");
+    EXPECT_EQ(store_testing::ReadFile(target + "/naïve.txt"), "split");
+    EXPECT_FALSE(Executable(target + "/run.desktop"));
+    std::string longName;
+    for (const std::string& n : Listing(target))
+        if (n.size() > 100) longName = n;
+    EXPECT_LE(longName.size(), 255u);
+    EXPECT_EQ(longName.substr(longName.size() - 4), ".pdf");
+    EXPECT_EQ(Listing(target).size(), 9u);
+    EXPECT_EQ(script.prompts(), (std::vector<std::string>{"All attachments saved to:\r\n" + target + "/"}));
+
+    // Saved again: every name is taken now, so each gets the next free number.
+    script.answerMsgBox(platform::vbOK);
+    modAttachments::SaveAllAttachments(*m, false, target);
+    EXPECT_EQ(store_testing::ReadFile(target + "/x (2)"), "escape");
+    EXPECT_EQ(store_testing::ReadFile(target + "/naïve (1).txt"), "split");
+    EXPECT_EQ(Listing(target).size(), 16u);
+}
+
+TEST_F(Attachments, SafeNamesTable) {
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {{"../../x", "x"},        {"..\\..\\boot.ini", "boot.ini"}, {".bashrc", "bashrc"},
+                 {"..", "attachment"},    {"", "attachment"},               {"a\x01" "b\x7f.txt", "ab.txt"},
+                 {"  spaced  ", "spaced"}, {"/etc/passwd", "passwd"},        {"ok name.doc", "ok name.doc"}};
+    for (const Case& c : cases) EXPECT_EQ(modAttachments::SafeAttachmentName(c.in), c.out) << c.in;
+    for (const char* own : {"SIG.TXT", "cache.xml", "Unread.tag", "LastMsg.Tag", "Corvex.ini", "Rules.txt",
+                            "LocalRules.txt", "Blocked.txt", "folderlist.ini", "HashTable.dat"})
+        EXPECT_TRUE(modAttachments::IsStoreFileName(own)) << own;
+    EXPECT_FALSE(modAttachments::IsStoreFileName("report.txt"));
+}
+
+TEST_F(Attachments, StoreRootKeepsItsOwnFiles) {
+    const std::string root = modSubs::MessageStorePath;
+    store_testing::WriteFile(root + "/sig.txt", "default signature");
+    auto m = Hostile();
+    modAttachments::SaveAttachmentsToStore(*m);
+    EXPECT_EQ(store_testing::ReadFile(root + "/sig.txt"), "default signature");
+    EXPECT_EQ(store_testing::ReadFile(root + "/sig (1).txt"), "not my signature");
+    EXPECT_EQ(store_testing::ReadFile(root + "/x"), "escape");
+    EXPECT_TRUE(script.asked().empty());
+}
+
+TEST_F(Attachments, SaveAllAsksWhereAndCancelWritesNothing) {
+    auto one = Message({Part("application/pdf", "filename=\"../report.pdf\"", "pdf bytes")});
+    script.cancel("FileSave");
+    modAttachments::SaveAllAttachments(*one, true, {});
+    ASSERT_EQ(script.asked().size(), 1u);
+    EXPECT_EQ(script.asked()[0].kind, "FileSave");
+    EXPECT_TRUE(script.prompts().empty());
+
+    platform::DialogAnswer chosen;
+    chosen.text = dir.file("Out/report.pdf");
+    QDir().mkpath(QString::fromStdString(dir.file("Out")));
+    script.answer("FileSave", chosen);
+    modAttachments::SaveAllAttachments(*one, true, {});
+    EXPECT_EQ(store_testing::ReadFile(dir.file("Out/report.pdf")), "pdf bytes");
+    EXPECT_TRUE(script.prompts().empty());   // one part: no box
+
+    auto three = Message({Part("text/plain", "filename=\"a.txt\"", "A"), Part("text/plain", "filename=\"b.txt\"", "B"),
+                          Part("text/plain", "filename=\"c.txt\"", "C")});
+    chosen.text = dir.file("Out/Click SAVE to save all files");
+    script.answer("FileSave", chosen);
+    script.answerMsgBox(platform::vbOK);
+    modAttachments::SaveAllAttachments(*three, true, {});
+    EXPECT_EQ(store_testing::ReadFile(dir.file("Out/c.txt")), "C");
+    EXPECT_EQ(script.prompts().back(), "All attachments saved to:\r\n" + dir.file("Out/"));
+
+    // No named part: nothing written, the box still shown.
+    auto none = Message({});
+    script.answerMsgBox(platform::vbOK);
+    modAttachments::SaveAllAttachments(*none, false, dir.file("Empty"));
+    EXPECT_FALSE(store_testing::Exists(dir.file("Empty")));
+    EXPECT_EQ(script.prompts().back(), "All attachments saved to:\r\n" + dir.file("Empty/"));
+}
+
+TEST_F(Attachments, OpeningRunnableFilesOnlySavesThem) {
+    const std::string root = modSubs::MessageStorePath;
+    auto m = Message({Part("application/x-desktop", "filename=\"run.desktop\"", "[Desktop Entry]\nExec=evil\n"),
+                      Part("text/plain", "filename=\"notes.TXT\"", "just text\n"),
+                      Part("text/plain", "filename=\"script.txt\"", "#!/bin/sh\nrm -rf ~\n"),
+                      Part("text/html", "filename=\"page.htm\"", "<p>hi</p>"),
+                      Part("image/png", "filename=\"pic.png\"", "\x89PNG\r\n")});
+
+    // A desktop entry: the run choice is disabled, OK saves through the dialog, no execute bit.
+    bool runEnabled = true;
+    WhenShown("frmAttachWarning", [&](QWidget* w) {
+        runEnabled = w->findChild<QRadioButton*>(QStringLiteral("optOpen"))->isEnabled();
+        w->findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
+    });
+    platform::DialogAnswer chosen;
+    chosen.text = dir.file("run.desktop");
+    script.answer("FileSave", chosen);
+    modAttachments::OpenAttachment(*m, 2);
+    EXPECT_FALSE(runEnabled);
+    EXPECT_EQ(store_testing::ReadFile(dir.file("run.desktop")), "[Desktop Entry]\nExec=evil\n");
+    EXPECT_FALSE(Executable(dir.file("run.desktop")));
+    EXPECT_TRUE(opened.empty());
+
+    // Plain text opens at once; a script named .txt is treated as runnable.
+    modAttachments::OpenAttachment(*m, 3);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], root + "/notes.TXT");
+    WhenShown("frmAttachWarning", [&](QWidget* w) {
+        runEnabled = w->findChild<QRadioButton*>(QStringLiteral("optOpen"))->isEnabled();
+        w->findChild<QPushButton*>(QStringLiteral("cmdCancel"))->click();
+    });
+    modAttachments::OpenAttachment(*m, 4);
+    EXPECT_FALSE(runEnabled);
+    EXPECT_EQ(opened.size(), 1u);
+    EXPECT_FALSE(store_testing::Exists(root + "/script.txt"));
+
+    // A page opens with the message's other named parts beside it.
+    WhenShown("frmAttachWarning", [&](QWidget* w) {
+        w->findChild<QRadioButton*>(QStringLiteral("optOpen"))->setChecked(true);
+        w->findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
+    });
+    modAttachments::OpenAttachment(*m, 5);
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[1], root + "/page.htm");
+    EXPECT_TRUE(store_testing::Exists(root + "/pic.png"));
+    EXPECT_TRUE(store_testing::Exists(root + "/notes (1).TXT"));   // the earlier one stays
+}
+
+TEST_F(Attachments, MessageAttachmentOpensInTheViewer) {
+    const std::string inner = "From: a@b.example\r\nTo: c@d.example\r\nSubject: inner one\r\n\r\nbody\r\n";
+    auto m = Message({Part("message/rfc822", "filename=\"Fwd.EML\"", inner)});
+    std::shared_ptr<clsMessage> shown;
+    modAttachments::SetMessageViewer([&](std::shared_ptr<clsMessage> msg) { shown = std::move(msg); });
+    modAttachments::OpenAttachment(*m, 2);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->Subject(), "inner one");
+    EXPECT_TRUE(script.asked().empty());
+}
+
+TEST_F(Attachments, WarningFormByNameAndContent) {
+    enum Form { None, Executable, General };
+    struct Case {
+        const char* name;
+        std::string content;
+        Form form;
+    } cases[] = {{"notes.TXT", "hello\n", None},
+                 {"setup.exe.txt", "plain words", None},
+                 {"setup.EXE", "", Executable},
+                 {"x.js", "", Executable},
+                 {"link.lnk", "", Executable},
+                 {"tool.AppImage", "", Executable},
+                 {"install.sh", "", Executable},
+                 {"app.deb", "", Executable},
+                 {"photo.jpg", std::string("\x7f" "ELF\x02\x01\x01", 7), Executable},
+                 {"README", "text", General},
+                 {"data.xyz", "", General},
+                 {"binary.txt", std::string("\x00\x01\x02\x03\xff\xfe", 6), General}};
+    for (const Case& c : cases) {
+        Form seen = None;
+        if (c.form != None)
+            WhenShown("frmAttachWarning", [&](QWidget* w) {
+                seen = w->findChild<QRadioButton*>(QStringLiteral("optOpen"))->isEnabled() ? General : Executable;
+                w->findChild<QPushButton*>(QStringLiteral("cmdCancel"))->click();
+            });
+        frmAttachWarning warning;
+        warning.GetConfirmation(c.name, c.content);
+        EXPECT_EQ(seen, c.form) << c.name;
+        EXPECT_EQ(warning.OpenAttachment, c.form == None) << c.name;
+        EXPECT_FALSE(warning.SaveAttachment) << c.name;
+    }
+
+    // The general form answers open when the run option is chosen, save when it is left.
+    for (bool run : {true, false}) {
+        WhenShown("frmAttachWarning", [run](QWidget* w) {
+            if (run) w->findChild<QRadioButton*>(QStringLiteral("optOpen"))->setChecked(true);
+            w->findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
+        });
+        frmAttachWarning warning;
+        warning.GetConfirmation("doc.odt");
+        EXPECT_EQ(warning.OpenAttachment, run);
+        EXPECT_EQ(warning.SaveAttachment, !run);
+    }
+}
