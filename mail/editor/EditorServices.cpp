@@ -4,6 +4,8 @@
 #include <memory>
 
 #include "mail/editor/clsContacts.h"
+#include "mail/editor/modAttachmentFiles.h"
+#include "mail/model/modMailSubs.h"
 #include "mail/model/ModelServices.h"
 #include "mail/model/StoreSettings.h"
 #include "mail/model/modSubs.h"
@@ -20,10 +22,6 @@ clsContacts* g_book = nullptr;
 std::unique_ptr<clsContacts> g_ownBook;
 AttachmentOpener g_opener;
 
-
-std::string SigFile(const std::string& folder) {
-    return cSharedFileSubs::AddForwardSlashIfMissing(folder) + "sig.txt";
-}
 }  // namespace
 
 cSHAREDSettings& Settings() { return store_settings::MainStore(); }
@@ -43,24 +41,14 @@ clsContacts& AddressBook() {
     return *g_ownBook;
 }
 
-std::string ReadSignature(const std::string& folder) {
-    std::string text;
-    if (!SharedFiles().LoadTextFile(SigFile(folder), text)) return {};
-    return Trim(text);
-}
-
-std::string DefaultSignature() { return ReadSignature(modSubs::MessageStorePath); }
-
-std::string GetSignature(const std::string& folder) {
-    std::string sig = ReadSignature(folder);
-    return sig.empty() ? DefaultSignature() : sig;
-}
-
+// The mail store keeps the signature files; these are its procedures under the window's names.
+std::string ReadSignature(const std::string& folder) { return modMailSubs::ReadSignature(folder); }
+std::string DefaultSignature() { return modMailSubs::DefaultSignature(); }
+std::string GetSignature(const std::string& folder) { return modMailSubs::GetSignature(folder); }
 bool SaveSignature(const std::string& folder, const std::string& text) {
-    return SharedFiles().WriteTextFile(SigFile(folder), text);
+    return modMailSubs::SaveSignature(folder, text);
 }
-
-bool SaveDefaultSignature(const std::string& text) { return SaveSignature(modSubs::MessageStorePath, text); }
+bool SaveDefaultSignature(const std::string& text) { return modMailSubs::SaveDefaultSignature(text); }
 
 void SetAttachmentOpener(AttachmentOpener opener) { g_opener = std::move(opener); }
 
@@ -69,8 +57,7 @@ void OpenAttachment(clsMessage& message, int part) {
         g_opener(message, part);
         return;
     }
-    model_services::AddAction("No attachment opener for part " + std::to_string(part), "OpenAttachment",
-                              "editor_services");
+    modAttachments::OpenAttachment(message, part);
 }
 
 void LogFailure(const std::string& what, const std::string& procedure, const std::string& module) {

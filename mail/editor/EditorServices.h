@@ -1,9 +1,8 @@
 #pragma once
 // What the message window and the contact windows take from the rest of the program, in one place:
 // the main settings store, the program-wide address book, the message store's signatures and the
-// attachment opener. The shell hands over the address book at start-up; the attachment opener is
-// installed by whoever owns attachment handling, and until then a double-click on an attachment row
-// only writes a log line.
+// attachment opener. The shell hands over the address book at start-up; an attachment opener set
+// here replaces the attachment procedures' own (tests).
 #include <functional>
 #include <string>
 

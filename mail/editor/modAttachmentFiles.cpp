@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "mail/editor/frmAttachWarning.h"
+#include "mail/editor/frmEmail.h"
 #include "mail/model/clsMessage.h"
 #include "mail/model/modAttachments.h"
 #include "mail/model/modLoadSaveMsg.h"
@@ -26,8 +27,11 @@ constexpr const char* kModule = "modAttachments";
 // Room in a name of 255 bytes for " (n)" however many copies there are.
 constexpr qsizetype kNameBytes = 200;
 
+// A new message window for each message; it deletes itself when closed.
+void ShowInNewWindow(std::shared_ptr<clsMessage> message) { (new frmEmail)->ReadMessage(std::move(message)); }
+
 MessageViewer& Viewer() {
-    static MessageViewer viewer;
+    static MessageViewer viewer = ShowInNewWindow;
     return viewer;
 }
 
@@ -82,7 +86,7 @@ std::string FolderOf(const std::string& chosen) {
 
 }  // namespace
 
-void SetMessageViewer(MessageViewer viewer) { Viewer() = std::move(viewer); }
+void SetMessageViewer(MessageViewer viewer) { Viewer() = viewer ? std::move(viewer) : ShowInNewWindow; }
 void SetDocumentOpener(DocumentOpener opener) {
     Opener() = opener ? std::move(opener) : [](const std::string& path) { SharedFiles().RunFile(path); };
 }

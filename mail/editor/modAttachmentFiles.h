@@ -14,7 +14,7 @@ void OpenAttachment(clsMessage& Message, int Index);
 void SaveAllAttachments(clsMessage& Message, bool AskUser, const std::string& Folder);
 void SaveAttachmentsToStore(clsMessage& Message);
 
-// Where a message attachment (.eml) is shown: the message window, set up by the program at start.
+// Where a message attachment (.eml) is shown: a new message window unless replaced (tests).
 using MessageViewer = std::function<void(std::shared_ptr<clsMessage>)>;
 void SetMessageViewer(MessageViewer viewer);
 // How a written file is handed to the desktop; the desktop's opener unless replaced (tests).
