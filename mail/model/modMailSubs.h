@@ -30,7 +30,7 @@ std::string RemoveCount(std::string Text);
 // number) is not empty; -1 when no account has one.
 int FirstAccountWithReplyAddress();
 
-// ---- folder lists, reply account, signatures ----
+// ---- folder lists and signatures ----
 // Appends every non-blank line of folderlist.ini (made first when missing) to List, untrimmed.
 void FillMailFolders(std::vector<std::string>& List);
 // A folder's "sig.txt", blanks trimmed at both ends (empty when missing); GetSignature falls back on
