@@ -5,6 +5,7 @@
 // exact one. The case-blind index is built only when such a fallback is first asked for, so a folder
 // of tens of thousands of messages whose names all match exactly never folds a key.
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -15,6 +16,17 @@
 
 class clsMessage;
 
+// Where records come from that have not been made yet: a cache file read once holds the values of
+// a whole folder's records, and a record is made from them only when someone asks for it, so
+// listing a big folder from its cache allocates no record per row.
+class RecordSource {
+public:
+    virtual ~RecordSource() = default;
+    virtual std::shared_ptr<clsMessage> Make(std::uint32_t row, const std::string& key) const = 0;
+    // The file date the record will carry, as yyyymmddhhmmss of its wall-clock time; -1 for none.
+    virtual std::int64_t FileDateKey(std::uint32_t row) const = 0;
+};
+
 class MessageCollection {
 public:
     using Ptr = std::shared_ptr<clsMessage>;
@@ -23,17 +35,22 @@ public:
     bool empty() const { return items_.empty(); }
     // 1-based; null outside 1..Count.
     Ptr at(int index) const {
-        return index >= 1 && index <= Count() ? items_[size_t(index - 1)].value : nullptr;
+        return index >= 1 && index <= Count() ? Value(items_[size_t(index - 1)]) : nullptr;
     }
     const std::string& KeyAt(int index) const { return items_.at(size_t(index - 1)).key; }
 
     // False (and nothing changes) when the exact key is already there.
-    bool Add(Ptr value, const std::string& key) {
-        if (exact_.count(key)) return false;
-        exact_.emplace(key, items_.size());
-        if (foldedBuilt_) folded_[platform::CollectionKeyFold(key)].push_back(items_.size());
-        items_.push_back(Entry{std::move(value), key});
-        return true;
+    bool Add(Ptr value, const std::string& key) { return Put(Entry{std::move(value), key, nullptr, 0}); }
+    // A record the source makes when it is first asked for. The source lives as long as the collection
+    // holds records of it.
+    bool AddLater(const std::shared_ptr<const RecordSource>& source, std::uint32_t row, const std::string& key) {
+        if (sources_.empty() || sources_.back() != source) sources_.push_back(source);
+        return Put(Entry{nullptr, key, source.get(), row});
+    }
+    // Room for this many records without growing the index on the way.
+    void Reserve(size_t n) {
+        items_.reserve(n);
+        exact_.reserve(n);
     }
     bool HasExact(const std::string& key) const { return exact_.count(key) != 0; }
     // The exact key, else the first added key that differs from it only in case; "" with neither.
@@ -44,7 +61,7 @@ public:
     bool Exists(const std::string& key) const { return IndexOf(key) >= 0; }
     Ptr Find(const std::string& key) const {
         const long at = IndexOf(key);
-        return at < 0 ? nullptr : items_[size_t(at)].value;
+        return at < 0 ? nullptr : Value(items_[size_t(at)]);
     }
     bool Remove(const std::string& key) {
         const long found = IndexOf(key);
@@ -75,17 +92,25 @@ public:
     void Clear() {
         items_.clear();
         exact_.clear();
+        sources_.clear();
         DropFolded();
     }
 
     struct Entry {
-        Ptr value;
+        mutable Ptr value;  // null until made, for a record of a source
         std::string key;
+        const RecordSource* source = nullptr;
+        std::uint32_t row = 0;
     };
+    // The record, made from its source on first use.
+    const Ptr& Value(const Entry& e) const {
+        if (!e.value && e.source) e.value = e.source->Make(e.row, e.key);
+        return e.value;
+    }
     class const_iterator {
     public:
-        explicit const_iterator(std::vector<Entry>::const_iterator it) : it_(it) {}
-        const Ptr& operator*() const { return it_->value; }
+        const_iterator(const MessageCollection* owner, std::vector<Entry>::const_iterator it) : owner_(owner), it_(it) {}
+        const Ptr& operator*() const { return owner_->Value(*it_); }
         const_iterator& operator++() {
             ++it_;
             return *this;
@@ -94,22 +119,34 @@ public:
         bool operator==(const const_iterator& o) const { return it_ == o.it_; }
 
     private:
+        const MessageCollection* owner_;
         std::vector<Entry>::const_iterator it_;
     };
-    const_iterator begin() const { return const_iterator(items_.begin()); }
-    const_iterator end() const { return const_iterator(items_.end()); }
+    const_iterator begin() const { return const_iterator(this, items_.begin()); }
+    const_iterator end() const { return const_iterator(this, items_.end()); }
     // A copy of the records, for loops that let window messages run (a handler may change the
     // collection meanwhile).
     std::vector<Ptr> Snapshot() const {
         std::vector<Ptr> out;
         out.reserve(items_.size());
-        for (const Entry& e : items_) out.push_back(e.value);
+        for (const Entry& e : items_) out.push_back(Value(e));
         return out;
     }
-    // The same, with each record's key.
-    std::vector<Entry> Entries() const { return items_; }
+    // The same as entries, records not made yet left to their source (which the copy keeps alive).
+    struct Held {
+        std::vector<Entry> entries;
+        std::vector<std::shared_ptr<const RecordSource>> sources;
+    };
+    Held Entries() const { return Held{items_, sources_}; }
 
 private:
+    bool Put(Entry e) {
+        if (!exact_.try_emplace(e.key, items_.size()).second) return false;
+        if (foldedBuilt_) folded_[platform::CollectionKeyFold(e.key)].push_back(items_.size());
+        items_.push_back(std::move(e));
+        return true;
+    }
+
     long IndexOf(const std::string& key) const {
         if (auto it = exact_.find(key); it != exact_.end()) return long(it->second);
         if (!foldedBuilt_) {
@@ -126,6 +163,7 @@ private:
     }
 
     std::vector<Entry> items_;
+    std::vector<std::shared_ptr<const RecordSource>> sources_;
     std::unordered_map<std::string, size_t> exact_;
     mutable std::unordered_map<std::string, std::vector<size_t>> folded_;
     mutable bool foldedBuilt_ = false;

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <array>
 #include <unordered_map>
 #include <vector>
 
@@ -26,11 +27,6 @@ constexpr const char* kDateForm = "yyyy-MM-dd HH:mm:ss";
 
 std::string KeyOf(const std::string& path) { return cSharedFileSubs::FileOnly(path); }
 
-bool SameSecond(const QDateTime& a, const QDateTime& b) {
-    if (!a.isValid() || !b.isValid()) return false;
-    const QTime ta = a.time(), tb = b.time();
-    return a.date() == b.date() && ta.hour() == tb.hour() && ta.minute() == tb.minute() && ta.second() == tb.second();
-}
 
 // A stored file date. The form the cache writes is read digit by digit; the date parser, which is
 // many times slower, only sees anything else.
@@ -137,6 +133,7 @@ public:
                         v.erase(at, startTag.size());
                     owned_[f] = std::move(v);
                     values_[f] = owned_[f];
+                    isOwned_[f] = true;
                 }
             }
         }
@@ -146,11 +143,103 @@ public:
     std::string Text(Field f) const { return Decode(values_[f]); }
     double Number(Field f) const { return LeadingNumber(std::string(values_[f])); }
     bool Flag(Field f) const { return values_[f] == "-1"; }
+    // The value is a copy (pieced together from a hand-written record), not a run of the text.
+    bool Owned(Field f) const { return isOwned_[f]; }
+    std::string TakeOwned(Field f) { return std::move(owned_[f]); }
 
 private:
     bool has_[kFieldCount] = {};
+    bool isOwned_[kFieldCount] = {};
     std::string_view values_[kFieldCount];
     std::string owned_[kFieldCount];
+};
+
+// A file date as one number, yyyymmddhhmmss of its wall-clock time; -1 for none.
+std::int64_t PackedDate(const QDateTime& t) {
+    if (!t.isValid()) return -1;
+    const QDate d = t.date();
+    const QTime c = t.time();
+    return ((std::int64_t(d.year()) * 100 + d.month()) * 100 + d.day()) * 1000000 +
+           (c.hour() * 100 + c.minute()) * 100 + c.second();
+}
+
+// The records of one cache.xml, kept as runs of its text until a record is asked for: listing a big
+// folder from its cache then allocates no record per row, and a record is made (its values decoded)
+// only when a window or a search reads it.
+class CacheRows : public RecordSource {
+public:
+    struct Row {
+        std::uint32_t at[kFieldCount];
+        std::uint32_t len[kFieldCount];
+        std::uint32_t has = 0;     // one bit a field
+        std::uint32_t folder = 0;  // index into folders
+        std::int32_t owned = -1;   // index into owned, for values copied out of a hand-written record
+    };
+    std::string text;
+    std::vector<std::string> folders;
+    std::vector<Row> rows;
+    std::vector<std::array<std::string, kFieldCount>> owned;
+
+    // Keeps the values of one record; its values lie in `text` unless the reader had to copy them.
+    void Keep(RecordFields& f, std::uint32_t folder) {
+        Row r;
+        r.folder = folder;
+        for (int i = 0; i < kFieldCount; ++i) {
+            const Field field = Field(i);
+            r.at[i] = r.len[i] = 0;
+            if (!f.Has(field)) continue;
+            r.has |= 1u << i;
+            if (f.Owned(field)) {
+                if (r.owned < 0) {
+                    r.owned = std::int32_t(owned.size());
+                    owned.emplace_back();
+                }
+                owned[size_t(r.owned)][size_t(i)] = f.TakeOwned(field);
+            } else {
+                r.at[i] = std::uint32_t(f.Raw(field).data() - text.data());
+                r.len[i] = std::uint32_t(f.Raw(field).size());
+            }
+        }
+        rows.push_back(r);
+    }
+
+    std::shared_ptr<clsMessage> Make(std::uint32_t row, const std::string& key) const override {
+        const Row& r = rows[row];
+        auto rec = std::make_shared<clsMessage>();
+        auto decoded = [&](Field f) { return Decode(Value(r, f)); };
+        auto number = [&](Field f) { return LeadingNumber(std::string(Value(r, f))); };
+        auto flag = [&](Field f) { return Value(r, f) == "-1"; };
+        rec->setFilename(folders[r.folder] + key);
+        rec->Bayes = float(number(kBayes));
+        rec->setSize(float(number(kSize)));
+        rec->setReceiveDate(decoded(kReceiveDate));
+        rec->setSendDate(decoded(kSendDate));
+        if (r.has & (1u << kFiledate)) rec->FileDate = StoredDate(decoded(kFiledate), zone_);
+        rec->setRead(flag(kRead));
+        rec->Replied = flag(kReplied);
+        rec->HighPriority = flag(kHighPriority);
+        rec->setHasAttachment(flag(kHasAttachment));
+        rec->setFrom(decoded(kFrom));
+        rec->setSubject(decoded(kSubject));
+        rec->setTo_Email(decoded(kTo));
+        rec->setMessageID(decoded(kMessageID));
+        rec->setTags(decoded(kTags));
+        return rec;
+    }
+
+    std::int64_t FileDateKey(std::uint32_t row) const override {
+        const Row& r = rows[row];
+        if (!(r.has & (1u << kFiledate))) return -1;
+        return PackedDate(StoredDate(Decode(Value(r, kFiledate)), zone_));
+    }
+
+private:
+    std::string_view Value(const Row& r, Field f) const {
+        if (!(r.has & (1u << f))) return {};
+        if (r.owned >= 0 && !owned[size_t(r.owned)][size_t(f)].empty()) return owned[size_t(r.owned)][size_t(f)];
+        return std::string_view(text).substr(r.at[f], r.len[f]);
+    }
+    mutable platform::LocalTimes zone_;  // one look at the zone for every stored date
 };
 
 }  // namespace
@@ -265,16 +354,20 @@ void clsCache::FillCache(StatusTextParent* ParentForm, const std::string& mailFo
         // Records stay only while their file is there with the date they were read at. The loop
         // works on a copy: the pumps below may let a window handler change the collection.
         std::vector<std::string> dropped;
-        const std::vector<MessageCollection::Entry> records = MailCol.Entries();
+        const MessageCollection::Held records = MailCol.Entries();
         long n = 0;
-        for (const MessageCollection::Entry& entry : records) {
+        for (const MessageCollection::Entry& entry : records.entries) {
             ++n;
-            const MessageCollection::Ptr& rec = entry.value;
             // A file renamed in case only is still the record's file, unless a record names it.
             const long at = listing.Find(entry.key, [&](size_t i) {
                 return listing.held[i] && !MailCol.HasExact(listing.entries[i].name);
             });
-            if (at >= 0 && listing.held[size_t(at)] && SameSecond(rec->FileDate, listing.entries[size_t(at)].facts.modified)) {
+            // Dates to the second; a record not made yet is judged by its stored date.
+            const std::int64_t recordDate = entry.value    ? PackedDate(entry.value->FileDate)
+                                            : entry.source ? entry.source->FileDateKey(entry.row)
+                                                           : -1;
+            if (at >= 0 && listing.held[size_t(at)] && recordDate >= 0 &&
+                recordDate == PackedDate(listing.entries[size_t(at)].facts.modified)) {
                 listing.held[size_t(at)] = false;
             } else {
                 dropped.push_back(entry.key);
@@ -327,7 +420,8 @@ void clsCache::FillCache(StatusTextParent* ParentForm, const std::string& mailFo
 void clsCache::ReadCacheFile(const Listing& listing) {
     ErrorTrap trap("ReadCache", kModule);
     MailCol.Clear();
-    std::string text;
+    auto rows = std::make_shared<CacheRows>();
+    std::string& text = rows->text;
     cSharedFileSubs& files = SharedFiles();
     if (!files.ReadTextFile(CacheFile(), text)) text.clear();
 
@@ -346,8 +440,10 @@ void clsCache::ReadCacheFile(const Listing& listing) {
                                                                                         : close - open - 10);
     }
 
-    platform::LocalTimes zone;  // one look at the zone for every stored date
     const std::string root = Slashes(modSubs::MessageStorePath);
+    rows->folders.push_back(folderPath_);
+    rows->rows.reserve(listing.entries.size());
+    MailCol.Reserve(listing.entries.size());
     const std::string cacheFolder = platform::NormalizeSeparators(listing.diskFolder);
     const std::string givenFolder = Slashes(folderPath_);
     size_t pos = 0;
@@ -358,7 +454,7 @@ void clsCache::ReadCacheFile(const Listing& listing) {
         pos = end == std::string::npos ? section.size() : end + 10;
         if (!mail_text::ContainsNoCase(piece, "<MESSAGE>")) continue;
 
-        const RecordFields f(piece);
+        RecordFields f(piece);
         const std::string stored = Slashes(f.Text(kFilename));
         // Names are kept relative to the store's root, so a store that was moved is still found.
         std::string relative = stored;
@@ -386,25 +482,15 @@ void clsCache::ReadCacheFile(const Listing& listing) {
             folder = cSharedFileSubs::PathOnly(candidate);
         }
 
-        auto rec = std::make_shared<clsMessage>();
         // The name as it lies on disk; the record gives it back in the case of its read state.
-        rec->setFilename(folder + name);
-        rec->Bayes = float(f.Number(kBayes));
-        rec->setSize(float(f.Number(kSize)));
-        rec->setReceiveDate(f.Text(kReceiveDate));
-        rec->setSendDate(f.Text(kSendDate));
-        if (f.Has(kFiledate))
-            rec->FileDate = StoredDate(f.Text(kFiledate), zone);
-        rec->setRead(f.Flag(kRead));
-        rec->Replied = f.Flag(kReplied);
-        rec->HighPriority = f.Flag(kHighPriority);
-        rec->setHasAttachment(f.Flag(kHasAttachment));
-        rec->setFrom(f.Text(kFrom));
-        rec->setSubject(f.Text(kSubject));
-        rec->setTo_Email(f.Text(kTo));
-        rec->setMessageID(f.Text(kMessageID));
-        rec->setTags(f.Text(kTags));
-        MailCol.Add(std::move(rec), name);  // a second record of one file is dropped
+        std::uint32_t folderIndex = 0;
+        if (folder != folderPath_) {
+            if (rows->folders.back() != folder) rows->folders.push_back(folder);
+            folderIndex = std::uint32_t(rows->folders.size() - 1);
+        }
+        rows->Keep(f, folderIndex);
+        // A second record of one file is dropped.
+        if (!MailCol.AddLater(rows, std::uint32_t(rows->rows.size() - 1), name)) rows->rows.pop_back();
     }
 }
 

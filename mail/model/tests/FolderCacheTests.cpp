@@ -444,3 +444,40 @@ TEST_F(CacheFixture, ListingClearsOwnTemporaryFilesLeftByACrash) {
     EXPECT_FALSE(Exists(stale));
     EXPECT_TRUE(Exists(young));
 }
+
+TEST_F(CacheFixture, RecordsFromCacheXmlAreOneObjectEachWhenMadeOnDemand) {
+    put("A.EML", Msg("Alpha"));
+    put("b.eml", Msg("Beta", "X-Message-Read: 1\r\n"));
+    {
+        clsCache first;
+        first.FillCache(nullptr, "Inbox", inbox);
+        first.WriteCache(false);
+    }
+    clsCache cache;
+    cache.FillCache(nullptr, "Inbox", inbox);
+    ASSERT_EQ(cache.Count(), 2);
+    // Every way to a record gives the same object, so a change made through one is seen by all.
+    auto a = cache.MailCol.Find("a.eml");
+    ASSERT_TRUE(a);
+    const int at = cache.MailCol.KeyAt(1) == "A.EML" ? 1 : 2;
+    EXPECT_EQ(cache.Item(at), a);
+    EXPECT_EQ(cache.MailCol.Find("A.EML"), a);
+    EXPECT_EQ(cache.MailCol.Snapshot()[size_t(at - 1)], a);
+    int seen = 0;
+    for (const auto& rec : cache.MailCol) seen += rec == a ? 1 : 0;
+    EXPECT_EQ(seen, 1);
+    cache.MarkMsgReadUnread("A.EML", true);
+    EXPECT_TRUE(a->Read());
+    EXPECT_EQ(a->Filename(), inbox + "/a.eml");
+
+    // A fill again keeps both records as they are: the made one and the one never asked for.
+    cache.FillCache(nullptr, "Inbox", inbox);
+    ASSERT_EQ(cache.Count(), 2);
+    EXPECT_EQ(cache.MailCol.Find("A.EML"), a);
+    EXPECT_EQ(cache.MailCol.Find("B.EML")->Subject(), "Beta");
+    cache.WriteCache(true);
+    EXPECT_NE(ReadFile(cacheFile()).find("<Read>-1</Read>"), std::string::npos);
+    clsCache again;
+    again.FillCache(nullptr, "Inbox", inbox);
+    EXPECT_TRUE(again.MailCol.Find("A.EML")->Read());
+}
