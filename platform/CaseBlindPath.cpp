@@ -571,15 +571,43 @@ Result<void> MoveFile(std::string_view fromIn, std::string_view toIn) {
     return r;
 }
 
-Result<void> ReplaceFileContents(std::string_view path, std::string_view bytes, mode_t newMode) {
+namespace {
+// A replacement holding all the bytes, not yet committed.
+Result<FileHandle> WrittenReplacement(std::string_view path, std::string_view bytes, mode_t newMode) {
     auto f = FileHandle::CreateReplacement(path, newMode);
     if (!f) return f.error();
-    auto w = f.value().Write(bytes);
-    if (!w) {
+    if (auto w = f.value().Write(bytes); !w) {
         f.value().Abandon();
-        return w;
+        return w.error();
     }
+    return f;
+}
+}  // namespace
+
+Result<void> ReplaceFileContents(std::string_view path, std::string_view bytes, mode_t newMode) {
+    auto f = WrittenReplacement(path, bytes, newMode);
+    if (!f) return f.error();
     return f.value().Commit();
+}
+
+Result<FileHandle> ReplaceFileContentsUnflushed(std::string_view path, std::string_view bytes, mode_t newMode) {
+    auto f = WrittenReplacement(path, bytes, newMode);
+    if (!f) return f.error();
+    if (auto c = f.value().Commit(true, Flush::Later); !c) return c.error();
+    return f;
+}
+
+Result<void> SyncFolder(std::string_view in) {
+    std::string folder = ResolvePath(in);
+    if (folder.empty()) folder = ".";
+    if (int e = Fault(FileOp::Sync, folder)) return ErrorFromErrno(e);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return ErrorFromErrno(errno);
+    const int rc = ::fsync(fd);
+    const int e = errno;
+    ::close(fd);
+    if (rc != 0 && e != EINVAL) return ErrorFromErrno(e);   // EINVAL: a file system without the notion
+    return {};
 }
 
 // ---- FileHandle ----
@@ -764,7 +792,7 @@ Result<void> FileHandle::SetTimes(const timespec times[2]) {
     return {};
 }
 
-Result<void> FileHandle::Commit(bool replace) {
+Result<void> FileHandle::Commit(bool replace, Flush flush) {
     if (fd_ < 0) return MakeError(errs::BadFileName);
     if (target_.empty()) {
         int rc = ::close(fd_);
@@ -776,20 +804,24 @@ Result<void> FileHandle::Commit(bool replace) {
         Abandon();
         return MakeError(errs::DeviceIO);
     }
-    if (::fsync(fd_) != 0) {
-        int e = errno;
-        Abandon();
-        return ErrorFromErrno(e);
-    }
-    int rc = ::close(fd_);
-    fd_ = -1;
-    if (rc != 0) {
-        int e = errno;
-        ::unlink(path_.c_str());
-        target_.clear();
-        return ErrorFromErrno(e);
+    const bool keepOpen = flush == Flush::Later;
+    if (!keepOpen) {
+        if (int e = Fault(FileOp::Sync, target_); e != 0 || ::fsync(fd_) != 0) {
+            if (e == 0) e = errno;
+            Abandon();
+            return ErrorFromErrno(e);
+        }
+        int rc = ::close(fd_);
+        fd_ = -1;
+        if (rc != 0) {
+            int e = errno;
+            ::unlink(path_.c_str());
+            target_.clear();
+            return ErrorFromErrno(e);
+        }
     }
     if (int e = Fault(FileOp::Rename, target_)) {
+        if (keepOpen) ::close(fd_), fd_ = -1;
         ::unlink(path_.c_str());
         target_.clear();
         return ErrorFromErrno(e);
@@ -799,6 +831,7 @@ Result<void> FileHandle::Commit(bool replace) {
     change.Dropped(BaseOf(path_));
     if (replace ? ::rename(path_.c_str(), target_.c_str()) != 0 : ::link(path_.c_str(), target_.c_str()) != 0) {
         int e = errno;
+        if (keepOpen) ::close(fd_), fd_ = -1;
         ::unlink(path_.c_str());
         change.Done(true);
         target_.clear();
@@ -809,6 +842,17 @@ Result<void> FileHandle::Commit(bool replace) {
     change.Done(true);
     path_ = target_;
     target_.clear();
+    return {};
+}
+
+void FileHandle::StartWriteback() {
+    if (fd_ >= 0) ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
+Result<void> FileHandle::Sync() {
+    if (fd_ < 0) return MakeError(errs::BadFileName);
+    if (int e = Fault(FileOp::Sync, path_)) return ErrorFromErrno(e);
+    if (::fsync(fd_) != 0) return ErrorFromErrno(errno);
     return {};
 }
 

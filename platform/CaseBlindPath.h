@@ -102,6 +102,18 @@ Result<void> MoveFile(std::string_view from, std::string_view to);
 // a new one gets `newMode`.
 Result<void> ReplaceFileContents(std::string_view path, std::string_view bytes, mode_t newMode = 0644);
 
+// When a replacement's bytes reach the disk: before it is renamed over the target (the default),
+// or later, at the owner's FileHandle::Sync() (the rename happens at once; a crash before the
+// flush may leave the old file, an empty one or the new one under the name).
+enum class Flush { Now, Later };
+
+// ReplaceFileContents without the flush: the returned handle is open on the new file, for Sync().
+Result<class FileHandle> ReplaceFileContentsUnflushed(std::string_view path, std::string_view bytes,
+                                                     mode_t newMode = 0644);
+
+// Flushes a folder's entries (names created, renamed or removed in it) to disk.
+Result<void> SyncFolder(std::string_view folder);
+
 // A file opened for byte access. Moving it transfers ownership; it closes itself.
 class FileHandle {
 public:
@@ -127,7 +139,14 @@ public:
     Result<void> Truncate(std::int64_t length);
     // Replacement files: flush to disk and rename over the target (with replace false: fail with
     // "File already exists" instead when the target exists). Anything else: close.
-    Result<void> Commit(bool replace = true);
+    // With Flush::Later the rename comes without the flush, and the handle stays open on the new
+    // file (now an ordinary handle) so that its owner can Sync() it later.
+    Result<void> Commit(bool replace = true, Flush flush = Flush::Now);
+    // Asks the disk to start writing the file's data without waiting: many files flushed in a row
+    // cost little more than one when each is started first.
+    void StartWriteback();
+    // Flushes what has been written to the disk and waits for it.
+    Result<void> Sync();
     Result<void> SetTimes(const struct timespec times[2]);  // access and modification
     // Replacement files: throw the temporary file away, keeping the target as it was.
     void Abandon();
@@ -145,7 +164,7 @@ RunError ErrorFromErrno(int e);
 
 // Tests stand in a small fake file system here: the hook is asked before every operation and the
 // errno it gives back (0: none) is what the operation fails with.
-enum class FileOp { Open, Read, Write, Remove, Rename, Chmod, MakeFolder, RemoveFolder, SetTime, List };
+enum class FileOp { Open, Read, Write, Remove, Rename, Chmod, MakeFolder, RemoveFolder, SetTime, List, Sync };
 using FileFaultHook = std::function<int(FileOp op, const std::string& path)>;
 void SetFileFaultHook(FileFaultHook hook);
 

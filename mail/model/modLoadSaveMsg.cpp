@@ -3,6 +3,11 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <optional>
+#include <set>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "mail/model/TextBits.h"
 #include "mail/model/clsMessage.h"
@@ -146,7 +151,10 @@ bool SaveMessage(clsMessage& Message) {
 
     // The new text replaces the old file in one step (written beside it, then renamed over it); a
     // change of read state then renames that one file to its name in the new case.
-    if (Result<void> w = platform::ReplaceFileContents(hasOld ? existing : target, text); !w) {
+    // Inside a durable batch a new file waits for the batch's one flush; a replaced one never does.
+    if (Result<void> w = !hasOld && InDurableBatch() ? WriteUnflushed(target, text)
+                                                     : platform::ReplaceFileContents(hasOld ? existing : target, text);
+        !w) {
         trap(w.error());
         return false;
     }
@@ -165,6 +173,85 @@ bool SaveMessage(clsMessage& Message) {
     Message.setFilename(cSharedFileSubs::PathOnly(Message.StoredFilename()) + cSharedFileSubs::FileOnly(target));
     if (std::optional<platform::FileFacts> facts = platform::Stat(target)) Message.FileDate = facts->modified;
     return true;
+}
+
+// ---------------------------------------------------------------- durability in batches
+
+namespace {
+
+// More open pending files than this are flushed part-way through a batch.
+constexpr size_t kPendingOpen = 256;
+
+struct Batch {
+    bool active = false;
+    // One handle per file name: a file rewritten in the batch (a tag file) is flushed once, as it
+    // last stands.
+    std::vector<std::pair<std::string, platform::FileHandle>> files;
+    std::unordered_map<std::string, size_t> index;
+    std::set<std::string> folders;
+    std::optional<RunError> failure;   // the first flush that failed in this batch
+};
+
+Batch& TheBatch() {
+    static Batch b;
+    return b;
+}
+
+// Flushes what is pending: writeback of every file is started first, so the disk takes them
+// together, then each is waited for, then each folder once.
+void FlushPending(Batch& b) {
+    for (auto& [path, handle] : b.files) handle.StartWriteback();
+    for (auto& [path, handle] : b.files) {
+        if (Result<void> r = handle.Sync(); !r && !b.failure) b.failure = r.error();
+        handle.Close();
+    }
+    b.files.clear();
+    b.index.clear();
+    for (const std::string& folder : b.folders)
+        if (Result<void> r = platform::SyncFolder(folder); !r && !b.failure) b.failure = r.error();
+    b.folders.clear();
+}
+
+}  // namespace
+
+void BeginDurableBatch() {
+    Batch& b = TheBatch();
+    if (b.active) return;
+    b.active = true;
+    b.failure.reset();
+}
+
+bool InDurableBatch() { return TheBatch().active; }
+
+Result<void> SyncPending() {
+    Batch& b = TheBatch();
+    FlushPending(b);
+    b.active = false;
+    std::optional<RunError> failure = std::move(b.failure);
+    b.failure.reset();
+    if (failure) {
+        ErrorTrap("SyncPending", kModule)(*failure);
+        return *failure;
+    }
+    return {};
+}
+
+Result<void> WriteUnflushed(const std::string& path, std::string_view text) {
+    Result<platform::FileHandle> written = platform::ReplaceFileContentsUnflushed(path, text);
+    if (!written) return written.error();
+    Batch& b = TheBatch();
+    if (!b.active) return {};   // the handle closes: the rename stands, the flush is the system's
+    platform::FileHandle handle = std::move(written).value();
+    const std::string name = handle.path();
+    b.folders.insert(cSharedFileSubs::PathOnly(name));
+    if (auto it = b.index.find(name); it != b.index.end()) {
+        b.files[it->second].second = std::move(handle);
+    } else {
+        b.index.emplace(name, b.files.size());
+        b.files.emplace_back(name, std::move(handle));
+    }
+    if (b.files.size() >= kPendingOpen) FlushPending(b);
+    return {};
 }
 
 }  // namespace modLoadSaveMsg

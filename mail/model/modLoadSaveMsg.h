@@ -3,6 +3,9 @@
 // written from a record so that the file's name carries its read state.
 #include <memory>
 #include <string>
+#include <string_view>
+
+#include "platform/Result.h"
 
 #include "platform/CaseBlindPath.h"
 
@@ -25,5 +28,31 @@ std::shared_ptr<clsMessage> ReadMessageWithFacts(const std::string& Filename, bo
 // file stays whole until the new one is complete; a change of case leaves one file. False when the
 // message could not be written (the log says why); the old file is then still there.
 bool SaveMessage(clsMessage& Message);
+
+// ---- Durability in batches ----
+// Waiting for the disk after every message file costs more than everything else a download does.
+// A POP3 server removes the messages deleted in a session only when the session ends with QUIT,
+// so the files a session stores need only be on disk before QUIT is sent:
+//
+//   BeginDurableBatch()  starts a batch (the POP3 client does, when a download session starts).
+//                        Until SyncPending(), SaveMessage writes a new message file whole and
+//                        renames it into place without waiting for the disk, and keeps it pending;
+//                        a save that replaces an existing file is still flushed before its rename.
+//                        Tag files written meanwhile are kept pending too.
+//   SyncPending()        flushes every pending file, then each of their folders once, and ends the
+//                        batch. An error means some stored message may not survive a crash: the
+//                        caller must not let the server delete anything (the POP3 client sends
+//                        RSET instead of QUIT, and QUIT only after it).
+//
+// The owner that stores downloaded messages (in its MessageReceived handler) needs nothing more:
+// it calls SaveMessage as always and reports Stored = true when SaveMessage succeeded. Outside a
+// batch nothing changes: SaveMessage flushes each file before it returns. A batch that grows very
+// long is flushed part-way, so it never holds more than a few hundred files open.
+void BeginDurableBatch();
+bool InDurableBatch();
+Result<void> SyncPending();
+// Replaces a small file the store can rebuild (a tag file) with a complete new one, renamed into
+// place without a flush of its own; inside a batch, its flush comes with SyncPending().
+Result<void> WriteUnflushed(const std::string& path, std::string_view text);
 
 }  // namespace modLoadSaveMsg

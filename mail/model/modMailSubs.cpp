@@ -7,6 +7,7 @@
 #include "mail/model/StoreSettings.h"
 #include "mail/model/TextBits.h"
 #include "mail/model/clsMessage.h"
+#include "mail/model/modLoadSaveMsg.h"
 #include "platform/Clock.h"
 #include "shared/ErrorTrap.h"
 #include "shared/cSHAREDSettings.h"
@@ -51,11 +52,14 @@ long LeadingWholeNumber(const std::string& text, bool* found) {
 
 int32_t Clamp32(long long v) { return int32_t(std::clamp<long long>(v, INT32_MIN, INT32_MAX)); }
 
+// A tag file is a count the folder listing can rebuild: it is replaced whole, but renamed into
+// place without waiting for the disk (inside a download's batch, the batch's flush covers it).
 bool WriteValue(const std::string& path, long value, const ErrorTrap& trap) {
-    cSharedFileSubs& files = SharedFiles();
-    if (files.WriteTextFile(path, std::to_string(value))) return true;
-    trap(files.LastError());
-    return false;
+    if (Result<void> w = modLoadSaveMsg::WriteUnflushed(path, std::to_string(value)); !w) {
+        trap(w.error());
+        return false;
+    }
+    return true;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@ void Pop3ReplyReader::Reset() {
     buffer_.shrink_to_fit();
     pos_ = scan_ = 0;
     multiline_ = false;
+    midLine_ = false;
     lastStatus_ = {};
 }
 
@@ -27,20 +28,34 @@ Pop3ReplyReader::Piece Pop3ReplyReader::Next(std::string_view& line) {
         // Remember how far there is no line end, so a long line arriving in small reads is not
         // searched again from its start each time.
         scan_ = buffer_.size();
-        return buffer_.size() - pos_ > kMaxLine ? Piece::TooLong : Piece::None;
+        const size_t pending = buffer_.size() - pos_;
+        if (multiline_ && pending >= kMaxLine) {
+            // Far too long to be the terminator: what has come of the line goes on now.
+            std::string_view part(base + pos_, pending);
+            if (!midLine_ && part.front() == '.') part.remove_prefix(1);
+            midLine_ = true;
+            pos_ = scan_ = buffer_.size();
+            line = part;
+            return Piece::Data;
+        }
+        return pending > kMaxLine ? Piece::TooLong : Piece::None;
     }
     const size_t lf = static_cast<const char*>(hit) - base;
     const size_t start = pos_;
-    if (lf - start >= kMaxLine) return Piece::TooLong;
+    if (!multiline_ && lf - start >= kMaxLine) return Piece::TooLong;
     pos_ = scan_ = lf + 1;
     std::string_view whole(base + start, lf + 1 - start);
     if (multiline_) {
-        if (whole == ".\r\n" || whole == ".\n") {
-            multiline_ = false;
-            line = {};
-            return Piece::End;
+        if (midLine_) {
+            midLine_ = false;   // the end of a long line: neither a terminator nor stuffed
+        } else {
+            if (whole == ".\r\n" || whole == ".\n") {
+                multiline_ = false;
+                line = {};
+                return Piece::End;
+            }
+            if (whole.front() == '.') whole.remove_prefix(1);
         }
-        if (whole.front() == '.') whole.remove_prefix(1);
         line = whole;
         return Piece::Data;
     }

@@ -9,15 +9,18 @@
 
 class Pop3ReplyReader {
 public:
-    // A line longer than this is refused: a server cannot make the client hold unbounded text.
+    // A status line longer than this is refused: a server cannot make the client hold unbounded
+    // text. A data line of a multi-line reply may be longer: it is handed on in pieces of about this
+    // size, and the client bounds the reply as a whole.
     static constexpr size_t kMaxLine = 1u << 20;
 
     enum class Piece {
         None,      // no complete line yet
         Status,    // a status line ("+OK ...", "-ERR ..."), without its line end
-        Data,      // one line of a multi-line reply, unstuffed, with its line end
+        Data,      // one line of a multi-line reply, unstuffed, with its line end; or a piece of
+                   // a very long one (then without a line end, the rest following as more Data)
         End,       // the "." that ends a multi-line reply
-        TooLong,   // a line longer than kMaxLine: the session cannot go on
+        TooLong,   // a status line longer than kMaxLine: the session cannot go on
     };
 
     void Reset();
@@ -28,7 +31,10 @@ public:
     // valid as long as `line` is.
     std::string_view LastStatusAsSent() const { return lastStatus_; }
     // The data lines of a multi-line reply follow the status line just taken.
-    void ExpectMultiline() { multiline_ = true; }
+    void ExpectMultiline() {
+        multiline_ = true;
+        midLine_ = false;
+    }
     bool InMultiline() const { return multiline_; }
     // Drops what has been taken; call once a read has been handled.
     void Compact();
@@ -39,5 +45,6 @@ private:
     size_t pos_ = 0;    // start of the first line not yet taken
     size_t scan_ = 0;   // no line end lies in [pos_, scan_)
     bool multiline_ = false;
+    bool midLine_ = false;   // a piece of the current data line has been handed on already
     std::string_view lastStatus_;
 };

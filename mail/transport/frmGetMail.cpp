@@ -10,6 +10,7 @@
 
 #include "mail/filters/frmFilters.h"
 #include "mail/model/clsMessage.h"
+#include "mail/model/modLoadSaveMsg.h"
 #include "mail/model/modSubs.h"
 #include "mail/settings/SettingsAccess.h"
 #include "platform/Clock.h"
@@ -155,6 +156,17 @@ void frmGetMail::Send(const std::string& command) {
 }
 
 void frmGetMail::SendQuit() {
+    // QUIT makes the server delete what the session marked: every message stored in the session
+    // must be on disk first. When it cannot be made so, RSET withdraws the deletions.
+    if (batching_) {
+        batching_ = false;
+        if (Result<void> synced = modLoadSaveMsg::SyncPending(); !synced && deletedAny_) {
+            Log("Stored messages could not be flushed to disk; nothing is deleted on " + Title());
+            state_ = StReset;
+            Send("RSET");
+            return;
+        }
+    }
     state_ = StQuit;
     Send("QUIT");
 }
@@ -296,6 +308,11 @@ void frmGetMail::Begintransfer(int AccountNum, bool vDelete, bool ForceCheck) {
         state_ = StGreeting;
         Winsock1->abort();
         ReadMailTimeout();
+        {
+            ErrorTrap trap("Begintransfer", kModule);
+            const double kb = trap.value_or(keys::GetNumber(settings_, keys::MaxMailSize), 0.0);
+            maxMailBytes_ = kb > 0 ? (long long)std::min(kb * 1024.0, 9e18) : 0;
+        }
         Timer1->start(1000);
         Winsock1->connectToHost(QString::fromUtf8(acc.SERVER), port_);
     } catch (const std::exception& e) {
@@ -308,6 +325,14 @@ void frmGetMail::Begintransfer(int AccountNum, bool vDelete, bool ForceCheck) {
 // ---------------------------------------------------------------- session start and end
 
 void frmGetMail::DiscardSession() {
+    if (batching_) {
+        // A session that ends without QUIT deletes nothing; what it stored is flushed all the same.
+        batching_ = false;
+        modLoadSaveMsg::SyncPending();
+    }
+    deletedAny_ = false;
+    replyBytes_ = 0;
+    oversize_ = false;
     reader_.Reset();
     replyBuffer_.clear();
     replyBuffer_.shrink_to_fit();
@@ -320,6 +345,10 @@ void frmGetMail::StartSession() {
     DiscardSession();
     ++generation_;
     running_ = true;
+    if (mode_ == ModeDownload) {
+        modLoadSaveMsg::BeginDurableBatch();
+        batching_ = true;
+    }
 }
 
 void frmGetMail::CleanupAndExit() {
@@ -448,6 +477,27 @@ bool frmGetMail::HandleStatus(const std::string& line, const std::string& asSent
         SendQuit();
         return true;
     }
+    if (state_ == StReset) {
+        // Deletions withdrawn: QUIT ends the session cleanly. Refused: the connection is closed
+        // without QUIT, which deletes nothing either.
+        if (ok) {
+            SendQuit();
+            return true;
+        }
+        Log("POP Error: " + line);
+        CleanupAndExit();
+        return false;
+    }
+    if (!ok && (state_ == StDeleteStored || state_ == StDeleteCondemned)) {
+        // The message stays on the server; the rest of the mailbox is no reason to give up.
+        const uint64_t gen = generation_;
+        Log("POP Error: " + line);
+        Log("Message " + Num(current_ - 1) + " was not deleted; it stays on " + Title());
+        emit POPError(Title(), asSent);
+        if (!Same(gen)) return false;
+        NextOrStop(state_ == StDeleteCondemned);
+        return true;
+    }
     if (!ok) {
         ErrorPath(line, asSent);
         return false;
@@ -481,27 +531,30 @@ bool frmGetMail::HandleStatus(const std::string& line, const std::string& asSent
         case StList:
             listing_ = true;
             replyBuffer_ = line + "\r\n";
-            reader_.ExpectMultiline();
+            BeginReply();
             return true;
         case StStat:
             return HandleStat(line);
         case StTop:
         case StCheckIdentity:
             replyBuffer_.clear();
-            reader_.ExpectMultiline();
+            BeginReply();
             return true;
         case StRetr:
             if (!OpenTempFile()) return false;
-            reader_.ExpectMultiline();
+            BeginReply();
             return true;
         case StDeleteCondemned:
+            deletedAny_ = true;
             NextOrStop(true);
             emit DeletedSpam(1);
             return Same(gen);
         case StDeleteStored:
+            deletedAny_ = true;
             NextOrStop(false);
             return true;
         case StDeleteAll:
+            deletedAny_ = true;
             emit Progress("Deleted " + Num(current_) + " of " + Num(intMessages_));
             if (!Same(gen)) return false;
             if (current_ < intMessages_) {
@@ -524,7 +577,36 @@ bool frmGetMail::HandleStatus(const std::string& line, const std::string& asSent
     }
 }
 
+void frmGetMail::BeginReply() {
+    replyBytes_ = 0;
+    oversize_ = false;
+    reader_.ExpectMultiline();
+}
+
+long long frmGetMail::ReplyLimit() const {
+    // MaxMailSize bounds a message the server announced within it; one the filters passed knowing
+    // it was bigger (a rule that wants it) and a listing get the general bound.
+    if ((state_ != StTop && state_ != StRetr) || maxMailBytes_ <= 0) return kMaxMessageBytes;
+    const long long n = mode_ == ModeOneMessage ? requested_ : current_;
+    if (n < 1 || n >= (long long)listLines_.size()) return kMaxMessageBytes;
+    const std::string& l = listLines_[size_t(n)];
+    const size_t blank = l.find(' ');
+    double announced = 0;
+    if (blank == std::string::npos || !ReadNumber(l.substr(blank + 1), announced)) return kMaxMessageBytes;
+    return announced <= double(maxMailBytes_) ? maxMailBytes_ : kMaxMessageBytes;
+}
+
 void frmGetMail::HandleData(std::string_view line) {
+    replyBytes_ += (long long)line.size();
+    if (oversize_) return;
+    if (replyBytes_ > ReplyLimit()) {
+        // The rest of the reply is read and dropped; the end of it decides what happens.
+        oversize_ = true;
+        tempBatch_.clear();
+        replyBuffer_.clear();
+        replyBuffer_.shrink_to_fit();
+        return;
+    }
     if (state_ == StRetr) {
         tempBatch_.append(line.data(), line.size());
         if (tempBatch_.size() >= kTempBatch) FlushTempFile();
@@ -533,7 +615,34 @@ void frmGetMail::HandleData(std::string_view line) {
     }
 }
 
+bool frmGetMail::SkipOversize() {
+    oversize_ = false;
+    const std::string limit = Num(ReplyLimit());
+    DiscardTempFile();
+    replyBuffer_.clear();
+    if (state_ == StList) {
+        const std::string text = "Message list longer than " + limit + " bytes";
+        ErrorPath(text, text);
+        return false;
+    }
+    const long long n = mode_ == ModeOneMessage ? requested_ : current_;
+    const std::string text = "Message " + Num(n) + " on " + Title() + " is larger than " + limit +
+                             " bytes; it stays on the server";
+    Log(text);
+    const uint64_t gen = generation_;
+    emit POPError(Title(), text);
+    if (!Same(gen)) return false;
+    if (mode_ == ModeOneMessage) {
+        SendQuit();
+        return true;
+    }
+    ++current_;
+    NextOrStop(false);
+    return true;
+}
+
 bool frmGetMail::HandleEnd() {
+    if (oversize_) return SkipOversize();
     switch (state_) {
         case StList: {
             // Element 0 is the status line, element n the line of message n.

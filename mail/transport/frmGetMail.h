@@ -44,7 +44,13 @@ public:
         StDeleteCondemned = 8, StDeleteAll = 9, StQuit = 10,
         StDeleteStored = 11,   // DELE of a downloaded message the owner has stored
         StCheckIdentity = 12,  // TOP n 0 before a fetch by number
+        StReset = 13,          // RSET: the session's deletions are withdrawn before QUIT
     };
+
+    // A reply larger than this is not taken whole: a message over it stays on the server and the
+    // session goes on with the next one. MaxMailSize (kilobytes) lowers it for messages the server
+    // announced within that size.
+    static constexpr long long kMaxMessageBytes = 128ll << 20;
 
     // `settings` is the main settings store (Corvex.ini): the account keys, MailTimeout and
     // DELETEONRETRIEVE are read from it, and a remembered password is saved through it.
@@ -164,6 +170,17 @@ private:
     std::vector<std::string> listLines_;
     int32_t state_ = StGreeting;
     std::string caption_ = "Checking mail";
+
+    // Bounds of the multi-line reply being received.
+    long long replyBytes_ = 0;
+    bool oversize_ = false;
+    long long maxMailBytes_ = 0;   // MaxMailSize in bytes, 0 for none
+    long long ReplyLimit() const;
+    void BeginReply();
+    bool SkipOversize();
+    // Downloaded files waiting to be made durable, and what QUIT would delete.
+    bool batching_ = false;
+    bool deletedAny_ = false;
 
     // The session block.
     long long intMessages_ = 0;

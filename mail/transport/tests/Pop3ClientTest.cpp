@@ -1,6 +1,7 @@
 // The POP3 client against a scripted server: replies cut at every byte or run together, silence,
 // a connection dropped in the middle of a message, and an error reply at every step.
 #include <QDir>
+#include <algorithm>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <gtest/gtest.h>
@@ -211,11 +212,6 @@ TEST(Pop3Errors, AnErrorReplyAtAnyStepEndsTheSessionWithPopErrorAndFinished) {
         {"STAT", 1, false, false, Login() + Script{Expect("LIST"), Say("+OK\r\n1 10\r\n."), Expect("STAT")}, 0},
         {"TOP", 1, false, false, Login() + Listing(one) + Script{Expect("TOP 1 1")}, 0},
         {"RETR", 2, false, false, Login() + Listing(one) + Script{Expect("TOP 1 1"), Say(TopReply(m1)), Expect("RETR 1")}, 1},
-        {"DELE of a condemned header", 1, true, false,
-         Login() + Listing(one) + Script{Expect("TOP 1 1"), Say(TopReply(m1)), Expect("DELE 1")}, 1},
-        {"DELE of a stored message", 2, false, true,
-         Login() + Listing(one) + Script{Expect("TOP 1 1"), Say(TopReply(m1)), Expect("RETR 1"), Say(RetrReply(m1)),
-                                         Expect("DELE 1")}, 2},
         {"DELE of delete all", 4, false, false, Login() + Listing(one) + Script{Expect("DELE 1")}, 0},
         {"QUIT", 1, false, false, Login() + Listing({}) + Script{Expect("QUIT")}, 0},
     };
@@ -335,6 +331,70 @@ TEST(Pop3Download, ATemporaryFileThatCannotBeOpenedEndsTheSession) {
                                                     "Finished:Test:1"}));
     EXPECT_EQ(server.Received().back(), "RETR 1");
     EXPECT_TRUE(h.messages.empty());
+}
+
+TEST(Pop3Download, ARefusedDeleteLeavesThatMessageAndTheSessionGoesOn) {
+    const std::vector<std::string> msgs{Message(1), Message(2)};
+    struct Case {
+        const char* name;
+        bool condemn;   // the header is condemned and deleted unread; else downloaded, then deleted
+    };
+    for (const Case& c : {Case{"stored message", false}, Case{"condemned header", true}}) {
+        SCOPED_TRACE(c.name);
+        Script s = Login() + Listing(msgs);
+        for (int i = 1; i <= 2; ++i) {
+            const std::string n = std::to_string(i);
+            s.push_back(Expect("TOP " + n + " 1"));
+            s.push_back(Say(TopReply(msgs[size_t(i - 1)])));
+            if (!c.condemn) {
+                s.push_back(Expect("RETR " + n));
+                s.push_back(Say(RetrReply(msgs[size_t(i - 1)])));
+            }
+            s.push_back(Expect("DELE " + n));
+            s.push_back(Say(i == 1 ? "-ERR [SYS/TEMP] Mailbox is locked" : "+OK Marked to be deleted."));
+        }
+        ScriptedServer server(kAddress);
+        server.AddScript(s + Quit());
+        Harness h(kAddress, server.Port());
+        keys::Set(h.main, keys::DELETEONRETRIEVE, 1L);
+        if (c.condemn) h.client->setJudges([](clsMessage& m, bool) { m.setDeleted(true); }, {});
+        h.client->GetMessages(0, c.condemn, false, false);
+        ASSERT_TRUE(h.RunSession());
+        EXPECT_TRUE(server.Mismatches().empty()) << server.Mismatches().front();
+        EXPECT_EQ(server.Received().back(), "QUIT");
+        EXPECT_TRUE(h.Saw("POPError:Test:-ERR [SYS/TEMP] Mailbox is locked\r\n"));
+        EXPECT_TRUE(h.Logged("Message 1 was not deleted; it stays on Test")) << h.Log();
+        EXPECT_EQ(h.storedFiles.size(), c.condemn ? 0u : 2u);
+        // Only the deletion that happened is counted as one.
+        EXPECT_EQ(std::count(h.events.begin(), h.events.end(), "DeletedSpam:1"), c.condemn ? 1 : 0);
+        EXPECT_EQ(h.events.back(), c.condemn ? "Finished:Test:2" : "Finished:Test:4");
+    }
+}
+
+TEST(Pop3Download, AMessageOverTheSizeBoundStaysOnTheServerAndTheSessionGoesOn) {
+    // One line of 300 kB in the first message, announced as small; MaxMailSize 100 kB.
+    const std::string big = "From: a@example.org\r\nSubject: Big\r\n\r\n" + std::string(300000, 'x') + "\r\n";
+    const std::vector<std::string> msgs{big, Message(2)};
+    Script s = Login() + Script{Expect("LIST"), Say("+OK\r\n1 900\r\n2 " + std::to_string(msgs[1].size()) + "\r\n."),
+                                Expect("STAT"), Say("+OK 2 1000")};
+    s = s + Script{Expect("TOP 1 1"), Say(TopReply(big)), Expect("RETR 1"), Say(RetrReply(big)),
+                   Expect("TOP 2 1"), Say(TopReply(msgs[1])), Expect("RETR 2"), Say(RetrReply(msgs[1])),
+                   Expect("DELE 2"), Say("+OK")} +
+        Quit();
+    ScriptedServer server(kAddress);
+    server.AddScript(s);
+    Harness h(kAddress, server.Port());
+    keys::Set(h.main, keys::DELETEONRETRIEVE, 1L);
+    h.main.sSet("MaxMailSize", Variant(100));
+    h.client->GetMessages(0, false, false, false);
+    ASSERT_TRUE(h.RunSession());
+    EXPECT_TRUE(server.Mismatches().empty()) << server.Mismatches().front();
+    const std::string report = "Message 1 on Test is larger than 102400 bytes; it stays on the server";
+    EXPECT_TRUE(h.Saw("POPError:Test:" + report));
+    EXPECT_TRUE(h.Logged(report)) << h.Log();
+    ASSERT_EQ(h.storedFiles.size(), 1u);
+    EXPECT_EQ(pop3_test::WithoutOwnHeaders(TempFolder::read(h.storedFiles[0])), msgs[1]);
+    EXPECT_TRUE(FilesIn(modSubs::MessageStorePath).empty()) << "a temporary file was left";
 }
 
 TEST(Pop3Watchdog, ASilentServerTimesOutAndTheNextSessionStartsClean) {

@@ -7,6 +7,7 @@
 
 #include "mail/transport/tests/Pop3TestSupport.h"
 #include "mail/filters/frmFilters.h"
+#include "mail/model/modMailSubs.h"
 #include "testing/FileFaults.h"
 #include "testing/Pop3Peer.h"
 
@@ -154,4 +155,59 @@ TEST(Pop3Dovecot, AHeaderOfABlockedSenderIsDeletedOnTheServer) {
                                                     "Finished:Test:3"}));
     auto all = Messages(3);
     EXPECT_EQ(p.peer.Remaining(), (std::vector<std::string>{all[0], all[2]}));
+}
+
+TEST(Pop3Dovecot, AMessageWithALineLongerThanAnyReplyLineStillArrivesWhole) {
+    Harness h("127.0.119.1", Pop3Peer::Port());
+    Pop3Peer peer(h.dir.path(), Pop3PeerOptions{"127.0.119.1", "alice", "secret"});
+    // A 3 MB line (an HTML mail without line breaks), then an ordinary message.
+    std::vector<std::string> msgs{"From: a@example.org\r\nSubject: Wide\r\n\r\n<p>" + std::string(3 << 20, 'w') + "</p>\r\n",
+                                  Message(2)};
+    peer.Seed(msgs);
+    ASSERT_TRUE(peer.Start()) << peer.StartError();
+    keys::Set(h.main, keys::DELETEONRETRIEVE, 1L);
+    h.client->GetMessages(0, false, false, false);
+    ASSERT_TRUE(h.RunSession()) << peer.Log();
+    EXPECT_EQ(StoredTexts(h), msgs);
+    EXPECT_TRUE(peer.Remaining().empty());
+    EXPECT_EQ(h.events.back(), "Finished:Test:4");
+}
+
+// Downloaded files are flushed to disk once, before QUIT lets the server delete. When that flush
+// fails the deletions are withdrawn with RSET: every message stays on the server.
+TEST(Pop3Dovecot, DeletionsWaitForTheSessionsFlushAndAFailedFlushKeepsEveryMessage) {
+    for (bool flushFails : {false, true}) {
+        SCOPED_TRACE(flushFails ? "flush fails" : "flush succeeds");
+        const char* address = flushFails ? "127.0.119.3" : "127.0.119.2";
+        Harness h(address, Pop3Peer::Port());
+        Pop3Peer peer(h.dir.path(), Pop3PeerOptions{address, "alice", "secret"});
+        peer.Seed(Messages(3));
+        ASSERT_TRUE(peer.Start()) << peer.StartError();
+        keys::Set(h.main, keys::DELETEONRETRIEVE, 1L);
+        // The owner stores as the scanner window does, tag files and all, and sees the batch.
+        bool batched = true;
+        auto save = h.store;
+        h.store = [&](clsMessage& m) {
+            batched = batched && modLoadSaveMsg::InDurableBatch();
+            const bool ok = save(m);
+            modMailSubs::AddToUnreadTag(modSubs::InboxPath, 0);
+            return ok;
+        };
+        FileFaults faults;
+        if (flushFails) faults.fail(platform::FileOp::Sync, "/Inbox", EIO);
+        h.client->GetMessages(0, false, false, false);
+        ASSERT_TRUE(h.RunSession()) << peer.Log();
+        EXPECT_TRUE(batched);
+        EXPECT_FALSE(modLoadSaveMsg::InDurableBatch());   // the session's end closed the batch
+        EXPECT_EQ(StoredTexts(h), Messages(3));
+        EXPECT_EQ(modMailSubs::ReadUnreadTag(modSubs::InboxPath), 3);
+        if (flushFails) {
+            EXPECT_EQ(peer.Remaining(), Messages(3));
+            EXPECT_TRUE(h.Logged("Stored messages could not be flushed to disk; nothing is deleted on Test")) << h.Log();
+            EXPECT_TRUE(h.Logged("in SyncPending of module modLoadSaveMsg")) << h.Log();
+        } else {
+            EXPECT_TRUE(peer.Remaining().empty());
+        }
+        EXPECT_EQ(h.events.back(), "Finished:Test:6");
+    }
 }

@@ -83,3 +83,27 @@ TEST(Pop3ReplyReader, AStatusLineIsAlsoKeptAsTheServerSentIt) {
         EXPECT_EQ(r.LastStatusAsSent(), "-ERR [AUTH] Authentication failed." + end);
     }
 }
+
+TEST(Pop3ReplyReader, ADataLineLongerThanTheLimitComesInPiecesUnstuffedOnce) {
+    const size_t n = Pop3ReplyReader::kMaxLine * 2 + 77;
+    const std::string longLine = "." + std::string(n, 'a') + ".\r\n";   // stuffed: the text starts with "."
+    const std::string wire = "+OK list\r\n" + longLine + ".\r\n+OK next\r\n";
+    for (size_t step : {size_t(0), size_t(65536), size_t(1000003)}) {
+        SCOPED_TRACE(step);
+        const auto out = Read(wire, step);
+        std::string joined;
+        size_t pieces = 0;
+        size_t i = 1;
+        for (; i < out.size() && out[i].rfind("D:", 0) == 0; ++i) {
+            joined += out[i].substr(2);
+            ++pieces;
+            if (joined.size() >= 2 && joined.compare(joined.size() - 2, 2, "\r\n") == 0) break;
+        }
+        EXPECT_GE(pieces, step == 0 ? 1u : 2u);
+        // One leading dot removed; a "." line right after the long line is still the end.
+        EXPECT_EQ(joined, longLine.substr(1));
+        ASSERT_LT(i + 1, out.size());
+        EXPECT_EQ(out[i + 1], "E");
+        EXPECT_EQ(out.back(), "S:+OK next");
+    }
+}
