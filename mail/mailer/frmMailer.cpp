@@ -583,13 +583,17 @@ void frmMailer::Form_Unload() {
 
 void frmMailer::UnloadNowPlease() {
     HideForm();
-    for (CacheEntry& c : caches_)
-        if (c.cache->CacheFilled()) c.cache->WriteCache(false);
+    WriteCaches();
     SharedLog().LogEvent("Unloading mailer");
     unloading_ = true;
     close();
     if (formLoaded_) Form_Unload();   // a window never shown takes no close event
     unloading_ = false;
+}
+
+void frmMailer::WriteCaches() {
+    for (CacheEntry& c : caches_)
+        if (c.cache->CacheFilled()) c.cache->WriteCache(false);
 }
 
 void frmMailer::SaveWindowSizes() {

@@ -71,6 +71,9 @@ public:
     void SetFontSizes();
     // Hides the window, writes the changed caches and unloads it (shut-down).
     void UnloadNowPlease();
+    // Writes every filled cache that changed to its folder's cache.xml (also at the end of a
+    // desktop session).
+    void WriteCaches();
 
     // ---- status bar (also for the store's progress texts) ----
     bool ShowStatusText(const std::string& text) override;

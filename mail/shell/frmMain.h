@@ -13,7 +13,7 @@
 //   frmMainRun.cpp          run control, POP3 events, automatic check timer, upload events
 //   frmMainServerList.cpp   the server-mail list
 //   frmMainCommands.cpp     toolbar, keys, tray menu and settings re-application
-//   frmMainBridge.cpp       the mailer window: creation, loaded test, switching and its events
+//   frmMainMailer.cpp       the mailer window: creation, loaded test, switching and its events
 //   frmMainMessages.cpp     opening message windows
 //   frmMainReminders.cpp    the reminder component's host side
 //   frmMainUpdate.cpp       update check scheduling
@@ -45,7 +45,7 @@ class clsMessage;
 class frmBayesFilter;
 class frmFilters;
 class frmGetMail;
-class frmMailer;   // the mailer window (mail/mailer); created in frmMainBridge.cpp
+class frmMailer;   // the mailer window (mail/mailer); created in frmMainMailer.cpp
 class frmRunner;
 class frmSendMailWrapperNew;
 class frmSplash;
@@ -185,7 +185,7 @@ public:
     void OpenStoredMessage(std::shared_ptr<clsMessage> message, const std::string& path);
 
     // =============================================================================================
-    // Mailer window (frmMainBridge.cpp)
+    // Mailer window (frmMainMailer.cpp)
     // =============================================================================================
     void CreateMailerWindow();        // start-up: the object only, not loaded
     bool IsMailerLoaded() const;
@@ -196,6 +196,9 @@ public:
     void WriteMailerCaches();         // end of a desktop session
     void ReleaseMailer();
     void SwitchToMailer();
+    // A message the download has just stored; the mailer lists and counts it while it is loaded.
+    void MailerAddNewMessage(const std::string& MessageFilename, const std::string& MessagePath,
+                             const std::shared_ptr<clsMessage>& cMessage);
 
     // =============================================================================================
     // Run control and indicators (frmMainRun.cpp)

@@ -46,6 +46,7 @@ void frmMain::ConnectTray() {
 }
 
 void frmMain::toolbar1_buttonclick(const std::string& key) {
+    if (key == "mailer") SwitchToMailer();
     if (key == "close") {
         // Closing the scanner window leaves the program in the tray; with no tray there, it quits.
         if (mSHAREDSysTray::InTray())
