@@ -16,6 +16,7 @@
 #include "shared/cSHAREDSettings.h"
 #include "shared/cSharedDecrypt.h"
 #include "shared/cSharedEncrypt.h"
+#include "shared/ui/cSharedHelp.h"
 
 namespace {
 QString Q(const std::string& s) { return platform::FromCp1252(s); }
@@ -79,6 +80,7 @@ fSHAREDProxy::fSHAREDProxy(cSHAREDSettings& settings, QWidget* parent) : QDialog
     connect(optNoProxy, &QRadioButton::toggled, this, [this] { ShowFrame(); });
     connect(cmdOK, &QPushButton::clicked, this, &fSHAREDProxy::cmdOK_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &fSHAREDProxy::cmdCancel_Click);
+    connect(cmdHelp, &QPushButton::clicked, this, [this] { SharedHelp().ShowHelp(0); });
     Form_Load();
 }
 

@@ -16,6 +16,7 @@
 #include "shared/cSharedDecrypt.h"
 #include "shared/cSharedEncrypt.h"
 #include "shared/cSharedLogging.h"
+#include "shared/ui/cSharedHelp.h"
 #include "shared/ui/fSHAREDProxy.h"
 #include "shared/ui/fSHAREDUpdater.h"
 #include "shared/ui/tests/UiTestApp.h"
@@ -269,6 +270,12 @@ TEST(ProxyWindow, LoadsAndStoresTheFiveKeys) {
     EXPECT_EQ(again.txtPassword->text().toStdString(), "Secret");
     again.cmdOK->click();
     EXPECT_EQ(settings.sGet("ProxyType").toLong(), 1);
+
+    // Help opens the program's help, or says where it should be.
+    fSHAREDProxy third(settings);
+    dialogs.answerMsgBox(platform::vbOK);
+    third.cmdHelp->click();
+    EXPECT_EQ(dialogs.prompts().back(), "Cannot find help file " + cSharedHelp::HelpIndexFile());
 }
 
 }  // namespace
