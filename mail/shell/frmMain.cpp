@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "mail/editor/EditorServices.h"
 #include "mail/editor/clsContacts.h"
 #include "mail/editor/modCMS.h"
 #include "mail/filters/SpamSettings.h"
@@ -363,6 +364,7 @@ void frmMain::Startup() {
             Splash("Loading Contacts");
             contacts_ = std::make_unique<clsContacts>(modSubs::DataFolderPath);
             contacts_->LoadContacts();
+            editor_services::SetAddressBook(contacts_.get());
             Action("Setting up list");
             SetupListView();
             if (trap.value_or(keys::GetBool(main, keys::CMSMODE, keys::Reader::Shell), false))

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QMenu>
 
+#include "mail/editor/EditorServices.h"
 #include "mail/editor/clsContacts.h"
 #include "mail/filters/frmBayesFilter.h"
 #include "mail/model/modSubs.h"
@@ -91,6 +92,7 @@ void frmMain::ExitProgSteps(bool askAboutOutbox) {
     }
     Action("Unloading contacts");
     if (classifier_) classifier_->setAddressBook(nullptr);
+    editor_services::SetAddressBook(nullptr);
     contacts_.reset();
     if (IsMailerLoaded()) {
         if (IsMailerVisible()) {

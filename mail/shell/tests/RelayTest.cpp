@@ -2,6 +2,8 @@
 // running copy takes well-formed commands from the same user only, one at a time, and acts on them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -12,6 +14,11 @@
 #include <QThread>
 #include <QTimer>
 
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+
+#include "mail/editor/frmEmail.h"
 #include "mail/shell/frmRunner.h"
 #include "mail/shell/modInstance.h"
 #include "mail/shell/tests/ShellTestSupport.h"
@@ -114,13 +121,24 @@ TEST(Relay, CommandsOpenANewMessageOrAStoredFile) {
     main.Runner_ShowMail("--something-else");
 
     const auto log = f.Log();
-    EXPECT_TRUE(InOrder(log, {"New message to bob.smith@example.test asked for; the message window is not available yet",
-                              "New message to x@y.test asked for; the message window is not available yet",
+    EXPECT_TRUE(InOrder(log, {"New message to bob.smith@example.test", "New message to x@y.test",
                               "Opening " + file, "Loading message " + file, "Displaying " + file,
-                              "Message " + file + " asked for; the message window is not available yet",
                               "Opening " + lowerPath, "Loading message " + lowerPath,
                               "Opening " + f.dir.file("Saved/missing.eml")}));
     EXPECT_FALSE(Contains(log, "Loading message " + f.dir.file("Saved/missing.eml")));
+
+    // Each command opened a message window of its own: two new messages and the file read twice.
+    std::vector<std::string> to, read;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* e = qobject_cast<frmEmail*>(w); e && e->isVisible()) {
+            if (e->WritingMode()) to.push_back(e->findChild<QLineEdit*>("txtTo")->text().toStdString());
+            else read.push_back(e->findChild<QLabel*>("lblSubject")->text().toStdString());
+            e->setAttribute(Qt::WA_DeleteOnClose, false);
+            e->hide();
+        }
+    std::sort(to.begin(), to.end());
+    EXPECT_EQ(to, (std::vector<std::string>{"bob.smith@example.test", "x@y.test"}));
+    EXPECT_EQ(read, (std::vector<std::string>{"hi", "hi"}));
 }
 
 TEST(Relay, ShowWindowBringsBackAWindowHiddenInTheTray) {
