@@ -751,9 +751,9 @@ void frmSettings::cmdSelectDataPath_Click() {
 void frmSettings::cmdEditSignature_Click() {
     // A signature that cannot be edited or read leaves the box as it is.
     try {
-        const std::string file = SigFileOf(PathText(txtMessageStore));
-        emit EditSignatureRequested(QFile::decodeName(file.c_str()));
-        txtSig->setPlainText(SigForBox(ReadSigFile(file)));
+        const std::string folder = PathText(txtMessageStore);
+        emit EditSignatureRequested(QFile::decodeName(folder.c_str()));
+        txtSig->setPlainText(SigForBox(ReadSigFile(SigFileOf(folder))));
     } catch (const std::exception&) {
     }
 }
@@ -844,8 +844,7 @@ void frmSettings::StoreEverything() {
     // The default signature, in the root of the store just set.
     const std::string sigFile = SigFileOf(modSubs::MessageStorePath);
     if (!SharedFiles().WriteTextFile(sigFile, SigFromBox(txtSig)))
-        ErrorTrap("cmdOK_Click", kForm)(SharedFiles().LastError().number ? SharedFiles().LastError()
-                                                                         : MakeError(errs::PathFileAccess));
+        platform::MsgBox("Unable to save the signature to " + sigFile, platform::vbOKOnly, {}, this);
 
     if (Val(txtSeconds) < 0) txtSeconds->setText(QStringLiteral("0"));
     keys::Set(main, keys::DELETEONRETRIEVE, CheckState(chkDeleteOnRetrieve));

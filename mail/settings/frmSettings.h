@@ -128,9 +128,9 @@ signals:
     // and message folders first), then reloads the server filter set and then the local one. It is
     // raised again with the old folders when the save fails and everything is put back.
     void ReloadSpamSettingsAndFilters();
-    // The signature editor is to be shown modally on this sig.txt; the window reads the file again
-    // when the signal returns.
-    void EditSignatureRequested(const QString& sigFile);
+    // The signature editor is to be shown modally on the sig.txt of this folder (the mail store the
+    // Paths page names); the window reads the file again when the signal returns.
+    void EditSignatureRequested(const QString& folder);
 
 public slots:
     void cmdOK_Click();

@@ -672,15 +672,29 @@ TEST_F(SettingsWindow, HelpButtonOpensTheHelpEntryPageOrSaysItIsMissing) {
     EXPECT_EQ(Messages(), std::vector<std::string>{"Cannot find help file " + dir.file("Help/Index.htm")});
 }
 
+TEST_F(SettingsWindow, ASignatureThatCannotBeWrittenIsReportedAndTheSettingsAreStillSaved) {
+    dir.write("Messages/sig.txt", "Old sig");
+    testing_support::FileFaults faults;
+    faults.fail(platform::FileOp::Rename, "sig.txt", EIO);
+    frmSettings w;
+    Type(w.txtReplyAddress, "me@example.org");
+    w.txtSig->setPlainText("New sig");
+    w.cmdOK->click();
+    EXPECT_TRUE(w.ChangesMade);
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Unable to save the signature to " + dir.file("Messages/sig.txt")});
+    EXPECT_EQ(Read(dir.file("Messages/sig.txt")), "Old sig");
+    EXPECT_TRUE(Exists(MainFile()));
+}
+
 TEST_F(SettingsWindow, SignatureButtonOpensTheEditorOnTheStoresSigFileAndReadsItBack) {
     frmSettings w;
     QString edited;
-    QObject::connect(&w, &frmSettings::EditSignatureRequested, [&](const QString& file) {
-        edited = file;
+    QObject::connect(&w, &frmSettings::EditSignatureRequested, [&](const QString& folder) {
+        edited = folder;
         dir.write("Messages/sig.txt", "  Edited\r\nsig  ");
     });
     w.cmdEditSignature->click();
-    EXPECT_EQ(edited.toStdString(), dir.file("Messages/sig.txt"));
+    EXPECT_EQ(edited.toStdString(), dir.file("Messages"));
     EXPECT_EQ(w.txtSig->toPlainText(), "Edited\nsig");
 }
 
