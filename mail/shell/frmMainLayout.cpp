@@ -115,7 +115,7 @@ void frmMain::BuildControls() {
         panel->setAlignment(Qt::AlignCenter);
         panel->setFrameShape(QFrame::StyledPanel);
         panel->setFrameShadow(QFrame::Sunken);
-        SB1->addWidget(panel, 1);
+        // Placed by the resize rules, a quarter of the window each.
         SB1Panels[size_t(i)] = panel;
     }
 
@@ -327,9 +327,11 @@ void frmMain::Form_Resize() {
     // The status bar takes the strip under the frame.
     const int stripTop = Px(listTop + listHeight + frameHeight);
     SB1->setGeometry(0, stripTop, width(), std::max(height() - stripTop, 1));
-    const int panelWidth = Px(OuterWidthTwips() / 4);
-    for (QLabel* panel : SB1Panels) {
-        panel->setMinimumWidth(std::max(panelWidth - 8, 1));
+    const int panelWidth = std::max(Px(OuterWidthTwips() / 4), 1);
+    for (size_t i = 0; i < SB1Panels.size(); ++i) {
+        QLabel* panel = SB1Panels[i];
+        panel->setMinimumWidth(panelWidth);
+        panel->setGeometry(int(i) * panelWidth, 1, panelWidth - 2, std::max(SB1->height() - 2, 1));
         panel->setAlignment(Qt::AlignCenter);
     }
     cSHAREDDelay().DoEventss();

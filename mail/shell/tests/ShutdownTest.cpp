@@ -64,6 +64,21 @@ TEST(Shutdown, ExitProgSavesAndUnloadsInItsOrder) {
                                   "Finished Shutdown of Corvex", "Unloading main form", "Finished"}));
 }
 
+// Transfers still running are stopped first, each with its line and a wait for the cancellation.
+TEST(Shutdown, RunningTransfersAreStoppedBeforeAnythingIsSaved) {
+    ShellFolder f;
+    f.OneAccount();
+    frmMain& main = f.Start();
+    main.Sending = true;
+    main.Checking = true;
+    main.ExitProg();
+    EXPECT_TRUE(f.ended);
+    EXPECT_FALSE(main.Sending);
+    EXPECT_FALSE(main.Checking);
+    EXPECT_TRUE(InOrder(f.Log(), {"Beginning shutdown", "Still sending mail, stopping transfer.",
+                                  "Still checking for mail. Stopping transfer.", "Saving window size", "Finished"}));
+}
+
 // Mail waiting in the outbox is asked about; No keeps everything as it was and the program running.
 TEST(Shutdown, OutboxQuestionCanKeepTheProgramRunning) {
     {
