@@ -20,6 +20,7 @@
 #include "mail/filters/SpamSettings.h"
 #include "mail/filters/frmBayesFilter.h"
 #include "mail/filters/frmFilters.h"
+#include "mail/filters/modMailSubsFilters.h"
 #include "mail/model/StoreSettings.h"
 #include "mail/model/modMailSubs.h"
 #include "mail/model/modSubs.h"
@@ -396,6 +397,7 @@ void frmMain::Startup() {
                 set->setClassifier(classifier_.get());
             }
             fGetMail->setFilterSets(serverFilters_.get(), localFilters_.get());
+            modMailSubs::SetFilterServices(serverFilters_.get(), localFilters_.get(), classifier_.get());
             Action("Loading server filters");
             serverFilters_->ReloadFilters(false);
             Action("Loading local filters");

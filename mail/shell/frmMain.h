@@ -223,6 +223,14 @@ public:
     void ConnectTray();   // the tray icon's mouse actions and the quit entries
 
     // =============================================================================================
+    // Filter editors and spam settings (frmMainFilters.cpp)
+    // =============================================================================================
+    void ConnectFilterCommands();   // the "Edit Filters" button and its menu entries
+    void LocalFilters();
+    void ServerFilters();
+    void ShowBayes();
+
+    // =============================================================================================
     // Reminder component (frmMainReminders.cpp)
     // =============================================================================================
     // Creates the component as Zorbel; the error (429 or 430) when it cannot be created.
@@ -247,6 +255,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void EditFilterSet(bool local);   // shows one filter set's editor modally
     // ---- start-up (frmMain.cpp) ----
     void Startup();
     enum class StepOutcome { Done, PassedOver, Retry, Fatal };

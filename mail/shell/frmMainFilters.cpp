@@ -1,0 +1,42 @@
+// The scanner window's filter commands: the "Edit Filters" button opens the spam settings window,
+// its menu entries open the server and the local filter editors.
+#include <QAction>
+#include <QMenu>
+#include <QToolButton>
+
+#include "mail/filters/frmBayesFilter.h"
+#include "mail/filters/frmFilters.h"
+#include "mail/filters/modMailSubsFilters.h"
+#include "mail/shell/frmMain.h"
+
+void frmMain::ConnectFilterCommands() {
+    QToolButton* button = ToolbarButton("filters");
+    if (!button) return;
+    connect(button, &QToolButton::clicked, this, [this] { ShowBayes(); });
+    if (QMenu* menu = button->menu()) {
+        for (QAction* entry : menu->actions()) {
+            const QString key = entry->property("Key").toString();
+            if (key == QLatin1String("serverfilters"))
+                connect(entry, &QAction::triggered, this, [this] { ServerFilters(); });
+            else if (key == QLatin1String("localfilters"))
+                connect(entry, &QAction::triggered, this, [this] { LocalFilters(); });
+        }
+    }
+}
+
+void frmMain::EditFilterSet(bool local) {
+    // A run uses the sets; their editor waits until it is over.
+    if (Checking) return;
+    frmFilters* set = local ? LocalFilterSet() : ServerFilterSet();
+    if (!set) return;
+    modMailSubs::SetFilterServices(ServerFilterSet(), LocalFilterSet(), Classifier());
+    set->DisplayFilters(local);
+    set->ShowModal();
+}
+
+void frmMain::LocalFilters() { EditFilterSet(true); }
+void frmMain::ServerFilters() { EditFilterSet(false); }
+
+void frmMain::ShowBayes() {
+    if (frmBayesFilter* classifier = Classifier()) classifier->ShowWindow();
+}
