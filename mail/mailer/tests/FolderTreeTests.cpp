@@ -217,3 +217,22 @@ TEST_F(FolderTree, ViewMarkersNarrowTheListButNeverTheFoldersCount) {
     Click("Inbox");
     EXPECT_EQ(w->UnreadButtonImage(), "readandunread");
 }
+
+TEST_F(FolderTree, BigFoldersSuggestArchivingFrom1501Messages) {
+    MakeFolders({"Exactly", "Over"});
+    const std::string body = "x\r\n";
+    for (int i = 0; i < 1501; ++i) {
+        const std::string n = std::to_string(i);
+        const std::string text = "From: a@b.c\r\nSubject: m" + n + "\r\nX-Message-Read: 1\r\n\r\n" + body;
+        if (i < 1500) WriteFile(modSubs::MessageStorePath + "/Exactly/m" + n + ".eml", text);
+        WriteFile(modSubs::MessageStorePath + "/Over/m" + n + ".eml", text);
+    }
+    Open();
+    Click("Exactly");
+    EXPECT_EQ(Rows(), 1500);
+    EXPECT_EQ(w->StatusPanelText(2), "");
+    EXPECT_EQ(w->StatusPanelText(1), "1500 messages in Exactly");
+    Click("Over");
+    EXPECT_EQ(Rows(), 1501);
+    EXPECT_EQ(w->StatusPanelText(2), "You can speed the program up by using 'Archive old mail'");
+}
