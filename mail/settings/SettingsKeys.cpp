@@ -98,6 +98,8 @@ constexpr ReaderDefault kSpoolNone[] = {{R::Any, TextDefault("")}, {R::SpoolUplo
 constexpr ReaderDefault kREPLYADDRESS[] = {{R::Any, TextDefault("")},
                                            {R::BounceReport, NoDefault()}};
 
+// The update server the version file, release notes and installer come from.
+constexpr ReaderDefault kUpdateServer[] = {{R::Any, TextDefault("http://updates.corvex.example.org")}};
 constexpr ReaderDefault kLangID[] = {{R::Any, TextDefault("English")}};
 constexpr ReaderDefault kScanOnStart[] = {{R::Any, NoDefault()}, {R::SettingsWindow, IntDefault(1)}};
 constexpr ReaderDefault kWindowZeroShellNone[] = {{R::Any, NoDefault()},
@@ -252,6 +254,7 @@ const Key ProxyPort = Plain("ProxyPort", Form::Text, kEmptyText);
 const Key ProxyUser = Plain("ProxyUser", Form::Text, kEmptyText);
 const Key ProxyPwd = Plain("ProxyPwd", Form::Scrambled, kEmptyText);
 const Key LastUpdateCheck = Plain("LastUpdateCheck", Form::Day, kLastUpdateCheck);
+const Key UpdateServer = Plain("UpdateServer", Form::Text, kUpdateServer);
 const Key RemotePort = Plain("RemotePort", Form::Integer, kRemotePort);
 const Key ConnectTimeout = Plain("ConnectTimeout", Form::Integer, kConnectTimeout);
 const Key MessageTimeout = Plain("MessageTimeout", Form::Integer, kMessageTimeout);
@@ -310,7 +313,7 @@ std::span<const Key* const> AllKeys() {
         &CMSMODE, &NoCache, &Tweaks, &SpamCount, &Spamminess, &SaveToSpamScore, &HeaderWords,
         &SpamWordCount, &Shortcut_, &MergeDataFile, &MergeTemplateFile, &DontShowSystrayWarning,
         &SKIPHINT_, &ZorbelLastCleared, &ProxyType, &ProxyServer, &ProxyPort, &ProxyUser,
-        &ProxyPwd, &LastUpdateCheck, &RemotePort, &ConnectTimeout, &MessageTimeout,
+        &ProxyPwd, &LastUpdateCheck, &UpdateServer, &RemotePort, &ConnectTimeout, &MessageTimeout,
         &ConnectRetry, &EncodeType, &UseAuthentication, &DefaultsSet,
         &Main_MessageFolder, &Main_DataFolder, &Main_FilterFolder, &Main_SpamFolder,
         &Main_ImportMailStore, &SIGNATURE,

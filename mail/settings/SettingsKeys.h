@@ -166,7 +166,7 @@ extern const Key MainWidth, MainHeight, MainWindowState, MailerWindowState, Mail
 // Other keys of the main file.
 extern const Key CMSMODE, NoCache, Tweaks, SpamCount, Spamminess, SaveToSpamScore, HeaderWords,
     SpamWordCount, Shortcut_, MergeDataFile, MergeTemplateFile, DontShowSystrayWarning, SKIPHINT_,
-    ZorbelLastCleared, ProxyType, ProxyServer, ProxyPort, ProxyUser, ProxyPwd, LastUpdateCheck,
+    ZorbelLastCleared, ProxyType, ProxyServer, ProxyPort, ProxyUser, ProxyPwd, LastUpdateCheck, UpdateServer,
     RemotePort, ConnectTimeout, MessageTimeout, ConnectRetry, EncodeType, UseAuthentication,
     DefaultsSet;
 

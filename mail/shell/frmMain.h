@@ -49,6 +49,7 @@ class frmMailer;   // the mailer window (mail/mailer); created in frmMainMailer.
 class frmRunner;
 class frmSendMailWrapperNew;
 class frmSplash;
+class fSHAREDUpdater;
 class PictureBox;
 
 namespace platform {
@@ -104,7 +105,7 @@ public:
     // =============================================================================================
     frmRunner* Runner = nullptr;                          // the relay
     std::unique_ptr<platform::ZorbelComponent> Zorbel;    // the reminder component (may stay empty)
-    QObject* Updater = nullptr;                           // the update window: comes with update checks
+    fSHAREDUpdater* Updater = nullptr;                    // the update window (owned by this window)
     frmGetMail* fGetMail = nullptr;                       // the POP3 client
     frmMailer* fMailer = nullptr;                         // the mailer window (created, not loaded)
     frmSendMailWrapperNew* fSendmail = nullptr;           // the outbox spooler
@@ -206,6 +207,12 @@ public:
     void StartIconTimer();
     void StopIconTimer();
     void StopMailCheck();
+    // The automatic check's countdown: armed again after every run (only while ScanOnStart is on),
+    // stopped at the start of one; panel 4 tells the time left.
+    void SetMailTimerInterval();
+    void StartMailTimer();
+    void StopMailTimer();
+    void DisplayTimeLeft();
     void ShowLargeS();
     void ShowSmallS();
     void TimerAutoScan_Timer();
@@ -244,6 +251,12 @@ public:
     void CreateUpdater();
     void ShowAutoUpdateStatus();
     void TimerUpdateCheck_Timer();
+    // Starts a check: True is the automatic one (nothing shown unless an update exists and the user
+    // wants to see it), False the user's own (the update window opens at once).
+    void CheckForUpdate(bool SuppressForm);
+    void Updater_Status(const std::string& Message);
+    void Updater_Finished();
+    void Updater_InstallFile();
 
 signals:
     // The shut-down has finished its work and the process is about to end.

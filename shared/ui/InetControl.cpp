@@ -52,7 +52,7 @@ Result<void> InetControl::Execute(const std::string& url, const std::string& com
     const std::string scheme = Lower(parsed.scheme().toStdString());
     if (!parsed.isValid() || parsed.host().isEmpty() || (scheme != "http" && scheme != "https" && scheme != "ftp")) {
         responseInfo_ = "Refused to fetch the address " + url;
-        SharedLog().AddAction(responseInfo_, "Execute", "InetControl");
+        SharedLog().AddAction(responseInfo_);
         return RunError{errBadAddress, responseInfo_};
     }
     if (!CurlReady()) return RunError{errs::ObjectRequired, RunErrorText(errs::ObjectRequired)};

@@ -79,8 +79,7 @@ bool cSHAREDInternet::GetFile(const std::string& strUrl, const std::string& File
         delay.Sleep(150);
         delay.RegularDoEvents();
         if (since.elapsed() > OverallDeadline * 1000) {
-            SharedLog().AddAction("Download gave up after " + std::to_string(OverallDeadline) + " s: " + strUrl, "GetFile",
-                                  "cSHAREDInternet");
+            SharedLog().AddAction("Download gave up after " + std::to_string(OverallDeadline) + " s: " + strUrl);
             fInet_->Cancel();
         }
     }

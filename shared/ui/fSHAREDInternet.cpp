@@ -129,11 +129,11 @@ void fSHAREDInternet::ApplyProxy() {
     } else if (type == InetControl::icDirect) {
         inet_->Proxy.clear();
     }
-    SharedLog().AddAction("Proxy set to: " + std::to_string(type) + " " + inet_->Proxy, "ApplyProxy", kModule);
+    SharedLog().AddAction("Proxy set to: " + std::to_string(type) + " " + inet_->Proxy);
     if (type == InetControl::icNamedProxy) {
         inet_->UserName = ProxyUser();
         inet_->Password = ProxyPassword();
-        SharedLog().AddDebug("Proxy username/password set", "ApplyProxy", kModule);
+        SharedLog().AddDebug("Proxy username/password set");
     }
 }
 
@@ -245,7 +245,7 @@ void fSHAREDInternet::Timer1_Timer() {
         CloseFile(false);
         Timer1.stop();
         done_ = true;
-        SharedLog().AddAction("Transfer timed out: " + address_, "Timer1_Timer", kModule);
+        SharedLog().AddAction("Transfer timed out: " + address_);
         emit DownloadError("Transfer timed out");
     }
 }
@@ -353,7 +353,7 @@ void fSHAREDInternet::ReceiveStep() {
         file_.reset();
         if (!saved) {
             const std::string message = "Could not write the file " + localFile_;
-            SharedLog().AddAction(message, "Inet1_StateChanged", kModule);
+            SharedLog().AddAction(message);
             emit Status(message);
             emit DownloadError(message);
             return;

@@ -298,16 +298,15 @@ bool fSHAREDUpdater::CheckForUpdate(bool SuppressForm, const std::string& Update
         lblUpdate->setPalette(p);
     };
     if (Trim(reply).empty() || ContainsNoCase(reply, "<HTML")) {
-        SharedLog().AddAction("Could not retrieve information from the update server.", "CheckForUpdate", kModule);
+        SharedLog().AddAction("Could not retrieve information from the update server.");
         colour(192, 0, 0);
         lblUpdate->setText(Q(T("Could not retrieve update status")));
         if (noInternet_) {
-            SharedLog().AddAction("MSINET control is missing or outdated", "CheckForUpdate", kModule);
+            SharedLog().AddAction("MSINET control is missing or outdated");
             finalMessage = std::string("The internet control (MSINET.OCX) is missing or outdated. Visit the Runtimes page on ") +
                            kMakerWebAddress + " to download an updated version.";
         } else {
-            SharedLog().AddAction(std::string("Please visit ") + kMakerWebAddress + " to see if an update is available.",
-                                  "CheckForUpdate", kModule);
+            SharedLog().AddAction(std::string("Please visit ") + kMakerWebAddress + " to see if an update is available.");
             finalMessage = T(std::string("Update check failed. Visit ") + kMakerWebAddress + " to update this program manually.");
         }
     } else {
@@ -342,8 +341,7 @@ bool fSHAREDUpdater::CheckForUpdate(bool SuppressForm, const std::string& Update
                 }
             } else {
                 SaveLastCheckDate();
-                SharedLog().AddAction("Already up to date (Available version is " + Upper(newVersion) + ")",
-                                      "CheckForUpdate", kModule);
+                SharedLog().AddAction("Already up to date (Available version is " + Upper(newVersion) + ")");
                 colour(192, 0, 0);
                 lblUpdate->setText(Q(T("You're up to date!")));
                 finalMessage = T("Latest available version is") + " " + Upper(newVersion);
@@ -352,7 +350,7 @@ bool fSHAREDUpdater::CheckForUpdate(bool SuppressForm, const std::string& Update
     }
     checking_ = false;
     ShowUpdateStatus(finalMessage);
-    SharedLog().AddDebug(finalMessage, "CheckForUpdate", kModule);
+    SharedLog().AddDebug(finalMessage);
     SetBusy(false);
     emit Finished();
     return result;
@@ -369,7 +367,7 @@ void fSHAREDUpdater::DownloadAndInstall(const std::string& DownloadURL) {
 
 bool fSHAREDUpdater::NoAutoCheck() {
     if (settings_.sGet("DisableAutoUpdateCheck", Variant(true)).toBool()) {
-        SharedLog().AddAction("Automatic update check is disabled", "NoAutoCheck", kModule);
+        SharedLog().AddAction("Automatic update check is disabled");
         return true;
     }
     return false;
@@ -447,7 +445,7 @@ bool fSHAREDUpdater::DownloadFile(const std::string& folder, const std::string& 
     cInternet_->ApplyProxy();
     cSHAREDSubs subs;
     subs.BusyMouse();
-    SharedLog().AddAction("Trying to download " + url, "DownloadFile", kModule);
+    SharedLog().AddAction("Trying to download " + url);
     const std::string local = folder + (folder.empty() || folder.back() == '/' ? "" : "/") + fileName;
     cSharedFileSubs& files = SharedFiles();
     bool result = false;
@@ -467,7 +465,7 @@ bool fSHAREDUpdater::DownloadFile(const std::string& folder, const std::string& 
         } else if (!sha256_.empty() && FileSha256(local) != sha256_) {
             // What arrived is not what the update server announced: it is not kept.
             files.EraseFile(local);
-            SharedLog().AddAction("Downloaded file does not match its SHA-256: " + local, "DownloadFile", kModule);
+            SharedLog().AddAction("Downloaded file does not match its SHA-256: " + local);
             ShowUpdateStatus("Error - The downloaded file does not match its checksum and was deleted.");
         } else {
             result = true;

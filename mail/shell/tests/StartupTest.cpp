@@ -82,7 +82,7 @@ TEST(Startup, FirstStartRunsTheWizardThenLogsEveryStepInOrder) {
                               "Loading filters form", "Loading server filters", "Loading local filters",
                               "Applying settings", "Setting tray picture", "Loading spam count",
                               "Hiding splash screen", "Displaying tray icon", "Restoring main screen",
-                              "Starting Zorbel", "Update Check Enabled",
+                              "Starting Zorbel", "Auto update disabled",
                               "Corvex startup complete, ready for some action.", std::string(50, '=')}));
     EXPECT_FALSE(Contains(log, "Unable to register the Quorvane component. Reminders will not be available."));
     EXPECT_TRUE(main.Zorbel != nullptr);
@@ -93,7 +93,8 @@ TEST(Startup, FirstStartRunsTheWizardThenLogsEveryStepInOrder) {
     EXPECT_TRUE(f.Exists("Sigs/Sig1.txt"));
     // The tray tip names the first account with a reply address.
     EXPECT_EQ(mSHAREDSysTray::Record().TipText(), "Corvex - Home Mail");
-    EXPECT_EQ(main.PanelText(3), "Auto-update enabled");
+    // No setting: the update window makes no automatic check, and the panel says so.
+    EXPECT_EQ(main.PanelText(3), "Corvex auto-update disabled");
 }
 
 TEST(Startup, SecondStartSkipsTheWizardAndRestartsBothLogs) {
