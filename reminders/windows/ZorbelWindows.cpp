@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QIcon>
+#include <QPointer>
 #include <QStyle>
 #include <QWidget>
 #include <cmath>
@@ -36,12 +37,14 @@ std::string S(const QString& s) { return platform::ToCp1252(s); }
 
 void RunModal(QDialog* window) {
     if (!window) return;
+    // The window may be unloaded while it is up (the component's shut-down).
+    QPointer<QDialog> guard = window;
     if (Driver()) {
         window->setModal(true);
         window->show();
         ModalDriver driver = Driver();
         driver(window);
-        if (window->isVisible()) window->hide();
+        if (guard && guard->isVisible()) guard->hide();
         return;
     }
     window->exec();

@@ -70,7 +70,10 @@ frmEditLayers::frmEditLayers(QWidget* parent) : QDialog(parent) {
     WindowLoaded(this);
     auto layers = modZorbel::Layers();
     for (int i = 0; i <= 20; ++i)
+    {
         txtDesc[i]->setText(platform::FromCp1252(trap.value_or(layers->Layer(i), std::string())).trimmed());
+        txtDesc[i]->setCursorPosition(0);
+    }
     if (QScreen* screen = QApplication::primaryScreen()) {
         const QRect r = screen->geometry();
         move((r.width() - width()) / 2, (r.height() - height()) / 2);

@@ -107,6 +107,14 @@ void frmEvent::BuildControls() {
     TabStrip1 = Named(new QTabBar(this), "TabStrip1");
     TabStrip1->setExpanding(false);
     TabStrip1->setDrawBase(false);
+    // Six tabs side by side in the window's width, as the editor always showed them.
+    TabStrip1->setUsesScrollButtons(false);
+    QFont tabFont = TabStrip1->font();
+    tabFont.setPointSizeF(7.8);
+    TabStrip1->setFont(tabFont);
+    TabStrip1->setStyleSheet(
+        "QTabBar::tab { padding: 3px 4px; border: 1px solid palette(mid); border-bottom: none; background: palette(button); }"
+        "QTabBar::tab:selected { background: palette(window); font-weight: bold; }");
     const char* captions[] = {"Day of week", "Monthly", "Every X Months", "Weekly", "Day X of Month", "Every X days"};
     const char* tips[] = {"Event by Weekday", "Normal Monthly Event", "", "Every x weeks", "Day X in month",
                           "Every X days from date"};
@@ -149,10 +157,10 @@ void frmEvent::BuildControls() {
     const int panelOf[] = {2, 3, 5};
     for (int k = 0; k < 3; ++k) {
         QFrame* f = fraEvent[panelOf[k]];
-        Text(f, "Repeat every ", 60, 90, 1100, 285);
+        Text(f, "Repeat every ", 60, 90, 1250, 285);
         txtPeriod[k] = Named(new QLineEdit(QStringLiteral("2"), f), QString::fromLatin1(periodNames[k]));
-        PlaceTw(txtPeriod[k], 1180, 60, 600, 315);
-        Text(f, units[k], 1880, 90, 1100, 285);
+        PlaceTw(txtPeriod[k], 1330, 60, 500, 315);
+        Text(f, units[k], 1900, 90, 1100, 285);
         lblStartDate[k] = Named(new QLabel(f), QString::fromLatin1(dateNames[k]));
         lblStartDate[k]->setFrameShape(QFrame::Box);
         lblStartDate[k]->setAlignment(Qt::AlignCenter);
@@ -199,20 +207,21 @@ void frmEvent::BuildControls() {
 
     chkTimed = Named(new QCheckBox("Alarm", Frame1), "chkTimed");
     PlaceTw(chkTimed, 120, 1380, 900, 285);
-    lblEventTime = Text(Frame1, "Event Time:", 1050, 1395, 1000, 285);
+    lblEventTime = Text(Frame1, "Event Time:", 1000, 1395, 1080, 285);
     txtTime = Named(new QLineEdit(QStringLiteral("HH:MM"), Frame1), "txtTime");
     txtTime->setMaxLength(5);
     txtTime->setToolTip("Event time. Please use 24-hour format, eg. 11pm is 23:00");
     txtTime->installEventFilter(this);
-    PlaceTw(txtTime, 2080, 1365, 720, 315);
-    lblWarning = Text(Frame1, "Warning:", 2900, 1395, 800, 285);
+    PlaceTw(txtTime, 2100, 1365, 660, 315);
+    lblWarning = Text(Frame1, "Warning:", 2820, 1395, 800, 285);
     txtMinutesWarning = Named(new QLineEdit(QStringLiteral("30"), Frame1), "txtMinutesWarning");
     txtMinutesWarning->setMaxLength(2);
     txtMinutesWarning->setToolTip("(Minutes) The alarm will be shown at event time minus this setting.");
-    PlaceTw(txtMinutesWarning, 3720, 1365, 480, 315);
+    PlaceTw(txtMinutesWarning, 3640, 1365, 420, 315);
     lblAlarmAdvice = Named(new QLabel(Frame1), "lblAlarmAdvice");
     lblAlarmAdvice->setForegroundRole(QPalette::Highlight);
-    PlaceTw(lblAlarmAdvice, 4260, 1395, 2100, 285);
+    lblAlarmAdvice->setWordWrap(true);
+    PlaceTw(lblAlarmAdvice, 4140, 1300, 2250, 460);
 
     // A file choice: its box, the path and the button that picks it.
     auto pathRow = [this](QCheckBox*& check, QLabel*& path, QPushButton*& pick, const char* caption,

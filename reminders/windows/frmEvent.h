@@ -35,6 +35,7 @@ public:
 
     // Runs the load step once (the first use of the window's controls or its showing).
     void EnsureLoaded();
+    bool isLoaded() const { return loaded_; }
     // Writes the controls into the event; false (with the message shown) when a check refuses them.
     bool CopyFormToData();
 

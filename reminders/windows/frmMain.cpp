@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>
@@ -17,6 +18,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <cstdio>
+#include <functional>
 
 #include "platform/CodePage.h"
 #include "platform/Dialogs.h"
@@ -68,6 +70,16 @@ public:
 
 std::string Tag(const QTreeWidgetItem* row) { return S(row->data(0, Qt::UserRole).toString()); }
 QString Marker(const QTreeWidgetItem* row) { return row->text(kColType); }
+
+// A window of its own, shown modally and unloaded afterwards. The component's shut-down may unload
+// it while it is up, so it is only ever reached through a guarded pointer.
+template <class W>
+void ShowModalOnce(const std::function<void(W&)>& prepare = {}) {
+    QPointer<W> window = new W();
+    if (prepare) prepare(*window);
+    if (window) RunModal(window.data());
+    delete window.data();
+}
 
 bool OwnerIsMe(const std::string& owner) { return SharedText().StringsEqual(owner, modZorbel::OwnerSetting()); }
 
@@ -546,35 +558,24 @@ void frmMain::EditOptions() {
     ErrorTrap trap("EditOptions", kModule);
     if (!loaded_) Form_Load();
     TimerRefresh->stop();
-    {
-        frmOptions options;
-        RunModal(&options);
-    }
+    ShowModalOnce<frmOptions>();
     modZorbel::ReloadStores();
     TimerRefresh->start();
     FillEvents(CategoryIndex());
 }
 
 void frmMain::EditLayers() {
-    {
-        frmEditLayers editor;
-        RunModal(&editor);
-    }
+    ShowModalOnce<frmEditLayers>();
     modZorbel::Layers()->LoadLayers();
     LayersToForm();
 }
 
 void frmMain::MonthView() {
-    frmMonthView view;
     const QDate today = ToQDateTime(modShared::TodayOnly()).date();
-    view.LoadMonth(today.month(), today.year(), 20);
-    RunModal(&view);
+    ShowModalOnce<frmMonthView>([&](frmMonthView& view) { view.LoadMonth(today.month(), today.year(), 20); });
 }
 
-void frmMain::Tasklist() {
-    frmTasks tasks;
-    RunModal(&tasks);
-}
+void frmMain::Tasklist() { ShowModalOnce<frmTasks>(); }
 
 void frmMain::ViewLog() {
     // The component's own log, with the lines still waiting in memory written first.
@@ -733,9 +734,40 @@ void frmMain::Form_Resize() {
     Frame1->move((width() - Frame1->width()) / 2, top + listHeight);
 }
 
+namespace {
+// The engine's hold on an editor. The window itself may be unloaded by the component's shut-down
+// while it is up, so the handle keeps it through a guarded pointer and copies the fields across.
+class EditorHandle : public IEventEditor {
+public:
+    EditorHandle() : window_(new frmEvent()) {}
+    ~EditorHandle() override { delete window_.data(); }
+    void ConvertToPickShareMode() override {
+        if (!Pass()) return;
+        window_->ConvertToPickShareMode();
+    }
+    void ShowModal() override {
+        if (!Pass()) return;
+        window_->ShowModal();
+        SaveData = window_ && window_->SaveData;
+        if (window_) EventData = window_->EventData;
+    }
+
+private:
+    bool Pass() {
+        if (!window_) return false;
+        if (!window_->isLoaded()) {
+            window_->EventData = EventData;
+            window_->Editing = Editing;
+        }
+        return true;
+    }
+    QPointer<frmEvent> window_;
+};
+}  // namespace
+
 // The component's windows reach the engine through its factories.
 void InstallWindows() {
-    SetEventEditorFactory([] { return std::make_unique<frmEvent>(); });
+    SetEventEditorFactory([] { return std::make_unique<EditorHandle>(); });
     clsComponent::SetMainWindowFactory([] { return new frmMain(); });
 }
 

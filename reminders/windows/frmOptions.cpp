@@ -53,6 +53,8 @@ frmOptions::frmOptions(QWidget* parent) : QDialog(parent) {
     setObjectName("frmOptions");
     setWindowTitle("Reminder Options");
     auto* root = new QVBoxLayout(this);
+    // The dialog grows and shrinks with the network group.
+    root->setSizeConstraint(QLayout::SetFixedSize);
 
     auto* dataRow = new QHBoxLayout;
     dataRow->addWidget(new QLabel("Data folder:", this));
@@ -150,7 +152,7 @@ frmOptions::frmOptions(QWidget* parent) : QDialog(parent) {
     connect(cmdDatapath, &QPushButton::clicked, this, [this] { cmdDatapath_Click(); });
     connect(cmdPickWav, &QPushButton::clicked, this, [this] { cmdPickWav_Click(); });
     connect(cmdHomePage, &QPushButton::clicked, this, [] { cSharedWWW().WebSiteVisit(0, kHomePage); });
-    resize(Px(7400), sizeHint().height());
+    txtDatapath->setMinimumWidth(Px(5000));
     Form_Load();
 }
 

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -315,4 +316,25 @@ TEST_F(MainWindow, HostOpensTheWindowAndCommandsReachTheirWindows) {
     EXPECT_TRUE(shutDown);
     component.ShutDown();
     EXPECT_EQ(component.MainWindow(), nullptr);
+}
+
+TEST_F(MainWindow, ShutDownWhileAWindowIsUpUnloadsItSafely) {
+    clsComponent component;
+    component.ShowMain();
+    auto* w = qobject_cast<frmMain*>(component.MainWindow());
+    ASSERT_NE(w, nullptr);
+    QWidget second;  // the first two windows loaded stay for the host
+    modZorbel::WindowLoaded(&second);
+    // The host shuts the component down while the editor and then the task list are up.
+    auto shutDown = [&](QDialog* d) {
+        QPointer<QDialog> up = d;
+        modZorbel::ShutDownAll();
+        EXPECT_TRUE(up.isNull());
+    };
+    WhenModal(shutDown);
+    w->Toolbar1_ButtonClick("addevent");
+    WhenModal(shutDown);
+    w->Toolbar1_ButtonClick("tasklist");
+    EXPECT_EQ(shownModal, (std::vector<std::string>{"frmEvent", "frmTasks"}));
+    EXPECT_EQ(modZorbel::LocalDB()->AllEvents.size(), 3u);
 }
