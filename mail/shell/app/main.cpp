@@ -1,9 +1,47 @@
 // The mail program. Everything it does starts from its scanner window: the window hands the command
 // line to a copy that already runs, or runs the start-up sequence and takes over.
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QApplication>
+#include <QSocketNotifier>
 #include <string>
 
 #include "mail/shell/frmMain.h"
+
+namespace {
+int gSignalPipe[2] = {-1, -1};
+bool gEnding = false;   // the session ended: saved once, and the program is on its way out
+
+void OnTerminate(int) {
+    const char byte = 1;
+    (void)!::write(gSignalPipe[1], &byte, 1);
+}
+
+// A session that ends by SIGTERM (or SIGHUP when the terminal goes) ends the program as the desktop's
+// own session end does: the saves without a question. The start-up may still be running then (it
+// lets window messages run), so the main loop is not entered afterwards.
+void EndOnSignals(frmMain* scanner) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, gSignalPipe) != 0) return;
+    auto* notifier = new QSocketNotifier(gSignalPipe[0], QSocketNotifier::Read, scanner);
+    QObject::connect(notifier, &QSocketNotifier::activated, scanner, [scanner, notifier] {
+        char byte;
+        (void)!::read(gSignalPipe[0], &byte, 1);
+        notifier->setEnabled(false);
+        if (gEnding) return;
+        gEnding = true;
+        scanner->SaveOnSessionEnd();
+        QCoreApplication::quit();
+    });
+    struct sigaction action {};
+    action.sa_handler = OnTerminate;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGHUP, &action, nullptr);
+}
+}  // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -22,8 +60,13 @@ int main(int argc, char** argv) {
 
     // Ending the desktop session saves what the shut-down would save, without asking anything.
     QObject::connect(&app, &QGuiApplication::commitDataRequest, scanner, [scanner] { scanner->SaveOnSessionEnd(); });
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, scanner, [scanner] { scanner->SaveOnSessionEnd(); });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, scanner, [scanner] {
+        if (!gEnding) scanner->SaveOnSessionEnd();
+        gEnding = true;
+    });
 
+    EndOnSignals(scanner);
     scanner->Form_Load();
+    if (gEnding) return 0;
     return app.exec();
 }

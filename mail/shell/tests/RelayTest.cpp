@@ -154,7 +154,7 @@ TEST(Relay, ShowWindowBringsBackAWindowHiddenInTheTray) {
 }
 
 // The real program: a second start hands "/mailto:..." to the first and ends at once; the first logs
-// the command on its next poll. Without a running copy, a start goes on as the only copy.
+// the command on its next poll, and saves its settings when its session ends by signal.
 TEST(Relay, SecondStartOfTheProgramHandsOverAndEnds) {
     QTemporaryDir data, runtime;
     QDir().mkpath(data.path() + "/corvex");
@@ -193,6 +193,13 @@ TEST(Relay, SecondStartOfTheProgramHandsOverAndEnds) {
         << logText();
     EXPECT_EQ(first.state(), QProcess::Running);
 
-    first.kill();
-    first.waitForFinished(5000);
+    // Ending the session by signal saves without asking anything, even while the start-up may still
+    // be running; what was not read yet is not written over.
+    first.terminate();
+    ASSERT_TRUE(first.waitForFinished(10000));
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+    QFile ini(data.path() + "/corvex/Corvex.ini");
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(ini.readAll().contains("SERVER0,pop.example.test"));
+    EXPECT_NE(logText().find("Saving on session end"), std::string::npos);
 }
