@@ -1,30 +1,47 @@
 // bench-link: mail_transport testing
-// Download speed of the POP3 client from Dovecot on loopback: 1,000 messages of everyday sizes
-// (a few kilobytes of text, some with an attachment), reported as messages and bytes per second.
-// Needs root, as the test server does.
+// Download speed from Dovecot on loopback, 1,000 messages of everyday sizes (a few kilobytes of
+// text, some with an attachment), three ways in one run against the same server:
+//   BM_ReferenceLoop  a minimal POP3 loop on a plain socket: USER, PASS, RETR of each message into
+//                     a file of its own, QUIT (no parsing, no flush to disk);
+//   BM_ClientAlone    the POP3 client, the messages parsed and handed on, nothing judged or stored;
+//   BM_WholePath      what the scanner window does: the client, both filter sets judging with a
+//                     trained classifier, each message stored through the naming routine and
+//                     SaveMessage, the folder's tag files updated, everything on disk before QUIT.
+// Each reports messages/s; the ratios (whole path to client alone, whole path to the reference
+// loop) are printed at the end. Needs root, as the test server does.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTcpSocket>
 #include <QTemporaryDir>
+#include <cstdio>
+#include <functional>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
 
+#include "mail/filters/SpamSettings.h"
+#include "mail/filters/frmBayesFilter.h"
+#include "mail/filters/frmFilters.h"
 #include "mail/model/clsMessage.h"
+#include "mail/model/modLoadSaveMsg.h"
+#include "mail/model/modMailSubs.h"
 #include "mail/model/modSubs.h"
 #include "mail/settings/SettingsAccess.h"
 #include "mail/transport/frmGetMail.h"
 #include "platform/ProgramFolder.h"
 #include "shared/cSHAREDSettings.h"
+#include "shared/cSharedFileSubs.h"
 #include "testing/Pop3Peer.h"
 
 namespace {
 
 constexpr int kMessages = 1000;
-constexpr const char* kAddress = "127.0.0.40";
+constexpr const char* kAddress = "127.0.119.40";
 
 std::string MakeMessage(int i, std::mt19937& rng) {
     std::string m;
@@ -82,41 +99,213 @@ struct Setup {
         keys::SetPassword(main, keys::PWD(0), "secret");
         keys::Set(main, keys::MailTimeout, 60L);
         client = std::make_unique<frmGetMail>(main);
+        QFile::copy(QStringLiteral(CORVEX_BIN_DIR "/libHash.so"), dir.filePath("libHash.so"));
+        Train(folder);
+    }
+
+    // A classifier taught by junk marking as a user teaches it, and the two filter sets with a few
+    // rules and blocked senders, as the scanner window holds them.
+    std::unique_ptr<frmBayesFilter> bayes;
+    std::unique_ptr<frmFilters> serverSet, localSet;
+    void Train(const std::string& folder) {
+        modSubs::SpamSettings() = modSubs::SpamSettingValues();
+        bayes = std::make_unique<frmBayesFilter>();
+        bayes->setFilterFolder(folder);
+        bayes->setMessageFolder(modSubs::MessageStorePath);
+        std::mt19937 rng(7);
+        for (int i = 0; i < 300; ++i) {
+            clsMessage m;
+            if (i % 2) {
+                m.CreateFromText("From: Deals " + std::to_string(i) + " <promo" + std::to_string(i) +
+                                     "@cheap.example>\r\nSubject: Cheap pills casino winner " + std::to_string(i) +
+                                     "\r\n\r\nvisit http://cheap.example/now\r\n",
+                                 false);
+                bayes->AddToJunk(m);
+            } else {
+                m.CreateFromText(MakeMessage(5000 + i, rng), false);
+                bayes->RemoveFromJunk(m);
+            }
+        }
+        bayes->RecreateWordHash();
+        bayes->ForceRefresh();
+        serverSet = std::make_unique<frmFilters>(folder + "/");
+        localSet = std::make_unique<frmFilters>(folder + "/");
+        serverSet->setClassifier(bayes.get());
+        localSet->setClassifier(bayes.get());
+        serverSet->ReloadFilters(false);
+        for (int i = 0; i < 20; ++i) serverSet->BlockSender("nuisance" + std::to_string(i) + "@blocked.example");
+        std::string rules;
+        for (int i = 0; i < 10; ++i)
+            rules += "Filtername, Rule " + std::to_string(i) + "\r\nFilterField, Subject:\r\nFilterComparison, cnt\r\n"
+                     "FilterString, newsletter " + std::to_string(i) + "\r\nFilterAction, 300\r\nFilterDest, \\Lists\\N" +
+                     std::to_string(i) + "\r\nFilterStop, -1\r\nFilter_Category, 0\r\n";
+        QFile f(dir.filePath("LocalRules.txt"));
+        f.open(QIODevice::WriteOnly);
+        f.write(rules.data(), qint64(rules.size()));
+        f.close();
+        localSet->ReloadFilters(true);
     }
 };
 
-void BM_Pop3Download(benchmark::State& state) {
-    static Setup setup;
-    if (!setup.ok) {
-        state.SkipWithError(("Dovecot did not start: " + setup.peer->StartError()).c_str());
-        return;
-    }
-    long long received = 0;
-    long downloads = 0;
-    for (auto _ : state) {
-        bool finished = false;
-        auto c1 = QObject::connect(setup.client.get(), &frmGetMail::Finished,
-                                   [&](const std::string&, long) { finished = true; });
-        auto c2 = QObject::connect(setup.client.get(), &frmGetMail::MessageReceived,
-                                   [&](std::shared_ptr<clsMessage> m, bool& stored) {
-                                       ++received;
-                                       stored = false;
-                                       benchmark::DoNotOptimize(m->Subject());
-                                   });
-        setup.client->GetMessages(0, false, false, true);
-        while (!finished) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        QObject::disconnect(c1);
-        QObject::disconnect(c2);
-        ++downloads;
-    }
+std::map<std::string, double>& Rates() {
+    static std::map<std::string, double> rates;
+    return rates;
+}
+
+// Runs one download session of the client; the handler decides what becomes of each message.
+long RunSession(Setup& setup, const std::function<bool(clsMessage&)>& store) {
+    long received = 0;
+    bool finished = false;
+    auto c1 = QObject::connect(setup.client.get(), &frmGetMail::Finished, [&](const std::string&, long) { finished = true; });
+    auto c2 = QObject::connect(setup.client.get(), &frmGetMail::MessageReceived,
+                               [&](std::shared_ptr<clsMessage> m, bool& stored) {
+                                   ++received;
+                                   stored = store(*m);
+                               });
+    setup.client->GetMessages(0, false, false, true);
+    while (!finished) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    QObject::disconnect(c1);
+    QObject::disconnect(c2);
+    return received;
+}
+
+void Report(benchmark::State& state, Setup& setup, long long received, long downloads, const char* name) {
     if (received != downloads * kMessages) state.SkipWithError("not every message arrived");
     state.SetItemsProcessed(received);
     state.SetBytesProcessed(setup.bytes * downloads);
     state.counters["messages/s"] = benchmark::Counter(double(received), benchmark::Counter::kIsRate);
     state.counters["MB/s"] = benchmark::Counter(double(setup.bytes * downloads) / 1e6, benchmark::Counter::kIsRate);
+    Rates()[name] = double(received);   // turned into a rate by the caller's timer
 }
-BENCHMARK(BM_Pop3Download)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+Setup& TheSetup() {
+    static Setup setup;
+    return setup;
+}
+
+// Reads from a blocking socket until `text` ends what has come; false on a timeout or a drop.
+bool ReadUntil(QTcpSocket& s, QByteArray& buffer, const QByteArray& end) {
+    while (!buffer.endsWith(end)) {
+        if (!s.waitForReadyRead(30000)) return false;
+        buffer += s.readAll();
+    }
+    return true;
+}
+
+bool Command(QTcpSocket& s, const QByteArray& line) {
+    s.write(line + "\r\n");
+    QByteArray reply;
+    return ReadUntil(s, reply, "\r\n") && reply.startsWith("+OK");
+}
+
+void BM_ReferenceLoop(benchmark::State& state) {
+    Setup& setup = TheSetup();
+    if (!setup.ok) {
+        state.SkipWithError(("Dovecot did not start: " + setup.peer->StartError()).c_str());
+        return;
+    }
+    const QString out = setup.dir.filePath("reference");
+    QDir().mkpath(out);
+    long long received = 0;
+    long downloads = 0;
+    QElapsedTimer timer;
+    timer.start();
+    for (auto _ : state) {
+        QTcpSocket s;
+        s.connectToHost(QString::fromLatin1(kAddress), testing_support::Pop3Peer::Port());
+        QByteArray greeting;
+        if (!s.waitForConnected(30000) || !ReadUntil(s, greeting, "\r\n") || !Command(s, "USER alice") ||
+            !Command(s, "PASS secret")) {
+            state.SkipWithError("the reference loop could not log in");
+            return;
+        }
+        for (int i = 1; i <= kMessages; ++i) {
+            s.write("RETR " + QByteArray::number(i) + "\r\n");
+            QByteArray reply;
+            if (!ReadUntil(s, reply, "\r\n.\r\n")) break;
+            const int body = reply.indexOf("\r\n") + 2;
+            if (FILE* f = std::fopen(QFile::encodeName(out + "/" + QString::number(i) + ".eml").constData(), "wb")) {
+                std::fwrite(reply.constData() + body, 1, size_t(reply.size() - body - 3), f);
+                std::fclose(f);
+                ++received;
+            }
+        }
+        Command(s, "QUIT");
+        ++downloads;
+    }
+    Report(state, setup, received, downloads, "reference");
+    Rates()["reference"] /= double(timer.nsecsElapsed()) / 1e9;
+}
+BENCHMARK(BM_ReferenceLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_ClientAlone(benchmark::State& state) {
+    Setup& setup = TheSetup();
+    if (!setup.ok) {
+        state.SkipWithError(("Dovecot did not start: " + setup.peer->StartError()).c_str());
+        return;
+    }
+    setup.client->setJudges({}, {});
+    long long received = 0;
+    long downloads = 0;
+    QElapsedTimer timer;
+    timer.start();
+    for (auto _ : state) {
+        received += RunSession(setup, [](clsMessage& m) {
+            benchmark::DoNotOptimize(m.Subject());
+            return false;
+        });
+        ++downloads;
+    }
+    Report(state, setup, received, downloads, "client");
+    Rates()["client"] /= double(timer.nsecsElapsed()) / 1e9;
+}
+BENCHMARK(BM_ClientAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_WholePath(benchmark::State& state) {
+    Setup& setup = TheSetup();
+    if (!setup.ok) {
+        state.SkipWithError(("Dovecot did not start: " + setup.peer->StartError()).c_str());
+        return;
+    }
+    setup.client->setFilterSets(setup.serverSet.get(), setup.localSet.get());
+    // The scanner window's storing: the folder the filters chose, the shared naming routine, the
+    // message file, the folder's tag files.
+    auto store = [](clsMessage& m) {
+        const std::string target =
+            m.DestFolder().empty() ? modSubs::InboxPath : modSubs::MessageStorePath + m.DestFolder();
+        SharedFiles().MkMissingDir(target);
+        std::string base = m.Subject();
+        if (base.size() > 50) base = base.substr(0, 35);
+        m.setFilename(modSubs::GetUnusedFilename(m.Read(), target, base, ".eml"));
+        if (!modLoadSaveMsg::SaveMessage(m)) return false;
+        modMailSubs::AddToUnreadTag(target, 0);
+        modMailSubs::AddToLastMessageTag(target, m);
+        return true;
+    };
+    long long received = 0;
+    long downloads = 0;
+    QElapsedTimer timer;
+    timer.start();
+    for (auto _ : state) {
+        received += RunSession(setup, store);
+        ++downloads;
+    }
+    Report(state, setup, received, downloads, "whole");
+    Rates()["whole"] /= double(timer.nsecsElapsed()) / 1e9;
+}
+BENCHMARK(BM_WholePath)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    auto& r = Rates();
+    if (r.count("whole") && r.count("client") && r.count("reference") && r["client"] > 0 && r["reference"] > 0)
+        std::printf("messages/s: reference loop %.0f, client alone %.0f, whole path %.0f\n"
+                    "whole path / client alone = %.2f, whole path / reference loop = %.2f\n",
+                    r["reference"], r["client"], r["whole"], r["whole"] / r["client"], r["whole"] / r["reference"]);
+    return 0;
+}

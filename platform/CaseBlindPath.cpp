@@ -845,8 +845,17 @@ Result<void> FileHandle::Commit(bool replace, Flush flush) {
     return {};
 }
 
-void FileHandle::StartWriteback() {
-    if (fd_ >= 0) ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+Result<void> FileHandle::SyncFileSystem() {
+    if (fd_ < 0) return MakeError(errs::BadFileName);
+    if (int e = Fault(FileOp::Sync, path_)) return ErrorFromErrno(e);
+    if (::syncfs(fd_) != 0) return ErrorFromErrno(errno);
+    return {};
+}
+
+Result<std::uint64_t> FileHandle::Device() const {
+    struct stat st;
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0) return ErrorFromErrno(fd_ < 0 ? EBADF : errno);
+    return std::uint64_t(st.st_dev);
 }
 
 Result<void> FileHandle::Sync() {

@@ -142,11 +142,14 @@ public:
     // With Flush::Later the rename comes without the flush, and the handle stays open on the new
     // file (now an ordinary handle) so that its owner can Sync() it later.
     Result<void> Commit(bool replace = true, Flush flush = Flush::Now);
-    // Asks the disk to start writing the file's data without waiting: many files flushed in a row
-    // cost little more than one when each is started first.
-    void StartWriteback();
     // Flushes what has been written to the disk and waits for it.
     Result<void> Sync();
+    // Flushes everything written to the file system this file lies on, names and folders too, in
+    // one go (one journal commit, one cache flush: far cheaper than a Sync() of many files). Fails
+    // when the file system could not write something since this handle was opened.
+    Result<void> SyncFileSystem();
+    // The file system the file lies on.
+    Result<std::uint64_t> Device() const;
     Result<void> SetTimes(const struct timespec times[2]);  // access and modification
     // Replacement files: throw the temporary file away, keeping the target as it was.
     void Abandon();

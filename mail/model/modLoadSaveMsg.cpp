@@ -2,12 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <QString>
 #include <cmath>
+#include <cstdint>
+#include <map>
 #include <optional>
-#include <set>
-#include <unordered_map>
 #include <utility>
-#include <vector>
 
 #include "mail/model/TextBits.h"
 #include "mail/model/clsMessage.h"
@@ -179,17 +179,14 @@ bool SaveMessage(clsMessage& Message) {
 
 namespace {
 
-// More open pending files than this are flushed part-way through a batch.
-constexpr size_t kPendingOpen = 256;
-
+// The batch keeps one file open per file system written to: the first one written there. Its
+// handle flushes that whole file system at the end, and, opened when the batch began to write
+// there, it reports any write the file system failed since.
 struct Batch {
     bool active = false;
-    // One handle per file name: a file rewritten in the batch (a tag file) is flushed once, as it
-    // last stands.
-    std::vector<std::pair<std::string, platform::FileHandle>> files;
-    std::unordered_map<std::string, size_t> index;
-    std::set<std::string> folders;
-    std::optional<RunError> failure;   // the first flush that failed in this batch
+    std::map<std::uint64_t, platform::FileHandle> fileSystems;
+    std::map<std::string, std::pair<std::string, std::string>> later;   // key -> path as given, text
+    std::optional<RunError> failure;   // the first thing in this batch that could not be made safe
 };
 
 Batch& TheBatch() {
@@ -197,19 +194,10 @@ Batch& TheBatch() {
     return b;
 }
 
-// Flushes what is pending: writeback of every file is started first, so the disk takes them
-// together, then each is waited for, then each folder once.
-void FlushPending(Batch& b) {
-    for (auto& [path, handle] : b.files) handle.StartWriteback();
-    for (auto& [path, handle] : b.files) {
-        if (Result<void> r = handle.Sync(); !r && !b.failure) b.failure = r.error();
-        handle.Close();
-    }
-    b.files.clear();
-    b.index.clear();
-    for (const std::string& folder : b.folders)
-        if (Result<void> r = platform::SyncFolder(folder); !r && !b.failure) b.failure = r.error();
-    b.folders.clear();
+// Names reach one file whatever the case they are spelled in.
+std::string LaterKey(const std::string& path) {
+    const std::string resolved = platform::ResolvePath(path);
+    return QString::fromUtf8(resolved.data(), qsizetype(resolved.size())).toCaseFolded().toStdString();
 }
 
 }  // namespace
@@ -225,7 +213,19 @@ bool InDurableBatch() { return TheBatch().active; }
 
 Result<void> SyncPending() {
     Batch& b = TheBatch();
-    FlushPending(b);
+    std::map<std::string, std::pair<std::string, std::string>> later;
+    later.swap(b.later);
+    for (const auto& [key, file] : later)
+        if (Result<void> w = WriteUnflushed(file.first, file.second); !w) {
+            ErrorTrap("SyncPending", kModule)(w.error());   // a count to rebuild, not a message
+        }
+    // One flush of each file system covers every file written there, the renames that put them
+    // in place and their folders: a per-file flush would wait for the disk once per message.
+    for (auto& [device, handle] : b.fileSystems) {
+        if (Result<void> r = handle.SyncFileSystem(); !r && !b.failure) b.failure = r.error();
+        handle.Close();
+    }
+    b.fileSystems.clear();
     b.active = false;
     std::optional<RunError> failure = std::move(b.failure);
     b.failure.reset();
@@ -241,17 +241,34 @@ Result<void> WriteUnflushed(const std::string& path, std::string_view text) {
     if (!written) return written.error();
     Batch& b = TheBatch();
     if (!b.active) return {};   // the handle closes: the rename stands, the flush is the system's
-    platform::FileHandle handle = std::move(written).value();
-    const std::string name = handle.path();
-    b.folders.insert(cSharedFileSubs::PathOnly(name));
-    if (auto it = b.index.find(name); it != b.index.end()) {
-        b.files[it->second].second = std::move(handle);
-    } else {
-        b.index.emplace(name, b.files.size());
-        b.files.emplace_back(name, std::move(handle));
+    Result<std::uint64_t> device = written.value().Device();
+    if (!device) {
+        if (!b.failure) b.failure = device.error();
+        return {};
     }
-    if (b.files.size() >= kPendingOpen) FlushPending(b);
+    b.fileSystems.try_emplace(device.value(), std::move(written).value());
     return {};
+}
+
+Result<void> WriteLater(const std::string& path, std::string_view text) {
+    Batch& b = TheBatch();
+    if (!b.active) return WriteUnflushed(path, text);
+    b.later[LaterKey(path)] = {path, std::string(text)};
+    return {};
+}
+
+bool ReadLater(const std::string& path, std::string& text) {
+    Batch& b = TheBatch();
+    if (b.later.empty()) return false;
+    auto it = b.later.find(LaterKey(path));
+    if (it == b.later.end()) return false;
+    text = it->second.second;
+    return true;
+}
+
+void ForgetLater(const std::string& path) {
+    Batch& b = TheBatch();
+    if (!b.later.empty()) b.later.erase(LaterKey(path));
 }
 
 }  // namespace modLoadSaveMsg

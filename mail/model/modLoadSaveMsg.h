@@ -39,20 +39,28 @@ bool SaveMessage(clsMessage& Message);
 //                        renames it into place without waiting for the disk, and keeps it pending;
 //                        a save that replaces an existing file is still flushed before its rename.
 //                        Tag files written meanwhile are kept pending too.
-//   SyncPending()        flushes every pending file, then each of their folders once, and ends the
-//                        batch. An error means some stored message may not survive a crash: the
-//                        caller must not let the server delete anything (the POP3 client sends
-//                        RSET instead of QUIT, and QUIT only after it).
+//   SyncPending()        makes everything written since durable (one flush of each file system
+//                        the batch wrote to: the files, the renames that put them in place and
+//                        their folders) and ends the batch. An error means some stored message may
+//                        not survive a crash: the caller must not let the server delete anything
+//                        (the POP3 client sends RSET instead of QUIT, and QUIT only after it).
 //
 // The owner that stores downloaded messages (in its MessageReceived handler) needs nothing more:
 // it calls SaveMessage as always and reports Stored = true when SaveMessage succeeded. Outside a
-// batch nothing changes: SaveMessage flushes each file before it returns. A batch that grows very
-// long is flushed part-way, so it never holds more than a few hundred files open.
+// batch nothing changes: SaveMessage flushes each file before it returns.
 void BeginDurableBatch();
 bool InDurableBatch();
 Result<void> SyncPending();
-// Replaces a small file the store can rebuild (a tag file) with a complete new one, renamed into
-// place without a flush of its own; inside a batch, its flush comes with SyncPending().
+// Replaces a file with a complete new one, renamed into place without a flush of its own;
+// inside a batch, its flush comes with SyncPending().
 Result<void> WriteUnflushed(const std::string& path, std::string_view text);
+// Small files the store can rebuild (tag files). Inside a batch a write is only remembered, reads
+// of the same file see it, and SyncPending() writes each such file once, as it last stood, before
+// its flush; outside a batch WriteLater is WriteUnflushed. ReadLater gives false when the batch
+// holds nothing for the file (read the file then); ForgetLater drops what it holds (before the
+// file is erased).
+Result<void> WriteLater(const std::string& path, std::string_view text);
+bool ReadLater(const std::string& path, std::string& text);
+void ForgetLater(const std::string& path);
 
 }  // namespace modLoadSaveMsg

@@ -53,9 +53,9 @@ long LeadingWholeNumber(const std::string& text, bool* found) {
 int32_t Clamp32(long long v) { return int32_t(std::clamp<long long>(v, INT32_MIN, INT32_MAX)); }
 
 // A tag file is a count the folder listing can rebuild: it is replaced whole, but renamed into
-// place without waiting for the disk (inside a download's batch, the batch's flush covers it).
+// place without waiting for the disk, and inside a download's batch written once at its end.
 bool WriteValue(const std::string& path, long value, const ErrorTrap& trap) {
-    if (Result<void> w = modLoadSaveMsg::WriteUnflushed(path, std::to_string(value)); !w) {
+    if (Result<void> w = modLoadSaveMsg::WriteLater(path, std::to_string(value)); !w) {
         trap(w.error());
         return false;
     }
@@ -66,13 +66,15 @@ bool WriteValue(const std::string& path, long value, const ErrorTrap& trap) {
 
 int32_t ReadUnreadTag(const std::string& folder) {
     std::string text;
-    SharedFiles().LoadTextFile(Folder(folder) + kUnreadRead, text);
+    if (!modLoadSaveMsg::ReadLater(Folder(folder) + kUnreadRead, text))
+        SharedFiles().LoadTextFile(Folder(folder) + kUnreadRead, text);
     return Clamp32(LeadingWholeNumber(text, nullptr));
 }
 
 long ReadLastMessageTag(const std::string& folder) {
     std::string text;
-    SharedFiles().LoadTextFile(Folder(folder) + kLastRead, text);
+    if (!modLoadSaveMsg::ReadLater(Folder(folder) + kLastRead, text))
+        SharedFiles().LoadTextFile(Folder(folder) + kLastRead, text);
     text = mail_text::ReplaceAll(text, "\r\n", "");
     if (text.empty()) return 0;
     // Only a whole number, blanks around it allowed.
@@ -108,6 +110,7 @@ void CreateUnreadTag(const std::string& folder, int32_t count) {
 
 void DeleteUnreadTag(const std::string& folder) {
     // Failures here are of no consequence: the tree recounts the folder.
+    modLoadSaveMsg::ForgetLater(Folder(folder) + kUnreadWrite);
     SharedFiles().EraseFile(Folder(folder) + kUnreadWrite);
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "mail/model/clsMessage.h"
+#include "mail/model/modLoadSaveMsg.h"
 #include "mail/model/modMailSubs.h"
 #include "mail/model/modSubs.h"
 #include "mail/model/tests/StoreTestSupport.h"
@@ -95,6 +96,35 @@ TEST(UnreadTag, CountsAddUpInOneFile) {
     }
     DeleteUnreadTag(f);
     EXPECT_FALSE(Exists(f + "/Unread.tag"));
+}
+
+// Inside a download's durable batch the tag files are counted in memory and written once, as they
+// last stood, when the batch's files are made durable.
+TEST(UnreadTag, ADurableBatchWritesEachTagFileOnceAtItsEnd) {
+    const std::string f = ProgramDir() + "/Batched";
+    WriteFile(f + "/Unread.tag", "5");
+    WriteFile(f + "/Other/Unread.tag", "2");
+    modLoadSaveMsg::BeginDurableBatch();
+    for (int i = 0; i < 4; ++i) AddToUnreadTag(f, 0);
+    RemoveFromUnreadTag(f + "/", 1);
+    EXPECT_EQ(ReadUnreadTag(f), 8);                // what the batch holds, under either spelling
+    EXPECT_EQ(ReadUnreadTag(f + "/"), 8);
+    EXPECT_EQ(ReadFile(f + "/Unread.tag"), "5");   // the file is not touched yet
+    AddToUnreadTag(f + "/Other", 3);
+    DeleteUnreadTag(f + "/Other");                 // erased: nothing of it is written later
+    clsMessage m;
+    m.setReceiveDate("2026-12-13 10:00:00");
+    AddToLastMessageTag(f, m);
+    const long day = ReadLastMessageTag(f);
+    EXPECT_GT(day, 0);
+    EXPECT_FALSE(Exists(f + "/LastMsg.tag"));
+    ASSERT_TRUE(modLoadSaveMsg::SyncPending().ok());
+    EXPECT_FALSE(modLoadSaveMsg::InDurableBatch());
+    EXPECT_EQ(ReadFile(f + "/Unread.tag"), "8");
+    EXPECT_EQ(ReadFile(f + "/LastMsg.tag"), std::to_string(day));
+    EXPECT_FALSE(Exists(f + "/Other/Unread.tag"));
+    AddToUnreadTag(f, 0);                          // outside a batch: written at once
+    EXPECT_EQ(ReadFile(f + "/Unread.tag"), "9");
 }
 
 TEST(UnreadTag, NamesThatDifferInCaseAreOneFile) {
