@@ -40,6 +40,7 @@
 #include "shared/cSharedLogging.h"
 #include "shared/cSharedText.h"
 #include "shared/ui/cSharedGraphicsAPI.h"
+#include "shared/ui/fSHAREDAbout.h"
 
 namespace zorbel {
 namespace {
@@ -638,10 +639,7 @@ void frmMain::mnuHelp_Click() {
     OpenDocument(index);
 }
 
-void frmMain::mnuAbout_Click() {
-    platform::MsgBox("Zorbel version: 1.0.141\r\nReminders and calendar for the Corvex mail client.", platform::vbOKOnly,
-                     "About Zorbel", this);
-}
+void frmMain::mnuAbout_Click() { ShowModalOnce<fSHAREDAbout>(); }
 
 void frmMain::mnuShareWith_Click() {
     QTreeWidgetItem* selected = SelectedRow();

@@ -301,7 +301,9 @@ TEST_F(MainWindow, HostOpensTheWindowAndCommandsReachTheirWindows) {
         WhenModal([](QDialog* d) { d->hide(); });
         w->Toolbar1_ButtonClick(key);
     }
-    EXPECT_EQ(shownModal, (std::vector<std::string>{"frmTasks", "frmMonthView", "frmEditLayers"}));
+    WhenModal([](QDialog* d) { d->hide(); });
+    w->mnuAbout_Click();
+    EXPECT_EQ(shownModal, (std::vector<std::string>{"frmTasks", "frmMonthView", "frmEditLayers", "fSHAREDAbout"}));
 
     script.answerMsgBox(platform::vbYes);
     w->mnuBackup_Click();
