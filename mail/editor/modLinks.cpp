@@ -74,6 +74,70 @@ std::vector<std::pair<int, int>> FindLinks(const QString& text) {
     return runs;
 }
 
+namespace {
+
+// Delimiters of a run, besides carriage return, line feed and the double quote.
+const QString kWebStart = QStringLiteral(" ;!'(<[");
+const QString kMailStart = QStringLiteral(" ,:;!'(<[");
+const QString kEnd = QStringLiteral(" !'>)]");
+
+bool InSet(QChar c, const QString& set) {
+    return c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QLatin1Char('"') || c == QChar::ParagraphSeparator ||
+           c == QChar::LineSeparator || set.contains(c);
+}
+
+QTextCharFormat PlainFormat(const QTextEdit* box) {
+    QTextCharFormat plain;
+    plain.setFontUnderline(false);
+    plain.setForeground(box->palette().buttonText());
+    return plain;
+}
+
+}  // namespace
+
+void MarkURL(QTextEdit* box, const QString& marker) {
+    if (!box || marker.isEmpty()) return;
+    const QString text = box->document()->toPlainText();
+    if (!text.contains(marker, Qt::CaseInsensitive)) return;
+    const bool mail = marker == QLatin1String("@");
+    const QString& startSet = mail ? kMailStart : kWebStart;
+    QTextCharFormat link;
+    link.setFontUnderline(true);
+    link.setForeground(QColor(0, 0, 255));
+    const int n = int(text.size());
+    for (int at = int(text.indexOf(marker)); at >= 0; at = int(text.indexOf(marker, at + 1))) {
+        // The format of the occurrence's first character tells whether an earlier pass marked it.
+        QTextCursor probe(box->document());
+        probe.setPosition(at + 1);
+        if (probe.charFormat().fontUnderline()) return;
+        int s = at;
+        while (s > 0 && !InSet(text[s - 1], startSet)) --s;
+        int e = s;
+        while (e < n && !InSet(text[e], kEnd)) ++e;
+        if (mail) {
+            if (!text.mid(s, e - s).contains(QLatin1Char('.'))) continue;
+        } else if (e > s && text[e - 1] == QLatin1Char(',')) {
+            --e;
+        }
+        QTextCursor c(box->document());
+        c.setPosition(s);
+        c.setPosition(e, QTextCursor::KeepAnchor);
+        c.mergeCharFormat(link);
+    }
+}
+
+void MarkLinks(QTextEdit* box) {
+    if (!box) return;
+    const int caret = box->textCursor().position();
+    QTextCursor c(box->document());
+    c.select(QTextCursor::Document);
+    c.mergeCharFormat(PlainFormat(box));
+    for (const char* marker : {"http:", "ftp:", "https:", "www.", "@"}) MarkURL(box, QString::fromLatin1(marker));
+    QTextCursor back(box->document());
+    back.setPosition(std::min(caret, box->document()->characterCount() - 1));
+    box->setTextCursor(back);
+}
+
 void UnderlineLinks(QTextEdit* box) {
     if (!box) return;
     const QTextCursor saved = box->textCursor();

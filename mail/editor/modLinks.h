@@ -18,4 +18,14 @@ std::vector<std::pair<int, int>> FindLinks(const QString& text);
 // and selection are put back where they were.
 void UnderlineLinks(QTextEdit* box);
 
+// The mail reader's marking: the whole text made plain, then the runs around the markers "http:",
+// "ftp:", "https:", "www." and "@" marked in turn (MarkURL). The caret goes back where it was, with
+// no selection.
+void MarkLinks(QTextEdit* box);
+
+// Marks the runs around each occurrence of one marker: the characters on both sides up to a run
+// delimiter. A web run loses one trailing comma; an "@" run is marked only when it holds a full
+// stop. An occurrence already underlined ends the marker's pass.
+void MarkURL(QTextEdit* box, const QString& marker);
+
 }  // namespace modLinks

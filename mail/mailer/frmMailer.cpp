@@ -129,6 +129,7 @@ frmMailer::frmMailer(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_DeleteOnClose, false);
     CreateControls();
     CreateMenus();
+    CreatePreviewMenus();
     PopupMenu = [](QMenu* menu) { menu->exec(QCursor::pos()); };
 }
 

@@ -181,7 +181,26 @@ public:
 
     // ---- preview pane (its behaviour lives in frmMailerPreview.cpp) ----
     void MessagePreview();
-    std::shared_ptr<clsMessage> PreviewedMessage;
+    // The message shown last, kept for the commands that act on it even after the list changed.
+    std::shared_ptr<clsMessage> cPreviewMessage;
+    std::string PreviewSender;   // its Sender, or its From when it has no Sender
+    std::string PreviewFrom;
+    // The texts printed on the header (two lines) and footer (one line), as shown.
+    const std::vector<std::string>& PreviewHeaderLines() const { return headerLines_; }
+    const std::string& PreviewFooterLine() const { return footerLine_; }
+    // Opens a link of the preview text: web and FTP addresses through the safe opener, mail
+    // addresses in a message window of our own; anything else is refused and logged. Returns what
+    // was done: "web", "mail" or "refused".
+    std::string OpenLink(const std::string& Link);
+    // Opens the link under a text position of the preview (a click); false when none is there.
+    bool OpenLinkAt(int position);
+    // How web addresses are handed on (the safe opener unless replaced, tests); how a mail address
+    // opens its message window (a new message window unless replaced, tests).
+    std::function<bool(const std::string&)> WebOpener;
+    std::function<void(const std::string&)> MailOpener;
+    void mnuAttach_Click(int Index);
+    void mnuSaveAttach_Click();
+    QMenu* AttachmentsMenu() const { return mnuAttachments; }
 
     // ---- server strip and reminder list ----
     QTreeWidget* ServerMailList() const { return ListServerMail; }   // filled by the scanner window
@@ -259,6 +278,14 @@ private:
     QMenu* mnuPreview = nullptr;
     QMenu* mnuServer = nullptr;
     QMenu* mnuSuggestion = nullptr;
+    QMenu* mnuAttachments = nullptr;
+    std::vector<QAction*> mnuAttach;
+    std::vector<std::string> headerLines_;
+    std::string footerLine_;
+    void CreatePreviewMenus();
+    void DrawPreviewHeader(const clsMessage& cMessage);
+    void DrawPreviewFooter(const clsMessage& cMessage);
+    void WritePreviewBody(const clsMessage& cMessage);
     std::array<QMenu*, 4> accountMenus_{};   // scan, clear junk, get mail, get mail and clear junk
     std::array<std::array<QAction*, kAccountSlots + 1>, 4> accountEntries_{};   // [menu][account 1..19]
 

@@ -1,11 +1,309 @@
-// The preview pane.
+// The preview pane: the header lines, the body with its links marked, the tags line and the
+// attachments menu of the message of the selected row, and the links the user clicks in it.
+#include <QAction>
+#include <QApplication>
+#include <QEvent>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QToolButton>
 #include <QTreeView>
 
+#include <cmath>
+#include <cstdio>
+
+#include "mail/editor/frmEmail.h"
+#include "mail/editor/modAttachmentFiles.h"
+#include "mail/editor/modLinks.h"
 #include "mail/mailer/MessageListModel.h"
 #include "mail/mailer/frmMailer.h"
+#include "mail/model/clsMessage.h"
+#include "mail/model/modLoadSaveMsg.h"
+#include "mail/model/modMime.h"
+#include "mail/model/modSubs.h"
+#include "shared/cSHAREDDelay.h"
+#include "shared/cSharedLogging.h"
+#include "shared/cSharedWWW.h"
+#include "shared/ui/PictureBox.h"
 
-// Remembers the focused row's record; showing it in the pane is the preview's own work.
+namespace {
+
+constexpr long long kLargeMessage = 100000;
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// A part's size in kilobytes to one decimal place (a half to the even digit), no trailing zero.
+std::string KiloBytes(int32_t bytes) {
+    const double tenths = std::nearbyint(double(bytes) * 10.0 / 1024.0);
+    char buf[32];
+    if (std::fmod(tenths, 10.0) == 0) std::snprintf(buf, sizeof buf, "%.0f", tenths / 10.0);
+    else std::snprintf(buf, sizeof buf, "%.1f", tenths / 10.0);
+    return buf;
+}
+
+// Prints runs of bold and plain text one after another on a picture box's surface, as lines.
+class HeaderPrinter {
+public:
+    HeaderPrinter(PictureBox* box, double left, double top) : box_(box), painter_(&box->Surface()), left_(left) {
+        painter_.setPen(box->palette().buttonText().color());
+        x_ = left;
+        y_ = top;
+    }
+    void Print(const std::string& text, bool bold) {
+        QFont f = box_->font();
+        f.setBold(bold);
+        painter_.setFont(f);
+        const QFontMetrics m(f);
+        painter_.drawText(QPointF(x_, y_ + m.ascent()), Q(text));
+        x_ += m.horizontalAdvance(Q(text));
+        lineHeight_ = std::max(lineHeight_, double(m.height()));
+        line_ += text;
+    }
+    // Ends the line; the next starts `gap` below where it would have started.
+    std::string EndLine(double gap = 0) {
+        y_ += lineHeight_ + gap;
+        x_ = left_;
+        std::string done;
+        done.swap(line_);
+        return done;
+    }
+
+private:
+    PictureBox* box_;
+    QPainter painter_;
+    double left_, x_ = 0, y_ = 0, lineHeight_ = 0;
+    std::string line_;
+};
+
+bool StartsWithNoCase(const std::string& s, const char* prefix) {
+    const size_t n = std::char_traits<char>::length(prefix);
+    if (s.size() < n) return false;
+    for (size_t i = 0; i < n; ++i)
+        if (std::tolower(static_cast<unsigned char>(s[i])) != prefix[i]) return false;
+    return true;
+}
+
+}  // namespace
+
+void frmMailer::CreatePreviewMenus() {
+    mnuAttachments = new QMenu(QStringLiteral("Attachments"), this);
+    mnuAttachments->setObjectName(QStringLiteral("mnuAttachments"));
+    QAction* first = mnuAttachments->addAction(QString());
+    first->setObjectName(QStringLiteral("mnuAttach"));
+    first->setVisible(false);
+    mnuAttach.push_back(first);
+    mnuAttachments->addSeparator()->setObjectName(QStringLiteral("mnupbaratt"));
+    QAction* save = mnuAttachments->addAction(QStringLiteral("Save"));
+    save->setObjectName(QStringLiteral("mnuSaveAttach"));
+    connect(save, &QAction::triggered, this, [this] { mnuSaveAttach_Click(); });
+    connect(first, &QAction::triggered, this, [this] { mnuAttach_Click(0); });
+    if (QAction* button = Toolbar2->findChild<QAction*>(QStringLiteral("attachments")))
+        connect(button, &QAction::triggered, this, [this] { PopupMenu(mnuAttachments); });
+    Toolbar2->hide();
+
+    WebOpener = [this](const std::string& url) { return cSharedWWW().WebSiteVisit(long(winId()), url); };
+    MailOpener = [](const std::string& address) { modEmail::NewMessage(address); };
+
+    // A click on an underlined run of the preview opens it; a drag that selects text does not.
+    class LinkClicks : public QObject {
+    public:
+        explicit LinkClicks(frmMailer* w) : QObject(w), w_(w) {}
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::MouseButtonRelease) {
+                auto* me = static_cast<QMouseEvent*>(e);
+                auto* box = qobject_cast<QTextEdit*>(o->parent());
+                if (me->button() == Qt::LeftButton && box && !box->textCursor().hasSelection())
+                    w_->OpenLinkAt(box->cursorForPosition(me->position().toPoint()).position());
+            }
+            return false;
+        }
+
+    private:
+        frmMailer* w_;
+    };
+    txtMessage->viewport()->installEventFilter(new LinkClicks(this));
+}
+
 void frmMailer::MessagePreview() {
+    auto log = [](const std::string& step) {
+        SharedLog().AddAction("Failed to " + step, "MessagePreview", "frmMailer");
+    };
+    picMailHeader->Cls();
+    picMailFooter->Cls();
+    picMailHeader->setToolTip(QString());
+    picMailFooter->setToolTip(QString());
+    headerLines_.clear();
+    footerLine_.clear();
+    txtHider->clear();
+    txtMessage->clear();
     const QModelIndex cur = ListView1->currentIndex();
-    PreviewedMessage = cur.isValid() && cur.row() < listModel_->Count() ? listModel_->RowAt(cur.row()).msg : nullptr;
+    if (listModel_->Count() == 0 || !cur.isValid() || cur.row() >= listModel_->Count() ||
+        !ListView1->selectionModel()->isSelected(cur))
+        return;
+    const MessageListModel::Row& row = listModel_->RowAt(cur.row());
+    std::string path = row.key;
+    if (row.msg && !row.msg->Filename().empty()) path = row.msg->Filename();
+    if (path.empty()) return;
+    if (QFileInfo(Q(path)).size() > kLargeMessage) {
+        txtMessage->setPlainText(QStringLiteral("Reading message ..."));
+        SharedDelay().RegularDoEvents();
+    }
+    Toolbar2->hide();
+    cPreviewMessage = modLoadSaveMsg::ReadFullMessage(path);
+    if (!cPreviewMessage) cPreviewMessage = std::make_shared<clsMessage>();
+    if (cPreviewMessage->Filename().empty()) log("read " + path);
+    PreviewFrom = cPreviewMessage->From();
+    PreviewSender = cPreviewMessage->Sender();
+    if (PreviewSender.empty()) PreviewSender = PreviewFrom;
+    for (QAction* a : mnuAttach) a->setVisible(false);
+
+    DrawPreviewHeader(*cPreviewMessage);
+    DrawPreviewFooter(*cPreviewMessage);
+    txtHider->raise();
+    txtHider->show();
+    WritePreviewBody(*cPreviewMessage);
+    txtHider->hide();
+
+    if (cPreviewMessage->HasAttachment()) {
+        size_t named = 0;
+        for (int part = 1; part <= cPreviewMessage->MimePartCount(); ++part) {
+            const clsMimeType& mime = cPreviewMessage->MimePart(part);
+            if (mime.Filename.empty()) continue;
+            ++named;
+            Toolbar2->show();
+            if (named > mnuAttach.size()) {
+                QAction* a = new QAction(mnuAttachments);
+                a->setObjectName(QStringLiteral("mnuAttach"));
+                mnuAttachments->insertAction(mnuAttachments->findChild<QAction*>(QStringLiteral("mnupbaratt")), a);
+                const int index = int(mnuAttach.size());
+                connect(a, &QAction::triggered, this, [this, index] { mnuAttach_Click(index); });
+                mnuAttach.push_back(a);
+            }
+            QAction* entry = mnuAttach[named - 1];
+            entry->setText(Q(mime.Filename + " (" + KiloBytes(mime.Size) + "kb)"));
+            entry->setData(QString::number(part));
+            entry->setVisible(true);
+        }
+    }
+    Toolbar2->adjustSize();
+    const int width = Toolbar2->sizeHint().width() + 35 / std::max(1, int(Tpp()));
+    Toolbar2->setGeometry(picMailHeader->width() - width, Toolbar2->y(), width, Toolbar2->sizeHint().height());
+    SharedDelay().RegularDoEvents();
+}
+
+void frmMailer::DrawPreviewHeader(const clsMessage& m) {
+    const double unit = 1.0 / std::max(1.0, Tpp());
+    HeaderPrinter p(picMailHeader, 50 * unit, 50 * unit);
+    const std::string from = m.From().empty() ? m.ReturnPath() : m.From();
+    p.Print("From: ", true);
+    p.Print(from, false);
+    std::string tip = "From: " + from;
+    const std::string to = m.To_Email().empty() ? m.XEnvelopeTo() : m.To_Email();
+    p.Print(" To: ", true);
+    p.Print(modSubs::ExtractEmail(to), false);
+    tip += " To: " + to;
+    if (!m.CC().empty()) {
+        p.Print(" CC: ", true);
+        p.Print(m.CC(), false);
+        tip += " Cc: " + m.CC();
+    }
+    headerLines_.push_back(p.EndLine(10 * unit));
+    p.Print("Subject: ", true);
+    p.Print(m.Subject(), false);
+    headerLines_.push_back(p.EndLine());
+    picMailHeader->setToolTip(Q(tip));
+    picMailHeader->Refresh();
+}
+
+void frmMailer::DrawPreviewFooter(const clsMessage& m) {
+    const double unit = 1.0 / std::max(1.0, Tpp());
+    HeaderPrinter p(picMailFooter, 50 * unit, 50 * unit);
+    p.Print("Tags: ", true);
+    p.Print(m.Tags().empty() ? "None" : m.Tags(), false);
+    footerLine_ = p.EndLine();
+    picMailFooter->setToolTip(m.Tags().empty() ? QStringLiteral("No tags") : Q("Tags: " + m.Tags()));
+    picMailFooter->Refresh();
+}
+
+void frmMailer::WritePreviewBody(const clsMessage& m) {
+    // Mail text is always shown as plain text: markup in a message never reaches the renderer.
+    QString text = Q(modMime::ExtractPlainMessage(m));
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    text.replace(QLatin1Char('\n'), QStringLiteral("\n  "));
+    if (text.size() > 2) {
+        for (;;) {
+            if (text.startsWith(QLatin1Char('\n'))) {
+                text.remove(0, 1);
+                continue;
+            }
+            qsizetype blanks = 0;
+            while (blanks < text.size() && text[blanks] == QLatin1Char(' ')) ++blanks;
+            text.remove(0, blanks);
+            if (!text.startsWith(QLatin1Char('\n'))) break;
+        }
+    }
+    txtMessage->setPlainText(text);
+    modLinks::MarkLinks(txtMessage);
+}
+
+bool frmMailer::OpenLinkAt(int position) {
+    QTextDocument* doc = txtMessage->document();
+    const QString text = doc->toPlainText();
+    auto underlined = [&](int pos) {
+        if (pos < 0 || pos >= text.size()) return false;
+        QTextCursor c(doc);
+        c.setPosition(pos + 1);
+        return c.charFormat().fontUnderline();
+    };
+    if (!underlined(position)) return false;
+    int s = position, e = position + 1;
+    while (underlined(s - 1)) --s;
+    while (underlined(e)) ++e;
+    OpenLink(text.mid(s, e - s).toStdString());
+    return true;
+}
+
+std::string frmMailer::OpenLink(const std::string& Link) {
+    std::string link;
+    for (char c : Link)
+        if (c != '\r' && c != '\n' && c != '\t' && c != ' ') link += c;
+    // A sentence's full stop or comma after a mail address is part of the marked run, not of it.
+    if (link.find('@') != std::string::npos)
+        while (!link.empty() && (link.back() == '.' || link.back() == ',')) link.pop_back();
+    if (StartsWithNoCase(link, "mailto:")) {
+        const std::string address = modSubs::ExtractEmail(link.substr(7));
+        if (!address.empty() && address.find('@') != std::string::npos) {
+            MailOpener(address);
+            return "mail";
+        }
+    } else if (StartsWithNoCase(link, "http://") || StartsWithNoCase(link, "https://") ||
+               StartsWithNoCase(link, "ftp://")) {
+        WebOpener(link);
+        return "web";
+    } else if (StartsWithNoCase(link, "www.")) {
+        WebOpener("http://" + link);
+        return "web";
+    } else if (link.find(':') == std::string::npos && link.find('/') == std::string::npos &&
+               link.find('@') != std::string::npos) {
+        MailOpener(modSubs::ExtractEmail(link));
+        return "mail";
+    }
+    SharedLog().AddAction("Refused to open the link \"" + Link + "\"", "OpenLink", "frmMailer");
+    return "refused";
+}
+
+void frmMailer::mnuAttach_Click(int Index) {
+    if (!cPreviewMessage || Index < 0 || size_t(Index) >= mnuAttach.size()) return;
+    QApplication::processEvents();
+    modAttachments::OpenAttachment(*cPreviewMessage, mnuAttach[size_t(Index)]->data().toString().toInt());
+}
+
+void frmMailer::mnuSaveAttach_Click() {
+    if (!cPreviewMessage) return;
+    modAttachments::SaveAllAttachments(*cPreviewMessage, true, std::string());
 }

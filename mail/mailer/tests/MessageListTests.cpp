@@ -74,8 +74,8 @@ TEST_F(MessageList, RowsCarryTheMessagesStateAndTheFilesPath) {
 
     // After a listing the newest row is selected and previewed.
     EXPECT_EQ(w->SelectedRows(), std::vector<int>{2});
-    ASSERT_TRUE(w->PreviewedMessage);
-    EXPECT_EQ(w->PreviewedMessage->Subject(), "Fresh");
+    ASSERT_TRUE(w->cPreviewMessage);
+    EXPECT_EQ(w->cPreviewMessage->Subject(), "Fresh");
     w->SelectAndPreviewSpecificMsg(9);
     EXPECT_EQ(w->SelectedRows(), std::vector<int>{2});
     w->SelectAndPreviewSpecificMsg(1);

@@ -1,0 +1,176 @@
+// The preview pane: header and tags lines with their tooltips, the attachments menu, the body text
+// with its links marked, and which links a click may open.
+#include <QAction>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QToolBar>
+
+#include "mail/editor/modLinks.h"
+#include "mail/mailer/tests/MailerTestSupport.h"
+#include "mail/model/clsMessage.h"
+
+using namespace mailer_testing;
+
+namespace {
+
+// The underlined runs of a text box, in text order.
+std::vector<std::string> Underlined(QTextEdit* box) {
+    std::vector<std::string> runs;
+    const QString text = box->toPlainText();
+    QString run;
+    for (int i = 0; i <= text.size(); ++i) {
+        bool u = false;
+        if (i < text.size()) {
+            QTextCursor c(box->document());
+            c.setPosition(i + 1);
+            u = c.charFormat().fontUnderline();
+        }
+        if (u) run += text[i];
+        else if (!run.isEmpty()) {
+            runs.push_back(run.toStdString());
+            run.clear();
+        }
+    }
+    return runs;
+}
+
+struct Preview : MailerFixture {
+    std::vector<std::string> web, mail;
+    QTextEdit* Text() { return w->findChild<QTextEdit*>("txtMessage"); }
+    QWidget* Child(const char* name) { return w->findChild<QWidget*>(name); }
+    void OpenCatching() {
+        Open();
+        w->WebOpener = [this](const std::string& u) { web.push_back(u); return true; };
+        w->MailOpener = [this](const std::string& a) { mail.push_back(a); };
+    }
+    std::vector<std::pair<std::string, std::string>> Attachments() {
+        std::vector<std::pair<std::string, std::string>> out;
+        for (QAction* a : w->AttachmentsMenu()->actions())
+            if (a->objectName() == "mnuAttach" && a->isVisible())
+                out.emplace_back(a->text().toStdString(), a->data().toString().toStdString());
+        return out;
+    }
+};
+
+std::string Multipart() {
+    const std::string b = "XyZ";
+    return "From: Ann <ann@example.org>\r\nTo: \"Bob B\" <Bob@Example.NET>\r\nCC: carl@example.com\r\n"
+           "Subject: Papers\r\nX-Receive-Date: 2025-12-09 08:00:00\r\nX-Message-Read: 1\r\n"
+           "X-Message-Tags: work,urgent\r\nMIME-Version: 1.0\r\n"
+           "Content-Type: multipart/mixed; boundary=\"" + b + "\"\r\n\r\n"
+           "--" + b + "\r\nContent-Type: text/plain\r\n\r\n"
+           "\r\n\r\n   See http://example.org/a, or www.example.com and mail me@example.org.\r\n"
+           "  indented line\r\nNot this: file:///etc/passwd\r\n"
+           "--" + b + "\r\nContent-Type: application/octet-stream; name=\"big.bin\"\r\n"
+           "Content-Disposition: attachment; filename=\"big.bin\"\r\n\r\n" + std::string(12798, 'a') + "\r\n"
+           "--" + b + "\r\nContent-Type: application/octet-stream; name=\"one.bin\"\r\n"
+           "Content-Disposition: attachment; filename=\"one.bin\"\r\n\r\n" + std::string(1022, 'b') + "\r\n"
+           "--" + b + "--\r\n";
+}
+
+}  // namespace
+
+TEST_F(Preview, ShowsHeaderTagsAttachmentsAndMarkedLinks) {
+    MakeFolders({"Inbox"});
+    WriteFile(modSubs::MessageStorePath + "/Inbox/papers.eml", Multipart());
+    OpenCatching();
+    ASSERT_TRUE(w->cPreviewMessage);
+    EXPECT_EQ(w->PreviewHeaderLines(),
+              (std::vector<std::string>{"From: Ann <ann@example.org> To: bob@example.net CC: carl@example.com",
+                                        "Subject: Papers"}));
+    EXPECT_EQ(Child("picMailHeader")->toolTip().toStdString(),
+              "From: Ann <ann@example.org> To: Bob B <Bob@Example.NET> Cc: carl@example.com");
+    EXPECT_EQ(w->PreviewFooterLine(), "Tags: work,urgent");
+    EXPECT_EQ(Child("picMailFooter")->toolTip().toStdString(), "Tags: work,urgent");
+
+    EXPECT_EQ(Attachments(), (std::vector<std::pair<std::string, std::string>>{{"big.bin (12.5kb)", "2"},
+                                                                               {"one.bin (1kb)", "3"}}));
+    EXPECT_FALSE(w->findChild<QToolBar*>("Toolbar2")->isHidden());
+
+    // The body starts at its first character; later lines gain two spaces.
+    const QString body = Text()->toPlainText();
+    EXPECT_TRUE(body.startsWith("See http://")) << body.toStdString();
+    EXPECT_TRUE(body.contains("\n    indented line")) << body.toStdString();
+    EXPECT_EQ(Underlined(Text()),
+              (std::vector<std::string>{"http://example.org/a", "www.example.com", "me@example.org."}));
+    EXPECT_FALSE(Text()->acceptRichText());
+
+    // Clicks: a web link goes to the safe opener, a mail address to a message window of our own,
+    // plain text (even a file: address) opens nothing.
+    EXPECT_TRUE(w->OpenLinkAt(int(body.indexOf("example.org/a"))));
+    EXPECT_TRUE(w->OpenLinkAt(int(body.indexOf("www."))));
+    EXPECT_TRUE(w->OpenLinkAt(int(body.indexOf("me@"))));
+    EXPECT_FALSE(w->OpenLinkAt(int(body.indexOf("passwd"))));
+    EXPECT_EQ(web, (std::vector<std::string>{"http://example.org/a", "http://www.example.com"}));
+    EXPECT_EQ(mail, (std::vector<std::string>{"me@example.org"}));
+
+    // Emptying the list blanks the pane but keeps the message for the commands.
+    w->ClearMessageList();
+    EXPECT_TRUE(Text()->toPlainText().isEmpty());
+    ASSERT_TRUE(w->cPreviewMessage);
+    EXPECT_EQ(w->cPreviewMessage->Subject(), "Papers");
+}
+
+TEST_F(Preview, FallsBackToReturnPathAndEnvelopeRecipientAndShowsNoTags) {
+    MakeFolders({"Inbox"});
+    WriteFile(modSubs::MessageStorePath + "/Inbox/bare.eml",
+              "Return-Path: <bounce@example.org>\r\nX-Envelope-To: \"Dee\" <Dee@Example.ORG>\r\n"
+              "Subject: Bare\r\nX-Receive-Date: 2025-12-09 08:00:00\r\nX-Message-Read: 1\r\n\r\nHi\r\n");
+    OpenCatching();
+    ASSERT_EQ(w->PreviewHeaderLines().size(), 2u);
+    EXPECT_EQ(w->PreviewHeaderLines()[0], "From: <bounce@example.org> To: dee@example.org");
+    EXPECT_EQ(Child("picMailHeader")->toolTip().toStdString(),
+              "From: <bounce@example.org> To: \"Dee\" <Dee@Example.ORG>");
+    EXPECT_EQ(w->PreviewFooterLine(), "Tags: None");
+    EXPECT_EQ(Child("picMailFooter")->toolTip().toStdString(), "No tags");
+    EXPECT_TRUE(Attachments().empty());
+    EXPECT_TRUE(w->findChild<QToolBar*>("Toolbar2")->isHidden());
+}
+
+TEST_F(Preview, OpensOnlyWebAndMailLinks) {
+    OpenCatching();
+    struct Case {
+        const char* link;
+        const char* outcome;
+    };
+    const Case cases[] = {
+        {"http://example.org/x", "web"},       {"HTTPS://example.org", "web"},   {"ftp://files.example.org", "web"},
+        {"www.example.org", "web"},            {"mailto:Ann@Example.org", "mail"}, {"ann@example.org", "mail"},
+        {"file:///etc/passwd", "refused"},     {"/etc/passwd", "refused"},       {"javascript:alert(1)", "refused"},
+        {"smb://host/share", "refused"},       {"C:\\Windows\\x.exe", "refused"}, {"mailto:", "refused"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(w->OpenLink(c.link), c.outcome) << c.link;
+    EXPECT_EQ(web, (std::vector<std::string>{"http://example.org/x", "HTTPS://example.org", "ftp://files.example.org",
+                                             "http://www.example.org"}));
+    EXPECT_EQ(mail, (std::vector<std::string>{"ann@example.org", "ann@example.org"}));
+}
+
+TEST(LinkMarking, MarksRunsAroundEachMarker) {
+    testing_support::App();
+    struct Case {
+        const char* text;
+        std::vector<std::string> marked;
+    };
+    const Case cases[] = {
+        {"see http://a.org/x, then", {"http://a.org/x"}},
+        {"two http://a.org/x,, commas", {"http://a.org/x,"}},
+        {"(http://a.org) and <http://b.org>", {"http://a.org", "http://b.org"}},
+        {"http://www.a.org then www.b.org", {"http://www.a.org"}},
+        {"HTTP://A.ORG only", {}},
+        {"write mailto:ann@x.org, or bob@host", {"ann@x.org,"}},
+        {"secure https://s.org and sftp://f.org", {"https://s.org", "sftp://f.org"}},
+    };
+    QTextEdit box;
+    for (const Case& c : cases) {
+        box.setPlainText(QString::fromUtf8(c.text));
+        QTextCursor caret(box.document());
+        caret.setPosition(3);
+        box.setTextCursor(caret);
+        modLinks::MarkLinks(&box);
+        modLinks::MarkLinks(&box);   // marking again gives the same runs
+        EXPECT_EQ(Underlined(&box), c.marked) << c.text;
+        EXPECT_EQ(box.textCursor().position(), 3) << c.text;
+        EXPECT_FALSE(box.textCursor().hasSelection());
+    }
+}
