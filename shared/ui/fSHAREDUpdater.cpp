@@ -128,6 +128,7 @@ fSHAREDUpdater::fSHAREDUpdater(cSHAREDSettings& settings, QWidget* parent)
     grid->addWidget(lblProgram, 0, 1);
     grid->addWidget(Label3, 1, 0);
     grid->addWidget(lblUpdate, 1, 1);
+    grid->setColumnStretch(1, 1);
     picStatus = new PictureBox(Frame1);
     picStatus->setObjectName("picStatus");
     picStatus->setMinimumHeight(22);
