@@ -3,6 +3,12 @@
 #include "mail/editor/frmContact.h"
 #include "mail/editor/frmContacts.h"
 
+#include <memory>
+
+#include "mail/editor/EditorServices.h"
+#include "mail/editor/clsContacts.h"
+#include "mail/model/modSubs.h"
+
 namespace modContacts {
 
 frmContacts& ContactsWindow() {
@@ -33,6 +39,20 @@ void AddContact() {
 void EditContact(const std::string& Key) {
     frmContact dlg;
     dlg.EditContact(Key);
+}
+
+void AddSenderToContacts(const std::string& fromText) {
+    const std::string name = modSubs::ExtractName(fromText);
+    const std::string email = modSubs::ExtractEmail(fromText);
+    clsContacts& book = editor_services::AddressBook();
+    if (!book.ContactExists(name, email)) {
+        auto contact = std::make_shared<clsContact>();
+        contact->strName = name;
+        contact->strEmail = email;
+        book.UpdateContact(contact);
+        book.SaveContacts();
+    }
+    EditContact(name + email);
 }
 
 }  // namespace modContacts

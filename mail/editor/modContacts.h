@@ -13,6 +13,10 @@ void ViewContacts();
 void SelectContact(std::string& email, std::string& name, std::string& key, std::string& list);
 void AddContact();
 void EditContact(const std::string& Key);
+// The mailer's "add sender to contacts": the contact dialog for the sender's entry. An entry that
+// is already in the book opens as it stands (nothing of it is lost); otherwise a new entry with the
+// sender's name and address is stored first.
+void AddSenderToContacts(const std::string& fromText);
 
 // The one contacts window of the run (created on first use).
 frmContacts& ContactsWindow();

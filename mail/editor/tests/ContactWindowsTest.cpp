@@ -212,3 +212,24 @@ TEST_F(ContactWindows, ContactDialogKeepsEveryFieldAndMovesTheEntryToItsNewKey) 
     EXPECT_TRUE(book->ContactExists("Bob", "bob@x.example"));
     EXPECT_EQ(book->Count(), 4);
 }
+
+TEST_F(ContactWindows, AddingAKnownSenderOpensTheEntryAsItStands) {
+    book->ContactByKey("Annann@x.example")->strMobile = "0400 1";
+    WhenShown<frmContact>([](frmContact& d) {
+        EXPECT_EQ(d.Box("txtMobile")->text(), "0400 1");
+        Click(d, "cmdSave");
+    });
+    modContacts::AddSenderToContacts("\"Ann\" <ANN@x.example>");
+    EXPECT_EQ(book->Count(), 3);
+    EXPECT_EQ(book->ContactByKey("Annann@x.example")->strMobile, "0400 1");
+    EXPECT_EQ(book->ContactByKey("Annann@x.example")->strTags, "golf,work");
+
+    // A new sender is stored with name and address, then shown.
+    WhenShown<frmContact>([](frmContact& d) {
+        EXPECT_EQ(d.Box("txtName")->text(), "Dora");
+        EXPECT_EQ(d.Box("txtEmail")->text(), "dora@x.example");
+        Click(d, "cmdCancel");
+    });
+    modContacts::AddSenderToContacts("Dora <dora@x.example>");
+    EXPECT_TRUE(book->ContactExists("Dora", "dora@x.example"));
+}
