@@ -33,6 +33,7 @@
 #include "mail/model/modSubs.h"
 #include "mail/settings/SettingsAccess.h"
 #include "mail/transport/frmGetMail.h"
+#include "mail/transport/tests/StoreAsScanner.h"
 #include "platform/ProgramFolder.h"
 #include "shared/cSHAREDSettings.h"
 #include "shared/cSharedFileSubs.h"
@@ -270,18 +271,7 @@ void BM_WholePath(benchmark::State& state) {
     setup.client->setFilterSets(setup.serverSet.get(), setup.localSet.get());
     // The scanner window's storing: the folder the filters chose, the shared naming routine, the
     // message file, the folder's tag files.
-    auto store = [](clsMessage& m) {
-        const std::string target =
-            m.DestFolder().empty() ? modSubs::InboxPath : modSubs::MessageStorePath + m.DestFolder();
-        SharedFiles().MkMissingDir(target);
-        std::string base = m.Subject();
-        if (base.size() > 50) base = base.substr(0, 35);
-        m.setFilename(modSubs::GetUnusedFilename(m.Read(), target, base, ".eml"));
-        if (!modLoadSaveMsg::SaveMessage(m)) return false;
-        modMailSubs::AddToUnreadTag(target, 0);
-        modMailSubs::AddToLastMessageTag(target, m);
-        return true;
-    };
+    auto store = [](clsMessage& m) { return !pop3_test::StoreAsScanner(m).empty(); };
     long long received = 0;
     long downloads = 0;
     QElapsedTimer timer;

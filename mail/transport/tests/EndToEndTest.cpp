@@ -21,6 +21,7 @@
 #include "mail/transport/SmtpText.h"
 #include "mail/transport/frmSendMailWrapperNew.h"
 #include "mail/transport/tests/Pop3TestSupport.h"
+#include "mail/transport/tests/StoreAsScanner.h"
 #include "mail/transport/tests/TransportTestSupport.h"
 #include "platform/Dialogs.h"
 #include "shared/cSharedFileSubs.h"
@@ -140,15 +141,8 @@ struct Owner {
     std::map<std::string, std::string> fileOf;     // Message-ID -> file
 
     bool Store(clsMessage& m) {
-        const std::string target =
-            m.DestFolder().empty() ? modSubs::InboxPath : modSubs::MessageStorePath + m.DestFolder();
-        SharedFiles().MkMissingDir(target);
-        std::string base = m.Subject();
-        if (base.size() > 50) base = base.substr(0, 35);
-        m.setFilename(modSubs::GetUnusedFilename(m.Read(), target, base, ".eml"));
-        if (!modLoadSaveMsg::SaveMessage(m)) return false;
-        modMailSubs::AddToUnreadTag(target, 0);
-        modMailSubs::AddToLastMessageTag(target, m);
+        const std::string target = pop3_test::StoreAsScanner(m);
+        if (target.empty()) return false;
         folderOf[m.MessageID()] = target;
         fileOf[m.MessageID()] = m.Filename();
         return true;
