@@ -130,6 +130,7 @@ frmMailer::frmMailer(QWidget* parent) : QWidget(parent) {
     CreateControls();
     CreateMenus();
     CreatePreviewMenus();
+    CreateCommands();
     PopupMenu = [](QMenu* menu) { menu->exec(QCursor::pos()); };
 }
 

@@ -202,6 +202,12 @@ public:
     void mnuSaveAttach_Click();
     QMenu* AttachmentsMenu() const { return mnuAttachments; }
 
+    // ---- commands of the toolbars and keys (frmMailerCommands.cpp) ----
+    void Toolbar1_ButtonClick(const std::string& key);
+    void Toolbar1_ButtonMenuClick(const std::string& parentKey, const std::string& entryKey);
+    // The message window opened last from this window; its replied marks reach this window.
+    QWidget* LastMessageWindow() const { return fEmail_; }
+
     // ---- server strip and reminder list ----
     QTreeWidget* ServerMailList() const { return ListServerMail; }   // filled by the scanner window
     QTreeWidget* EventsList() const { return ListEvents; }
@@ -283,6 +289,9 @@ private:
     std::vector<std::string> headerLines_;
     std::string footerLine_;
     void CreatePreviewMenus();
+    void CreateCommands();
+    void OpenMessageWindow(QWidget* window);
+    QWidget* fEmail_ = nullptr;
     void DrawPreviewHeader(const clsMessage& cMessage);
     void DrawPreviewFooter(const clsMessage& cMessage);
     void WritePreviewBody(const clsMessage& cMessage);
