@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+
+#include "mail/model/StoreSettings.h"
+#include "mail/model/modSubs.h"
+#include "mail/settings/SettingsAccess.h"
+#include "mail/settings/frmImportMail.h"
+#include "shared/cSHAREDSettings.h"
+#include "testing/TempFolder.h"
+
+using testing_support::TempFolder;
+
+namespace {
+
+void EnsureApp() {
+    static int argc = 1;
+    static char name[] = "ImportMailTest";
+    static char* argv[] = {name, nullptr};
+    if (!QApplication::instance()) new QApplication(argc, argv);
+}
+
+// A store in a fresh program folder with its paths settings installed.
+struct StoreFixture : ::testing::Test {
+    TempFolder program{true};
+    cSHAREDSettings main, paths;
+    void SetUp() override {
+        EnsureApp();
+        store_settings::SetPathsStore(&paths);
+        store_settings::SetMainStore(&main);
+        modSubs::ReadMessageFolder();
+    }
+    void TearDown() override {
+        store_settings::SetPathsStore(nullptr);
+        store_settings::SetMainStore(nullptr);
+    }
+    std::string imported() const { return mail_import::ImportedFolder(modSubs::MessageStorePath); }
+    // Name -> bytes of every file in the Imported folder.
+    std::map<std::string, std::string> importedFiles() const {
+        std::map<std::string, std::string> out;
+        QDir dir(QString::fromStdString(imported()));
+        for (const QString& f : dir.entryList(QDir::Files))
+            out[f.toStdString()] = TempFolder::read(imported() + "/" + f.toStdString());
+        return out;
+    }
+};
+
+const std::string kUnreadForeign = "From: a@example.org\r\nSubject: foreign\r\n\r\nbody one\r\n";
+const std::string kReadOwn = "From: b@example.org\r\nSubject: read\r\nX-Message-Read: 1\r\n\r\nbody two\r\n";
+const std::string kUnreadOwn = "From: c@example.org\r\nSubject: unread\r\nX-Message-Read: 0\r\n\r\nbody three\r\n";
+const std::string kNested = "From: d@example.org\r\nSubject: nested\r\n\r\nbody four\r\n";
+
+// The source tree: a.eml at the top and in a sub-folder (a name clash), a read message, an unread
+// one of the store's own, a text file that is not a message.
+void WriteSourceTree(const TempFolder& src) {
+    src.write("a.eml", kUnreadForeign);
+    src.write("Read.EML", kReadOwn);
+    src.write("unread.eml", kUnreadOwn);
+    src.write("notes.txt", "not a message");
+    src.write("sub/deeper/a.eml", kNested);
+}
+
+TEST_F(StoreFixture, ImportsTreeUnreadOnlyWithoutReplacingAnything) {
+    TempFolder src;
+    WriteSourceTree(src);
+    // A message already in the store under a name the import brings again.
+    const std::string existing = "From: old@example.org\r\nSubject: keep me\r\n\r\nold\r\n";
+    {
+        QFile f(QString::fromStdString(imported() + "/unread.eml"));
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(imported())));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(existing.data(), qint64(existing.size()));
+    }
+
+    struct Case {
+        const char* name;
+        bool subfolders, unreadOnly;
+        std::map<std::string, std::string> expect;  // new files added to Imported this run
+    };
+    // Each case runs against the Imported folder as the previous one left it.
+    const Case cases[] = {
+        {"top folder, unread only", false, true,
+         {{"a.eml", kUnreadForeign}, {"unread (2).eml", kUnreadOwn}}},
+        {"tree, unread only: the nested a.eml gets a name of its own", true, true,
+         {{"a (2).eml", kUnreadForeign}, {"unread (3).eml", kUnreadOwn}, {"a (3).eml", kNested}}},
+        {"top folder, everything: the read message comes too", false, false,
+         {{"a (4).eml", kUnreadForeign}, {"Read.EML", kReadOwn}, {"unread (4).eml", kUnreadOwn}}},
+    };
+    auto before = importedFiles();
+    ASSERT_EQ(before.size(), 1u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mail_import::Options o{src.path(), modSubs::MessageStorePath, c.subfolders, c.unreadOnly};
+        mail_import::Outcome out = mail_import::ImportMail(o);
+        EXPECT_EQ(out.Failed, 0);
+        EXPECT_EQ(out.Copied, long(c.expect.size()));
+        auto after = importedFiles();
+        // Nothing that was there before changed.
+        for (auto& [name, bytes] : before) EXPECT_EQ(after[name], bytes) << name;
+        std::map<std::string, std::string> added;
+        for (auto& [name, bytes] : after)
+            if (!before.count(name)) added[name] = bytes;
+        // The nested a.eml and the top one are copied in listing order; compare as a multiset of
+        // contents where the order between the two is not fixed.
+        if (c.subfolders) {
+            ASSERT_EQ(added.size(), c.expect.size());
+            std::multiset<std::string> got, want;
+            for (auto& [n, b] : added) got.insert(b);
+            for (auto& [n, b] : c.expect) want.insert(b);
+            EXPECT_EQ(got, want);
+            for (auto& [n, b] : c.expect) EXPECT_TRUE(added.count(n)) << n;
+        } else {
+            EXPECT_EQ(added, c.expect);
+        }
+        before = after;
+    }
+    EXPECT_EQ(before["unread.eml"], existing);
+    EXPECT_FALSE(before.count("notes.txt"));
+}
+
+TEST_F(StoreFixture, MissingOrEmptySourceOnlyCreatesTarget) {
+    for (const std::string source : {std::string(), program.path() + "/no such folder"}) {
+        SCOPED_TRACE(source);
+        QDir(QString::fromStdString(imported())).removeRecursively();
+        mail_import::Outcome out = mail_import::ImportMail({source, modSubs::MessageStorePath, true, true});
+        EXPECT_EQ(out.Listed, 0);
+        EXPECT_EQ(out.Copied, 0);
+        EXPECT_TRUE(QDir(QString::fromStdString(imported())).exists());
+    }
+}
+
+TEST_F(StoreFixture, WindowImportsSignalsAndRemembersSource) {
+    TempFolder src;
+    WriteSourceTree(src);
+    keys::Set(paths, keys::ImportMailStore, Variant(src.path()));
+    long signalled = -1;
+    {
+        frmImportMail w;
+        EXPECT_EQ(w.windowTitle(), "Import Mail");
+        EXPECT_EQ(w.lblMessageStore->text().toStdString(), src.path());
+        EXPECT_FALSE(w.chkSubfolders->isChecked());
+        EXPECT_TRUE(w.chkUnreadOnly->isChecked());
+        EXPECT_FALSE(w.Cancelled);
+        QObject::connect(&w, &frmImportMail::MailImported, [&](long n) { signalled = n; });
+        w.chkSubfolders->setChecked(true);
+        w.cmdImport->click();
+        EXPECT_EQ(signalled, 3);
+        EXPECT_TRUE(w.CopiedAny);
+        EXPECT_FALSE(w.Cancelled);  // the import never touches it
+
+        // A second run over a source with nothing new: no signal.
+        signalled = -1;
+        w.lblMessageStore->setText(QString::fromStdString(program.path() + "/empty"));
+        w.cmdImport->click();
+        EXPECT_EQ(signalled, -1);
+        EXPECT_EQ(w.LastOutcome.Copied, 0);
+
+        w.show();
+        w.cmdExit->click();
+        EXPECT_TRUE(w.Cancelled);
+        EXPECT_FALSE(w.isVisible());
+    }
+    // Unloading keeps the label's folder in the paths settings.
+    EXPECT_EQ(keys::GetText(paths, keys::ImportMailStore).value(), program.path() + "/empty");
+    EXPECT_EQ(importedFiles().size(), 3u);
+
+    frmImportMail closed;
+    closed.show();
+    closed.close();
+    EXPECT_TRUE(closed.Cancelled);
+}
+
+}  // namespace
