@@ -392,6 +392,7 @@ void frmMain::Startup() {
             Action("Loading filters form");
             serverFilters_ = std::make_unique<frmFilters>(modSubs::FilterFolderPath);
             localFilters_ = std::make_unique<frmFilters>(modSubs::FilterFolderPath);
+            filterSetFolder_ = modSubs::FilterFolderPath;
             for (frmFilters* set : {serverFilters_.get(), localFilters_.get()}) {
                 set->setMainSettings(mainSettings_.get());
                 set->setClassifier(classifier_.get());

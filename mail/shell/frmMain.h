@@ -226,8 +226,50 @@ public:
     // Commands and settings (frmMainCommands.cpp)
     // =============================================================================================
     void ReadSettings();
+    // The settings window, then what it changed applied to the running program.
+    void ShowSettings();
     void toolbar1_buttonclick(const std::string& key);
-    void ConnectTray();   // the tray icon's mouse actions and the quit entries
+    // A click on an entry of a button's drop-down menu.
+    void Toolbar1_ButtonMenuClick(const std::string& parentKey, QAction* entry);
+    // Fixed slots per account (0 to 19) in the toolbar's drop-down menus and the tray's submenu;
+    // slots are hidden, never removed, so position and tag keep naming the account.
+    void SetupAccountMenus(QToolBar* tb);
+    void DownloadMail(bool DeleteSpam);
+    void DownloadFromAccount(bool DeleteSpam, int AccountNum);
+    void UploadMail();
+    void ConnectTray();   // the tray icon's mouse actions and its menu
+    void ConnectCommands();   // the drop-down menus of the toolbar and the help menu
+    // The spam classifier and both filter sets follow the folders the settings window set.
+    void ReloadSpamSettingsAndFilters();
+    // A mail run (delete junk, one account, which, download, delete everything); the run control
+    // takes it. Tests watch the requests through SetRunObserver.
+    void StartRun(bool DeleteSpam, bool Specific, int AccountNum, bool Download, bool DeleteAll);
+    using RunObserver = std::function<void(bool DeleteSpam, bool Specific, int AccountNum, bool Download, bool DeleteAll)>;
+    static void SetRunObserver(RunObserver observer);
+
+    // =============================================================================================
+    // Tray icon and its menu (frmMainTray.cpp)
+    // =============================================================================================
+    void LocalChangeTrayIcon();   // the tip from the first account with a reply address
+    std::string TrayTipText() const;
+    void SwapTrayIcon();          // one flash tick: only while the window is visible
+    void ShowTrayError();
+    void RestoreFromTray();       // brings back the mailer window when loaded, else this one
+    // A mouse message on the icon, as the notification area numbers them.
+    void TrayMouseMessage(int message);
+    void BuildTrayMenu();
+    QAction* mnuShow = nullptr;
+    QAction* mnuScan = nullptr;
+    QAction* mnuSilent = nullptr;
+    QAction* mnuDismiss = nullptr;
+
+    // =============================================================================================
+    // One-time hints (frmMainHints.cpp)
+    // =============================================================================================
+    void ShowMailerHint();
+    void ShowScannerHint();
+    void ShowBayesHint();
+    void ShowTrayNotice();
 
     // =============================================================================================
     // Filter editors and spam settings (frmMainFilters.cpp)
@@ -266,6 +308,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
     void EditFilterSet(bool local);   // shows one filter set's editor modally
@@ -323,4 +366,14 @@ private:
     bool placed_ = false;          // the window has its saved size: storing it back is right
     std::map<std::string, QToolButton*> buttons_;
     std::map<std::string, QAction*> buttonActions_;
+    // ---- commands (frmMainCommands.cpp) ----
+    void StopAutoCheck();     // the automatic check's countdown stops
+    void ResumeAutoCheck();   // and starts again
+    long TrayMessageCount() const;   // good headers of the last run, as the tray tip counts them
+    void ShowHelpMenuEntry();
+    void ShowAboutWindow();
+    void ConfirmDeleteAll(int account);
+    void Reinforce();
+    void CheckForUpdateNow();
+    std::string filterSetFolder_;   // the folder the two filter sets were made for
 };

@@ -1,5 +1,5 @@
-// The scanner window's filter commands: the "Edit Filters" button opens the spam settings window,
-// its menu entries open the server and the local filter editors.
+// The scanner window's filter commands: the "Edit Filters" button's menu entries open the server and
+// the local filter editors (the button itself is a toolbar command).
 #include <QAction>
 #include <QMenu>
 #include <QToolButton>
@@ -12,7 +12,6 @@
 void frmMain::ConnectFilterCommands() {
     QToolButton* button = ToolbarButton("filters");
     if (!button) return;
-    connect(button, &QToolButton::clicked, this, [this] { ShowBayes(); });
     if (QMenu* menu = button->menu()) {
         for (QAction* entry : menu->actions()) {
             const QString key = entry->property("Key").toString();

@@ -218,6 +218,7 @@ void frmMain::BuildMenus() {
     mnuServerList = new QMenu(this);
     mnuServerList->setObjectName("mnuServerList");
     ConnectTray();
+    ConnectCommands();
     ConnectFilterCommands();
 }
 

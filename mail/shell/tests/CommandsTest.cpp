@@ -1,0 +1,416 @@
+// The scanner window's commands: toolbar buttons and their menus, the keys, the per-account slots,
+// the tray menu and icon, the one-time hints, and settings changes reaching the running program.
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <tuple>
+
+#include "mail/settings/frmSettings.h"
+#include "mail/shell/tests/ShellTestSupport.h"
+#include "shared/cSHAREDSettings.h"
+#include "shared/ui/cSharedGraphicsAPI.h"
+#include "shared/ui/fSHAREDAbout.h"
+#include "testing/FileFaults.h"
+
+using shell_test::ShellFolder;
+
+namespace {
+
+using RunCall = std::tuple<bool, bool, int, bool, bool>;   // DeleteSpam, Specific, AccountNum, Download, DeleteAll
+
+class Commands : public ::testing::Test {
+protected:
+    void SetUp() override {
+        frmMain::SetRunObserver([this](bool d, bool s, int n, bool dl, bool all) { runs.emplace_back(d, s, n, dl, all); });
+    }
+    void TearDown() override { frmMain::SetRunObserver(nullptr); }
+
+    // A started program with the given settings lines (the scanner window comes first).
+    frmMain& Start(std::vector<std::string> lines) {
+        lines.push_back("ShowScannerFirst,1");
+        f.Settings("Corvex.ini", lines);
+        frmMain& main = f.Start();
+        EXPECT_TRUE(main.StartupComplete());
+        runs.clear();
+        return main;
+    }
+    frmMain& StartWithAccount5() {
+        return Start({"SERVER5,pop.five.test", "UNAME5,five", "TITLE5,Five", "REPLYADDRESS5,me@five.test"});
+    }
+
+    QMenu* MenuOf(frmMain& main, const char* key) { return main.ToolbarButton(key)->menu(); }
+    QAction* Entry(frmMain& main, const char* key, int position) {
+        return MenuOf(main, key)->actions().at(position - 1);
+    }
+    std::vector<int> VisiblePositions(frmMain& main, const char* key) {
+        std::vector<int> out;
+        const auto entries = MenuOf(main, key)->actions();
+        for (int i = 0; i < entries.size(); ++i)
+            if (entries[i]->isVisible()) out.push_back(i + 1);
+        return out;
+    }
+    void Key(frmMain& main, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QKeyEvent release(QEvent::KeyRelease, key, mods);
+        QApplication::sendEvent(&main, &release);
+    }
+
+    ShellFolder f;
+    std::vector<RunCall> runs;
+};
+
+// Runs `drive` on the modal window of type W once it shows.
+template <class W>
+void WhenShown(std::function<void(W&)> drive, int triesLeft = 300) {
+    QTimer::singleShot(0, [drive, triesLeft] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* win = qobject_cast<W*>(w); win && win->isVisible()) {
+                drive(*win);
+                return;
+            }
+        if (triesLeft > 0) WhenShown<W>(drive, triesLeft - 1);
+        else ADD_FAILURE() << "the window was not shown";
+    });
+}
+
+}  // namespace
+
+TEST_F(Commands, AccountSlotsAreFixedByNumberAndOnlyConfiguredAccountsShow) {
+    frmMain& main = Start({"SERVER5,pop.five.test", "UNAME5,five", "TITLE5,Five", "UNAME7,   ", "TITLE7,Blank"});
+    EXPECT_EQ(VisiblePositions(main, "scan"), std::vector<int>{6});
+    EXPECT_EQ(VisiblePositions(main, "sendrcvdel"), std::vector<int>{6});
+    EXPECT_EQ(VisiblePositions(main, "upanddown"), (std::vector<int>{1, 2, 3, 9}));
+    EXPECT_EQ(VisiblePositions(main, "delete"), (std::vector<int>{6, 21, 27}));
+    EXPECT_EQ(Entry(main, "scan", 6)->text(), "Scan: Five");
+    EXPECT_EQ(Entry(main, "delete", 6)->text(), "Scan and Delete: Five");
+    EXPECT_EQ(Entry(main, "sendrcvdel", 6)->text(), "Download Mail and Delete Spam: Five");
+    EXPECT_EQ(Entry(main, "upanddown", 9)->text(), "Download Mail from Five");
+    EXPECT_EQ(Entry(main, "upanddown", 9)->property("Key").toString(), "DLM5");
+    EXPECT_EQ(Entry(main, "delete", 27)->text(), "Delete ALL from: Five");
+    EXPECT_EQ(Entry(main, "delete", 27)->property("Key").toString(), "DELALL5");
+    EXPECT_EQ(Entry(main, "delete", 27)->property("Tag").toInt(), 5);
+    EXPECT_FALSE(Entry(main, "delete", 21)->isEnabled());
+    EXPECT_EQ(Entry(main, "delete", 21)->text(), "----");
+    EXPECT_TRUE(main.mnuScanAccount->menuAction()->isVisible());
+    ASSERT_EQ(main.mnuScanAcc.size(), 20u);
+    EXPECT_TRUE(main.mnuScanAcc[5]->isVisible());
+    EXPECT_FALSE(main.mnuScanAcc[7]->isVisible());   // a user name of blanks is no account
+    EXPECT_EQ(main.mnuScanAcc[0]->text(), "Account 1");
+    EXPECT_EQ(main.mnuScanAcc[19]->text(), "Account 20");
+
+    // Applying again rewrites the slots without adding any; a cleared account drops out.
+    main.MainSettings().sSet("UNAME5", "");
+    main.ReadSettings();
+    main.ReadSettings();
+    for (auto [key, total] : {std::pair{"scan", 20}, {"delete", 42}, {"sendrcvdel", 20}, {"upanddown", 42}})
+        EXPECT_EQ(MenuOf(main, key)->actions().size(), total) << key;
+    EXPECT_TRUE(VisiblePositions(main, "scan").empty());
+    EXPECT_EQ(VisiblePositions(main, "delete"), std::vector<int>{21});
+    EXPECT_EQ(VisiblePositions(main, "upanddown"), (std::vector<int>{1, 2, 3}));
+    EXPECT_FALSE(main.mnuScanAccount->menuAction()->isVisible());
+    EXPECT_EQ(main.mnuScanAcc.size(), 20u);
+}
+
+TEST_F(Commands, ToolbarMailButtonsStartTheirRunOrStopTheRunningOne) {
+    frmMain& main = StartWithAccount5();
+    struct Case {
+        const char* button;
+        RunCall run;
+        bool uploads;
+    };
+    for (const Case& c : {Case{"scan", {false, false, 0, false, false}, false},
+                          Case{"delete", {true, false, 0, false, false}, false},
+                          Case{"upanddown", {false, false, 0, true, false}, true},
+                          Case{"sendrcvdel", {true, false, 0, true, false}, true}}) {
+        SCOPED_TRACE(c.button);
+        runs.clear();
+        main.Sending = false;
+        main.ToolbarButton(c.button)->click();
+        EXPECT_EQ(runs, std::vector<RunCall>{c.run});
+        EXPECT_EQ(main.Sending, c.uploads);
+
+        // During a run the same button stops it and starts nothing.
+        runs.clear();
+        main.Checking = true;
+        main.ToolbarButton(c.button)->click();
+        EXPECT_TRUE(runs.empty());
+        main.Checking = false;
+    }
+}
+
+TEST_F(Commands, ButtonMenuEntriesMapBackToTheirAccount) {
+    frmMain& main = StartWithAccount5();
+    struct Case {
+        const char* button;
+        int position;
+        RunCall run;
+    };
+    for (const Case& c : {Case{"scan", 6, {false, true, 5, false, false}},
+                          Case{"sendrcvdel", 6, {true, true, 5, true, false}},
+                          Case{"delete", 6, {true, true, 5, false, false}},
+                          Case{"upanddown", 9, {false, true, 5, true, false}},
+                          Case{"upanddown", 2, {false, false, 0, true, false}}}) {
+        SCOPED_TRACE(std::string(c.button) + " " + std::to_string(c.position));
+        runs.clear();
+        Entry(main, c.button, c.position)->trigger();
+        EXPECT_EQ(runs, std::vector<RunCall>{c.run});
+        // Nothing while a run goes on.
+        runs.clear();
+        main.Checking = true;
+        Entry(main, c.button, c.position)->trigger();
+        EXPECT_TRUE(runs.empty());
+        main.Checking = false;
+    }
+    main.Sending = false;
+    Entry(main, "upanddown", 1)->trigger();   // Send Outbound Mail
+    EXPECT_TRUE(main.Sending);
+}
+
+TEST_F(Commands, DeleteAllAsksByNameAndServerAndRunsOnlyOnYes) {
+    frmMain& main = Start({"SERVER0,pop.zero.test", "UNAME0,zero", "SERVER5,pop.five.test", "UNAME5,five",
+                           "TITLE5,Five"});
+    f.dialogs.answerMsgBox(platform::vbNo);
+    Entry(main, "delete", 27)->trigger();
+    EXPECT_TRUE(runs.empty());
+    f.dialogs.answerMsgBox(platform::vbYes);
+    Entry(main, "delete", 22)->trigger();   // account 0 without a title
+    EXPECT_EQ(runs, (std::vector<RunCall>{{false, true, 0, false, true}}));
+    EXPECT_EQ(f.dialogs.prompts(),
+              (std::vector<std::string>{
+                  "You're about to erase all mail, good and bad, from server\r\n'Five' (pop.five.test)\r\n"
+                  "Are you absolutely certain you want to do this?",
+                  "You're about to erase all mail, good and bad, from server\r\n'Account 1' (pop.zero.test)\r\n"
+                  "Are you absolutely certain you want to do this?"}));
+}
+
+TEST_F(Commands, FunctionKeysRunWhenIdleAndCtrlAddsJunkDeletion) {
+    frmMain& main = StartWithAccount5();
+    main.Sending = false;
+    Key(main, Qt::Key_F2);
+    Key(main, Qt::Key_F2, Qt::ControlModifier);
+    Key(main, Qt::Key_F5);
+    Key(main, Qt::Key_F5, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(runs, (std::vector<RunCall>{{false, false, 0, true, false},
+                                      {true, false, 0, true, false},
+                                      {false, false, 0, false, false},
+                                      {true, false, 0, false, false}}));
+    EXPECT_FALSE(main.Sending);   // F2 downloads without uploading
+    Key(main, Qt::Key_F3);
+    EXPECT_TRUE(main.Sending);
+
+    runs.clear();
+    main.Sending = false;
+    main.Checking = true;
+    for (int key : {Qt::Key_F2, Qt::Key_F3, Qt::Key_F5}) Key(main, key);
+    EXPECT_TRUE(runs.empty());
+    EXPECT_FALSE(main.Sending);
+    // Ctrl+Space switches windows even during a run.
+    main.show();
+    Key(main, Qt::Key_Space, Qt::ControlModifier);
+    EXPECT_TRUE(main.IsMailerVisible());
+    main.Checking = false;
+}
+
+TEST_F(Commands, CloseHidesToTheTrayWithItsNoticeUntilSilenced) {
+    frmMain& main = StartWithAccount5();
+    main.show();
+    platform::DialogAnswer tick;
+    tick.fields["chkDontShowAgain"] = "1";
+    f.dialogs.answer("frmSystrayNotice", tick);
+    main.ToolbarButton("close")->click();
+    EXPECT_FALSE(main.isVisible());
+    EXPECT_FALSE(f.ended.has_value());
+    EXPECT_EQ(main.MainSettings().sGet("MainWindowState", 9).toLong(), 0);
+    EXPECT_TRUE(main.MainSettings().sGet("DontShowSystrayWarning", false).toBool());
+
+    main.show();
+    main.ToolbarButton("close")->click();
+    EXPECT_EQ(f.dialogs.prompts("frmSystrayNotice").size(), 1u);   // silenced: not asked again
+    EXPECT_FALSE(main.isVisible());
+
+    // The close button's menu entry quits.
+    Entry(main, "close", 1)->trigger();
+    EXPECT_TRUE(f.ended.has_value());
+}
+
+TEST_F(Commands, HintsShowUntilTheirOwnBoxIsTicked) {
+    frmMain& main = Start({"SERVER0,pop.zero.test", "UNAME0,zero", "SKIPHINT_ScannerWindow,True",
+                           "SKIPHINT_MailerWindow,False"});
+    main.ShowScannerHint();
+    EXPECT_TRUE(f.dialogs.prompts("frmHint").empty());
+
+    main.ShowMailerHint();   // a stored False shows like a missing key
+    main.ShowBayesHint();    // unticked: nothing stored, shows again
+    main.ShowBayesHint();
+    platform::DialogAnswer tick;
+    tick.fields["chkDontShowAgain"] = "1";
+    f.dialogs.answer("frmHint", tick);
+    main.ShowBayesHint();
+    main.ShowBayesHint();
+    const auto shown = f.dialogs.prompts("frmHint");
+    ASSERT_EQ(shown.size(), 4u);
+    EXPECT_EQ(shown[0],
+              "The mailer window is where you can read and reply to downloaded messages. The left-hand pane shows "
+              "your mail folders, clicking a folder will display the messages stored within it. ");
+    EXPECT_EQ(f.dialogs.asked().back().title, "Corvex hint");
+    EXPECT_TRUE(main.MainSettings().sGet("SKIPHINT_BayesWindow", false).toBool());
+    EXPECT_FALSE(main.MainSettings().sGet("SKIPHINT_MailerWindow", false).toBool());
+}
+
+TEST_F(Commands, TrayMenuScansSilencesAndRestores) {
+    frmMain& main = Start({"SERVER2,pop.two.test", "UNAME2,two", "TITLE2,Two", "AUDIO,1", "AUTODELETE,1"});
+    EXPECT_TRUE(main.Audio);
+    EXPECT_TRUE(main.AutoClean);
+    EXPECT_FALSE(main.mnuSilent->isChecked());
+    main.mnuSilent->trigger();
+    EXPECT_FALSE(main.Audio);
+    EXPECT_TRUE(main.mnuSilent->isChecked());
+    EXPECT_EQ(main.MainSettings().sGet("AUDIO").toString(), "0");
+    main.mnuSilent->trigger();
+    EXPECT_TRUE(main.Audio);
+    EXPECT_FALSE(main.mnuSilent->isChecked());
+    EXPECT_EQ(main.MainSettings().sGet("AUDIO").toString(), "1");
+
+    main.mnuScan->trigger();
+    main.mnuScanAcc[2]->trigger();
+    EXPECT_EQ(runs, (std::vector<RunCall>{{true, false, 0, false, false}, {false, true, 2, false, false}}));
+    runs.clear();
+    main.Checking = true;
+    main.mnuScan->trigger();
+    main.mnuScanAcc[2]->trigger();
+    EXPECT_TRUE(runs.empty());
+    main.Checking = false;
+
+    main.hide();
+    main.mnuShow->trigger();
+    EXPECT_TRUE(main.isVisible());
+
+    // A left click brings the window back; a middle click is logged with its code.
+    main.hide();
+    emit mSHAREDSysTray::Events().MouseAction(main.TrayIcon, QSystemTrayIcon::Trigger);
+    EXPECT_TRUE(main.isVisible());
+    emit mSHAREDSysTray::Events().MouseAction(main.TrayIcon, QSystemTrayIcon::MiddleClick);
+    const long code = (std::lround(0x208 * cSharedGraphicsAPI::TwipsPerPixel()) & 255) * 256;
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%lX", code);
+    EXPECT_TRUE(shell_test::Contains(f.Log(), std::string("Unhandled mouse event: &H") + hex));
+}
+
+TEST_F(Commands, TrayBringsBackTheMailerWhenItWasLoaded) {
+    frmMain& main = StartWithAccount5();
+    main.show();
+    main.SwitchToMailer();
+    ASSERT_TRUE(main.IsMailerLoaded());
+    main.HideMailer();
+    main.hide();
+    main.RestoreFromTray();
+    EXPECT_TRUE(main.IsMailerVisible());
+    EXPECT_FALSE(main.isVisible());
+}
+
+TEST_F(Commands, FlashingOnlyWhileTheWindowIsVisible) {
+    frmMain& main = StartWithAccount5();
+    main.show();
+    main.LargeIcon = true;
+    main.SwapTrayIcon();
+    EXPECT_FALSE(main.LargeIcon);
+    main.SwapTrayIcon();
+    EXPECT_TRUE(main.LargeIcon);
+    main.hide();
+    main.SwapTrayIcon();
+    EXPECT_TRUE(main.LargeIcon);
+}
+
+TEST_F(Commands, ReadSettingsAppliesFlagsAndFontWithTheirFallbacks) {
+    frmMain& main = Start({"SERVER0,pop.zero.test", "UNAME0,zero", "AUTODELETE,True", "FontSize,abc"});
+    EXPECT_FALSE(main.AutoClean);   // only 1 sets it
+    EXPECT_EQ(main.ListServerMail->font().pointSizeF(), 8);
+    main.MainSettings().sSet("FontSize", "12");
+    main.MainSettings().sSet("AUTODELETE", "1");
+    main.ReadSettings();
+    EXPECT_TRUE(main.AutoClean);
+    EXPECT_EQ(main.ListServerMail->font().pointSizeF(), 12);
+}
+
+TEST_F(Commands, ConfirmedSettingsReachMenusTrayTipAndAutomaticCheck) {
+    frmMain& main = Start({"SERVER0,pop.zero.test", "UNAME0,zero", "TITLE0,Home", "REPLYADDRESS0,me@zero.test",
+                           "ScanOnStart,0"});
+    EXPECT_EQ(mSHAREDSysTray::Record().TipText(), "Corvex - Home");
+    EXPECT_TRUE(VisiblePositions(main, "scan") == std::vector<int>{1});
+    main.Countdown = 0;
+
+    WhenShown<frmSettings>([](frmSettings& w) {
+        w.cmbAccount->setCurrentIndex(0);
+        emit w.cmbAccount->activated(0);
+        w.txtTitle->setText("Office");
+        w.cmbAccount->setCurrentIndex(1);
+        emit w.cmbAccount->activated(1);
+        w.txtTitle->setText("Work");
+        w.txtServer->setText("pop.work.test");
+        w.txtUsername->setText("worker");
+        w.txtReplyAddress->setText("me@work.test");
+        w.txtSeconds->setText("120");
+        w.cmbFontSize->setCurrentText("11");
+        w.cmdOK->click();
+    });
+    main.ToolbarButton("settings")->click();
+
+    EXPECT_EQ(VisiblePositions(main, "scan"), (std::vector<int>{1, 2}));
+    EXPECT_EQ(Entry(main, "scan", 2)->text(), "Scan: Work");
+    EXPECT_EQ(main.mnuScanAcc[0]->text(), "Office");
+    EXPECT_TRUE(main.mnuScanAcc[1]->isVisible());
+    EXPECT_EQ(mSHAREDSysTray::Record().TipText(), "Corvex - Office - 0 message(s)");
+    EXPECT_EQ(main.ListServerMail->font().pointSizeF(), 11);
+    EXPECT_EQ(main.Countdown, main.MainSettings().sGet("DELAY", 0).toLong());
+    EXPECT_TRUE(f.File("Corvex.ini").find("TITLE1,Work") != std::string::npos);
+}
+
+TEST_F(Commands, CancelledOrFailedSettingsLeaveTheRunningProgramAsItWas) {
+    frmMain& main = Start({"SERVER0,pop.zero.test", "UNAME0,zero", "TITLE0,Home"});
+    const std::string before = f.File("Corvex.ini");
+
+    WhenShown<frmSettings>([](frmSettings& w) {
+        w.txtTitle->setText("Changed");
+        w.cmdCancel->click();
+    });
+    main.ShowSettings();
+    EXPECT_EQ(Entry(main, "scan", 1)->text(), "Scan: Home");
+
+    testing_support::FileFaults faults;
+    faults.fail(platform::FileOp::Rename, "Corvex.ini", EACCES);
+    WhenShown<frmSettings>([](frmSettings& w) {
+        w.txtTitle->setText("Changed");
+        w.cmdOK->click();
+        // The window stays open after a save it could not make; the user leaves it.
+        if (w.isVisible()) w.cmdCancel->click();
+    });
+    main.ShowSettings();
+    faults.clear();
+    EXPECT_EQ(Entry(main, "scan", 1)->text(), "Scan: Home");
+    EXPECT_EQ(f.File("Corvex.ini"), before);
+
+    // During a run the settings window does not open.
+    main.Checking = true;
+    main.ShowSettings();
+    main.Checking = false;
+}
+
+TEST_F(Commands, HelpMenuOpensHelpAndTheAboutWindow) {
+    frmMain& main = StartWithAccount5();
+    main.mnuHelp->trigger();   // no help folder beside the program: the user is told
+    EXPECT_EQ(f.dialogs.prompts().size(), 1u);
+    bool aboutShown = false;
+    WhenShown<fSHAREDAbout>([&](fSHAREDAbout& about) {
+        aboutShown = true;
+        about.cmdExit->click();
+    });
+    main.mnuAbout->trigger();
+    EXPECT_TRUE(aboutShown);
+}
