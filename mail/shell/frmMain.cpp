@@ -85,6 +85,7 @@ frmMain::frmMain(QWidget* parent) : QWidget(parent, Qt::Window) {
     mainSettings_ = std::make_unique<cSHAREDSettings>();
     pathsSettings_ = std::make_unique<cSHAREDSettings>();
     BuildControls();
+    ConnectServerList();
 }
 
 frmMain::~frmMain() {
@@ -399,6 +400,7 @@ void frmMain::Startup() {
             }
             fGetMail->setFilterSets(serverFilters_.get(), localFilters_.get());
             modMailSubs::SetFilterServices(serverFilters_.get(), localFilters_.get(), classifier_.get());
+            ConnectMailEvents();
             Action("Loading server filters");
             serverFilters_->ReloadFilters(false);
             Action("Loading local filters");

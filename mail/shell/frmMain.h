@@ -25,6 +25,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/Result.h"
 
@@ -38,6 +40,7 @@ class QTimer;
 class QToolBar;
 class QToolButton;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 class cSHAREDSettings;
 class clsContacts;
@@ -217,10 +220,97 @@ public:
     void ShowSmallS();
     void TimerAutoScan_Timer();
 
+    // A run over one account (Specific) or over accounts 0 to 19; it goes on through the POP3
+    // client's events. Unattended: an automatic run, with nobody there to answer.
+    void ProcessMail(bool DeleteSpam, bool Specific, int AccountNum, bool Download, bool DeleteAll,
+                     bool Unattended = false);
+    void CheckNextAccount(bool force);
+    void DoNextAccount();
+    // The POP3 client's and the spooler's events reach the handlers below (start-up).
+    void ConnectMailEvents();
+
+    // POP3 client events
+    void fGetMail_HeaderReceived(std::shared_ptr<clsMessage> Message);
+    void fGetMail_MessageReceived(std::shared_ptr<clsMessage> Message, bool& Stored);
+    void fGetMail_SpecificMessage(std::shared_ptr<clsMessage> Message);
+    void fGetMail_Progress(const std::string& ProgressString);
+    void fGetMail_NumberMessagesFound(const std::string& Servername, long NumMessages);
+    void fGetMail_POPError(const std::string& Servername, const std::string& ProgressString);
+    void fGetMail_DoingServer(const std::string& ServerString);
+    void fGetMail_TimedOut(const std::string& Servername, int TimeoutSeconds);
+    void fGetMail_Finished(const std::string& Servername, long NumMsg);
+    void fGetMail_Cancelled(const std::string& Servername);
+    void fGetMail_NoMailServer();
+    void fGetMail_DeletedSpam(long SpamCount);
+    void fGetMail_NoMail(const std::string& Servername);
+    void fGetMail_NoConnection();
+
+    // Spooler events (status panel 2)
+    void fSendMail_Progress(const std::string& StatusMsg);
+    void fSendMail_Failed(const std::string& FailString);
+    void fSendmail_NoMailToSend();
+    void fSendmail_SendingFinished();
+
+    // Panel picture: the error picture on (true) or none.
+    void SetPanelPicture(int panel, bool errorPicture);
+    bool PanelHasPicture(int panel) const;
+    // The end of getting mail, passed to the mailer window while it is loaded.
+    void NotifyFinishedGettingMail(const std::string& text);
+    // Temporary files of "view source", erased at shut-down once the viewer has had them.
+    void EraseViewedSources();
+
+    // Run state
+    int CurrentAccount = 0;     // -1 once a run has ended or was cut short
+    int LastAccount = 0;
+    bool JunkCleaning = false;
+    bool DownloadRun = false;
+    bool DeleteAllRun = false;
+    bool NewMail = false;       // a "PASS" or "SPAM?" row was listed in this run
+    std::array<long, 20> AccountHeaderCounts{};
+    long RunHeaderCount = 0;
+    long GoodHeaderCount = 0;
+    std::string LastRunEndText;   // the last end text of a run ("Process complete" ...)
+    // Fetch mode of a single-message fetch: the row command sets one of them.
+    bool FetchViewSource = false;
+    bool FetchRead = false;
+    bool FetchSaveToInbox = false;
+    // Where "view source" puts its text; the viewer is started with the file as its argument.
+    using TextViewer = std::function<bool(const std::string& file)>;
+    static void SetTextViewer(TextViewer viewer);
+
+    // Held headers of the last run, in arrival order, keyed by Message-ID (compared ignoring case).
+    const std::vector<std::shared_ptr<clsMessage>>& HeldHeaders() const { return held_; }
+    std::shared_ptr<clsMessage> HeldHeader(const std::string& key) const;
+    bool HeaderHeld(const std::string& key) const;
+
     // =============================================================================================
     // Server-mail list (frmMainServerList.cpp)
     // =============================================================================================
     void SetupListView();
+    void AddServerToLists(const std::string& title);
+    void AddServerToList(QTreeWidget* list, const std::string& title);
+    void ReplaceServerStatus(const std::string& title, const std::string& status);
+    void DisplayServerStatus(QTreeWidget* list, const std::string& title, const std::string& status);
+    void AddNoticeToLists(const std::string& notice);
+    void AddNoticeToList(QTreeWidget* list, const std::string& notice);
+    void AddMessageToLists(const std::shared_ptr<clsMessage>& Message);
+    void AddMessageToList(QTreeWidget* list, const clsMessage& Message);
+    void SetForeColor(int32_t colour, QTreeWidgetItem* row);
+    void RescanCachedMail();
+    void RedisplayServerMail();
+    void ListServerMail_ColumnClick(int column);
+    void ListServerMail_MouseUp(Qt::MouseButton button);
+    void ConnectServerList();   // header clicks, mouse-up and the row menu's captions
+    // The key of the message row clicked last; empty when the last click was not on one.
+    std::string SelectedRowKey;
+    int SortColumn = 0;
+    bool SortDescending = false;
+    QMenu* mnuRightClick = nullptr;   // the row menu
+    QAction* mnuReadMessage = nullptr;
+    QAction* mnuViewMsgSource = nullptr;
+    QAction* mnuEditThisFilter = nullptr;
+    // Columns of a server-list row.
+    enum ServerColumn { colStatus, colSize, colFrom, colSubject, colFilteredBy, colTo, colAccnt, colMsg, colMsgNum };
 
     // =============================================================================================
     // Commands and settings (frmMainCommands.cpp)
@@ -364,6 +454,14 @@ private:
     std::optional<std::pair<double, double>> pendingSize_;   // outer size (twips) to give once framed
     bool settingsLoaded_ = false;  // the stores hold the files: saving them cannot lose settings
     bool placed_ = false;          // the window has its saved size: storing it back is right
+    // ---- run control (frmMainRun.cpp) ----
+    void ClearHeldHeaders();
+    void HoldHeader(const std::shared_ptr<clsMessage>& Message);
+    std::vector<std::shared_ptr<clsMessage>> held_;
+    std::unordered_map<std::string, size_t> heldKeys_;   // lower-case Message-ID -> position in held_
+    std::vector<std::string> viewedSources_;
+    std::string uploadFailure_;   // the last message the spooler could not send in this upload
+    std::array<QLabel*, 4> panelPictures_{};
     std::map<std::string, QToolButton*> buttons_;
     std::map<std::string, QAction*> buttonActions_;
     // ---- commands (frmMainCommands.cpp) ----

@@ -1,18 +1,82 @@
-// Run indicators of the scanner window: the tray picture while a run goes on and after it, and the
-// automatic check timer. The run control itself (scans, downloads, POP3 events) joins this file.
+// Runs of the scanner window: scans, downloads and delete-all passes over the POP3 accounts, one
+// connection at a time; the POP3 client's and the spooler's events; the tray picture while a run goes
+// on, and the automatic check timer.
 #include <QLabel>
+#include <QFile>
+#include <QProcess>
+#include <QTreeWidget>
+#include <QStandardPaths>
+#include <QStatusBar>
 #include <QTimer>
-#include <QIcon>
 #include <QToolButton>
+#include <cstdio>
 
+#include "mail/editor/frmEmail.h"
+#include "mail/editor/modAttachmentFiles.h"
+#include "mail/filters/SpamSettings.h"
+#include "mail/model/clsMessage.h"
+#include "mail/model/modLoadSaveMsg.h"
+#include "mail/model/modMailSubs.h"
+#include "mail/model/TextBits.h"
+#include "mail/model/modSubs.h"
 #include "mail/settings/SettingsAccess.h"
 #include "mail/shell/ShellPictures.h"
 #include "mail/shell/frmMain.h"
 #include "mail/transport/frmGetMail.h"
+#include "mail/transport/frmSendMailWrapperNew.h"
+#include "platform/Clock.h"
+#include "platform/Dialogs.h"
+#include "platform/ProgramFolder.h"
 #include "shared/ErrorTrap.h"
 #include "shared/cSHAREDDelay.h"
+#include "shared/cSHAREDSettings.h"
+#include "shared/cSharedFileSubs.h"
 #include "shared/cSharedLogging.h"
+#include "shared/cSharedSound.h"
 #include "shared/ui/mSHAREDSysTray.h"
+
+namespace {
+constexpr const char* kModule = "frmMain";
+constexpr int kLastAccount = frmGetMail::kAccounts - 1;
+
+std::string LowerKey(std::string key) {
+    for (char& c : key)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return key;
+}
+
+std::string WithoutLineBreaks(std::string text) {
+    std::erase_if(text, [](char c) { return c == '\r' || c == '\n'; });
+    return text;
+}
+
+void SetButtonImage(frmMain& w, const char* picture) {
+    if (QToolButton* b = w.ToolbarButton("upanddown")) b->setIcon(QIcon(ShellPictures::Picture(picture)));
+}
+
+// The desktop's plain-text editors, tried in this order; the first one installed shows the file.
+bool OpenInTextEditor(const std::string& file) {
+    for (const char* editor : {"gnome-text-editor", "gedit", "mousepad", "kate", "kwrite", "xed", "pluma",
+                               "featherpad", "leafpad", "xedit"}) {
+        const QString exe = QStandardPaths::findExecutable(QString::fromLatin1(editor));
+        if (exe.isEmpty()) continue;
+        // The file name goes as one argument: no shell ever reads it.
+        return QProcess::startDetached(exe, {QFile::decodeName(file.c_str())});
+    }
+    return false;
+}
+
+frmMain::TextViewer& Viewer() {
+    static frmMain::TextViewer viewer;
+    return viewer;
+}
+}  // namespace
+
+void frmMain::SetTextViewer(TextViewer viewer) { Viewer() = std::move(viewer); }
+
+// =================================================================================================
+// Run indicators
+// =================================================================================================
 
 void frmMain::StartIconTimer() {
     TimerIconFlash->setInterval(500);
@@ -27,6 +91,7 @@ void frmMain::StopIconTimer() {
 
 void frmMain::StopMailCheck() {
     if (fGetMail) fGetMail->CancelMail();
+    SetButtonImage(*this, "sendreceive");
 }
 
 void frmMain::ShowLargeS() {
@@ -41,14 +106,25 @@ void frmMain::ShowSmallS() {
     if (mSHAREDSysTray::InTray()) mSHAREDSysTray::changetrayicon(TrayIcon, mSHAREDSysTray::Record().TipText());
 }
 
-void frmMain::TimerAutoScan_Timer() {
-    ++ElapsedTicks;
-    if (Countdown <= 0 || ElapsedTicks <= Countdown) return;
-    // The run control that starts the scan or download is not part of the program yet.
-    TimerAutoScan->stop();
-    ElapsedTicks = 0;
-    SharedLog().AddAction(DownloadNext ? "Automatic download due" : "Automatic scan due");
-    DownloadNext = false;
+void frmMain::SetPanelPicture(int panel, bool errorPicture) {
+    if (panel < 1 || panel > 4) return;
+    QLabel* text = SB1Panels[size_t(panel - 1)];
+    QLabel*& picture = panelPictures_[size_t(panel - 1)];
+    if (!picture) {
+        // The picture sits at the panel's left edge, inside it; the text keeps clear of it.
+        picture = new QLabel(text);
+        picture->setObjectName(QStringLiteral("SB1Panel%1Picture").arg(panel));
+        picture->setPixmap(ShellPictures::Picture("error", 16));
+        picture->setGeometry(2, 1, 18, 18);
+    }
+    picture->setVisible(errorPicture);
+    text->setIndent(errorPicture ? 22 : -1);
+}
+
+bool frmMain::PanelHasPicture(int panel) const {
+    if (panel < 1 || panel > 4) return false;
+    const QLabel* picture = panelPictures_[size_t(panel - 1)];
+    return picture && !picture->isHidden();
 }
 
 void frmMain::SetMailTimerInterval() {
@@ -89,4 +165,358 @@ void frmMain::DisplayTimeLeft() {
     else
         SetPanelText(4, "Scanning");
     SharedDelay().newDoEvents();
+}
+
+void frmMain::TimerAutoScan_Timer() {
+    ErrorTrap trap("TimerAutoScan_Timer", kModule);
+    if (Countdown <= 0) return;
+    DisplayTimeLeft();
+    ++ElapsedTicks;
+    if (ElapsedTicks > Countdown) {
+        StopMailTimer();
+        ProcessMail(AutoClean, false, 0, DownloadNext, false, true);
+        DownloadNext = false;
+    }
+}
+
+// =================================================================================================
+// Run control
+// =================================================================================================
+
+void frmMain::NotifyFinishedGettingMail(const std::string& text) {
+    LastRunEndText = text;
+}
+
+void frmMain::ProcessMail(bool DeleteSpam, bool Specific, int AccountNum, bool Download, bool DeleteAll,
+                          bool Unattended) {
+    if (Checking) return;
+    // Clearing the lists lets window messages run: a second run must already find this one going.
+    Checking = true;
+    ErrorTrap trap("ProcessMail", kModule);
+    try {
+        DeleteAllRun = DeleteAll;
+        DownloadRun = Download;
+        JunkCleaning = DeleteSpam;
+        if (fGetMail) fGetMail->setUnattended(Unattended);
+        SetButtonImage(*this, "stop");
+        NewMail = false;
+        StopMailTimer();
+        StartIconTimer();
+        ClearHeldHeaders();
+        RunHeaderCount = 0;
+        GoodHeaderCount = 0;
+        SetupListView();
+        if (AccountNum < 0 || AccountNum > kLastAccount) throw std::out_of_range("account");
+        CurrentAccount = AccountNum;
+        if (Specific) {
+            LastAccount = AccountNum;
+            CheckNextAccount(true);
+        } else {
+            LastAccount = kLastAccount;
+            CheckNextAccount(false);
+        }
+    } catch (const std::exception& e) {
+        Checking = false;
+        SharedLog().AddAction(std::string("ProcessMail: ") + e.what(), "ProcessMail", kModule);
+        trap(MakeError(errs::InvalidCall));
+    }
+}
+
+void frmMain::CheckNextAccount(bool force) {
+    ErrorTrap trap("CheckNextAccount", kModule);
+    const std::string server = MainSettings().sGet("SERVER" + std::to_string(CurrentAccount)).toString();
+    if (mail_text::TrimSpaces(server).empty() || !fGetMail) {
+        DoNextAccount();
+        return;
+    }
+    Checking = true;
+    AccountHeaderCounts[size_t(CurrentAccount)] = 0;
+    const bool shown = isVisible();
+    if (DownloadRun)
+        fGetMail->GetMessages(CurrentAccount, JunkCleaning, shown, force);
+    else if (DeleteAllRun)
+        fGetMail->DeleteAllMail(CurrentAccount);
+    else
+        fGetMail->GetHeaders(CurrentAccount, JunkCleaning, shown, force);
+}
+
+void frmMain::DoNextAccount() {
+    ErrorTrap trap("DoNextAccount", kModule);
+    Checking = false;
+    if (CurrentAccount == -1 || LastAccount < kLastAccount) {
+        CurrentAccount = -1;
+        StopIconTimer();
+        StartMailTimer();
+        NotifyFinishedGettingMail("Finished getting mail");
+        return;
+    }
+    modSubs::SaveSpamCount(MainSettings(), spamCount_);
+    ++CurrentAccount;
+    if (CurrentAccount <= kLastAccount) {
+        CheckNextAccount(false);
+        return;
+    }
+    CurrentAccount = -1;
+    StopIconTimer();
+    if (modMailSubs::FirstAccountWithReplyAddress() == -1) {
+        // Until an account is set up the countdown stays stopped: nothing can be checked anyway.
+        SetButtonImage(*this, "sendreceive");
+        if (platform::MsgBox("You need to set up your email account(s). Would you like to open the settings screen?",
+                             platform::vbYesNo, {}, this) == platform::vbYes)
+            SharedLog().AddAction("Settings requested at the end of a run");
+        return;
+    }
+    if (NewMail && Audio) {
+        cSharedSound sound;
+        if (sound.HasSound()) sound.PlayWav(platform::ProgramFolder() + "/ClockChime.wav");
+    }
+    StartMailTimer();
+    NotifyFinishedGettingMail("Process complete");
+}
+
+// =================================================================================================
+// Held headers
+// =================================================================================================
+
+void frmMain::ClearHeldHeaders() {
+    held_.clear();
+    heldKeys_.clear();
+}
+
+bool frmMain::HeaderHeld(const std::string& key) const { return heldKeys_.count(LowerKey(key)) != 0; }
+
+std::shared_ptr<clsMessage> frmMain::HeldHeader(const std::string& key) const {
+    auto it = heldKeys_.find(LowerKey(key));
+    return it == heldKeys_.end() ? nullptr : held_[it->second];
+}
+
+void frmMain::HoldHeader(const std::shared_ptr<clsMessage>& Message) {
+    heldKeys_.emplace(LowerKey(Message->MessageID()), held_.size());
+    held_.push_back(Message);
+}
+
+// =================================================================================================
+// POP3 client events
+// =================================================================================================
+
+void frmMain::ConnectMailEvents() {
+    if (fGetMail) {
+        frmGetMail* g = fGetMail;
+        connect(g, &frmGetMail::HeaderReceived, this, &frmMain::fGetMail_HeaderReceived);
+        connect(g, &frmGetMail::MessageReceived, this, &frmMain::fGetMail_MessageReceived);
+        connect(g, &frmGetMail::SpecificMessage, this, &frmMain::fGetMail_SpecificMessage);
+        connect(g, &frmGetMail::Progress, this, &frmMain::fGetMail_Progress);
+        connect(g, &frmGetMail::NumberMessagesFound, this, &frmMain::fGetMail_NumberMessagesFound);
+        connect(g, &frmGetMail::POPError, this, &frmMain::fGetMail_POPError);
+        connect(g, &frmGetMail::DoingServer, this, &frmMain::fGetMail_DoingServer);
+        connect(g, &frmGetMail::TimedOut, this, &frmMain::fGetMail_TimedOut);
+        connect(g, &frmGetMail::Finished, this, &frmMain::fGetMail_Finished);
+        connect(g, &frmGetMail::Cancelled, this, &frmMain::fGetMail_Cancelled);
+        connect(g, &frmGetMail::NoMailServer, this, &frmMain::fGetMail_NoMailServer);
+        connect(g, &frmGetMail::DeletedSpam, this, &frmMain::fGetMail_DeletedSpam);
+        connect(g, &frmGetMail::NoMail, this, &frmMain::fGetMail_NoMail);
+        connect(g, &frmGetMail::NoConnection, this, &frmMain::fGetMail_NoConnection);
+    }
+    if (fSendmail) {
+        frmSendMailWrapperNew* s = fSendmail;
+        connect(s, &frmSendMailWrapperNew::Progress, this, &frmMain::fSendMail_Progress);
+        connect(s, &frmSendMailWrapperNew::Failed, this, &frmMain::fSendMail_Failed);
+        connect(s, &frmSendMailWrapperNew::NoMailToSend, this, &frmMain::fSendmail_NoMailToSend);
+        connect(s, &frmSendMailWrapperNew::SendingFinished, this, &frmMain::fSendmail_SendingFinished);
+    }
+}
+
+void frmMain::fGetMail_HeaderReceived(std::shared_ptr<clsMessage> Message) {
+    ErrorTrap trap("fGetMail_HeaderReceived", kModule);
+    if (!Message) return;
+    // A message deleted by a cleaning scan is gone from the server: nothing is held for it.
+    if (!(Message->Deleted() && JunkCleaning)) {
+        if (Message->MessageID().empty()) {
+            const double seconds = platform::Now().time().msecsSinceStartOfDay() / 1000.0;
+            char text[32];
+            std::snprintf(text, sizeof text, "%.7g", float(seconds));
+            Message->setMessageID(Message->Sender() + "." + text + "." +
+                                  std::to_string(ListServerMail->topLevelItemCount()));
+        }
+        while (HeaderHeld(Message->MessageID())) Message->setMessageID(Message->MessageID() + "1");
+        HoldHeader(Message);
+    }
+    AddMessageToLists(Message);
+}
+
+void frmMain::fGetMail_MessageReceived(std::shared_ptr<clsMessage> Message, bool& Stored) {
+    ErrorTrap trap("fGetMail_MessageReceived", kModule);
+    Stored = false;
+    if (!Message) return;
+    cSharedFileSubs files;
+    // The message stays on the server: the user is told why, and nothing counts or lists it.
+    auto NotStored = [this](const std::string& why) {
+        SharedLog().AddAction(why, "fGetMail_MessageReceived", kModule);
+        SetPanelText(1, why);
+        SetPanelPicture(1, true);
+    };
+    auto targetFor = [&Message] {
+        std::string dest = Message->DestFolder();
+        std::replace(dest.begin(), dest.end(), '\\', '/');
+        return dest.empty() ? modSubs::InboxPath : modSubs::MessageStorePath + "/" + dest;
+    };
+    std::string target = targetFor();
+    files.MkMissingDir(target);
+    if (!files.FolderExists(target)) {
+        const std::string fallback = platform::ProgramFolder() + "/Messages";
+        platform::MsgBox("Cannot find mail folder: " + modSubs::MessageStorePath + ". Mail will be saved to " +
+                             platform::ProgramFolder() + " instead.",
+                         platform::vbOKOnly, {}, this);
+        modSubs::MessageStorePath = fallback;
+        files.MkMissingDir(fallback);
+        target = Message->DestFolder().empty() ? fallback + "/Inbox" : targetFor();
+        files.MkMissingDir(target);
+        if (!files.FolderExists(target)) {
+            // Not even the program folder takes it: the message stays on the server.
+            NotStored("Cannot create mail folder " + target + "; message left on the server");
+            return;
+        }
+    }
+
+    std::string base = Message->Subject();
+    if (base.size() > 50) base = base.substr(0, 35);
+    const std::string filename = modSubs::GetUnusedFilename(Message->Read(), target, base, ".eml");
+    Message->setFilename(filename);
+    if (!modLoadSaveMsg::SaveMessage(*Message)) {
+        // The server keeps the message; counting or listing it would announce mail that is not there.
+        NotStored("Could not save message \"" + Message->Subject() + "\" to " + filename);
+        return;
+    }
+    Stored = true;
+    SharedLog().AddAction(filename + " saved");
+
+    if (!Message->AttachmentsFolder.empty()) {
+        if (files.FolderExists(Message->AttachmentsFolder))
+            modAttachments::SaveAllAttachments(*Message, false, Message->AttachmentsFolder);
+        else
+            SharedLog().AddAction("Filter calls for save all attachments, but folder " + Message->AttachmentsFolder +
+                                  " does not exist.");
+    }
+    if (!Message->RunThisFile.empty()) files.RunFile(Message->RunThisFile);
+
+    if (IsMailerLoaded()) {
+        MailerAddNewMessage(filename, target, Message);
+    } else {
+        modMailSubs::AddToUnreadTag(target, 1);
+        modMailSubs::AddToLastMessageTag(target, *Message);
+    }
+}
+
+void frmMain::fGetMail_SpecificMessage(std::shared_ptr<clsMessage> Message) {
+    ErrorTrap trap("fGetMail_SpecificMessage", kModule);
+    if (!Message) return;
+    cSharedFileSubs files;
+    if (FetchViewSource) {
+        SetPanelText(1, "Viewing source");
+        const std::string file =
+            modSubs::GetUnusedFilename(Message->Read(), modSubs::MessageStorePath, "temp", ".eml");
+        if (!files.WriteTextFile(file, Message->Messagetext())) {
+            trap(MakeError(errs::PathFileAccess));
+            return;
+        }
+        // The viewer reads the file some time after it starts: it is erased at shut-down.
+        viewedSources_.push_back(file);
+        const bool started = Viewer() ? Viewer()(file) : OpenInTextEditor(file);
+        if (!started) SharedLog().AddAction("No plain-text viewer could be started for " + file);
+    } else if (FetchRead) {
+        SetPanelText(1, "Viewing email");
+        modEmail::OpenMessage(Message);
+    } else if (FetchSaveToInbox) {
+        const std::string file = modSubs::GetUnusedFilename(Message->Read(), modSubs::InboxPath, "download", ".eml");
+        if (!files.WriteTextFile(file, Message->Messagetext())) trap(MakeError(errs::PathFileAccess));
+    }
+}
+
+void frmMain::EraseViewedSources() {
+    cSharedFileSubs files;
+    for (const std::string& file : viewedSources_) files.EraseFile(file);
+    viewedSources_.clear();
+}
+
+void frmMain::fGetMail_Progress(const std::string& ProgressString) { SetPanelText(1, ProgressString); }
+
+void frmMain::fGetMail_NumberMessagesFound(const std::string& Servername, long NumMessages) {
+    ReplaceServerStatus(Servername, NumMessages == 0   ? std::string("No messages")
+                                    : NumMessages == 1 ? std::string("1 message")
+                                                       : std::to_string(NumMessages) + " messages");
+}
+
+void frmMain::fGetMail_POPError(const std::string& Servername, const std::string& ProgressString) {
+    const std::string text = WithoutLineBreaks(ProgressString);
+    SetPanelText(1, text);
+    ReplaceServerStatus(Servername, text);
+    SetPanelPicture(1, true);
+}
+
+void frmMain::fGetMail_DoingServer(const std::string& ServerString) { AddServerToLists(ServerString); }
+
+void frmMain::fGetMail_TimedOut(const std::string& Servername, int TimeoutSeconds) {
+    ReplaceServerStatus(Servername, "Timed out after " + std::to_string(TimeoutSeconds) + " seconds.");
+    DoNextAccount();
+}
+
+void frmMain::fGetMail_Finished(const std::string&, long) {
+    SetPanelPicture(1, false);
+    SetPanelText(1, "");
+    DoNextAccount();
+}
+
+void frmMain::fGetMail_Cancelled(const std::string& Servername) {
+    ReplaceServerStatus(Servername, "Communications cancelled");
+    CurrentAccount = -1;
+    DoNextAccount();
+}
+
+void frmMain::fGetMail_NoMailServer() { DoNextAccount(); }
+
+void frmMain::fGetMail_DeletedSpam(long SpamCount) { spamCount_ += double(SpamCount); }
+
+void frmMain::fGetMail_NoMail(const std::string& Servername) { ReplaceServerStatus(Servername, "No messages"); }
+
+void frmMain::fGetMail_NoConnection() {
+    CurrentAccount = -1;
+    StopIconTimer();
+    StartMailTimer();
+    AddNoticeToLists("No internet connection");
+    SetPanelText(1, "No Internet Connection");
+    SetPanelPicture(1, true);
+    cSHAREDDelay().DoEventss();
+}
+
+// =================================================================================================
+// Upload events
+// =================================================================================================
+
+void frmMain::fSendMail_Progress(const std::string& StatusMsg) { SetPanelText(2, StatusMsg); }
+
+void frmMain::fSendMail_Failed(const std::string& FailString) {
+    SharedLog().AddAction(FailString);
+    SetPanelText(2, FailString);
+    SetPanelPicture(2, true);
+    if (Sending) uploadFailure_ = FailString;
+}
+
+void frmMain::fSendmail_NoMailToSend() {
+    SetPanelText(2, "No mail sent");
+    Sending = false;
+    uploadFailure_.clear();
+}
+
+void frmMain::fSendmail_SendingFinished() {
+    Sending = false;
+    // A refused message ends nothing by itself: the upload's end says whether all of it went.
+    if (!uploadFailure_.empty()) {
+        SetPanelText(2, uploadFailure_);
+        SetPanelPicture(2, true);
+    } else {
+        SetPanelPicture(2, false);
+        SetPanelText(2, "Upload Complete");
+    }
+    uploadFailure_.clear();
+    StartMailTimer();
 }

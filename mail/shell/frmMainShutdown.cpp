@@ -129,6 +129,7 @@ void frmMain::ExitProgSteps(bool askAboutOutbox) {
 }
 
 void frmMain::Form_Unload() {
+    EraseViewedSources();
     delete fGetMail;
     fGetMail = nullptr;
     delete fSendmail;

@@ -1,0 +1,360 @@
+// Runs of the scanner window against real servers on loopback: scans list what waits on two
+// accounts with the filters' verdicts, downloads store every message once, cleaning deletes only in a
+// cleaning run, a folder that cannot be written keeps the mail on the server, the automatic check
+// counts down and starts a run, and an upload reports in the status bar.
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QTextEdit>
+#include <QTimer>
+#include <QTreeWidget>
+#include <functional>
+#include <sys/stat.h>
+
+#include "mail/filters/frmFilters.h"
+#include "mail/model/clsMessage.h"
+#include "mail/model/modMailSubs.h"
+#include "mail/model/modSubs.h"
+#include "mail/settings/SettingsAccess.h"
+#include "mail/shell/tests/ShellTestSupport.h"
+#include "mail/transport/frmGetMail.h"
+#include "mail/transport/frmSendMailWrapperNew.h"
+#include "shared/cSHAREDSettings.h"
+#include "testing/FileFaults.h"
+#include "testing/Pop3Peer.h"
+#include "testing/SmtpPeer.h"
+
+using shell_test::ShellFolder;
+using testing_support::Pop3Peer;
+using testing_support::Pop3PeerOptions;
+
+namespace {
+
+std::string Mail(const std::string& from, const std::string& subject, const std::string& id, int lines = 5) {
+    std::string body;
+    for (int i = 0; i < lines; ++i) body += "Line " + std::to_string(i) + " of " + subject + "\r\n";
+    return "From: " + from + "\r\nTo: me@example.test\r\nSubject: " + subject + "\r\nMessage-ID: <" + id +
+           ">\r\nDate: Sat, 12 Dec 2026 10:00:00 +0000\r\n\r\n" + body;
+}
+
+// The servers' unprivileged processes must reach their folders inside the test's folder.
+std::string Opened(const std::string& folder) {
+    ::chmod(folder.c_str(), 0755);
+    return folder;
+}
+
+bool RunUntil(const std::function<bool()>& done, int ms = 60000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    for (int i = 0; i < 10; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
+}
+
+// A scanner window with two accounts: 0 ("Home") and 3 ("Work"), each on its own Dovecot; the
+// accounts between have no server and are passed over.
+struct TwoAccounts {
+    ShellFolder f;
+    Pop3Peer home;
+    Pop3Peer work;
+    bool started = false;
+
+    TwoAccounts(const char* homeAddress, const char* workAddress, const std::vector<std::string>& homeMail,
+                const std::vector<std::string>& workMail, std::vector<std::string> extraSettings = {})
+        : home(Opened(f.dir.path()) + "/home", Pop3PeerOptions{homeAddress, "alice", "secret"}),
+          work(f.dir.path() + "/work", Pop3PeerOptions{workAddress, "alice", "secret"}) {
+        std::vector<std::string> settings = {
+            "SERVER0," + std::string(homeAddress), "UNAME0,alice", "PWD0,secret", "TITLE0,Home",
+            "REPLYADDRESS0,me@example.test",
+            "SERVER3," + std::string(workAddress), "UNAME3,alice", "PWD3,secret", "TITLE3,Work",
+            "MailTimeout,20"};
+        settings.insert(settings.end(), extraSettings.begin(), extraSettings.end());
+        f.Settings("Corvex.ini", settings);
+        home.Seed(homeMail);
+        work.Seed(workMail);
+        started = home.Start() && work.Start();
+    }
+    frmMain& Main() { return *f.main; }
+    // Starts a run and waits for its end.
+    bool Run(bool clean, bool download) {
+        Main().LastRunEndText.clear();
+        Main().ProcessMail(clean, false, 0, download, false);
+        return RunUntil([&] { return !Main().Checking && !Main().LastRunEndText.empty(); });
+    }
+    std::string Logs() { return home.Log() + "\n" + work.Log(); }
+};
+
+struct Row {
+    std::string status, from, subject, accnt, msg, msgNum;
+    bool operator==(const Row&) const = default;
+};
+std::ostream& operator<<(std::ostream& o, const Row& r) {
+    return o << "{" << r.status << "|" << r.from << "|" << r.subject << "|" << r.accnt << "|" << r.msg << "|" << r.msgNum
+             << "}";
+}
+
+std::vector<Row> Rows(QTreeWidget* list) {
+    std::vector<Row> out;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* r = list->topLevelItem(i);
+        out.push_back({r->text(0).toStdString(), r->text(2).toStdString(), r->text(3).toStdString(),
+                       r->text(6).toStdString(), r->text(7).toStdString(), r->text(8).toStdString()});
+    }
+    return out;
+}
+
+QTreeWidgetItem* RowWithSubject(QTreeWidget* list, const std::string& subject) {
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        if (list->topLevelItem(i)->text(3).toStdString() == subject) return list->topLevelItem(i);
+    return nullptr;
+}
+
+std::vector<std::string> Eml(const std::string& folder) {
+    std::vector<std::string> out;
+    for (const QString& f : QDir(QString::fromStdString(folder)).entryList({"*.eml", "*.EML"}, QDir::Files))
+        out.push_back(folder + "/" + f.toStdString());
+    return out;
+}
+
+const std::string kSpammer = "Bulk Sender <bulk@spam.example>";
+
+}  // namespace
+
+TEST(MailRun, ScanListsBothAccountsWithVerdictsAndKeepsEverythingOnTheServers) {
+    const std::vector<std::string> homeMail = {Mail("Ann <ann@example.org>", "Lunch", "a1@example.org"),
+                                               Mail(kSpammer, "Cheap offer", "s1@spam.example"),
+                                               Mail("Ann <ann@example.org>", "Again", "a1@example.org")};
+    const std::vector<std::string> workMail = {Mail("Bob <bob@example.org>", "Report", "b1@example.org", 400)};
+    TwoAccounts t("127.0.21.1", "127.0.21.2", homeMail, workMail);
+    ASSERT_TRUE(t.started) << t.home.StartError() << t.work.StartError();
+    frmMain& main = t.f.Start();
+    ASSERT_TRUE(main.StartupComplete());
+    main.ServerFilterSet()->BlockSender("bulk@spam.example");
+
+    ASSERT_TRUE(t.Run(false, false)) << t.Logs();
+    EXPECT_EQ(main.LastRunEndText, "Process complete");
+    EXPECT_EQ(main.CurrentAccount, -1);
+    // Account rows carry the count; the second header with a taken Message-ID is held under a new key.
+    EXPECT_EQ(Rows(main.ListServerMail),
+              (std::vector<Row>{{"", "Home", "3 messages", "", "", ""},
+                                {"PASS", "Ann <ann@example.org>", "Lunch", "0", "1", "1"},
+                                {"BLOCK", kSpammer, "Cheap offer", "0", "2", "2"},
+                                {"PASS", "Ann <ann@example.org>", "Again", "0", "3", "3"},
+                                {"", "Work", "1 message", "", "", ""},
+                                {"PASS", "Bob <bob@example.org>", "Report", "3", "1", "4"}}));
+    ASSERT_EQ(main.HeldHeaders().size(), 4u);
+    EXPECT_EQ(main.HeldHeaders()[2]->MessageID(), main.HeldHeaders()[0]->MessageID() + "1");
+    EXPECT_TRUE(main.HeaderHeld(main.HeldHeaders()[2]->MessageID()));
+    EXPECT_TRUE(main.NewMail);
+    EXPECT_EQ(main.RunHeaderCount, 4);
+    EXPECT_EQ(main.GoodHeaderCount, 3);
+    // The row takes the colour the filters gave the record, in every column.
+    QTreeWidgetItem* blocked = RowWithSubject(main.ListServerMail, "Cheap offer");
+    ASSERT_NE(blocked, nullptr);
+    const auto held = main.HeldHeader(blocked->data(0, Qt::UserRole).toString().toStdString());
+    ASSERT_NE(held, nullptr);
+    const int32_t c = held->Colour();
+    for (int col = 0; col < 9; ++col)
+        EXPECT_EQ(blocked->foreground(col).color(), QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
+    EXPECT_NE(blocked->text(4).toStdString(), "");   // Filtered By names the list
+    EXPECT_EQ(RowWithSubject(main.ListServerMail, "Report")->text(1).toStdString().back(), 'b');
+    EXPECT_EQ(main.PanelText(4), "Timer stopped");   // no automatic checks without ScanOnStart
+
+    // A left click on a message row shows its headers; on an account row it clears the pane.
+    main.ListServerMail->setCurrentItem(RowWithSubject(main.ListServerMail, "Lunch"));
+    main.ListServerMail_MouseUp(Qt::LeftButton);
+    EXPECT_EQ(main.SelectedRowKey, main.HeldHeaders()[0]->MessageID());
+    EXPECT_NE(main.txtHeaders->toPlainText().toStdString().find("Subject: Lunch"), std::string::npos);
+    EXPECT_EQ(main.lblMessageNumber->text().toStdString(), "Msg: " + main.SelectedRowKey + " on 127.0.21.1");
+    main.ListServerMail->setCurrentItem(main.ListServerMail->topLevelItem(0));
+    main.ListServerMail_MouseUp(Qt::LeftButton);
+    EXPECT_EQ(main.SelectedRowKey, "");
+    if (!main.Zorbel) EXPECT_EQ(main.txtHeaders->toPlainText().toStdString(), "");
+
+    // Subject sorts descending, then ascending; Status brings back arrival order with account rows.
+    main.ListServerMail_ColumnClick(3);
+    EXPECT_EQ(Rows(main.ListServerMail)[0].subject, "Report");
+    main.ListServerMail_ColumnClick(3);
+    EXPECT_EQ(Rows(main.ListServerMail)[0].subject, "1 message");   // account rows sort by their status
+    EXPECT_EQ(Rows(main.ListServerMail)[2].subject, "Again");
+    main.ListServerMail_ColumnClick(0);
+    EXPECT_EQ(Rows(main.ListServerMail)[0].from, "Home");
+    EXPECT_EQ(Rows(main.ListServerMail)[2].status, "BLOCK");
+    EXPECT_EQ(Rows(main.ListServerMail)[5].msgNum, "4");
+
+    // Unblocking and judging the held records again turns the row into a PASS, counts renumbered.
+    main.ServerFilterSet()->UnBlockSender("bulk@spam.example");
+    main.RescanCachedMail();
+    EXPECT_EQ(Rows(main.ListServerMail)[2], (Row{"PASS", kSpammer, "Cheap offer", "0", "2", "2"}));
+    EXPECT_EQ(main.RunHeaderCount, 4);
+
+    // Nothing was deleted: a scan only looks.
+    EXPECT_EQ(t.home.Remaining(), homeMail);
+    EXPECT_EQ(t.work.Remaining(), workMail);
+}
+
+TEST(MailRun, BlockedSenderIsDeletedOnlyByACleaningRun) {
+    const std::vector<std::string> homeMail = {Mail("Ann <ann@example.org>", "Lunch", "a1@example.org"),
+                                               Mail(kSpammer, "Cheap offer", "s1@spam.example")};
+    TwoAccounts t("127.0.21.3", "127.0.21.4", homeMail, {Mail(kSpammer, "More offers", "s2@spam.example")});
+    ASSERT_TRUE(t.started) << t.home.StartError() << t.work.StartError();
+    frmMain& main = t.f.Start();
+    main.ServerFilterSet()->BlockSender("bulk@spam.example");
+
+    ASSERT_TRUE(t.Run(false, false)) << t.Logs();
+    EXPECT_EQ(t.home.Remaining().size(), 2u);
+    EXPECT_EQ(t.work.Remaining().size(), 1u);
+
+    const double before = main.SpamCount();
+    ASSERT_TRUE(t.Run(true, false)) << t.Logs();
+    // The deleted headers are neither held nor listed; the deletions add to the spam total.
+    EXPECT_EQ(t.home.Remaining(), std::vector<std::string>{homeMail[0]});
+    EXPECT_TRUE(t.work.Remaining().empty());
+    EXPECT_EQ(main.HeldHeaders().size(), 1u);
+    EXPECT_EQ(RowWithSubject(main.ListServerMail, "Cheap offer"), nullptr);
+    EXPECT_EQ(main.SpamCount(), before + 2);
+    EXPECT_EQ(main.MainSettings().sGet("SpamCount").toDouble(), before + 2);
+}
+
+TEST(MailRun, DownloadStoresEveryMessageOnceAndCountsItInTheTagFiles) {
+    const std::vector<std::string> homeMail = {Mail("Ann <ann@example.org>", "Lunch", "a1@example.org"),
+                                               Mail("Ann <ann@example.org>", "../../etc/passwd", "a2@example.org"),
+                                               Mail("Cy <cy@example.org>", std::string(51, 'x'), "c1@example.org")};
+    const std::vector<std::string> workMail = {Mail("Bob <bob@example.org>", "Report", "b1@example.org", 300)};
+    TwoAccounts t("127.0.21.5", "127.0.21.6", homeMail, workMail, {"DELETEONRETRIEVE,1"});
+    ASSERT_TRUE(t.started) << t.home.StartError() << t.work.StartError();
+    frmMain& main = t.f.Start();
+
+    ASSERT_TRUE(t.Run(false, true)) << t.Logs();
+    EXPECT_EQ(main.LastRunEndText, "Process complete");
+    const auto files = Eml(modSubs::InboxPath);
+    ASSERT_EQ(files.size(), 4u) << t.f.File("log.txt");
+    // Names made from subjects stay inside the folder; a long subject is cut to 35 characters.
+    bool sawCut = false;
+    for (const std::string& file : files) {
+        const std::string name = file.substr(modSubs::InboxPath.size() + 1);
+        EXPECT_EQ(name.find('/'), std::string::npos);
+        EXPECT_NE(name.rfind("..", 0), 0u);
+        sawCut = sawCut || name.rfind(std::string(35, 'X') + " (", 0) == 0;
+    }
+    EXPECT_TRUE(sawCut);
+    EXPECT_EQ(modMailSubs::ReadUnreadTag(modSubs::InboxPath), 4);
+    EXPECT_TRUE(t.home.Remaining().empty());
+    EXPECT_TRUE(t.work.Remaining().empty());
+}
+
+TEST(MailRun, AFolderThatCannotBeWrittenKeepsTheMailOnTheServer) {
+    const std::vector<std::string> homeMail = {Mail("Ann <ann@example.org>", "Lunch", "a1@example.org"),
+                                               Mail("Ann <ann@example.org>", "Dinner", "a2@example.org")};
+    TwoAccounts t("127.0.21.7", "127.0.21.8", homeMail, {}, {"DELETEONRETRIEVE,1"});
+    ASSERT_TRUE(t.started) << t.home.StartError() << t.work.StartError();
+    frmMain& main = t.f.Start();
+    testing_support::FileFaults faults;
+    faults.fail(platform::FileOp::Open, "/Inbox/", EACCES);
+    faults.fail(platform::FileOp::Write, "/Inbox/", EACCES);
+
+    ASSERT_TRUE(t.Run(false, true)) << t.Logs();
+    faults.clear();
+    EXPECT_EQ(t.home.Remaining(), homeMail);
+    EXPECT_TRUE(Eml(modSubs::InboxPath).empty());
+    EXPECT_EQ(modMailSubs::ReadUnreadTag(modSubs::InboxPath), 0);
+    EXPECT_NE(t.f.File("log.txt").find("Could not save message"), std::string::npos);
+}
+
+TEST(MailRun, AutomaticCheckCountsDownAndStartsAnUnattendedRun) {
+    struct Case {
+        const char* delay;
+        std::vector<std::string> panels;   // panel 4 at each tick
+        bool runs;
+    };
+    const std::vector<Case> cases = {
+        {"3", {"Next scan: 3", "Next scan: 2", "Next scan: 1", "Scanning"}, true},
+        {"0", {"Auto scan Disabled", "Auto scan Disabled", "Auto scan Disabled"}, false},
+        {"-5", {"Auto scan Disabled", "Auto scan Disabled"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.delay);
+        ShellFolder f;
+        f.Settings("Corvex.ini", {"TITLE0,Home", "REPLYADDRESS0,me@example.test", "ScanOnStart,1",
+                                  std::string("DELAY,") + c.delay, "AUTODELETE,1"});
+        frmMain& main = f.Start();
+        main.TimerAutoScan->stop();
+        main.StartMailTimer();
+        EXPECT_EQ(main.TimerAutoScan->interval(), 1000);
+        for (const std::string& want : c.panels) {
+            main.TimerAutoScan_Timer();
+            if (c.runs && want == "Scanning") break;
+            EXPECT_EQ(main.PanelText(4), want);
+        }
+        if (c.runs) {
+            // The (D+1)-th tick starts the run; with no server anywhere it ends at once and counts down again.
+            EXPECT_EQ(main.LastRunEndText, "Process complete");
+            EXPECT_TRUE(main.fGetMail->Unattended());
+            EXPECT_TRUE(main.JunkCleaning);
+            EXPECT_EQ(main.PanelText(4), "Next scan: 3");
+        } else {
+            EXPECT_EQ(main.LastRunEndText, "");
+            EXPECT_EQ(main.Countdown, 0);
+        }
+    }
+}
+
+TEST(MailRun, RunControlSkipsAccountsWithoutServerAndRefusesASecondRun) {
+    ShellFolder f;
+    f.Settings("Corvex.ini", {"TITLE0,Home"});   // no server and no reply address
+    frmMain& main = f.Start();
+    main.Checking = true;
+    main.ProcessMail(false, false, 0, false, false);
+    EXPECT_EQ(main.LastRunEndText, "");   // refused: a run is going
+    main.Checking = false;
+
+    // A run over all accounts without any server ends at once and asks for an account.
+    f.dialogs.answerMsgBox(platform::vbNo);
+    main.ProcessMail(false, false, 0, false, false);
+    EXPECT_FALSE(main.Checking);
+    EXPECT_EQ(main.CurrentAccount, -1);
+    EXPECT_EQ(main.LastRunEndText, "");   // the question, not "Process complete"
+    EXPECT_EQ(f.dialogs.prompts(), std::vector<std::string>{
+                                       "You need to set up your email account(s). Would you like to open the settings screen?"});
+
+    // A run for one account other than 19 ends with "Finished getting mail".
+    main.ProcessMail(false, true, 5, false, false);
+    EXPECT_EQ(main.LastRunEndText, "Finished getting mail");
+}
+
+TEST(MailRun, UploadReportsInPanelTwo) {
+    ShellFolder f;
+    testing_support::SmtpPeer peer(f.dir.path(), {"127.0.21.9", "", "", {"nobody@example.test"}});
+    ASSERT_TRUE(peer.Started()) << peer.StartError();
+    f.Settings("Corvex.ini", {"SERVER0,127.0.21.9", "TITLE0,Home", "REPLYADDRESS0,me@example.test",
+                              "SMTP0,127.0.21.9", "SMTPPORT0," + std::to_string(peer.Port())});
+    frmMain& main = f.Start();
+
+    main.Sending = true;
+    main.fSendmail->UploadSpooledMail();
+    ASSERT_TRUE(RunUntil([&] { return !main.Sending; }, 20000));
+    EXPECT_EQ(main.PanelText(2), "No mail sent");
+
+    auto spool = [&](const std::string& to) {
+        clsMessage m;
+        m.CreateFromText("From: me@example.test\r\nTo: " + to + "\r\nSubject: Hello " + to + "\r\n\r\nHi\r\n", false);
+        ASSERT_TRUE(main.fSendmail->SpoolMessage(m, "me@example.test"));
+    };
+    spool("ann@example.org");
+    main.Sending = true;
+    main.fSendmail->UploadSpooledMail();
+    ASSERT_TRUE(RunUntil([&] { return !main.Sending; }, 30000));
+    EXPECT_EQ(main.PanelText(2), "Upload Complete");
+    EXPECT_FALSE(main.PanelHasPicture(2));
+    EXPECT_EQ(peer.Messages().size(), 1u);
+
+    // A refused message keeps its failure text and the error picture after the upload's end.
+    spool("nobody@example.test");
+    main.Sending = true;
+    main.fSendmail->UploadSpooledMail();
+    ASSERT_TRUE(RunUntil([&] { return !main.Sending; }, 30000));
+    EXPECT_NE(main.PanelText(2), "Upload Complete");
+    EXPECT_TRUE(main.PanelHasPicture(2));
+    EXPECT_EQ(peer.Messages().size(), 1u);
+}
