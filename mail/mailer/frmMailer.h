@@ -296,7 +296,7 @@ private:
     void DrawPreviewFooter(const clsMessage& cMessage);
     void WritePreviewBody(const clsMessage& cMessage);
     std::array<QMenu*, 4> accountMenus_{};   // scan, clear junk, get mail, get mail and clear junk
-    std::array<std::array<QAction*, kAccountSlots + 1>, 4> accountEntries_{};   // [menu][account 1..19]
+    std::array<std::array<QAction*, kAccountSlots + 1>, 4> accountEntries_{};   // [menu][account 0..19]
 
     // ---- load, layout ----
     void Form_Load();

@@ -42,7 +42,8 @@ void frmMailer::SetupAccountMenus() {
             });
             accountMenus_[m]->addSeparator();
         }
-        for (int n = 1; n <= kAccountSlots; ++n) {
+        // Every configured account has its entry, account 0 as well.
+        for (int n = 0; n <= kAccountSlots; ++n) {
             QAction*& entry = accountEntries_[m][size_t(n)];
             if (!entry) {
                 entry = accountMenus_[m]->addAction(QStringLiteral("selected"));

@@ -5,6 +5,8 @@
 #include <QSignalSpy>
 
 #include "mail/mailer/tests/MailerTestSupport.h"
+#include "mail/model/StoreSettings.h"
+#include "shared/cSHAREDSettings.h"
 
 using namespace mailer_testing;
 
@@ -36,4 +38,24 @@ TEST_F(Commands, ButtonsMenusAndKeysRaiseTheirEvents) {
     }
     // The scanner button and the quit entry hide the window before asking.
     EXPECT_FALSE(w->isVisible());
+}
+
+TEST_F(Commands, AccountMenusListEveryConfiguredAccountIncludingTheFirst) {
+    MakeFolders({"Inbox"});
+    cSHAREDSettings& s = store_settings::MainStore();
+    s.sSet("UNAME0", "zero");
+    s.sSet("TITLE0", "Home");
+    s.sSet("UNAME3", "three");
+    Open();
+    w->SetupAccountMenus();
+    auto* home = w->findChild<QAction*>("mnuScanSpecific0");
+    ASSERT_NE(home, nullptr);
+    EXPECT_TRUE(home->isVisible());
+    EXPECT_EQ(home->text().toStdString(), "Scan Home");
+    EXPECT_TRUE(w->findChild<QAction*>("mnuDownloadSpecific3")->isVisible());
+    EXPECT_FALSE(w->findChild<QAction*>("mnuDownloadSpecific1")->isVisible());
+    QSignalSpy spy(w.get(), SIGNAL(DLFrom(int)));
+    w->findChild<QAction*>("mnuDownloadSpecific0")->trigger();
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy.at(0).at(0).toInt(), 0);
 }
