@@ -1,6 +1,7 @@
 #include "mail/mailer/MessageListModel.h"
 
 #include <QColor>
+#include <QMimeData>
 #include <QPainter>
 #include <QPixmap>
 #include <QTimer>
@@ -119,6 +120,17 @@ int MessageListModel::columnCount(const QModelIndex& parent) const { return pare
 Qt::ItemFlags MessageListModel::flags(const QModelIndex& index) const {
     if (!index.isValid()) return Qt::NoItemFlags;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
+}
+
+QStringList MessageListModel::mimeTypes() const { return {QString::fromLatin1(kDragType)}; }
+
+QMimeData* MessageListModel::mimeData(const QModelIndexList& indexes) const {
+    QStringList keys;
+    for (const QModelIndex& i : indexes)
+        if (i.isValid() && i.column() == 0 && i.row() < Count()) keys << QString::fromStdString(RowAt(i.row()).key);
+    auto* data = new QMimeData;
+    data->setData(QString::fromLatin1(kDragType), keys.join('\n').toUtf8());
+    return data;
 }
 
 std::string MessageListModel::SizeText(float size) { return Variant(size).toString() + "KB"; }
@@ -263,6 +275,18 @@ int MessageListModel::FindKey(const std::string& key) const {
     for (size_t i = 0; i < rows_.size(); ++i)
         if (rows_[i].get() == it->second) return int(i);
     return -1;
+}
+
+void MessageListModel::RemoveAt(int row) {
+    if (row < 0 || row >= Count()) return;
+    beginRemoveRows({}, row, row);
+    const Row* gone = rows_[size_t(row)].get();
+    if (!gone->key.empty()) {
+        auto it = keys_.find(platform::FoldKey(gone->key));
+        if (it != keys_.end() && it->second == gone) keys_.erase(it);
+    }
+    rows_.erase(rows_.begin() + row);
+    endRemoveRows();
 }
 
 void MessageListModel::SetBold(int row, bool bold) {

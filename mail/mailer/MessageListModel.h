@@ -46,6 +46,10 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     bool setHeaderData(int section, Qt::Orientation orientation, const QVariant& value, int role = Qt::EditRole) override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // A drag of rows carries their keys under the list's own type only.
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+    static constexpr const char* kDragType = "application/x-corvex-message-rows";
 
     // ---- rows ----
     void Clear();
@@ -59,6 +63,8 @@ public:
     int Count() const { return int(rows_.size()); }
     const Row& RowAt(int row) const { return *rows_.at(size_t(row)); }
     int FindKey(const std::string& key) const;   // -1 when no row has it
+    // Removes one row (a message moved or deleted); the rows below move up.
+    void RemoveAt(int row);
     void SetBold(int row, bool bold);
     void SetIcon(int row, Icon icon);
     void SetPlaceholder(const std::string& text);

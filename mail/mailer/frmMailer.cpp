@@ -1,3 +1,4 @@
+#include <QKeyEvent>
 // The mailer window's controls, its load sequence, the layout state it keeps in the main settings
 // file, the pane arrangement, the dividers, hiding and unloading.
 #include "mail/mailer/frmMailer.h"
@@ -200,6 +201,10 @@ void frmMailer::CreateControls() {
     ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
     ListView1->setSortingEnabled(false);
+    ListView1->setDragEnabled(true);
+    ListView1->setDragDropMode(QAbstractItemView::DragOnly);
+    ListView1->installEventFilter(this);
+    TreeView1->viewport()->setAcceptDrops(true);
     ListView1->header()->setSectionsClickable(true);
     ListView1->header()->setStretchLastSection(false);
     static const int kDesignWidths[] = {24, 50, 150, 230, 120, 120, 45};
@@ -772,6 +777,14 @@ bool frmMailer::eventFilter(QObject* watched, QEvent* e) {
             const int idx = NodeIndexOfItem(TreeView1->itemAt(me->position().toPoint()));
             if (idx > 0) NodeRightClick(idx);
             else if (selectedNode_ > 0) NodeRightClick(selectedNode_);
+            return true;
+        }
+    }
+    if (watched == TreeView1->viewport() && TreeDragEvent(e)) return true;
+    if (watched == ListView1 && e->type() == QEvent::KeyPress) {
+        auto* ke = static_cast<QKeyEvent*>(e);
+        if (ke->key() == Qt::Key_Delete && !(ke->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))) {
+            DeleteSelectedMessages();
             return true;
         }
     }

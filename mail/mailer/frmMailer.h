@@ -178,6 +178,18 @@ public:
     void MarkPriority(bool HighPriority);
     void MarkSelectedHighPriority() { MarkPriority(true); }
     void MarkSelectedNormalPriority() { MarkPriority(false); }
+    // Marks every selected message replied or not: the file first, then the cache and the icon.
+    void MarkSelectedRepliedOrNot(bool Replied);
+    // The Delete key: the selected messages move to the deleted-items folder; inside that folder
+    // itself (its full path, case-blind) they are erased for good.
+    void DeleteSelectedMessages();
+    bool ShowingDeletedFolder() const;
+    // Moving the selected messages to the folder of a tree node (the drop on the tree). A message
+    // whose file cannot be moved keeps its row, caches and counts. Returns the number moved.
+    bool CanDropOnNode(int target) const;
+    int MoveSelectedToFolder(int target);
+    // The drag type of the message list's own rows; a drop of anything else moves nothing.
+    static const char* const kMessageDragType;
 
     // ---- preview pane (its behaviour lives in frmMailerPreview.cpp) ----
     void MessagePreview();
@@ -371,4 +383,5 @@ private:
     bool IsOutgoingFolder(const std::string& folderKey) const;
     std::string ShownFolderKey() const;
     std::string ShownFolderDiskPath() const;
+    bool TreeDragEvent(QEvent* e);   // drag over and drop on the folder tree
 };
