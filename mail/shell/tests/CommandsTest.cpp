@@ -132,9 +132,10 @@ TEST_F(Commands, ToolbarMailButtonsStartTheirRunOrStopTheRunningOne) {
         SCOPED_TRACE(c.button);
         runs.clear();
         main.Sending = false;
+        main.SetPanelText(2, "");
         main.ToolbarButton(c.button)->click();
         EXPECT_EQ(runs, std::vector<RunCall>{c.run});
-        EXPECT_EQ(main.Sending, c.uploads);
+        EXPECT_EQ(main.PanelText(2) == "No mail sent", c.uploads);   // the empty outbox ends the upload at once
 
         // During a run the same button stops it and starts nothing.
         runs.clear();
@@ -169,8 +170,9 @@ TEST_F(Commands, ButtonMenuEntriesMapBackToTheirAccount) {
         main.Checking = false;
     }
     main.Sending = false;
+    main.SetPanelText(2, "");
     Entry(main, "upanddown", 1)->trigger();   // Send Outbound Mail
-    EXPECT_TRUE(main.Sending);
+    EXPECT_TRUE(main.PanelText(2) == "No mail sent");
 }
 
 TEST_F(Commands, DeleteAllAsksByNameAndServerAndRunsOnlyOnYes) {
@@ -193,6 +195,7 @@ TEST_F(Commands, DeleteAllAsksByNameAndServerAndRunsOnlyOnYes) {
 TEST_F(Commands, FunctionKeysRunWhenIdleAndCtrlAddsJunkDeletion) {
     frmMain& main = StartWithAccount5();
     main.Sending = false;
+    main.SetPanelText(2, "");
     Key(main, Qt::Key_F2);
     Key(main, Qt::Key_F2, Qt::ControlModifier);
     Key(main, Qt::Key_F5);
@@ -201,16 +204,17 @@ TEST_F(Commands, FunctionKeysRunWhenIdleAndCtrlAddsJunkDeletion) {
                                       {true, false, 0, true, false},
                                       {false, false, 0, false, false},
                                       {true, false, 0, false, false}}));
-    EXPECT_FALSE(main.Sending);   // F2 downloads without uploading
+    EXPECT_FALSE(main.PanelText(2) == "No mail sent");   // F2 downloads without uploading
     Key(main, Qt::Key_F3);
-    EXPECT_TRUE(main.Sending);
+    EXPECT_TRUE(main.PanelText(2) == "No mail sent");
 
     runs.clear();
     main.Sending = false;
+    main.SetPanelText(2, "");
     main.Checking = true;
     for (int key : {Qt::Key_F2, Qt::Key_F3, Qt::Key_F5}) Key(main, key);
     EXPECT_TRUE(runs.empty());
-    EXPECT_FALSE(main.Sending);
+    EXPECT_FALSE(main.PanelText(2) == "No mail sent");
     // Ctrl+Space switches windows even during a run.
     main.show();
     Key(main, Qt::Key_Space, Qt::ControlModifier);
