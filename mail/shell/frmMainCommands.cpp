@@ -89,9 +89,14 @@ void Divider(QAction* entry) {
 void frmMain::SetRunObserver(RunObserver observer) { Observer() = std::move(observer); }
 
 void frmMain::StartRun(bool DeleteSpam, bool Specific, int AccountNum, bool Download, bool DeleteAll) {
-    if (Observer()) Observer()(DeleteSpam, Specific, AccountNum, Download, DeleteAll);
     SharedLog().AddAction(std::string(Download ? "Download" : "Scan") + " requested" +
                           (Specific ? " for account " + std::to_string(AccountNum) : std::string()));
+    // A test that watches the commands records the request instead of reaching a server.
+    if (Observer()) {
+        Observer()(DeleteSpam, Specific, AccountNum, Download, DeleteAll);
+        return;
+    }
+    ProcessMail(DeleteSpam, Specific, AccountNum, Download, DeleteAll);
 }
 
 void frmMain::StopAutoCheck() {
