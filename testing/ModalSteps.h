@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <gtest/gtest.h>
 
 namespace testing_support {
 
@@ -37,6 +38,21 @@ inline void WhenTopLevelShown(const QString& name, std::function<void(QWidget*)>
         }
     });
     t->start();
+}
+
+// Runs drive on the first visible top-level window of type W once it shows (inside its modal
+// display); looks again on each turn of the event loop, and fails the test when it never shows.
+template <class W>
+void WhenWindowShown(std::function<void(W&)> drive, int triesLeft) {
+    QTimer::singleShot(0, [drive, triesLeft] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* win = qobject_cast<W*>(w); win && win->isVisible()) {
+                drive(*win);
+                return;
+            }
+        if (triesLeft > 0) WhenWindowShown<W>(drive, triesLeft - 1);
+        else ADD_FAILURE() << "the window was not shown";
+    });
 }
 
 }  // namespace testing_support

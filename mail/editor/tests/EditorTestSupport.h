@@ -16,6 +16,7 @@
 #include "mail/model/modSubs.h"
 #include "mail/settings/SettingsAccess.h"
 #include "shared/cSHAREDSettings.h"
+#include "testing/ModalSteps.h"
 #include "testing/QtApp.h"
 #include "testing/ScriptedDialogs.h"
 #include "testing/TempFolder.h"
@@ -61,15 +62,7 @@ inline bool RunUntil(const std::function<bool()>& done, int limitMs = 20000) {
 // display); looks again until it appears.
 template <class W>
 void WhenShown(std::function<void(W&)> drive, int triesLeft = 200) {
-    QTimer::singleShot(0, [drive, triesLeft] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* win = qobject_cast<W*>(w); win && win->isVisible()) {
-                drive(*win);
-                return;
-            }
-        if (triesLeft > 0) WhenShown<W>(drive, triesLeft - 1);
-        else ADD_FAILURE() << "the window was not shown";
-    });
+    testing_support::WhenWindowShown<W>(std::move(drive), triesLeft);
 }
 
 }  // namespace editor_testing

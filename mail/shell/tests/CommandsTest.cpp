@@ -18,6 +18,7 @@
 #include "shared/cSHAREDSettings.h"
 #include "shared/ui/cSharedGraphicsAPI.h"
 #include "shared/ui/fSHAREDAbout.h"
+#include "testing/ModalSteps.h"
 #include "testing/FileFaults.h"
 
 using shell_test::ShellFolder;
@@ -69,15 +70,7 @@ protected:
 // Runs `drive` on the modal window of type W once it shows.
 template <class W>
 void WhenShown(std::function<void(W&)> drive, int triesLeft = 300) {
-    QTimer::singleShot(0, [drive, triesLeft] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* win = qobject_cast<W*>(w); win && win->isVisible()) {
-                drive(*win);
-                return;
-            }
-        if (triesLeft > 0) WhenShown<W>(drive, triesLeft - 1);
-        else ADD_FAILURE() << "the window was not shown";
-    });
+    testing_support::WhenWindowShown<W>(std::move(drive), triesLeft);
 }
 
 }  // namespace
