@@ -233,7 +233,11 @@ QAction* frmMain::ToolbarAction(const std::string& key) const {
 }
 
 void frmMain::SetPanelText(int panel, const std::string& text) {
-    if (panel >= 1 && panel <= 4) SB1Panels[size_t(panel - 1)]->setText(platform::FromCp1252(text));
+    if (panel < 1 || panel > 4) return;
+    // A quarter of a narrow window can cut a long text; the tip always shows it whole.
+    const QString shown = platform::FromCp1252(text);
+    SB1Panels[size_t(panel - 1)]->setText(shown);
+    SB1Panels[size_t(panel - 1)]->setToolTip(shown);
 }
 
 std::string frmMain::PanelText(int panel) const {
