@@ -465,8 +465,6 @@ private:
     std::map<std::string, QToolButton*> buttons_;
     std::map<std::string, QAction*> buttonActions_;
     // ---- commands (frmMainCommands.cpp) ----
-    void StopAutoCheck();     // the automatic check's countdown stops
-    void ResumeAutoCheck();   // and starts again
     long TrayMessageCount() const;   // good headers of the last run, as the tray tip counts them
     void ShowHelpMenuEntry();
     void ShowAboutWindow();

@@ -99,21 +99,7 @@ void frmMain::StartRun(bool DeleteSpam, bool Specific, int AccountNum, bool Down
     ProcessMail(DeleteSpam, Specific, AccountNum, Download, DeleteAll);
 }
 
-void frmMain::StopAutoCheck() {
-    TimerAutoScan->stop();
-    Countdown = 0;
-    ElapsedTicks = 0;
-}
-
-void frmMain::ResumeAutoCheck() {
-    const Result<long> delay = keys::GetLong(MainSettings(), keys::DELAY, keys::Reader::Shell);
-    ElapsedTicks = 0;
-    Countdown = delay.ok() && delay.value() > 0 && delay.value() <= 32767 ? int(delay.value()) : 0;
-    TimerAutoScan->setInterval(1000);
-    if (keys::Get(MainSettings(), keys::ScanOnStart, keys::Reader::Shell).toBool()) TimerAutoScan->start();
-}
-
-long frmMain::TrayMessageCount() const { return 0; }
+long frmMain::TrayMessageCount() const { return GoodHeaderCount; }
 
 // ---------------------------------------------------------------------------------------------
 // Settings
@@ -213,7 +199,7 @@ void frmMain::ReloadSpamSettingsAndFilters() {
 void frmMain::ShowSettings() {
     ErrorTrap trap("ShowSettings", kModule);
     if (Checking) return;
-    StopAutoCheck();
+    StopMailTimer();
     bool changed = false;
     {
         frmSettings settings(this);
@@ -232,9 +218,9 @@ void frmMain::ShowSettings() {
         if (keys::Get(MainSettings(), keys::ScanOnStart, keys::Reader::Shell).toString() == "1")
             StartRun(false, false, 0, false, false);
         else
-            ResumeAutoCheck();
+            StartMailTimer();
     } else {
-        ResumeAutoCheck();
+        StartMailTimer();
     }
     ShowAutoUpdateStatus();
     if (IsMailerVisible()) fMailer->SetFontSizes();
@@ -275,9 +261,10 @@ void frmMain::Reinforce() {
 }
 
 void frmMain::CheckForUpdateNow() {
-    StopAutoCheck();
+    // The update window's end starts the countdown again.
+    StopMailTimer();
     TimerUpdateCheck->stop();
-    SharedLog().AddAction("Checking for update");
+    CheckForUpdate(false);
 }
 
 void frmMain::ShowHelpMenuEntry() { cSharedHelp().ShowHelp(long(winId())); }

@@ -31,6 +31,8 @@ void frmMain::EditFilterSet(bool local) {
     modMailSubs::SetFilterServices(ServerFilterSet(), LocalFilterSet(), Classifier());
     set->DisplayFilters(local);
     set->ShowModal();
+    // The rules may have changed under the listed headers: the list is drawn again from them.
+    RedisplayServerMail();
 }
 
 void frmMain::LocalFilters() { EditFilterSet(true); }

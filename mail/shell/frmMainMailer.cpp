@@ -31,6 +31,7 @@ void frmMain::CreateMailerWindow() {
         show();
         raise();
         PumpOnce();
+        ShowScannerHint();
     });
     connect(fMailer, &frmMailer::QuitProg, this, [this] { ExitProg(); });
     auto* swap = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Space")), this);
@@ -98,4 +99,5 @@ void frmMain::SwitchToMailer() {
     fMailer->raise();
     fMailer->activateWindow();
     PumpOnce();
+    ShowMailerHint();
 }

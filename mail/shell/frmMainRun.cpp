@@ -96,14 +96,22 @@ void frmMain::StopMailCheck() {
 
 void frmMain::ShowLargeS() {
     LargeIcon = true;
-    TrayIcon->setPixmap(picLargeS->pixmap());
-    if (mSHAREDSysTray::InTray()) mSHAREDSysTray::changetrayicon(TrayIcon, mSHAREDSysTray::Record().TipText());
+    // At rest the icon tells how much good mail the last run listed.
+    QLabel* picture = picLargeS;
+    if (NewMail) {
+        if (GoodHeaderCount > 10)
+            picture = picLotsOfMail;
+        else if (GoodHeaderCount > 0)
+            picture = picGotMail;
+    }
+    TrayIcon->setPixmap(picture->pixmap());
+    if (mSHAREDSysTray::InTray()) LocalChangeTrayIcon();
 }
 
 void frmMain::ShowSmallS() {
     LargeIcon = false;
     TrayIcon->setPixmap(picSmallS->pixmap());
-    if (mSHAREDSysTray::InTray()) mSHAREDSysTray::changetrayicon(TrayIcon, mSHAREDSysTray::Record().TipText());
+    if (mSHAREDSysTray::InTray()) LocalChangeTrayIcon();
 }
 
 void frmMain::SetPanelPicture(int panel, bool errorPicture) {

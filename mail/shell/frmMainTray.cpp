@@ -56,7 +56,7 @@ void frmMain::BuildTrayMenu() {
     connect(mnuShow, &QAction::triggered, this, [this] { RestoreFromTray(); });
     connect(mnuScan, &QAction::triggered, this, [this] {
         if (Checking) return;
-        StopAutoCheck();
+        StopMailTimer();
         StartRun(AutoClean, false, 0, false, false);
     });
     connect(mnuScanAccount, &QMenu::triggered, this, [this](QAction* entry) {

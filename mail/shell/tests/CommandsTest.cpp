@@ -2,6 +2,7 @@
 // the tray menu and icon, the one-time hints, and settings changes reaching the running program.
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -13,11 +14,15 @@
 #include <QTreeWidget>
 #include <tuple>
 
+#include "mail/filters/frmFiltersEditor.h"
+#include "mail/mailer/frmMailer.h"
+#include "mail/model/clsMessage.h"
 #include "mail/settings/frmSettings.h"
 #include "mail/shell/tests/ShellTestSupport.h"
 #include "shared/cSHAREDSettings.h"
 #include "shared/ui/cSharedGraphicsAPI.h"
 #include "shared/ui/fSHAREDAbout.h"
+#include "shared/ui/fSHAREDUpdater.h"
 #include "testing/ModalSteps.h"
 #include "testing/FileFaults.h"
 
@@ -61,6 +66,13 @@ protected:
     void Key(frmMain& main, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
         QKeyEvent release(QEvent::KeyRelease, key, mods);
         QApplication::sendEvent(&main, &release);
+    }
+
+    // The next hint or notice of that kind is left with its "Don't show this again" box ticked.
+    void TickDontShowAgain(const char* kind) {
+        platform::DialogAnswer tick;
+        tick.fields["chkDontShowAgain"] = "1";
+        f.dialogs.answer(kind, tick);
     }
 
     ShellFolder f;
@@ -218,9 +230,7 @@ TEST_F(Commands, FunctionKeysRunWhenIdleAndCtrlAddsJunkDeletion) {
 TEST_F(Commands, CloseHidesToTheTrayWithItsNoticeUntilSilenced) {
     frmMain& main = StartWithAccount5();
     main.show();
-    platform::DialogAnswer tick;
-    tick.fields["chkDontShowAgain"] = "1";
-    f.dialogs.answer("frmSystrayNotice", tick);
+    TickDontShowAgain("frmSystrayNotice");
     main.ToolbarButton("close")->click();
     EXPECT_FALSE(main.isVisible());
     EXPECT_FALSE(f.ended.has_value());
@@ -246,9 +256,7 @@ TEST_F(Commands, HintsShowUntilTheirOwnBoxIsTicked) {
     main.ShowMailerHint();   // a stored False shows like a missing key
     main.ShowBayesHint();    // unticked: nothing stored, shows again
     main.ShowBayesHint();
-    platform::DialogAnswer tick;
-    tick.fields["chkDontShowAgain"] = "1";
-    f.dialogs.answer("frmHint", tick);
+    TickDontShowAgain("frmHint");
     main.ShowBayesHint();
     main.ShowBayesHint();
     const auto shown = f.dialogs.prompts("frmHint");
@@ -339,9 +347,8 @@ TEST_F(Commands, ReadSettingsAppliesFlagsAndFontWithTheirFallbacks) {
 TEST_F(Commands, ConfirmedSettingsReachMenusTrayTipAndAutomaticCheck) {
     frmMain& main = Start({"SERVER0,pop.zero.test", "UNAME0,zero", "TITLE0,Home", "REPLYADDRESS0,me@zero.test",
                            "ScanOnStart,0"});
-    EXPECT_EQ(mSHAREDSysTray::Record().TipText(), "Corvex - Home");
+    EXPECT_EQ(mSHAREDSysTray::Record().TipText(), "Corvex - Home - 0 message(s)");
     EXPECT_TRUE(VisiblePositions(main, "scan") == std::vector<int>{1});
-    main.Countdown = 0;
 
     WhenShown<frmSettings>([](frmSettings& w) {
         w.cmbAccount->setCurrentIndex(0);
@@ -355,9 +362,12 @@ TEST_F(Commands, ConfirmedSettingsReachMenusTrayTipAndAutomaticCheck) {
         w.txtReplyAddress->setText("me@work.test");
         w.txtSeconds->setText("120");
         w.cmbFontSize->setCurrentText("11");
+        w.chkScanOnStartup->setChecked(true);
         w.cmdOK->click();
     });
     main.ToolbarButton("settings")->click();
+    // Scanning at start now on: the scan runs at once (its end arms the countdown again).
+    EXPECT_EQ(runs, (std::vector<RunCall>{{false, false, 0, false, false}}));
 
     EXPECT_EQ(VisiblePositions(main, "scan"), (std::vector<int>{1, 2}));
     EXPECT_EQ(Entry(main, "scan", 2)->text(), "Scan: Work");
@@ -365,7 +375,6 @@ TEST_F(Commands, ConfirmedSettingsReachMenusTrayTipAndAutomaticCheck) {
     EXPECT_TRUE(main.mnuScanAcc[1]->isVisible());
     EXPECT_EQ(mSHAREDSysTray::Record().TipText(), "Corvex - Office - 0 message(s)");
     EXPECT_EQ(main.ListServerMail->font().pointSizeF(), 11);
-    EXPECT_EQ(main.Countdown, main.MainSettings().sGet("DELAY", 0).toLong());
     EXPECT_TRUE(f.File("Corvex.ini").find("TITLE1,Work") != std::string::npos);
 }
 
@@ -410,4 +419,109 @@ TEST_F(Commands, HelpMenuOpensHelpAndTheAboutWindow) {
     });
     main.mnuAbout->trigger();
     EXPECT_TRUE(aboutShown);
+}
+
+namespace {
+// A header of account 0 as the POP3 client hands it over, already judged.
+std::shared_ptr<clsMessage> Header(const std::string& id, float score, bool deleted = false, bool suspicious = false) {
+    auto m = std::make_shared<clsMessage>();
+    m->CreateFromText("From: Sender <s@example.test>\r\nSubject: " + id + "\r\nMessage-ID: <" + id + ">\r\n\r\n", true);
+    m->setFromAccount(0);
+    m->Bayes = score;
+    m->setDeleted(deleted);
+    m->Suspicious = suspicious;
+    return m;
+}
+}  // namespace
+
+TEST_F(Commands, AtTheEndOfARunTheTrayShowsHowMuchGoodMailItListed) {
+    frmMain& main = Start({"SERVER0,pop.zero.test", "UNAME0,zero", "TITLE0,Home", "REPLYADDRESS0,me@zero.test"});
+    EXPECT_EQ(mSHAREDSysTray::Record().TipText(), "Corvex - Home - 0 message(s)");
+    const QImage large = main.picLargeS->pixmap().toImage(), got = main.picGotMail->pixmap().toImage(),
+                 lots = main.picLotsOfMail->pixmap().toImage();
+    ASSERT_NE(got, lots);
+    ASSERT_NE(got, large);
+    struct Case {
+        int good, failed, suspicious;
+        const QImage* picture;
+    };
+    for (const Case& c : {Case{11, 0, 0, &lots}, Case{10, 2, 0, &got}, Case{1, 0, 0, &got}, Case{0, 3, 0, &large},
+                          Case{0, 0, 2, &large}}) {
+        SCOPED_TRACE(std::to_string(c.good) + " good, " + std::to_string(c.failed) + " failed, " +
+                     std::to_string(c.suspicious) + " suspicious");
+        // The run control's start and end around the headers the client reports.
+        main.NewMail = false;
+        main.GoodHeaderCount = 0;
+        main.StartIconTimer();
+        int n = 0;
+        for (int i = 0; i < c.good; ++i) main.fGetMail_HeaderReceived(Header("good" + std::to_string(++n), 0.1f));
+        for (int i = 0; i < c.failed; ++i) main.fGetMail_HeaderReceived(Header("fail" + std::to_string(++n), 0.1f, true));
+        for (int i = 0; i < c.suspicious; ++i)
+            main.fGetMail_HeaderReceived(Header("spam" + std::to_string(++n), 0.95f, false, true));
+        main.StopIconTimer();
+        EXPECT_TRUE(main.LargeIcon);
+        EXPECT_EQ(main.TrayIcon->pixmap().toImage(), *c.picture);
+        EXPECT_EQ(mSHAREDSysTray::Record().TipText(), "Corvex - Home - " + std::to_string(c.good) + " message(s)");
+    }
+}
+
+TEST_F(Commands, CheckForUpdateStopsBothCountdownsAndOpensTheUpdateWindow) {
+    // Nothing listens at the update server: the window opens and tells the user the check failed.
+    frmMain& main = Start({"SERVER0,pop.zero.test", "UNAME0,zero", "ScanOnStart,1", "DELAY,300",
+                           "UpdateServer,http://127.0.22.100:9/"});
+    ASSERT_NE(main.Updater, nullptr);
+    main.StartMailTimer();
+    main.TimerUpdateCheck->start();
+    std::vector<std::string> panel4;
+    QObject::connect(main.Updater, &fSHAREDUpdater::Status, [&](const std::string&) { panel4.push_back(main.PanelText(4)); });
+    QAction* entry = nullptr;
+    for (QAction* a : MenuOf(main, "settings")->actions())
+        if (a->property("Key").toString() == "checkupdate") entry = a;
+    ASSERT_NE(entry, nullptr);
+    entry->trigger();
+    EXPECT_TRUE(main.Updater->isVisible());
+    EXPECT_FALSE(main.TimerUpdateCheck->isActive());
+    ASSERT_FALSE(panel4.empty());
+    EXPECT_EQ(panel4.front(), "Timer stopped") << "the countdown waits while the update is checked";
+    main.Updater->hide();
+}
+
+TEST_F(Commands, ClosingAFilterEditorRedrawsTheServerListInArrivalOrder) {
+    frmMain& main = StartWithAccount5();
+    auto first = Header("zulu", 0.1f), second = Header("alpha", 0.1f);
+    main.fGetMail_HeaderReceived(first);
+    main.fGetMail_HeaderReceived(second);
+    main.ListServerMail_ColumnClick(frmMain::colSubject);   // descending by subject: zulu, alpha
+    main.ListServerMail_ColumnClick(frmMain::colSubject);   // ascending: alpha, zulu
+    ASSERT_EQ(main.ListServerMail->topLevelItem(0)->text(frmMain::colSubject), "alpha");
+    for (bool local : {false, true}) {
+        SCOPED_TRACE(local ? "local" : "server");
+        main.ListServerMail_ColumnClick(frmMain::colSubject);
+        WhenShown<frmFiltersEditor>([](frmFiltersEditor& w) { w.close(); });
+        if (local)
+            main.LocalFilters();
+        else
+            main.ServerFilters();
+        // An account row, then the headers as they arrived.
+        QTreeWidget* list = main.ListServerMail;
+        ASSERT_EQ(list->topLevelItemCount(), 3);
+        EXPECT_EQ(list->topLevelItem(0)->text(frmMain::colFrom), "Account 1");
+        EXPECT_EQ(list->topLevelItem(1)->text(frmMain::colSubject), "zulu");
+        EXPECT_EQ(list->topLevelItem(2)->text(frmMain::colSubject), "alpha");
+        EXPECT_EQ(main.RunHeaderCount, 2);
+    }
+}
+
+TEST_F(Commands, SwitchingWindowsShowsEachWindowsHintOnce) {
+    frmMain& main = StartWithAccount5();
+    main.show();
+    TickDontShowAgain("frmHint");
+    main.SwitchToMailer();
+    main.SwitchToMailer();
+    emit main.fMailer->ShowScanner();
+    EXPECT_TRUE(main.isVisible());
+    const auto shown = f.dialogs.prompts("frmHint");
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].rfind("The mailer window is where", 0), 0u);
+    EXPECT_EQ(shown[1].rfind("The scanner window displays messages", 0), 0u);
 }

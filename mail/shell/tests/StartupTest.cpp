@@ -91,8 +91,8 @@ TEST(Startup, FirstStartRunsTheWizardThenLogsEveryStepInOrder) {
     for (const char* folder : {"Messages", "Messages/Outbox", "AutoReply", "Sigs", "DB", "DB/Attachments", "CMS"})
         EXPECT_TRUE(QDir(QString::fromStdString(f.dir.file(folder))).exists()) << folder;
     EXPECT_TRUE(f.Exists("Sigs/Sig1.txt"));
-    // The tray tip names the first account with a reply address.
-    EXPECT_EQ(mSHAREDSysTray::Record().TipText(), "Corvex - Home Mail");
+    // The tray tip names the first account with a reply address; the resting icon adds the count.
+    EXPECT_EQ(mSHAREDSysTray::Record().TipText(), "Corvex - Home Mail - 0 message(s)");
     // No setting: the update window makes no automatic check, and the panel says so.
     EXPECT_EQ(main.PanelText(3), "Corvex auto-update disabled");
 }
@@ -317,7 +317,8 @@ TEST(Startup, SettingsDecideTicketButtonHiddenStartAndFirstRun) {
     EXPECT_EQ(main.TimerAutoScan->interval(), 200);
     EXPECT_FALSE(main.DownloadNext) << "a scan wins over a download";
     EXPECT_TRUE(store_settings::NoCache());
-    EXPECT_EQ(mSHAREDSysTray::Record().TipText(), "Corvex by Vantrel Software");
+    // Added with the program's name, the icon at rest then shows the count.
+    EXPECT_EQ(mSHAREDSysTray::Record().TipText(), "Corvex - 0 message(s)");
 }
 
 TEST(Startup, SavedSizeAndStatePlaceTheWindow) {
