@@ -271,7 +271,7 @@ void frmMain::DoNextAccount() {
         SetButtonImage(*this, "sendreceive");
         if (platform::MsgBox("You need to set up your email account(s). Would you like to open the settings screen?",
                              platform::vbYesNo, {}, this) == platform::vbYes)
-            SharedLog().AddAction("Settings requested at the end of a run");
+            ShowSettings();
         return;
     }
     if (NewMail && Audio) {

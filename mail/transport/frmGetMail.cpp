@@ -125,7 +125,8 @@ frmGetMail::~frmGetMail() {
     Timer1->stop();
     Winsock1->disconnect(this);
     Winsock1->abort();
-    DiscardTempFile();
+    // A session cut short by shut-down: what it stored must still be remembered.
+    DiscardSession();
 }
 
 
@@ -160,15 +161,43 @@ void frmGetMail::SendQuit() {
     // must be on disk first. When it cannot be made so, RSET withdraws the deletions.
     if (batching_) {
         batching_ = false;
-        if (Result<void> synced = modLoadSaveMsg::SyncPending(); !synced && deletedAny_) {
-            Log("Stored messages could not be flushed to disk; nothing is deleted on " + Title());
-            state_ = StReset;
-            Send("RSET");
-            return;
+        if (Result<void> synced = modLoadSaveMsg::SyncPending(); !synced) {
+            ForgetUnsynced();
+            if (deletedAny_) {
+                Log("Stored messages could not be flushed to disk; nothing is deleted on " + Title());
+                SaveUnconfirmed();
+                state_ = StReset;
+                Send("RSET");
+                return;
+            }
         }
     }
+    // Should the confirmation of QUIT never arrive, the next session must know what was stored.
+    SaveUnconfirmed();
     state_ = StQuit;
     Send("QUIT");
+}
+
+void frmGetMail::ForgetUnsynced() {
+    // Not surely on disk: a later session must not take them for stored.
+    for (const std::string& id : storedIds_) unconfirmed_.Forget(id);
+    storedIds_.clear();
+}
+
+void frmGetMail::SaveUnconfirmed() { unconfirmed_.Save(); }
+
+void frmGetMail::ConfirmDeletions() {
+    for (const std::string& id : deletedIds_) unconfirmed_.Forget(id);
+    deletedIds_.clear();
+    // Whatever the server no longer holds needs no deleting any more.
+    if (uidlListed_) unconfirmed_.KeepOnly(seenIds_, "u:");
+    if (walkedAll_) unconfirmed_.KeepOnly(seenIds_, "m:");
+    SaveUnconfirmed();
+}
+
+long frmGetMail::DeleteOnRetrieve() {
+    ErrorTrap trap("DataArrival", kModule);
+    return trap.value_or(keys::GetLong(settings_, keys::DELETEONRETRIEVE, keys::Reader::Pop3Client), 0L);
 }
 
 void frmGetMail::ShowBar(double current) {
@@ -300,6 +329,7 @@ void frmGetMail::Begintransfer(int AccountNum, bool vDelete, bool ForceCheck) {
         caption_ = "Reading mail";
         listLines_.clear();
         StartSession();
+        unconfirmed_.Load(Pop3Unconfirmed::FileFor(AccountNum), acc.SERVER, acc.UNAME);
         const uint64_t gen = generation_;
         emit DoingServer(acc.TITLE);
         emit Progress("Checking mail on " + acc.TITLE);
@@ -326,10 +356,19 @@ void frmGetMail::Begintransfer(int AccountNum, bool vDelete, bool ForceCheck) {
 
 void frmGetMail::DiscardSession() {
     if (batching_) {
-        // A session that ends without QUIT deletes nothing; what it stored is flushed all the same.
+        // A session that ends without QUIT deletes nothing; what it stored is flushed all the same,
+        // and remembered, so that the next session does not store it again.
         batching_ = false;
-        modLoadSaveMsg::SyncPending();
+        if (!modLoadSaveMsg::SyncPending()) ForgetUnsynced();
     }
+    SaveUnconfirmed();
+    uidls_.clear();
+    uidlListed_ = false;
+    walkedAll_ = false;
+    currentIdentity_.clear();
+    seenIds_.clear();
+    deletedIds_.clear();
+    storedIds_.clear();
     deletedAny_ = false;
     replyBytes_ = 0;
     oversize_ = false;
@@ -481,6 +520,7 @@ bool frmGetMail::HandleStatus(const std::string& line, const std::string& asSent
         // Deletions withdrawn: QUIT ends the session cleanly. Refused: the connection is closed
         // without QUIT, which deletes nothing either.
         if (ok) {
+            deletedIds_.clear();
             SendQuit();
             return true;
         }
@@ -496,6 +536,11 @@ bool frmGetMail::HandleStatus(const std::string& line, const std::string& asSent
         emit POPError(Title(), asSent);
         if (!Same(gen)) return false;
         NextOrStop(state_ == StDeleteCondemned);
+        return true;
+    }
+    if (!ok && state_ == StUidl) {
+        // No unique ids: messages are known by Message-ID and size instead.
+        FirstHeader();
         return true;
     }
     if (!ok) {
@@ -537,6 +582,7 @@ bool frmGetMail::HandleStatus(const std::string& line, const std::string& asSent
             return HandleStat(line);
         case StTop:
         case StCheckIdentity:
+        case StUidl:
             replyBuffer_.clear();
             BeginReply();
             return true;
@@ -546,11 +592,13 @@ bool frmGetMail::HandleStatus(const std::string& line, const std::string& asSent
             return true;
         case StDeleteCondemned:
             deletedAny_ = true;
+            if (!currentIdentity_.empty()) deletedIds_.insert(currentIdentity_);
             NextOrStop(true);
             emit DeletedSpam(1);
             return Same(gen);
         case StDeleteStored:
             deletedAny_ = true;
+            if (!currentIdentity_.empty()) deletedIds_.insert(currentIdentity_);
             NextOrStop(false);
             return true;
         case StDeleteAll:
@@ -566,6 +614,7 @@ bool frmGetMail::HandleStatus(const std::string& line, const std::string& asSent
             return true;
         case StQuit:
             listing_ = false;
+            ConfirmDeletions();
             if (mode_ != ModeOneMessage) {
                 emit Progress(intMessages_ != 0 ? Title() + " scan complete" : "No mail on " + Title());
                 if (!Same(gen)) return false;
@@ -620,7 +669,7 @@ bool frmGetMail::SkipOversize() {
     const std::string limit = Num(ReplyLimit());
     DiscardTempFile();
     replyBuffer_.clear();
-    if (state_ == StList) {
+    if (state_ == StList || state_ == StUidl) {
         const std::string text = "Message list longer than " + limit + " bytes";
         ErrorPath(text, text);
         return false;
@@ -666,6 +715,7 @@ bool frmGetMail::HandleEnd() {
         case StTop: return HandleHeader();
         case StRetr: return HandleMessage();
         case StCheckIdentity: return CheckIdentity();
+        case StUidl: return HandleUidl();
         default: return true;
     }
 }
@@ -736,6 +786,8 @@ bool frmGetMail::HandleStat(const std::string& line) {
             // A new scan: what the numbers named before no longer counts.
             scanIds_[account_ < 0 ? kAccounts : account_].clear();
             if (intMessages_ < 1) {
+                // An empty mailbox holds nothing stored before.
+                uidlListed_ = walkedAll_ = true;
                 Log("No mail. Sending QUIT command");
                 emit NoMail(Title());
                 if (!Same(gen)) return false;
@@ -747,11 +799,54 @@ bool frmGetMail::HandleStat(const std::string& line) {
             emit Progress(Num(intMessages_) + " message(s) on " + Title() + "   (" + TwoDecimals(totalSize_ / 1024.0) +
                           " kb)");
             if (!Same(gen)) return false;
-            state_ = StTop;
-            current_ = 1;
-            Send("TOP 1 1");
+            // A download must know each message again in a later session; a scan asks only when
+            // there is something to recognise.
+            if (mode_ == ModeDownload || !unconfirmed_.Empty()) {
+                state_ = StUidl;
+                Send("UIDL");
+                return true;
+            }
+            FirstHeader();
             return true;
     }
+}
+
+void frmGetMail::FirstHeader() {
+    state_ = StTop;
+    current_ = 1;
+    Send("TOP 1 1");
+}
+
+bool frmGetMail::HandleUidl() {
+    size_t start = 0;
+    while (start < replyBuffer_.size()) {
+        size_t end = replyBuffer_.find("\r\n", start);
+        if (end == std::string::npos) end = replyBuffer_.size();
+        const std::string line = TrimBlanks(std::string_view(replyBuffer_).substr(start, end - start));
+        start = end + 2;
+        const size_t blank = line.find(' ');
+        long long n = 0;
+        if (blank == std::string::npos || !ReadWhole(line.substr(0, blank), n)) continue;
+        const std::string uid = TrimBlanks(line.substr(blank + 1));
+        if (uid.empty()) continue;
+        uidls_[n] = uid;
+        seenIds_.insert(Pop3Unconfirmed::ByUidl(uid));
+    }
+    replyBuffer_.clear();
+    uidlListed_ = true;
+    FirstHeader();
+    return true;
+}
+
+std::string frmGetMail::StoredIdentity(const clsMessage& header) const {
+    if (auto it = uidls_.find(current_); it != uidls_.end()) return Pop3Unconfirmed::ByUidl(it->second);
+    long long bytes = -1;
+    if (current_ >= 1 && current_ < (long long)listLines_.size()) {
+        const std::string& l = listLines_[size_t(current_)];
+        const size_t blank = l.find(' ');
+        if (blank == std::string::npos || !ReadWhole(l.substr(blank + 1), bytes)) bytes = -1;
+    }
+    return Pop3Unconfirmed::ByMessageId(TrimBlanks(header.MessageID()), bytes);
 }
 
 std::string frmGetMail::Identity(const clsMessage& rec, const std::string& headerText) {
@@ -781,6 +876,9 @@ bool frmGetMail::HandleHeader() {
     ++processed_;
     rec->MessageNumThisAcc = int32_t(current_);
     scanIds_[account_ < 0 ? kAccounts : account_][current_] = Identity(*rec, replyBuffer_);
+    currentIdentity_ = StoredIdentity(*rec);
+    if (!currentIdentity_.empty()) seenIds_.insert(currentIdentity_);
+    if (current_ >= intMessages_) walkedAll_ = true;
     if (serverJudge_) serverJudge_(*rec, true);
     replyBuffer_.clear();
     if (!Same(gen)) return false;
@@ -819,6 +917,23 @@ bool frmGetMail::HandleHeader() {
         if (!Same(gen)) return false;
         ++current_;
         NextOrStop(true);
+        return true;
+    }
+    if (mode_ == ModeDownload && unconfirmed_.Contains(currentIdentity_)) {
+        // Stored by a session whose deletions the server never confirmed: a second copy would
+        // double it. Deleting finishes what that session began.
+        const bool remove = DeleteOnRetrieve() == 1;
+        Log("Message " + Num(current_) + " on " + Title() + " was stored before; " +
+            (remove ? "deleting it" : "skipping it"));
+        emit Progress((remove ? "Deleting message " : "Skipping message ") + of + " (already stored)");
+        if (!Same(gen)) return false;
+        ++current_;
+        if (remove) {
+            state_ = StDeleteStored;
+            Send("DELE " + Num(current_ - 1));
+        } else {
+            NextOrStop(false);
+        }
         return true;
     }
     Log("Sending RETR " + Num(current_));
@@ -974,11 +1089,12 @@ bool frmGetMail::HandleMessage() {
     ShowBar(double(current_));
     if (!Same(gen)) return false;
 
-    ErrorTrap trap("DataArrival", kModule);
-    const long deleteOnRetrieve =
-        trap.value_or(keys::GetLong(settings_, keys::DELETEONRETRIEVE, keys::Reader::Pop3Client), 0L);
-    if (!rec->Ignored && deleteOnRetrieve == 1) {
+    if (!rec->Ignored && DeleteOnRetrieve() == 1) {
         if (stored) {
+            if (!currentIdentity_.empty()) {
+                unconfirmed_.Add(currentIdentity_);
+                storedIds_.insert(currentIdentity_);
+            }
             state_ = StDeleteStored;
             Send("DELE " + Num(current_));
             ++current_;

@@ -16,11 +16,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "mail/transport/Pop3ReplyReader.h"
+#include "mail/transport/Pop3Unconfirmed.h"
 #include "platform/CaseBlindPath.h"
 
 class cSHAREDSettings;
@@ -45,6 +47,7 @@ public:
         StDeleteStored = 11,   // DELE of a downloaded message the owner has stored
         StCheckIdentity = 12,  // TOP n 0 before a fetch by number
         StReset = 13,          // RSET: the session's deletions are withdrawn before QUIT
+        StUidl = 14,           // UIDL: the unique ids that recognise messages stored before
     };
 
     // A reply larger than this is not taken whole: a message over it stays on the server and the
@@ -133,6 +136,14 @@ private:
     bool HandleHeader();
     bool HandleMessage();
     bool CheckIdentity();
+    bool HandleUidl();
+    void FirstHeader();
+    // Messages stored in an earlier session whose deletion the server never confirmed.
+    std::string StoredIdentity(const clsMessage& header) const;
+    void SaveUnconfirmed();
+    void ForgetUnsynced();
+    void ConfirmDeletions();
+    long DeleteOnRetrieve();
     bool OpenTempFile();
     void DiscardTempFile();
     bool FlushTempFile();
@@ -198,6 +209,16 @@ private:
     bool running_ = false;       // a session is under way on the socket
     uint64_t generation_ = 0;    // changes whenever a session starts or ends
     bool inArrival_ = false;
+
+    // Messages stored but not yet confirmed deleted on the server, for the session's account.
+    Pop3Unconfirmed unconfirmed_;
+    std::unordered_map<long long, std::string> uidls_;   // this session's UIDL listing, by number
+    bool uidlListed_ = false;
+    std::string currentIdentity_;        // of the message the session is at
+    std::set<std::string> seenIds_;      // every message identity the session met
+    std::set<std::string> deletedIds_;   // deleted in this session (committed at QUIT)
+    std::set<std::string> storedIds_;    // stored and remembered in this session
+    bool walkedAll_ = false;             // every message's header was read
 
     // What each account's last scan saw under each message number.
     std::array<std::unordered_map<long long, std::string>, kAccounts + 1> scanIds_;

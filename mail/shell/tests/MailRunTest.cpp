@@ -5,11 +5,17 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QAction>
 #include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTextEdit>
 #include <QTimer>
 #include <QTreeWidget>
 #include <functional>
+#include <set>
 #include <sys/stat.h>
 
 #include "mail/filters/frmFilters.h"
@@ -17,11 +23,13 @@
 #include "mail/model/modMailSubs.h"
 #include "mail/model/modSubs.h"
 #include "mail/settings/SettingsAccess.h"
+#include "mail/settings/frmSettings.h"
 #include "mail/shell/tests/ShellTestSupport.h"
 #include "mail/transport/frmGetMail.h"
 #include "mail/transport/frmSendMailWrapperNew.h"
 #include "shared/cSHAREDSettings.h"
 #include "testing/FileFaults.h"
+#include "testing/ModalSteps.h"
 #include "testing/Pop3Peer.h"
 #include "testing/SmtpPeer.h"
 
@@ -172,6 +180,20 @@ TEST(MailRun, ScanListsBothAccountsWithVerdictsAndKeepsEverythingOnTheServers) {
     EXPECT_EQ(main.SelectedRowKey, "");
     if (!main.Zorbel) EXPECT_EQ(main.txtHeaders->toPlainText().toStdString(), "");
 
+    // A right click names the row's message in the row menu; a Bayes verdict has no filter to edit.
+    QTreeWidgetItem* spam = RowWithSubject(main.ListServerMail, "Cheap offer");
+    main.ListServerMail->setCurrentItem(spam);
+    main.ListServerMail_MouseUp(Qt::RightButton);
+    EXPECT_EQ(main.mnuReadMessage->text().toStdString(), "Read Message 2 on 127.0.21.1");
+    EXPECT_EQ(main.mnuViewMsgSource->text().toStdString(), "View Message 2 Source");
+    EXPECT_EQ(main.mnuEditThisFilter->text(), "Edit Filter '" + spam->text(4) + "'");
+    EXPECT_TRUE(main.mnuEditThisFilter->isVisible());
+    main.mnuRightClick->hide();
+    spam->setText(4, "Bayes 0.99");
+    main.ListServerMail_MouseUp(Qt::RightButton);
+    EXPECT_FALSE(main.mnuEditThisFilter->isVisible());
+    main.mnuRightClick->hide();
+
     // Subject sorts descending, then ascending; Status brings back arrival order with account rows.
     main.ListServerMail_ColumnClick(3);
     EXPECT_EQ(Rows(main.ListServerMail)[0].subject, "Report");
@@ -242,6 +264,101 @@ TEST(MailRun, DownloadStoresEveryMessageOnceAndCountsItInTheTagFiles) {
     EXPECT_EQ(modMailSubs::ReadUnreadTag(modSubs::InboxPath), 4);
     EXPECT_TRUE(t.home.Remaining().empty());
     EXPECT_TRUE(t.work.Remaining().empty());
+}
+
+// Stands between the program and the POP3 server and can go away at a chosen moment: when the
+// program sends its n-th DELE, that command never reaches the server and both connections close,
+// so the server deletes nothing of the session.
+class DroppingRelay : public QObject {
+public:
+    DroppingRelay(const char* address, const char* server) : server_(server) {
+        listening = listener_.listen(QHostAddress(QString::fromLatin1(address)), frmGetMail::kPop3Port);
+        connect(&listener_, &QTcpServer::newConnection, this, &DroppingRelay::Accept);
+    }
+    bool listening = false;
+    int dropAtDele = 0;   // 0: pass everything on
+    bool dropped = false;
+
+private:
+    void Accept() {
+        QTcpSocket* client = listener_.nextPendingConnection();
+        auto* upstream = new QTcpSocket(client);
+        auto* line = new QByteArray;
+        auto* deles = new int(0);
+        connect(client, &QObject::destroyed, [line, deles] {
+            delete line;
+            delete deles;
+        });
+        connect(upstream, &QTcpSocket::readyRead, client, [client, upstream] { client->write(upstream->readAll()); });
+        connect(upstream, &QTcpSocket::disconnected, client, [client] { client->disconnectFromHost(); });
+        connect(client, &QTcpSocket::disconnected, client, [client, upstream] {
+            upstream->disconnectFromHost();
+            client->deleteLater();
+        });
+        connect(client, &QTcpSocket::readyRead, client, [this, client, upstream, line, deles] {
+            line->append(client->readAll());
+            qsizetype eol;
+            while ((eol = line->indexOf("\r\n")) >= 0) {
+                const QByteArray command = line->left(eol + 2);
+                line->remove(0, eol + 2);
+                if (command.startsWith("DELE ") && ++*deles == dropAtDele) {
+                    dropped = true;
+                    upstream->abort();
+                    client->disconnectFromHost();
+                    return;
+                }
+                upstream->write(command);
+            }
+        });
+        upstream->connectToHost(QString::fromLatin1(server_), frmGetMail::kPop3Port);
+    }
+
+    QTcpServer listener_;
+    const char* server_;
+};
+
+// The server goes away after the second message was stored: the first one's deletion was never
+// committed and the second one's never sent. The next download stores only the third.
+TEST(MailRun, ADroppedConnectionInADownloadNeitherLosesNorDoublesMail) {
+    const std::vector<std::string> mail = {Mail("Ann <ann@example.org>", "One", "d1@example.org"),
+                                           Mail("Bob <bob@example.org>", "Two", "d2@example.org"),
+                                           Mail("Cy <cy@example.org>", "Three", "d3@example.org")};
+    ShellFolder f;
+    Pop3Peer server(Opened(f.dir.path()) + "/server", Pop3PeerOptions{"127.0.21.100", "alice", "secret"});
+    server.Seed(mail);
+    ASSERT_TRUE(server.Start()) << server.StartError();
+    DroppingRelay relay("127.0.21.101", "127.0.21.100");
+    ASSERT_TRUE(relay.listening);
+    relay.dropAtDele = 2;
+    f.Settings("Corvex.ini", {"SERVER0,127.0.21.101", "UNAME0,alice", "PWD0,secret", "TITLE0,Home",
+                              "REPLYADDRESS0,me@example.test", "MailTimeout,20", "DELETEONRETRIEVE,1"});
+    frmMain& main = f.Start();
+    auto download = [&main] {
+        main.LastRunEndText.clear();
+        main.ProcessMail(false, false, 0, true, false);
+        return RunUntil([&] { return !main.Checking && !main.LastRunEndText.empty(); });
+    };
+    auto subjects = [] {
+        std::multiset<std::string> out;
+        for (const std::string& file : Eml(modSubs::InboxPath)) {
+            const std::string text = testing_support::TempFolder::read(file);
+            const size_t at = text.find("Subject: ");
+            out.insert(at == std::string::npos ? std::string() : text.substr(at + 9, text.find("\r\n", at) - at - 9));
+        }
+        return out;
+    };
+
+    ASSERT_TRUE(download()) << server.Log();
+    ASSERT_TRUE(relay.dropped);
+    EXPECT_EQ(subjects(), (std::multiset<std::string>{"One", "Two"}));
+    EXPECT_EQ(server.Remaining(), mail);
+
+    relay.dropAtDele = 0;
+    ASSERT_TRUE(download()) << server.Log();
+    EXPECT_EQ(main.LastRunEndText, "Process complete");
+    EXPECT_EQ(subjects(), (std::multiset<std::string>{"One", "Three", "Two"}));
+    EXPECT_TRUE(server.Remaining().empty());
+    EXPECT_EQ(modMailSubs::ReadUnreadTag(modSubs::InboxPath), 3);
 }
 
 TEST(MailRun, AFolderThatCannotBeWrittenKeepsTheMailOnTheServer) {
@@ -321,6 +438,60 @@ TEST(MailRun, RunControlSkipsAccountsWithoutServerAndRefusesASecondRun) {
     // A run for one account other than 19 ends with "Finished getting mail".
     main.ProcessMail(false, true, 5, false, false);
     EXPECT_EQ(main.LastRunEndText, "Finished getting mail");
+
+    // "Yes" opens the settings, where the account can be set up.
+    f.dialogs.answerMsgBox(platform::vbYes);
+    bool settingsShown = false;
+    testing_support::WhenWindowShown<frmSettings>(
+        [&](frmSettings& w) {
+            settingsShown = true;
+            w.cmdCancel->click();
+        },
+        300);
+    main.ProcessMail(false, false, 0, false, false);
+    EXPECT_TRUE(settingsShown);
+    EXPECT_FALSE(main.Checking);
+}
+
+// The viewer gets the file as one argument, however odd the store's path, and the file stays until
+// shut-down: the viewer may read it long after it started.
+TEST(MailRun, ViewSourceHandsTheViewerOneArgumentAndKeepsTheFileUntilShutDown) {
+    ShellFolder f;
+    f.OneAccount();
+    frmMain& main = f.Start();
+    const std::string store = f.dir.path() + "/Mail store; $(touch gotcha) 'q'";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(store)));
+    modSubs::MessageStorePath = store;
+    // A desktop editor that writes down the arguments it was given.
+    const std::string bin = f.dir.path() + "/bin";
+    const std::string seen = f.dir.path() + "/arguments.txt";
+    f.dir.write("bin/gnome-text-editor", "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" + seen + ".part'\nmv '" + seen +
+                                             ".part' '" + seen + "'\n");
+    ::chmod((bin + "/gnome-text-editor").c_str(), 0755);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QByteArray::fromStdString(bin) + ":" + path);
+
+    auto message = std::make_shared<clsMessage>();
+    const std::string text = "From: a@example.org\r\nSubject: Source\r\n\r\nBody line\r\n";
+    message->CreateFromText(text, false);
+    main.FetchViewSource = true;
+    main.fGetMail_SpecificMessage(message);
+    main.FetchViewSource = false;
+    qputenv("PATH", path);
+
+    ASSERT_TRUE(RunUntil([&] { return QFile::exists(QString::fromStdString(seen)); }, 10000));
+    const std::string args = testing_support::TempFolder::read(seen);
+    ASSERT_EQ(args.substr(0, 2), "1\n") << args;
+    const std::string file = args.substr(2, args.size() - 3);
+    EXPECT_EQ(file.rfind(store + "/", 0), 0u) << file;
+    EXPECT_FALSE(f.Exists("gotcha"));
+    EXPECT_EQ(main.PanelText(1), "Viewing source");
+    EXPECT_NE(testing_support::TempFolder::read(file).find("Body line"), std::string::npos);
+    // Still there after the viewer started; gone once the program shuts down.
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(file)));
+    main.EraseViewedSources();
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(file)));
 }
 
 TEST(MailRun, UploadReportsInPanelTwo) {

@@ -6,6 +6,7 @@
 #include <QTcpServer>
 #include <gtest/gtest.h>
 
+#include "mail/transport/Pop3Unconfirmed.h"
 #include "mail/transport/tests/Pop3TestSupport.h"
 #include "testing/FileFaults.h"
 #include "testing/ScriptedDialogs.h"
@@ -67,6 +68,16 @@ Script Listing(const std::vector<std::string>& msgs) {
     return {Expect("LIST"), Say(list), Expect("STAT"),
             Say("+OK " + std::to_string(msgs.size()) + " " + std::to_string(total))};
 }
+
+// The unique-id listing a download asks for after STAT; uid "u<n>" for message n.
+Script Uidl(size_t count) {
+    std::string reply = "+OK\r\n";
+    for (size_t i = 1; i <= count; ++i) reply += std::to_string(i) + " u" + std::to_string(i) + "\r\n";
+    return {Expect("UIDL"), Say(reply + ".")};
+}
+
+// LIST, STAT and UIDL, as a download session begins.
+Script DownloadListing(const std::vector<std::string>& msgs) { return Listing(msgs) + Uidl(msgs.size()); }
 
 Script Quit() { return {Expect("QUIT"), Say("+OK Logging out.")}; }
 
@@ -211,7 +222,7 @@ TEST(Pop3Errors, AnErrorReplyAtAnyStepEndsTheSessionWithPopErrorAndFinished) {
         {"LIST", 1, false, false, Login() + Script{Expect("LIST")}, 0},
         {"STAT", 1, false, false, Login() + Script{Expect("LIST"), Say("+OK\r\n1 10\r\n."), Expect("STAT")}, 0},
         {"TOP", 1, false, false, Login() + Listing(one) + Script{Expect("TOP 1 1")}, 0},
-        {"RETR", 2, false, false, Login() + Listing(one) + Script{Expect("TOP 1 1"), Say(TopReply(m1)), Expect("RETR 1")}, 1},
+        {"RETR", 2, false, false, Login() + DownloadListing(one) + Script{Expect("TOP 1 1"), Say(TopReply(m1)), Expect("RETR 1")}, 1},
         {"DELE of delete all", 4, false, false, Login() + Listing(one) + Script{Expect("DELE 1")}, 0},
         {"QUIT", 1, false, false, Login() + Listing({}) + Script{Expect("QUIT")}, 0},
     };
@@ -248,7 +259,7 @@ TEST(Pop3Download, MessagesAreHandedOnExactlyAndOnlyStoredOnesAreDeleted) {
         SCOPED_TRACE(split ? "every byte" : "whole");
         ScriptedServer server(kAddress);
         server.SplitEveryByte(split);
-        server.AddScript(Login() + Listing(msgs) +
+        server.AddScript(Login() + DownloadListing(msgs) +
                          Script{Expect("TOP 1 1"), Say(TopReply(msgs[0])), Expect("RETR 1"), Say(RetrReply(msgs[0])),
                                 Expect("DELE 1"), Say("+OK Marked to be deleted."), Expect("TOP 2 1"),
                                 Say(TopReply(msgs[1])), Expect("RETR 2"), Say(RetrReply(msgs[1]))} +
@@ -262,8 +273,8 @@ TEST(Pop3Download, MessagesAreHandedOnExactlyAndOnlyStoredOnesAreDeleted) {
         ASSERT_TRUE(h.RunSession());
 
         EXPECT_TRUE(server.Mismatches().empty()) << server.Mismatches().front();
-        EXPECT_EQ(server.Received(), (std::vector<std::string>{"USER alice", "PASS secret", "LIST", "STAT", "TOP 1 1",
-                                                               "RETR 1", "DELE 1", "TOP 2 1", "RETR 2", "QUIT"}));
+        EXPECT_EQ(server.Received(), (std::vector<std::string>{"USER alice", "PASS secret", "LIST", "STAT", "UIDL",
+                                                               "TOP 1 1", "RETR 1", "DELE 1", "TOP 2 1", "RETR 2", "QUIT"}));
         EXPECT_EQ(h.Events(), (std::vector<std::string>{"DoingServer:Test", "NumberMessagesFound:Test:2",
                                                         "MessageReceived:1", "MessageReceived:2", "Finished:Test:4"}));
         ASSERT_EQ(h.storedFiles.size(), 1u);
@@ -278,7 +289,7 @@ TEST(Pop3Download, MessagesAreHandedOnExactlyAndOnlyStoredOnesAreDeleted) {
 TEST(Pop3Download, WithoutDeleteOnRetrieveNothingIsDeleted) {
     const std::vector<std::string> msgs{Message(1)};
     ScriptedServer server(kAddress);
-    server.AddScript(Login() + Listing(msgs) +
+    server.AddScript(Login() + DownloadListing(msgs) +
                      Script{Expect("TOP 1 1"), Say(TopReply(msgs[0])), Expect("RETR 1"), Say(RetrReply(msgs[0]))} +
                      Quit());
     Harness h(kAddress, server.Port());
@@ -301,7 +312,7 @@ TEST(Pop3Download, WithoutDeleteOnRetrieveNothingIsDeleted) {
 TEST(Pop3Download, ConnectionDroppedInTheMiddleOfAMessageLosesAndDeletesNothing) {
     const std::vector<std::string> msgs{Message(1)};
     ScriptedServer server(kAddress);
-    server.AddScript(Login() + Listing(msgs) +
+    server.AddScript(Login() + DownloadListing(msgs) +
                      Script{Expect("TOP 1 1"), Say(TopReply(msgs[0])), Expect("RETR 1"),
                             Say("+OK message follows\r\n" + Headers(msgs[0]) + "\r\nFirst line"), Drop()});
     Harness h(kAddress, server.Port());
@@ -319,7 +330,7 @@ TEST(Pop3Download, ConnectionDroppedInTheMiddleOfAMessageLosesAndDeletesNothing)
 TEST(Pop3Download, ATemporaryFileThatCannotBeOpenedEndsTheSession) {
     const std::vector<std::string> msgs{Message(1)};
     ScriptedServer server(kAddress);
-    server.AddScript(Login() + Listing(msgs) +
+    server.AddScript(Login() + DownloadListing(msgs) +
                      Script{Expect("TOP 1 1"), Say(TopReply(msgs[0])), Expect("RETR 1"), Say(RetrReply(msgs[0]))});
     Harness h(kAddress, server.Port());
     FileFaults faults;
@@ -341,7 +352,7 @@ TEST(Pop3Download, ARefusedDeleteLeavesThatMessageAndTheSessionGoesOn) {
     };
     for (const Case& c : {Case{"stored message", false}, Case{"condemned header", true}}) {
         SCOPED_TRACE(c.name);
-        Script s = Login() + Listing(msgs);
+        Script s = Login() + DownloadListing(msgs);
         for (int i = 1; i <= 2; ++i) {
             const std::string n = std::to_string(i);
             s.push_back(Expect("TOP " + n + " 1"));
@@ -376,7 +387,7 @@ TEST(Pop3Download, AMessageOverTheSizeBoundStaysOnTheServerAndTheSessionGoesOn) 
     const std::string big = "From: a@example.org\r\nSubject: Big\r\n\r\n" + std::string(300000, 'x') + "\r\n";
     const std::vector<std::string> msgs{big, Message(2)};
     Script s = Login() + Script{Expect("LIST"), Say("+OK\r\n1 900\r\n2 " + std::to_string(msgs[1].size()) + "\r\n."),
-                                Expect("STAT"), Say("+OK 2 1000")};
+                                Expect("STAT"), Say("+OK 2 1000")} + Uidl(2);
     s = s + Script{Expect("TOP 1 1"), Say(TopReply(big)), Expect("RETR 1"), Say(RetrReply(big)),
                    Expect("TOP 2 1"), Say(TopReply(msgs[1])), Expect("RETR 2"), Say(RetrReply(msgs[1])),
                    Expect("DELE 2"), Say("+OK")} +
@@ -395,6 +406,103 @@ TEST(Pop3Download, AMessageOverTheSizeBoundStaysOnTheServerAndTheSessionGoesOn) 
     ASSERT_EQ(h.storedFiles.size(), 1u);
     EXPECT_EQ(pop3_test::WithoutOwnHeaders(TempFolder::read(h.storedFiles[0])), msgs[1]);
     EXPECT_TRUE(FilesIn(modSubs::MessageStorePath).empty()) << "a temporary file was left";
+}
+
+// ---------------------------------------------------------------- a session cut short after storing
+
+// The server goes away after the second RETR: message 1 was deleted and message 2 stored, but no
+// QUIT made either deletion happen. The next session must neither store them again nor lose any.
+TEST(Pop3Resume, MessagesStoredBeforeADroppedConnectionAreNotStoredAgain) {
+    const std::vector<std::string> msgs{Message(1), Message(2), Message(3)};
+    struct Case {
+        const char* name;
+        bool uidl;             // the server offers unique ids; else Message-ID and size tell
+        bool deleteNextTime;   // the next run deletes what it downloads
+    };
+    for (const Case& c : {Case{"by unique id", true, true}, Case{"by Message-ID and size", false, true},
+                          Case{"next run keeps mail on the server", true, false}}) {
+        SCOPED_TRACE(c.name);
+        const Script ids = c.uidl ? Uidl(msgs.size()) : Script{Expect("UIDL"), Say("-ERR unknown command")};
+        Script first = Login() + Listing(msgs) + ids +
+                       Script{Expect("TOP 1 1"), Say(TopReply(msgs[0])), Expect("RETR 1"), Say(RetrReply(msgs[0])),
+                              Expect("DELE 1"), Say("+OK"), Expect("TOP 2 1"), Say(TopReply(msgs[1])),
+                              Expect("RETR 2"), Say(RetrReply(msgs[1])), Drop()};
+        // All three are still there: the dropped session deleted nothing.
+        Script second = Login() + Listing(msgs) + ids;
+        for (int i = 1; i <= 2; ++i) {
+            const std::string n = std::to_string(i);
+            second = second + Script{Expect("TOP " + n + " 1"), Say(TopReply(msgs[size_t(i - 1)]))};
+            if (c.deleteNextTime) second = second + Script{Expect("DELE " + n), Say("+OK")};
+        }
+        second = second + Script{Expect("TOP 3 1"), Say(TopReply(msgs[2])), Expect("RETR 3"), Say(RetrReply(msgs[2]))};
+        if (c.deleteNextTime) second = second + Script{Expect("DELE 3"), Say("+OK")};
+        second = second + Quit();
+        ScriptedServer server(kAddress);
+        server.AddScript(first);
+        server.AddScript(second);
+        // A mailbox emptied meanwhile (by another program): nothing is left to remember.
+        server.AddScript(Login() + Listing({}) + Quit());
+
+        Harness h(kAddress, server.Port());
+        keys::Set(h.main, keys::DELETEONRETRIEVE, 1L);
+        h.client->GetMessages(0, false, false, false);
+        ASSERT_TRUE(h.RunSession());
+        EXPECT_TRUE(h.Saw("NoConnection"));
+        ASSERT_EQ(h.storedFiles.size(), 2u);
+        const std::string memory = Pop3Unconfirmed::FileFor(0);
+        EXPECT_TRUE(QFile::exists(QString::fromStdString(memory)));
+
+        if (!c.deleteNextTime) keys::Set(h.main, keys::DELETEONRETRIEVE, 0L);
+        h.client->GetMessages(0, false, false, false);
+        ASSERT_TRUE(h.RunSession());
+        EXPECT_TRUE(server.Mismatches().empty()) << server.Mismatches().front();
+        EXPECT_EQ(server.Received().back(), "QUIT");
+        // Every message stored exactly once.
+        ASSERT_EQ(h.storedFiles.size(), 3u);
+        for (size_t i = 0; i < 3; ++i)
+            EXPECT_EQ(pop3_test::WithoutOwnHeaders(TempFolder::read(h.storedFiles[i])), msgs[i]);
+        EXPECT_EQ(FilesIn(modSubs::InboxPath).size(), 3u);
+        EXPECT_TRUE(h.Saw(std::string("Progress:") + (c.deleteNextTime ? "Deleting" : "Skipping") +
+                          " message 2 of 3 (already stored)"));
+        // Confirmed deletions are forgotten; messages still on the server stay remembered.
+        EXPECT_EQ(QFile::exists(QString::fromStdString(memory)), !c.deleteNextTime);
+
+        h.client->GetMessages(0, false, false, false);
+        ASSERT_TRUE(h.RunSession());
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(memory)));
+        EXPECT_TRUE(server.Finished());
+    }
+}
+
+TEST(Pop3Resume, TheMemoryBelongsToOneMailbox) {
+    Pop3Unconfirmed memory;
+    TempFolder dir{true};
+    const std::string file = dir.file("memory.txt");
+    memory.Load(file, "pop.example.org", "alice");
+    memory.Add(Pop3Unconfirmed::ByUidl("abc"));
+    memory.Add(Pop3Unconfirmed::ByMessageId("<x@y>\r\n", 120));
+    ASSERT_TRUE(memory.Save());
+
+    Pop3Unconfirmed again;
+    again.Load(file, "pop.example.org", "alice");
+    EXPECT_TRUE(again.Contains("u:abc"));
+    EXPECT_TRUE(again.Contains("m:<x@y>  :120"));   // a line break cannot split an entry
+    EXPECT_FALSE(again.Contains(""));
+    // Another user or server on the same account number: nothing of it applies.
+    again.Load(file, "pop.example.org", "bob");
+    EXPECT_TRUE(again.Empty());
+    // A file that cannot be written keeps the old one whole and says so.
+    Pop3Unconfirmed third;
+    third.Load(file, "pop.example.org", "alice");
+    third.Add("u:def");
+    FileFaults faults;
+    faults.fail(platform::FileOp::Write, "memory", EIO);
+    EXPECT_FALSE(third.Save());
+    faults.clear();
+    Pop3Unconfirmed fourth;
+    fourth.Load(file, "pop.example.org", "alice");
+    EXPECT_EQ(fourth.Ids().size(), 2u);
+    EXPECT_FALSE(fourth.Contains("u:def"));
 }
 
 TEST(Pop3Watchdog, ASilentServerTimesOutAndTheNextSessionStartsClean) {
@@ -481,7 +589,7 @@ TEST(Pop3Judgement, CondemnedHeadersAreDeletedOrSkipped) {
     {
         SCOPED_TRACE("skipped in a download");
         ScriptedServer server(kAddress);
-        server.AddScript(Login() + Listing(msgs) +
+        server.AddScript(Login() + DownloadListing(msgs) +
                          Script{Expect("TOP 1 1"), Say(TopReply(msgs[0])), Expect("TOP 2 1"), Say(TopReply(msgs[1])),
                                 Expect("RETR 2"), Say(RetrReply(msgs[1]))} +
                          Quit());
