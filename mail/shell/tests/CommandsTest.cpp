@@ -512,16 +512,17 @@ TEST_F(Commands, ClosingAFilterEditorRedrawsTheServerListInArrivalOrder) {
     }
 }
 
-TEST_F(Commands, SwitchingWindowsShowsEachWindowsHintOnce) {
+TEST_F(Commands, SwitchingWindowsShowsEachWindowsHintUntilSilenced) {
     frmMain& main = StartWithAccount5();
     main.show();
+    main.SwitchToMailer();            // shown once per switch, not ticked
     TickDontShowAgain("frmHint");
-    main.SwitchToMailer();
-    main.SwitchToMailer();
+    main.SwitchToMailer();            // shown and silenced
+    main.SwitchToMailer();            // silent
     emit main.fMailer->ShowScanner();
     EXPECT_TRUE(main.isVisible());
     const auto shown = f.dialogs.prompts("frmHint");
-    ASSERT_EQ(shown.size(), 2u);
-    EXPECT_EQ(shown[0].rfind("The mailer window is where", 0), 0u);
-    EXPECT_EQ(shown[1].rfind("The scanner window displays messages", 0), 0u);
+    ASSERT_EQ(shown.size(), 3u);
+    for (int i : {0, 1}) EXPECT_EQ(shown[size_t(i)].rfind("The mailer window is where", 0), 0u) << i;
+    EXPECT_EQ(shown[2].rfind("The scanner window displays messages", 0), 0u);
 }
