@@ -85,6 +85,7 @@ frmMain::frmMain(QWidget* parent) : QWidget(parent, Qt::Window) {
     mainSettings_ = std::make_unique<cSHAREDSettings>();
     pathsSettings_ = std::make_unique<cSHAREDSettings>();
     BuildControls();
+    ConnectRowCommands();
     ConnectServerList();
 }
 

@@ -12,11 +12,13 @@
 //   frmMainRelay.cpp        commands handed over by a second start (Runner events)
 //   frmMainRun.cpp          run control, POP3 events, automatic check timer, upload events
 //   frmMainServerList.cpp   the server-mail list
+//   frmMainRowCommands.cpp  the server-mail list's row menu, its double-click and the bounce report
 //   frmMainCommands.cpp     toolbar, keys, tray menu and settings re-application
 //   frmMainMailer.cpp       the mailer window: creation, loaded test, switching and its events
 //   frmMainMessages.cpp     opening message windows
 //   frmMainReminders.cpp    the reminder component's host side
 //   frmMainUpdate.cpp       update check scheduling
+#include <QDate>
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -28,6 +30,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/Collection.h"
 #include "platform/Result.h"
 
 class QFrame;
@@ -46,6 +49,7 @@ class cSHAREDSettings;
 class clsContacts;
 class clsMessage;
 class frmBayesFilter;
+class frmEventReminder;
 class frmFilters;
 class frmGetMail;
 class frmMailer;   // the mailer window (mail/mailer); created in frmMainMailer.cpp
@@ -313,6 +317,55 @@ public:
     enum ServerColumn { colStatus, colSize, colFrom, colSubject, colFilteredBy, colTo, colAccnt, colMsg, colMsgNum };
 
     // =============================================================================================
+    // Server-list row commands and the bounce report (frmMainRowCommands.cpp)
+    // =============================================================================================
+    void ConnectRowCommands();   // builds the row menu's entries and hooks them and the double-click up
+    // Rows are found by their key among the held headers (never by a position, which drifts once a
+    // cleaning scan has deleted headers); rows without a key are passed over.
+    void MarkSelectedAsJunkOrNot(bool AsJunk);
+    void fMailer_MarkServerMail(bool AsJunk, const std::vector<std::string>& keys);
+    void ReinforceUsingVisible();
+    void BlockOrUnblockSender(bool Unblock);
+    void BlockOrUnblockDomain(bool Unblock);
+    void BlockOrUnblockRecipDomain(bool Unblock);
+    void BlockOrUnblockRecip(bool Unblock);
+    void IgnoreOrNot(bool Undo);
+    // Single-message fetches of the selected row: refused while a run, an upload or another fetch
+    // holds the POP3 client.
+    void ReadMessageFromServer();
+    void mnuViewMsgSource_Click();
+    void mnuDownloadSelectedMessage_Click();
+    void ListServerMail_DblClick();
+    bool SingleFetch = false;   // the POP3 client's session is a single-message fetch
+    void mnuBounce_Click();
+    void mnuCreateFilter_Click();
+    void mnuEditThisFilter_Click();
+    void mnuShowSpamSplit_Click();
+    // A delivery-failure report to the sender of the message, queued in the outbox.
+    void SpoolBounceReport(const clsMessage& Message);
+    struct BounceReport {
+        std::string refused;     // the address the report says does not exist
+        std::string domain;      // its domain
+        std::string sender;      // the report's sender (prefix + domain)
+        std::string recipient;   // the bounced message's sender; empty: nobody to send it to
+        std::string subject;
+        std::string body;
+    };
+    static BounceReport ComposeBounceReport(const clsMessage& Message, cSHAREDSettings& main);
+    // Two-entry controls: index 0 blocks (marks, ignores), index 1 undoes.
+    std::array<QAction*, 2> mnuMarkJunk{};
+    std::array<QAction*, 2> mnublockSender{};
+    std::array<QAction*, 2> mnublockSenderDomain{};
+    std::array<QAction*, 2> mnuBlockRecip{};
+    std::array<QAction*, 2> mnuBlockRecipDomain{};
+    std::array<QAction*, 2> mnuIgnoreRecipient{};
+    QAction* mnuDownloadSelectedMessage = nullptr;
+    QAction* mnuBounce = nullptr;
+    QAction* mnuShowSpamSplit = nullptr;
+    QAction* mnuCreateFilter = nullptr;
+    QAction* mnuEditFilters = nullptr;
+
+    // =============================================================================================
     // Commands and settings (frmMainCommands.cpp)
     // =============================================================================================
     void ReadSettings();
@@ -376,6 +429,19 @@ public:
     Result<void> CreateReminders();
     void ConnectReminderEvents();
     void TimerDelayedStart_Timer();
+    void TimerMidnight_Timer();
+    // Shows the component's window (toolbar key and the mailer's request).
+    void StartZorbel();
+    // The component's events.
+    void Zorbel_TodaysEvents(const platform::Collection<std::string>& Todays);
+    void Zorbel_UpcomingEvents(const platform::Collection<std::string>& Upcoming);
+    void Zorbel_MailEvent(const std::string& ToAddr, const std::string& Subject, const std::string& MessageText);
+    void Zorbel_AllEvents(const std::string& strAllEvents);
+    void Zorbel_ShutDownZorbel();
+    void Zorbel_Closed();
+    std::string LastEventsText;        // the component's last list of all events
+    QDate CurrentDay;                  // the date at the last day check
+    bool FirstReminderDone = false;    // the first list of today's events of this run has come
 
     // =============================================================================================
     // Update checks (frmMainUpdate.cpp)
@@ -472,4 +538,11 @@ private:
     void Reinforce();
     void CheckForUpdateNow();
     std::string filterSetFolder_;   // the folder the two filter sets were made for
+    // ---- row commands (frmMainRowCommands.cpp) ----
+    // The held record of each selected row that has a key, in list order.
+    std::vector<std::pair<std::string, std::shared_ptr<clsMessage>>> SelectedHeldRecords() const;
+    bool FetchRefused() const;   // the POP3 client or the spooler is busy
+    void FetchSelected();        // the selected row's message in the fetch mode set
+    // ---- reminders (frmMainReminders.cpp) ----
+    void ClearSentAlerts();      // the daily purge of alert settings
 };

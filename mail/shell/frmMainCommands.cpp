@@ -258,6 +258,7 @@ void frmMain::Reinforce() {
         "first! Are you sure?";
     if (platform::MsgBox(text, platform::vbYesNo, {}, this) != platform::vbYes) return;
     SharedLog().AddAction("Reinforcing from visible messages");
+    ReinforceUsingVisible();
 }
 
 void frmMain::CheckForUpdateNow() {
@@ -294,10 +295,7 @@ void frmMain::toolbar1_buttonclick(const std::string& key) {
     } else if (key == "cms") {
         SharedLog().AddAction("Support tickets are not available in this version");
     } else if (key == "zorbel") {
-        if (Zorbel && !RemindersUnavailable())
-            Zorbel->ShowMain();
-        else
-            SharedLog().AddAction("Quorvane component not running");
+        StartZorbel();
     } else if (key == "newmail") {
         OpenNewMessage({});
     } else if (key == "mailer") {

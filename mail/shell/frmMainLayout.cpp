@@ -192,6 +192,7 @@ void frmMain::BuildTimers() {
     connect(TimerAutoScan, &QTimer::timeout, this, &frmMain::TimerAutoScan_Timer);
     connect(TimerUpdateCheck, &QTimer::timeout, this, &frmMain::TimerUpdateCheck_Timer);
     connect(TimerDelayedStart, &QTimer::timeout, this, &frmMain::TimerDelayedStart_Timer);
+    connect(TimerMidnight, &QTimer::timeout, this, &frmMain::TimerMidnight_Timer);
 }
 
 void frmMain::BuildMenus() {

@@ -200,6 +200,7 @@ void frmMain::ProcessMail(bool DeleteSpam, bool Specific, int AccountNum, bool D
     if (Checking) return;
     // Clearing the lists lets window messages run: a second run must already find this one going.
     Checking = true;
+    SingleFetch = false;   // a fetch that ended without its Finished does not swallow this run's
     ErrorTrap trap("ProcessMail", kModule);
     try {
         DeleteAllRun = DeleteAll;
@@ -470,6 +471,11 @@ void frmMain::fGetMail_TimedOut(const std::string& Servername, int TimeoutSecond
 
 void frmMain::fGetMail_Finished(const std::string&, long) {
     SetPanelPicture(1, false);
+    if (SingleFetch) {
+        // A single-message fetch is no run: the client's last word (a refusal) stays in view.
+        SingleFetch = false;
+        return;
+    }
     SetPanelText(1, "");
     DoNextAccount();
 }

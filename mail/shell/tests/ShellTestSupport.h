@@ -6,9 +6,12 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -65,6 +68,16 @@ inline bool Contains(const std::vector<std::string>& lines, const std::string& l
     for (const std::string& l : lines)
         if (l == line) return true;
     return false;
+}
+
+// Lets the event loop run until done() holds or ms have passed, then a few more turns so the last
+// events land; gives done() at the end.
+inline bool RunUntil(const std::function<bool()>& done, int ms = 30000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    for (int i = 0; i < 10; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
 }
 
 class ShellFolder {

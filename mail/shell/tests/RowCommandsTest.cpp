@@ -1,0 +1,366 @@
+// The server-mail list's row commands against a real POP3 server: block and ignore edits reach their
+// list files and the rebuilt list shows the new verdicts, training takes exactly the chosen records,
+// single-message fetches are refused while the client is busy and never fetch another message than
+// the one listed, and bounces land in the outbox as delivery-failure reports.
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <functional>
+#include <sys/stat.h>
+
+#include "mail/filters/frmBayesFilter.h"
+#include "mail/filters/frmConfirmMarkAs.h"
+#include "mail/filters/frmFilters.h"
+#include "mail/model/clsMessage.h"
+#include "mail/model/modSubs.h"
+#include "mail/shell/tests/ShellTestSupport.h"
+#include "mail/transport/frmGetMail.h"
+#include "shared/cSHAREDSettings.h"
+#include "testing/ModalSteps.h"
+#include "testing/Pop3Peer.h"
+
+using shell_test::RunUntil;
+using shell_test::ShellFolder;
+using testing_support::Pop3Peer;
+using testing_support::Pop3PeerOptions;
+
+namespace {
+
+std::string Mail(const std::string& from, const std::string& to, const std::string& subject, const std::string& id) {
+    return "From: " + from + "\r\nTo: " + to + "\r\nSubject: " + subject + "\r\nMessage-ID: <" + id +
+           ">\r\nDate: Sat, 12 Dec 2026 10:00:00 +0000\r\n\r\nLine 0 of " + subject + "\r\nLine 1 of " + subject + "\r\n";
+}
+
+const std::string kSpammer = "Bulk Sender <bulk@spam.example>";
+const std::vector<std::string> kMail = {
+    Mail("Ann <ann@example.org>", "me@example.test", "Lunch", "a1@example.org"),
+    Mail(kSpammer, "me@example.test", "Cheap offer", "s1@spam.example"),
+    Mail("Bob <bob@example.org>", "Team List <team@lists.example>", "Notes", "b1@example.org"),
+    Mail("Carol <carol@work.example>", "me@example.test", "Report", "c1@work.example"),
+    Mail(kSpammer, "undisclosed-recipients:;", "Second offer", "s2@spam.example"),
+    Mail("Dave <dave@example.net>", "me@example.test", "Later", "d1@example.net"),
+};
+
+// A scanner window with one account on its own Dovecot, scanned once.
+struct Scanned {
+    ShellFolder f;
+    Pop3Peer pop;
+    bool ready = false;
+
+    explicit Scanned(const char* address, std::vector<std::string> extra = {})
+        : pop(Opened(f.dir.path()) + "/pop", Pop3PeerOptions{address, "alice", "secret"}) {
+        std::vector<std::string> settings = {"SERVER0," + std::string(address), "UNAME0,alice", "PWD0,secret",
+                                             "TITLE0,Home", "REPLYADDRESS0,me@example.test", "MailTimeout,20"};
+        settings.insert(settings.end(), extra.begin(), extra.end());
+        f.Settings("Corvex.ini", settings);
+        pop.Seed(kMail);
+        if (!pop.Start()) return;
+        f.Start();
+        ready = Main().StartupComplete() && Scan(false);
+    }
+    static std::string Opened(const std::string& folder) {
+        ::chmod(folder.c_str(), 0755);
+        return folder;
+    }
+    frmMain& Main() { return *f.main; }
+    bool Scan(bool clean) {
+        Main().LastRunEndText.clear();
+        Main().ProcessMail(clean, false, 0, false, false);
+        return RunUntil([&] { return !Main().Checking && !Main().LastRunEndText.empty(); });
+    }
+    QTreeWidgetItem* Row(const std::string& subject) {
+        QTreeWidget* list = Main().ListServerMail;
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            if (list->topLevelItem(i)->text(frmMain::colSubject).toStdString() == subject) return list->topLevelItem(i);
+        return nullptr;
+    }
+    std::string Status(const std::string& subject) {
+        QTreeWidgetItem* r = Row(subject);
+        return r ? r->text(frmMain::colStatus).toStdString() : "(no row)";
+    }
+    // Selects the rows, the last one clicked last (the row the single-row commands act on).
+    void Select(const std::vector<std::string>& subjects) {
+        QTreeWidget* list = Main().ListServerMail;
+        list->clearSelection();
+        QTreeWidgetItem* last = nullptr;
+        for (const std::string& s : subjects) {
+            last = s == "Home" ? list->topLevelItem(0) : Row(s);
+            ASSERT_NE(last, nullptr) << s;
+            last->setSelected(true);
+        }
+        list->setCurrentItem(last, 0, QItemSelectionModel::NoUpdate);
+        Main().ListServerMail_MouseUp(Qt::LeftButton);
+    }
+    QAction* Entry(const char* name, int index = -1) {
+        for (QAction* a : Main().mnuServerList->actions())
+            if (a->objectName() == name && (index < 0 || a->property("Index").toInt() == index)) return a;
+        ADD_FAILURE() << "no entry " << name;
+        return nullptr;
+    }
+    std::vector<std::string> Files(const std::string& folder) {
+        std::vector<std::string> out;
+        for (const QString& e : QDir(QString::fromStdString(folder)).entryList(QDir::Files))
+            out.push_back(folder + "/" + e.toStdString());
+        return out;
+    }
+};
+
+// Answers the next training questions with Yes.
+void ConfirmTraining(int times = 1) {
+    testing_support::WhenWindowShown<frmConfirmMarkAs>(
+        [times](frmConfirmMarkAs& w) {
+            w.findChild<QPushButton*>("cmdYes")->click();
+            if (times > 1) ConfirmTraining(times - 1);
+        },
+        500);
+}
+
+}  // namespace
+
+TEST(RowCommands, BlockCommandsEditTheirListAndTheRebuiltListShowsTheVerdict) {
+    Scanned s("127.0.27.1");
+    ASSERT_TRUE(s.ready) << s.pop.StartError() << s.pop.Log();
+    frmMain& main = s.Main();
+    frmFilters& set = *main.ServerFilterSet();
+    using K = frmFilters::ListKind;
+
+    struct Case {
+        const char* entry;
+        std::vector<std::string> rows;     // selected, the last one clicked
+        K list;
+        std::vector<std::string> entries;  // the list afterwards
+        std::vector<std::pair<std::string, std::string>> statuses;
+    };
+    const std::vector<Case> cases = {
+        // Only the bare address, in lower case, whatever the display name.
+        {"mnublockSender", {"Cheap offer"}, K::BlockedSenders, {"bulk@spam.example"},
+         {{"Cheap offer", "BLOCK"}, {"Second offer", "BLOCK"}, {"Lunch", "PASS"}}},
+        {"mnublockSenderDomain", {"Notes"}, K::BlockedDomains, {"example.org"},
+         {{"Notes", "BLOCK"}, {"Lunch", "BLOCK"}, {"Report", "PASS"}}},
+        {"mnuBlockRecipDomain", {"Notes"}, K::BlockedRecipDomains, {"lists.example"},
+         {{"Notes", "BLOCK"}, {"Lunch", "PASS"}}},
+        {"mnuBlockRecip", {"Notes"}, K::BlockedRecipients, {"team@lists.example"}, {{"Notes", "BLOCK"}}},
+        // A recipient without an "@" adds nothing; account rows are passed over.
+        {"mnuBlockRecip", {"Home", "Second offer"}, K::BlockedRecipients, {}, {{"Second offer", "PASS"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry + std::string(" on ") + c.rows.back());
+        s.Select(c.rows);
+        s.Entry(c.entry, 0)->trigger();
+        EXPECT_EQ(set.ListEntries(c.list), c.entries);
+        const std::string file = testing_support::TempFolder::read(set.ListPath(c.list));
+        for (const std::string& e : c.entries) EXPECT_NE(file.find(e), std::string::npos) << file;
+        for (const auto& [subject, status] : c.statuses) EXPECT_EQ(s.Status(subject), status) << subject;
+        // The rebuild counts from 1 again in arrival order.
+        EXPECT_EQ(s.Row("Second offer")->text(frmMain::colMsgNum).toStdString(), "5");
+
+        s.Select(c.rows);
+        s.Entry(c.entry, 1)->trigger();
+        EXPECT_TRUE(set.ListEntries(c.list).empty());
+        for (const auto& [subject, status] : c.statuses) EXPECT_EQ(s.Status(subject), "PASS") << subject;
+    }
+    // Blocking and unblocking only judged the held headers again: the server kept everything.
+    EXPECT_EQ(s.pop.Remaining(), kMail);
+}
+
+TEST(RowCommands, IgnoreActsOnlyOnTheRowClickedLast) {
+    Scanned s("127.0.27.2");
+    ASSERT_TRUE(s.ready) << s.pop.StartError() << s.pop.Log();
+    frmFilters& set = *s.Main().ServerFilterSet();
+
+    s.Select({"Lunch", "Report", "Notes"});
+    s.Entry("mnuIgnoreRecipient", 0)->trigger();
+    EXPECT_EQ(set.ListEntries(frmFilters::ListKind::Ignored), std::vector<std::string>{"team@lists.example"});
+    EXPECT_EQ(s.Status("N/A"), "IGNORE");   // the ignored row's subject is hidden
+    EXPECT_EQ(s.Status("Lunch"), "PASS");
+    EXPECT_EQ(s.Status("Report"), "PASS");
+
+    s.Main().SelectedRowKey = s.Main().HeldHeaders()[2]->MessageID();
+    s.Entry("mnuIgnoreRecipient", 1)->trigger();
+    EXPECT_TRUE(set.ListEntries(frmFilters::ListKind::Ignored).empty());
+    EXPECT_EQ(s.Row("N/A")->text(frmMain::colStatus).toStdString(), "PASS");
+}
+
+TEST(RowCommands, TrainingTakesExactlyTheChosenRecordsThenRebuilds) {
+    Scanned s("127.0.27.3");
+    ASSERT_TRUE(s.ready) << s.pop.StartError() << s.pop.Log();
+    frmMain& main = s.Main();
+    frmBayesFilter& words = *main.Classifier();
+    const long bad0 = words.BadHash().NumberMails;
+
+    // Three message rows and an account row: the account row has no record to train.
+    s.Select({"Home", "Cheap offer", "Second offer", "Report"});
+    ConfirmTraining();
+    s.Entry("mnuMarkJunk", 0)->trigger();
+    EXPECT_EQ(words.BadHash().NumberMails, bad0 + 3);
+    EXPECT_EQ(main.RunHeaderCount, 6);   // rebuilt
+
+    // The mailer's request names rows by key (in any case): exactly that record is trained as good.
+    const long good0 = words.GoodHash().NumberMails;
+    ConfirmTraining();
+    main.fMailer_MarkServerMail(false, {QString::fromStdString(main.HeldHeaders()[0]->MessageID()).toUpper().toStdString()});
+    EXPECT_EQ(words.GoodHash().NumberMails, good0 + 1);
+
+    // Reinforcing trains red, orange and purple rows as junk and every other row as good.
+    const int32_t colours[] = {0x0000FF, 0x0080FF, 0x008000, 0x800080, 0x008000, 0x0000FE};
+    ASSERT_EQ(main.HeldHeaders().size(), 6u);
+    for (size_t i = 0; i < main.HeldHeaders().size(); ++i) main.HeldHeaders()[i]->setColour(colours[i]);
+    const long bad1 = words.BadHash().NumberMails, good1 = words.GoodHash().NumberMails;
+    ConfirmTraining(2);
+    main.ReinforceUsingVisible();
+    EXPECT_EQ(words.BadHash().NumberMails, bad1 + 3);
+    EXPECT_EQ(words.GoodHash().NumberMails, good1 + 3);
+}
+
+TEST(RowCommands, FetchesAreRefusedWhileBusyAndNeverFetchAnotherMessage) {
+    Scanned s("127.0.27.4");
+    ASSERT_TRUE(s.ready) << s.pop.StartError() << s.pop.Log();
+    frmMain& main = s.Main();
+    const auto inbox = [&] { return s.Files(modSubs::InboxPath); };
+
+    // While a run goes the one client is not asked again: read says so, the others stay silent.
+    s.Select({"Report"});
+    main.Checking = true;
+    main.SetPanelText(1, "");
+    s.Entry("mnuDownloadSelectedMessage")->trigger();
+    EXPECT_EQ(main.PanelText(1), "");
+    main.ListServerMail_DblClick();
+    EXPECT_EQ(main.PanelText(1), "BUSY: Cannot open message");
+    main.SetPanelText(1, "");
+    main.ReadMessageFromServer();
+    EXPECT_EQ(main.PanelText(1), "BUSY: Cannot open message");
+    EXPECT_FALSE(main.fGetMail->SessionRunning());
+    main.Checking = false;
+
+    // The double-click reads only when the row's account has a reply address.
+    main.MainSettings().sSet("REPLYADDRESS0", "");
+    main.ListServerMail_DblClick();
+    EXPECT_EQ(s.f.dialogs.prompts(),
+              std::vector<std::string>{"Before sending mail you must specify a Reply-To email address in the settings."});
+    EXPECT_FALSE(main.fGetMail->SessionRunning());
+    main.MainSettings().sSet("REPLYADDRESS0", "me@example.test");
+    main.MainSettings().sSet("DisableReadOnServer", "True");
+    main.ListServerMail_DblClick();
+    EXPECT_FALSE(main.fGetMail->SessionRunning());
+    EXPECT_EQ(s.f.dialogs.prompts().size(), 1u);
+
+    // Saved to the inbox: the very message of the row, left on the server.
+    ASSERT_TRUE(inbox().empty());
+    s.Entry("mnuDownloadSelectedMessage")->trigger();
+    ASSERT_TRUE(RunUntil([&] { return inbox().size() == 1 && !main.fGetMail->SessionRunning(); }));
+    EXPECT_NE(testing_support::TempFolder::read(inbox()[0]).find("Line 0 of Report"), std::string::npos);
+    EXPECT_EQ(s.pop.Remaining(), kMail);
+
+    // A cleaning scan deletes the blocked offers, so the server numbers the rest anew; "Report" was
+    // message 4 and number 4 now names "Later": the fetch is refused, nothing saved.
+    main.ServerFilterSet()->BlockSender("bulk@spam.example");
+    ASSERT_TRUE(s.Scan(true));
+    ASSERT_EQ(s.pop.Remaining().size(), 4u);
+    ASSERT_NE(s.Row("Report"), nullptr);
+    s.Select({"Report"});
+    s.Entry("mnuDownloadSelectedMessage")->trigger();
+    ASSERT_TRUE(RunUntil([&] { return !main.fGetMail->SessionRunning(); }));
+    EXPECT_EQ(inbox().size(), 1u);
+    EXPECT_EQ(main.PanelText(1), "Message 4 on Home is no longer the message the scan listed");
+}
+
+TEST(RowCommands, BounceQueuesAReportToEachSelectedSender) {
+    Scanned s("127.0.27.5");
+    ASSERT_TRUE(s.ready) << s.pop.StartError() << s.pop.Log();
+    const std::string confirmation =
+        "Selected messages have been bounced. If you change your mind, delete the outbound messages before you do "
+        "another 'send/receive mail'";
+
+    // Only an account row: nothing bounced, the message still shown.
+    s.Select({"Home"});
+    s.Entry("mnuBounce")->trigger();
+    EXPECT_TRUE(s.Files(modSubs::OutboxPath).empty());
+    EXPECT_EQ(s.f.dialogs.prompts(), std::vector<std::string>{confirmation});
+
+    s.Select({"Home", "Lunch", "Notes"});
+    s.Entry("mnuBounce")->trigger();
+    const auto outbox = s.Files(modSubs::OutboxPath);
+    ASSERT_EQ(outbox.size(), 2u);
+    std::string all;
+    for (const std::string& f : outbox) all += testing_support::TempFolder::read(f) + "\n=====\n";
+    for (const char* part :
+         {"To: \"ann@example.org\" <ann@example.org>", "To: \"bob@example.org\" <bob@example.org>", "Subject: Failure Notice", "MAILER-DAEMON@example.test",
+          "MAILER-DAEMON@lists.example", "Hi. This is the qmail-send program at example.test\r\n",
+          "I'm afraid I wasn't able to deliver your message to the following addresses.\r\n"
+          "This is a permanent error; I've given up. Sorry it didn't work out.\r\n\r\nme@example.test\r\n"
+          "Sorry, no mailbox here by that name. (#5.1.1)\r\n\r\n--- Below this line is a copy of the message.\r\n\r\n",
+          "From: Ann <ann@example.org>",
+          "\r\nteam@lists.example\r\n", "Subject: Lunch", "Subject: Notes"})
+        EXPECT_NE(all.find(part), std::string::npos) << part << "\n" << all;
+    EXPECT_EQ(all.find("Line 0 of"), std::string::npos);   // the body is not copied
+    EXPECT_EQ(s.f.dialogs.prompts().size(), 2u);
+}
+
+TEST(BounceReport, RefusedAddressSenderAndCopiedHeaders) {
+    struct Case {
+        std::string envelope, to, reply, prefix;
+        std::string refused, sender;
+    };
+    const std::vector<Case> cases = {
+        {"", "Joe <joe@dest.example>", "", "", "joe@dest.example", "MAILER-DAEMON@dest.example"},
+        // A display name of two words leaves the address, not the second word.
+        {"", "Joe Bloggs <joe@dest.example>", "", "", "joe@dest.example", "MAILER-DAEMON@dest.example"},
+        {"", "a@one.example,b@two.example", "", "", "a@one.example", "MAILER-DAEMON@one.example"},
+        {"", "a@one.example, b@two.example", "", "", "b@two.example", "MAILER-DAEMON@two.example"},
+        {" env@env.example ", "joe@dest.example", "", "", "env@env.example", "MAILER-DAEMON@env.example"},
+        {"", "", "me@home.example", "", "me@home.example", "MAILER-DAEMON@home.example"},
+        {"", "", "", "", "", "MAILER-DAEMON@"},
+        {"", "joe@dest.example", "", "postmaster@", "joe@dest.example", "postmaster@dest.example"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.to + "|" + c.envelope + "|" + c.reply);
+        cSHAREDSettings main;
+        if (!c.reply.empty()) main.sSet("ReplyAddress2", c.reply);
+        if (!c.prefix.empty()) main.sSet("BOUNCEPREFIX", c.prefix);
+        clsMessage m;
+        m.setFromAccount(2);
+        m.setXEnvelopeTo(c.envelope);
+        m.setTo_Email(c.to);
+        m.setFrom("Sender <Who@Example.COM>");
+        const frmMain::BounceReport r = frmMain::ComposeBounceReport(m, main);
+        EXPECT_EQ(r.refused, c.refused);
+        EXPECT_EQ(r.sender, c.sender);
+        EXPECT_EQ(r.recipient, "who@example.com");
+        EXPECT_EQ(r.subject, "Failure Notice");
+    }
+
+    // Every Delivered-To line goes (not one spelt in lower case), and the read mark's text.
+    cSHAREDSettings main;
+    clsMessage m;
+    m.setTo_Email("joe@dest.example");
+    m.setReturnPath("<back@ret.example>");
+    m.setHeaders("Delivered-To: a@x\r\nX-One: 1\r\ndelivered-to: b@x\r\nDelivered-To: c@x\r\nX-Message-Read: 1\r\n"
+                 "Subject: s\r\n");
+    const frmMain::BounceReport r = frmMain::ComposeBounceReport(m, main);
+    EXPECT_EQ(r.recipient, "back@ret.example");   // the last of the sender's fields
+    EXPECT_EQ(r.body,
+              "Hi. This is the qmail-send program at dest.example\r\n"
+              "I'm afraid I wasn't able to deliver your message to the following addresses.\r\n"
+              "This is a permanent error; I've given up. Sorry it didn't work out.\r\n\r\n"
+              "joe@dest.example\r\n"
+              "Sorry, no mailbox here by that name. (#5.1.1)\r\n\r\n"
+              "--- Below this line is a copy of the message.\r\n\r\n"
+              "X-One: 1\r\ndelivered-to: b@x\r\n\r\nSubject: s\r\n");
+}
+
+TEST(BounceReport, MessageWithoutAnySenderIsNotBounced) {
+    ShellFolder f;
+    f.OneAccount();
+    frmMain& main = f.Start();
+    ASSERT_TRUE(main.StartupComplete());
+    clsMessage m;
+    m.setTo_Email("me@example.test");
+    // No sender's field holds anything.
+    main.SpoolBounceReport(m);
+    EXPECT_EQ(f.dialogs.prompts(), std::vector<std::string>{"Couldn't bounce message - can't determine the sender's email."});
+    EXPECT_TRUE(QDir(QString::fromStdString(modSubs::OutboxPath)).entryList(QDir::Files).isEmpty());
+}
