@@ -28,6 +28,7 @@
 #include "platform/Dialogs.h"
 #include "platform/ProgramFolder.h"
 #include "shared/ErrorTrap.h"
+#include "shared/ui/OpenInTextEditor.h"
 #include "shared/cSHAREDDelay.h"
 #include "shared/cSHAREDSettings.h"
 #include "shared/cSharedFileSubs.h"
@@ -52,18 +53,6 @@ std::string WithoutLineBreaks(std::string text) {
 
 void SetButtonImage(frmMain& w, const char* picture) {
     if (QToolButton* b = w.ToolbarButton("upanddown")) b->setIcon(QIcon(ShellPictures::Picture(picture)));
-}
-
-// The desktop's plain-text editors, tried in this order; the first one installed shows the file.
-bool OpenInTextEditor(const std::string& file) {
-    for (const char* editor : {"gnome-text-editor", "gedit", "mousepad", "kate", "kwrite", "xed", "pluma",
-                               "featherpad", "leafpad", "xedit"}) {
-        const QString exe = QStandardPaths::findExecutable(QString::fromLatin1(editor));
-        if (exe.isEmpty()) continue;
-        // The file name goes as one argument: no shell ever reads it.
-        return QProcess::startDetached(exe, {QFile::decodeName(file.c_str())});
-    }
-    return false;
 }
 
 frmMain::TextViewer& Viewer() {

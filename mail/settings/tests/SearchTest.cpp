@@ -1,0 +1,306 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "mail/model/StoreSettings.h"
+#include "mail/model/clsMessage.h"
+#include "mail/model/modSubs.h"
+#include "mail/settings/frmSearch.h"
+#include "platform/Dialogs.h"
+#include "shared/cSharedFileSubs.h"
+#include "shared/cSHAREDSettings.h"
+#include "mail/settings/tests/StoreToolFixture.h"
+#include "testing/TempFolder.h"
+
+using testing_support::TempFolder;
+using namespace store_tool_testing;
+
+namespace {
+
+struct Mail {
+    std::string folder, file, from, sender, to, subject, body;
+    size_t padding = 0;   // extra body bytes, for the size criterion
+};
+
+std::string MessageText(const Mail& m) {
+    std::string text = "From: " + m.from + "\r\n";
+    if (!m.sender.empty()) text += "Sender: " + m.sender + "\r\n";
+    text += "To: " + m.to + "\r\nSubject: " + m.subject +
+            "\r\nX-Message-Read: 1\r\nX-Receive-Date: 2024-05-03 10:00:00\r\n\r\n" + m.body + "\r\n" +
+            std::string(m.padding, 'x') + "\r\n";
+    return text;
+}
+
+// A store with a folder tree: Work has two sub-folders, the first with a sub-folder of its own.
+struct SearchFixture : StoreFixture {
+    void SetUp() override {
+        StoreFixture::SetUp();
+        for (const Mail& m : std::vector<Mail>{
+                 {"Work", "w1.eml", "Ann <ann@example.org>", "", "me@example.org", "Quarterly report", "numbers inside"},
+                 {"Work/A", "a1.eml", "Bob <bob@example.org>", "", "me@example.org", "Report draft", "alpha beta"},
+                 {"Work/A/Deep", "d1.eml", "Cy <cy@example.org>", "", "you@example.org", "Deep report", "alpha gamma"},
+                 {"Work/B", "b1.eml", "list@example.org", "ANN@EXAMPLE.ORG", "me@example.org", "Weekly report", "beta"},
+                 {"Work/B", "b2.eml", "Dee <dee@example.org>", "", "me@example.org", "Lunch", "none", 3000},
+             })
+            WriteFile(Folder(m.folder) + "/" + m.file, MessageText(m));
+    }
+    std::string Folder(const std::string& rel) const { return root + "/" + rel; }
+
+    // A window on the store's folders with Work chosen.
+    frmSearch* Open(bool subfolders) {
+        auto* w = new frmSearch;
+        w->DoSearch({root, Folder("Inbox"), Folder("Work"), Folder("Work/A"), Folder("Work/A/Deep"), Folder("Work/B")},
+                    Folder("Work"));
+        w->chkSubfolders->setChecked(subfolders);
+        return w;
+    }
+    // The rows a search of Work with sub-folders lists, among `wanted`: each sub-folder (in the
+    // order the folder listing gives them, with its own sub-folders first), then Work's own.
+    std::vector<std::string> WalkOrder(const std::vector<std::string>& wanted) const {
+        std::vector<std::string> order;
+        FileNameList subs;
+        SharedFiles().FillFolders(Folder("Work"), subs);
+        for (const std::string& sub : subs) {
+            if (sub == "A/") order.insert(order.end(), {"d1.eml", "a1.eml"});
+            if (sub == "B/") order.insert(order.end(), {"b1.eml", "b2.eml"});
+        }
+        order.push_back("w1.eml");
+        std::erase_if(order, [&](const std::string& f) { return std::find(wanted.begin(), wanted.end(), f) == wanted.end(); });
+        return order;
+    }
+    static std::vector<std::string> Column(const frmSearch& w, int column) {
+        std::vector<std::string> out;
+        for (int i = 0; i < w.listResults->topLevelItemCount(); ++i)
+            out.push_back(w.listResults->topLevelItem(i)->text(column).toStdString());
+        return out;
+    }
+};
+
+TEST(SearchCriteria, BiggerThanIsAFullWidthWholeNumberWithHalvesToEven) {
+    const std::pair<const char*, long long> cases[] = {
+        {"", 0}, {"abc", 0}, {"0", 0}, {"2.5", 2}, {"3.5", 4}, {"12kb", 12}, {" 7", 7}, {"40000", 40000},
+    };
+    for (const auto& [text, limit] : cases) EXPECT_EQ(mail_search::SizeLimitOf(text), limit) << text;
+}
+
+TEST(SearchCriteria, WordsSplitAtEverySeparatorKeepingTheirBlanks) {
+    const auto c = mail_search::Criteria::Read("", "", "", "  alpha; beta;;", "");
+    EXPECT_EQ(c.WordList, (std::vector<std::string>{"alpha", " beta", "", ""}));
+    EXPECT_TRUE(c.WordsOn());
+    EXPECT_FALSE(c.FromOn() || c.ToOn() || c.SubjectOn() || c.SizeOn());
+}
+
+TEST(SearchCriteria, HeaderAndBodyTests) {
+    clsMessage m;
+    m.setFrom("List <list@example.org>");
+    m.setSender("Ann@Example.org");
+    m.setTo_Email("me@example.org");
+    m.setSubject("Weekly Report");
+    m.setSize(5);
+    m.StrippedBody = "Alpha and beta";
+    struct Case {
+        const char *from, *to, *subject, *words, *size;
+        bool headers, body;
+    } cases[] = {
+        {"", "", "", "", "", true, true},               // nothing asked: everything matches
+        {"ANN@", "", "", "", "", true, true},           // the sender counts, case ignored
+        {"bob", "", "", "", "", false, true},
+        {"", "ME@", "report", "", "", true, true},
+        {"", "", "", "", "5", false, true},             // exactly the limit is not bigger
+        {"", "", "", "", "4.5", true, true},            // 4.5 rounds to 4
+        {"", "", "", "beta;ALPHA", "", true, true},
+        {"", "", "", "alpha; beta", "", true, true},    // " beta" with its blank is in the body
+        {"", "", "", "alpha;gamma", "", true, false},
+        {"", "", "", "alpha;", "", true, true},         // an empty word is found in any body
+    };
+    for (const Case& c : cases) {
+        const auto crit = mail_search::Criteria::Read(c.from, c.to, c.subject, c.words, c.size);
+        EXPECT_EQ(mail_search::HeadersMatch(crit, m), c.headers) << c.from << c.to << c.subject << c.size;
+        EXPECT_EQ(mail_search::BodyMatches(crit, m), c.body) << c.words;
+    }
+}
+
+TEST_F(SearchFixture, FolderListLeavesOutTheRootAndPreselectsExactly) {
+    QPointer<frmSearch> w = Open(false);
+    ASSERT_EQ(w->cmbFolders->count(), 5);
+    EXPECT_EQ(w->cmbFolders->itemText(0).toStdString(), "/Inbox");
+    EXPECT_EQ(w->cmbFolders->currentText().toStdString(), "/Work");
+    EXPECT_FALSE(w->listResults->isVisible());
+    w->DoSearch({root, Folder("Work")}, Folder("work"));   // case-sensitive: nothing chosen
+    EXPECT_EQ(w->cmbFolders->currentIndex(), -1);
+    w->close();
+}
+
+TEST_F(SearchFixture, SubFoldersComeFirstDepthFirstAndCriteriaAreRereadEachSearch) {
+    QPointer<frmSearch> w = Open(true);
+    w->txtSubject->setText("report");
+    w->cmdSearch->click();
+    EXPECT_TRUE(w->listResults->isVisible());
+    // Sub-folder A (with Deep first) and B come before Work's own message.
+    EXPECT_EQ(Column(*w, 5), WalkOrder({"d1.eml", "a1.eml", "b1.eml", "w1.eml"}));
+    EXPECT_EQ(w->windowTitle().toStdString(), "Search Complete. Results listed below.");
+    EXPECT_EQ(w->cmdSearch->text().toStdString(), "Search");
+    EXPECT_FALSE(w->Searching());
+    EXPECT_EQ(frmSearch::RowPath(w->listResults->topLevelItem(3)), Folder("Work") + "/w1.eml");
+    EXPECT_EQ(w->listResults->topLevelItem(3)->text(0).toStdString(), "Quarterly report");
+    EXPECT_EQ(w->listResults->topLevelItem(3)->text(1).toStdString(), "me@example.org");
+    EXPECT_EQ(w->listResults->topLevelItem(3)->text(2).toStdString(), "Ann <ann@example.org>");
+    EXPECT_EQ(w->listResults->topLevelItem(0)->text(3).toStdString().size(), 10u);   // YYYY-MM-DD
+
+    // From in other letters (the caches keep no Sender header, so only From is tested here), then
+    // body words, then size.
+    w->txtSubject->clear();
+    w->txtFrom->setText("BOB@example");
+    w->cmdSearch->click();
+    EXPECT_EQ(Column(*w, 5), (std::vector<std::string>{"a1.eml"}));
+    w->txtFrom->clear();
+    w->txtMessage->setText("alpha");
+    w->cmdSearch->click();
+    EXPECT_EQ(Column(*w, 5), WalkOrder({"d1.eml", "a1.eml"}));
+    w->txtMessage->setText("alpha;beta");
+    w->cmdSearch->click();
+    EXPECT_EQ(Column(*w, 5), (std::vector<std::string>{"a1.eml"}));
+    w->txtMessage->clear();
+    w->txtSize->setText("2");
+    w->cmdSearch->click();
+    EXPECT_EQ(Column(*w, 5), (std::vector<std::string>{"b2.eml"}));
+    w->txtSize->setText("zzz");
+    w->txtTo->setText("nobody@");
+    w->cmdSearch->click();
+    EXPECT_EQ(w->listResults->topLevelItemCount(), 0);
+    EXPECT_EQ(w->windowTitle().toStdString(), "Search Complete. No matches found.");
+
+    // Without sub-folders only Work's own message is searched; the caches were written.
+    w->txtTo->clear();
+    w->chkSubfolders->setChecked(false);
+    w->cmdSearch->click();
+    EXPECT_EQ(Column(*w, 5), (std::vector<std::string>{"w1.eml"}));
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(Folder("Work/A/Deep") + "/cache.xml")));
+    w->close();
+}
+
+TEST_F(SearchFixture, StopKeepsRowsFoundAndEndsWithTheCompletionCaption) {
+    QPointer<frmSearch> w = Open(true);
+    std::vector<std::string> titles;
+    bool clicked = false;
+    QObject::connect(w, &QWidget::windowTitleChanged, w, [&](const QString& t) {
+        titles.push_back(t.toStdString());
+        if (!clicked && t.startsWith("Found in")) {
+            clicked = true;
+            w->cmdSearch->click();   // while searching: a stop request only
+        }
+    });
+    w->cmdSearch->click();
+    EXPECT_EQ(w->listResults->topLevelItemCount(), 1);   // the first message examined, then the stop
+    EXPECT_NE(std::find(titles.begin(), titles.end(), "Search stopped"), titles.end());
+    EXPECT_EQ(titles.back(), "Search Complete. Results listed below.");
+    EXPECT_FALSE(w->Searching());
+
+    // The next search starts with the stop request cleared.
+    w->cmdSearch->click();
+    EXPECT_EQ(w->listResults->topLevelItemCount(), 5);
+    w->close();
+}
+
+TEST_F(SearchFixture, ClosingWhileSearchingStopsAndDeletesOnlyAfterTheWalk) {
+    for (bool byExit : {true, false}) {
+        QPointer<frmSearch> w = Open(true);
+        bool aliveAfterClose = false;
+        QObject::connect(w, &QWidget::windowTitleChanged, w, [&](const QString& t) {
+            if (!t.startsWith("Found in") || w->StopRequested()) return;
+            if (byExit) w->cmdExit->click();
+            else w->close();   // the close box
+            aliveAfterClose = !w.isNull() && w->StopRequested() && !w->isVisible();
+        });
+        w->cmdSearch->click();
+        EXPECT_TRUE(aliveAfterClose) << byExit;
+        ASSERT_FALSE(w.isNull());
+        EXPECT_EQ(w->listResults->topLevelItemCount(), 1);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(w.isNull()) << byExit;
+    }
+}
+
+TEST_F(SearchFixture, ColumnClickTogglesTheOrder) {
+    QPointer<frmSearch> w = Open(true);
+    w->txtSubject->setText("report");
+    w->cmdSearch->click();
+    emit w->listResults->header()->sectionClicked(0);
+    EXPECT_EQ(Column(*w, 0), (std::vector<std::string>{"Weekly report", "Report draft", "Quarterly report",
+                                                        "Deep report"}));
+    emit w->listResults->header()->sectionClicked(5);
+    EXPECT_EQ(Column(*w, 5), (std::vector<std::string>{"a1.eml", "b1.eml", "d1.eml", "w1.eml"}));
+    w->close();
+}
+
+TEST_F(SearchFixture, DeleteMovesSelectedRowsAndKeepsTheOneThatFailed) {
+    QPointer<frmSearch> w = Open(true);
+    w->cmdSearch->click();
+    ASSERT_EQ(w->listResults->topLevelItemCount(), 5);
+    // Select a1, b2 and w1; w1's file vanishes before the move.
+    for (int i = 0; i < 5; ++i) {
+        const QString name = w->listResults->topLevelItem(i)->text(5);
+        w->listResults->topLevelItem(i)->setSelected(name == "a1.eml" || name == "b2.eml" || name == "w1.eml");
+    }
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(Folder("Work") + "/w1.eml")));
+    WriteFile(Folder("Work/A") + "/cache.csv", "old");
+
+    // "No" changes nothing.
+    platform::dialogs::Script(platform::kMsgBox, Button(platform::vbNo));
+    w->mnuPopup->findChild<QAction*>("mnuDelete")->trigger();
+    EXPECT_EQ(w->listResults->topLevelItemCount(), 5);
+
+    platform::dialogs::Script(platform::kMsgBox, Button(platform::vbYes));
+    platform::dialogs::Script(platform::kMsgBox, Button(platform::vbOK));
+    w->mnuPopup->findChild<QAction*>("mnuDelete")->trigger();
+    EXPECT_EQ(Column(*w, 5), WalkOrder({"d1.eml", "b1.eml", "w1.eml"}));
+    const QStringList deleted = QDir(QString::fromStdString(modSubs::DeletedPath)).entryList(QDir::Files);
+    ASSERT_EQ(deleted.size(), 2) << deleted.join(",").toStdString();
+    for (const QString& f : deleted) EXPECT_EQ(f, f.toLower());
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(Folder("Work/A") + "/a1.eml")));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(Folder("Work/A") + "/cache.csv")));
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(Folder("Work/B") + "/b1.eml")));
+    const auto& asked = platform::dialogs::Asked();
+    ASSERT_EQ(asked.size(), 3u);
+    EXPECT_EQ(asked[1].prompt, "Are you sure you want to move the selected message(s) to the deleted folder?");
+    EXPECT_NE(asked[2].prompt.find("w1.eml"), std::string::npos);
+    w->close();
+}
+
+TEST_F(SearchFixture, ViewSourceWithoutSelectionAsksForOne) {
+    QPointer<frmSearch> w = Open(false);
+    w->cmdSearch->click();
+    w->listResults->clearSelection();
+    w->listResults->setCurrentItem(nullptr);
+    w->mnuPopup->findChild<QAction*>("mnuViewSource")->trigger();
+    ASSERT_EQ(platform::dialogs::Asked().size(), 1u);
+    EXPECT_EQ(platform::dialogs::Asked()[0].prompt, "Please select a message first");
+    w->close();
+}
+
+TEST_F(SearchFixture, DoubleClickAsksToOpenTheRowsFile) {
+    QPointer<frmSearch> w = Open(false);
+    w->cmdSearch->click();
+    std::string opened;
+    QObject::connect(w, &frmSearch::OpenMessage, [&](const std::string& p) { opened = p; });
+    w->listResults->setCurrentItem(w->listResults->topLevelItem(0));
+    w->listResults_DblClick();
+    EXPECT_EQ(opened, Folder("Work") + "/w1.eml");
+    w->close();
+}
+
+}  // namespace
