@@ -1,0 +1,219 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <set>
+#include <string>
+
+#include "mail/model/StoreSettings.h"
+#include "mail/model/modSubs.h"
+#include "mail/settings/frmArchive.h"
+#include "platform/Clock.h"
+#include "platform/Dialogs.h"
+#include "shared/cSHAREDSettings.h"
+#include "mail/settings/tests/StoreToolFixture.h"
+#include "testing/TempFolder.h"
+
+using testing_support::TempFolder;
+using namespace store_tool_testing;
+
+namespace {
+
+std::string Message(const std::string& from, const std::string& received, bool read) {
+    return "From: " + from + "\r\nSubject: s\r\n" + (read ? "X-Message-Read: 1\r\n" : "") +
+           "X-Receive-Date: " + received + "\r\n\r\nbody\r\n";
+}
+
+// Every file below a folder, as paths relative to it.
+std::set<std::string> Tree(const std::string& folder) {
+    std::set<std::string> out;
+    const QString base = QString::fromStdString(folder);
+    QDirIterator it(base, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) out.insert(QDir(base).relativeFilePath(it.next()).toStdString());
+    return out;
+}
+
+std::set<std::string> ZipEntries(const std::string& zip) {
+    QProcess p;
+    p.start("unzip", {"-Z1", QString::fromStdString(zip)});
+    p.waitForFinished();
+    std::set<std::string> out;
+    for (const QByteArray& line : p.readAllStandardOutput().split('\n'))
+        if (!line.trimmed().isEmpty()) out.insert(QFileInfo(QString::fromUtf8(line.trimmed())).fileName().toStdString());
+    return out;
+}
+
+bool UnzipListsOk(const std::string& zip) {
+    QProcess p;
+    p.start("unzip", {"-l", QString::fromStdString(zip)});
+    p.waitForFinished();
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+using ArchiveFixture = StoreFixture;
+
+TEST(ArchiveRules, CutoffDayFoldersAndNames) {
+    EXPECT_EQ(mail_archive::CutoffDay(2024, 4, 31), QDate(2024, 4, 30));
+    EXPECT_EQ(mail_archive::CutoffDay(2023, 2, 30), QDate(2023, 2, 28));
+    EXPECT_EQ(mail_archive::CutoffDay(2024, 2, 30), QDate(2024, 2, 29));
+    EXPECT_EQ(mail_archive::CutoffDay(2024, 5, 20), QDate(2024, 5, 20));
+
+    const std::pair<const char*, bool> folders[] = {
+        {"Inbox/", false},         {"SpamBayes/", true},   {"SpamBayes/BayesOld/", true}, {"Archive/", true},
+        {"Archive/Y2004/", true},  {"Outbox/", true},      {"Deleted/", true},            {"Outbox/Sub/", false},
+        {"Deleted/Kept/", false},  {"OldArchive/", true},  {"Work/Mybayes/", true},       {"Sent Items/", false},
+    };
+    for (const auto& [folder, skip] : folders) EXPECT_EQ(mail_archive::SkipFolder(folder), skip) << folder;
+
+    const std::vector<std::string> owners{"me@corvex.test"};
+    EXPECT_TRUE(mail_archive::IsSentMail("Sent Items/", "x@y.z", owners));
+    EXPECT_TRUE(mail_archive::IsSentMail("sent items/Old/", "x@y.z", owners));
+    EXPECT_TRUE(mail_archive::IsSentMail("Inbox/", "Me <ME@Corvex.test>", owners));
+    EXPECT_FALSE(mail_archive::IsSentMail("Inbox/", "someone@else.test", owners));
+    EXPECT_FALSE(mail_archive::IsSentMail("Inbox/", "someone@else.test", {}));
+
+    EXPECT_EQ(mail_archive::MonthFolderName(QDate(2004, 5, 3), false), "2004M05");
+    EXPECT_EQ(mail_archive::MonthFolderName(QDate(2004, 11, 3), true), "2004M11 Sent Items");
+    EXPECT_EQ(mail_archive::ShortenedBase("Re Re Re Re Hello World.eml"), "  hello world");   // every "re re" goes, again and again
+    EXPECT_EQ(mail_archive::ShortenedBase(std::string(70, 'A') + ".eml"), std::string(35, 'a'));
+}
+
+TEST_F(ArchiveFixture, ArchivesReadMailUpToTheEndOfTheCutoffDay) {
+    main.StoreSetting("REPLYADDRESS1", Variant(std::string("me@corvex.test")));
+    const std::string old = "2004-05-03 10:00:00";
+    WriteFile(At("Inbox/in1.eml"), Message("a@b.c", old, true));
+    WriteFile(At("Inbox/edge.eml"), Message("a@b.c", "2004-05-20 23:59:59", true));
+    WriteFile(At("Inbox/next.eml"), Message("a@b.c", "2004-05-21 00:00:00", true));
+    WriteFile(At("Inbox/UNREAD.EML"), Message("a@b.c", "2001-01-01 00:00:00", false));
+    WriteFile(At("Inbox/empty.eml"), "");
+    QFile empty(QString::fromStdString(At("Inbox/empty.eml")));
+    ASSERT_TRUE(empty.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(empty.setFileTime(QDateTime(QDate(2004, 5, 1), QTime(8, 0)), QFileDevice::FileModificationTime));
+    empty.close();
+    WriteFile(At("Sent Items/Sub/s1.eml"), Message("a@b.c", old, true));
+    WriteFile(At("Work/own.eml"), Message("Me <ME@corvex.test>", "2004-04-02 09:00:00", true));
+    for (const char* kept : {"SpamBayes/x.eml", "SpamBayes/BayesOld/x.eml", "Archive/Old/x.eml", "Outbox/x.eml",
+                             "Deleted/x.eml"})
+        WriteFile(At(kept), Message("a@b.c", old, true));
+    WriteFile(At("Outbox/Sub/o1.eml"), Message("a@b.c", old, true));
+    const std::string name66 = std::string(62, 'n') + ".eml";
+    const std::string name65 = std::string(61, 'm') + ".eml";
+    WriteFile(At("Inbox/" + name66), Message("a@b.c", "2004-06-01 00:00:00", true));
+    WriteFile(At("Inbox/" + name65), Message("a@b.c", "2004-06-01 00:00:00", true));
+
+    const auto out = mail_archive::ArchiveMail(root, QDate(2004, 5, 20));
+    EXPECT_EQ(out.Moved, 6);
+    EXPECT_EQ(out.Failed, 0);
+
+    // What stayed, and where the rest went (names made new, lower case).
+    const std::set<std::string> inbox = Tree(At("Inbox"));
+    EXPECT_TRUE(inbox.count("next.eml") && inbox.count("UNREAD.EML") && inbox.count(name65));
+    EXPECT_FALSE(inbox.count(name66) || inbox.count("in1.eml") || inbox.count("edge.eml") || inbox.count("empty.eml"));
+    EXPECT_EQ(inbox.size(), 4u);   // the long name renamed in place
+    for (const char* kept : {"SpamBayes/x.eml", "SpamBayes/BayesOld/x.eml", "Archive/Old/x.eml", "Outbox/x.eml",
+                             "Deleted/x.eml"})
+        EXPECT_TRUE(QFile::exists(QString::fromStdString(At(kept)))) << kept;
+
+    std::map<std::string, int> perFolder;
+    for (const std::string& f : Tree(At("Archive/Y2004"))) {
+        const std::string folder = QFileInfo(QString::fromStdString(f)).path().toStdString();
+        const std::string file = QFileInfo(QString::fromStdString(f)).fileName().toStdString();
+        EXPECT_EQ(file, QString::fromStdString(file).toLower().toStdString());
+        ++perFolder[folder];
+    }
+    EXPECT_EQ(perFolder, (std::map<std::string, int>{{"2004M05", 3}, {"2004M05 Sent Items", 1}, {"2004M04 Sent Items", 1}}));
+}
+
+TEST_F(ArchiveFixture, ZipsMonthsUpToTheLimitAndUpdatesExistingZips) {
+    const std::string archive = At("Archive");
+    for (const char* m : {"Y2002/2002M11/a.eml", "Y2003/2003M04 Sent Items/b.eml", "Y2003/2003M05/c.eml",
+                          "Y2003/2003M05 Sent Items/d.eml", "Y2003/2003M06/e.eml", "Y2004/2004M01/f.eml"})
+        WriteFile(archive + "/" + m, Message("a@b.c", "2003-01-01 00:00:00", true));
+
+    auto out = mail_archive::ZipArchives(archive, 2003, 5);
+    EXPECT_TRUE(out.Failed.empty());
+    EXPECT_EQ(out.Zipped, 3);
+    for (const char* z : {"2002M11.zip", "2003M04 Sent Items.zip", "2003M05.zip"})
+        EXPECT_TRUE(UnzipListsOk(archive + "/" + z)) << z;
+    for (const char* z : {"2003M05 Sent Items.zip", "2003M06.zip", "2004M01.zip"})
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(archive + "/" + z))) << z;
+    EXPECT_EQ(ZipEntries(archive + "/2003M05.zip"), (std::set<std::string>{"c.eml"}));
+
+    // Zipping again adds the month's new message to the existing archive; nothing is deleted.
+    WriteFile(archive + "/Y2003/2003M05/g.eml", Message("a@b.c", "2003-05-01 00:00:00", true));
+    out = mail_archive::ZipArchives(archive, 2003, 5);
+    EXPECT_TRUE(out.Failed.empty());
+    EXPECT_EQ(ZipEntries(archive + "/2003M05.zip"), (std::set<std::string>{"c.eml", "g.eml"}));
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(archive + "/Y2003/2003M05/c.eml")));
+}
+
+TEST_F(ArchiveFixture, AFailedZipIsReportedAndItsMessagesStay) {
+    const std::string archive = At("Archive");
+    WriteFile(archive + "/Y2002/2002M11/a.eml", Message("a@b.c", "2002-11-01 00:00:00", true));
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(archive + "/2002M11.zip")));   // in the zip file's way
+    platform::SetFixedNow(QDateTime(QDate(2004, 1, 10), QTime(12, 0)));
+
+    frmArchive w;
+    w.chkArchiveMail->setChecked(false);
+    w.chkZipMail->setChecked(true);
+    w.cmbZipYear->setCurrentIndex(w.cmbZipYear->findText("2002"));
+    w.cmbZipMonth->setCurrentIndex(10);
+    platform::dialogs::Script(platform::kMsgBox, Button(platform::vbOK));
+    w.cmdOK->click();
+    ASSERT_EQ(platform::dialogs::Asked().size(), 1u);
+    EXPECT_NE(platform::dialogs::Asked()[0].prompt.find("2002M11.zip"), std::string::npos);
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(archive + "/Y2002/2002M11/a.eml")));
+    EXPECT_FALSE(w.MovedAny);
+}
+
+TEST_F(ArchiveFixture, WindowListsFromTheClockAndRunsTheChosenDay) {
+    platform::SetFixedNow(QDateTime(QDate(2026, 3, 15), QTime(12, 0)));
+    WriteFile(At("Inbox/apr.eml"), Message("a@b.c", "2025-04-30 18:00:00", true));
+    WriteFile(At("Inbox/may.eml"), Message("a@b.c", "2025-05-01 08:00:00", true));
+
+    frmArchive w;
+    EXPECT_EQ(w.windowTitle().toStdString(), "Mail Archival");
+    ASSERT_EQ(w.cmbYear->count(), 11);
+    EXPECT_EQ(w.cmbYear->itemText(0).toStdString(), "2016");
+    EXPECT_EQ(w.cmbYear->currentText().toStdString(), "2026");   // 30 days back: 13 February 2026
+    EXPECT_EQ(w.cmbZipYear->currentText().toStdString(), "2025");
+    EXPECT_EQ(w.cmbMonth->currentIndex(), 1);
+    EXPECT_EQ(w.cmbZipMonth->currentIndex(), 1);
+    EXPECT_EQ(w.cmbDay->currentText().toStdString(), "13");
+    EXPECT_TRUE(w.chkArchiveMail->isChecked());
+    EXPECT_FALSE(w.chkZipMail->isChecked());
+
+    QSignalSpy archived(&w, &frmArchive::MailArchived);
+    w.cmbYear->setCurrentIndex(w.cmbYear->findText("2025"));
+    w.cmbMonth->setCurrentIndex(3);   // April
+    w.cmbDay->setCurrentIndex(30);    // 31
+    platform::dialogs::Script(platform::kMsgBox, Button(platform::vbOK));
+    w.cmdOK->click();
+    EXPECT_EQ(w.cmbDay->currentText().toStdString(), "30");
+    ASSERT_EQ(platform::dialogs::Asked().size(), 1u);
+    EXPECT_EQ(platform::dialogs::Asked()[0].prompt, "1 file(s) moved");
+    EXPECT_EQ(w.windowTitle().toStdString(), "Archiving Complete");
+    EXPECT_EQ(Tree(At("Archive/Y2025")).size(), 1u);
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(At("Inbox/may.eml"))));
+    EXPECT_TRUE(w.MovedAny);
+    EXPECT_EQ(archived.count(), 1);
+    EXPECT_FALSE(w.Cancelled);
+
+    w.show();
+    w.close();   // the close box keeps Cancelled false
+    EXPECT_FALSE(w.Cancelled);
+    w.show();
+    w.cmdExit->click();
+    EXPECT_TRUE(w.Cancelled);
+    EXPECT_FALSE(w.isVisible());
+}
+
+}  // namespace
