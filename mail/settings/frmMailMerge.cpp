@@ -1,0 +1,289 @@
+#include "mail/settings/frmMailMerge.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "mail/model/StoreSettings.h"
+#include "mail/model/clsMessage.h"
+#include "mail/model/modMailSubs.h"
+#include "mail/settings/SettingsAccess.h"
+#include "mail/settings/ToolText.h"
+#include "platform/CodePage.h"
+#include "platform/Dialogs.h"
+#include "shared/ErrorTrap.h"
+#include "shared/cSHAREDDelay.h"
+#include "shared/cSHAREDSettings.h"
+#include "shared/cSHAREDSubs.h"
+#include "shared/cSharedFileSubs.h"
+#include "shared/cSharedText.h"
+
+namespace {
+constexpr const char* kForm = "frmMailMerge";
+
+bool BeginsWithSubject(const std::string& text) {
+    return text.size() >= 8 && cp1252::EqualNoCase(text.substr(0, 8), "Subject:");
+}
+
+std::string FieldText(QLineEdit* box) { return platform::ToCp1252(box->text()); }
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// the dialog
+
+frmMailMerge::frmMailMerge(QWidget* parent) : QDialog(parent) {
+    setObjectName(kForm);
+    setWindowTitle("Mail Merge");
+    setModal(true);
+    setWindowIcon(QApplication::windowIcon());
+
+    auto help = [this](const char* name, const char* text) {
+        auto* l = new QLabel(QString::fromLatin1(text), this);
+        l->setObjectName(QString::fromLatin1(name));
+        l->setWordWrap(true);
+        return l;
+    };
+    QLabel* help1 = help(
+        "lblHelpData",
+        "You need two text files. The first is a comma-delimited file with one line of data on each row. The very "
+        "first row contains field codes (for example, $EMAIL, $FIRSTNAME and so on)  The second and subsequent rows "
+        "contain the actual data corresponding to the heading (in this example, email address followed by first "
+        "name.) If you have a field which will contain commas, put it last.");
+    QLabel* help2 = help(
+        "lblHelpTemplate",
+        "The second is your email template: a plain text document with field codes where the data should go, for "
+        "example \"Dear $FIRSTNAME, this is being sent to $EMAIL\". A field code that is misspelt, or that has no "
+        "match in the data file, is not replaced and goes out unchanged. The first part of the template file "
+        "should be 'Subject: [email subject here]'");
+    QLabel* help3 = help("lblHelpOutbox",
+                         "Mail merge does not send messages right away - they're saved to your outbox, which means "
+                         "you can check them first (and delete any mistakes!) ");
+
+    txtDataFile = new QLineEdit(this);
+    txtDataFile->setObjectName("txtDataFile");
+    txtDataFile->setMinimumWidth(360);
+    txtTemplateFile = new QLineEdit(this);
+    txtTemplateFile->setObjectName("txtTemplateFile");
+    cmdGo = new QPushButton("Go", this);
+    cmdGo->setObjectName("cmdGo");
+    cmdGo->setDefault(true);
+    cmdCancel = new QPushButton("Cancel", this);
+    cmdCancel->setObjectName("cmdCancel");
+
+    auto* grid = new QGridLayout;
+    grid->addWidget(new QLabel("Names List (Data file):", this), 0, 0);
+    grid->addWidget(txtDataFile, 0, 1);
+    grid->addWidget(new QLabel("Email Template File:", this), 1, 0);
+    grid->addWidget(txtTemplateFile, 1, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(cmdGo);
+    buttons->addWidget(cmdCancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(help1);
+    layout->addWidget(help2);
+    layout->addLayout(grid);
+    layout->addWidget(help3);
+    layout->addLayout(buttons);
+    resize(560, sizeHint().height());
+
+    connect(cmdGo, &QPushButton::clicked, this, &frmMailMerge::cmdGo_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, &frmMailMerge::cmdCancel_Click);
+
+    ErrorTrap trap("Form_Load", kForm);
+    cSHAREDSettings& main = store_settings::MainStore();
+    txtDataFile->setText(
+        platform::FromCp1252(trap.value_or(keys::GetText(main, keys::MergeDataFile), std::string())));
+    txtTemplateFile->setText(
+        platform::FromCp1252(trap.value_or(keys::GetText(main, keys::MergeTemplateFile), std::string())));
+}
+
+void frmMailMerge::SaveFileNames() {
+    cSHAREDSettings& main = store_settings::MainStore();
+    keys::Set(main, keys::MergeDataFile, Variant(FieldText(txtDataFile)));
+    keys::Set(main, keys::MergeTemplateFile, Variant(FieldText(txtTemplateFile)));
+}
+
+void frmMailMerge::cmdGo_Click() {
+    cSharedFileSubs& files = SharedFiles();
+    if (!files.FileExists(FieldText(txtDataFile))) {
+        platform::MsgBox("Name list file not found", platform::vbOKOnly, {}, this);
+        return;
+    }
+    if (!files.FileExists(FieldText(txtTemplateFile))) {
+        platform::MsgBox("Email template file not found", platform::vbOKOnly, {}, this);
+        return;
+    }
+    std::string text;
+    files.LoadTextFile(FieldText(txtTemplateFile), text);
+    if (!BeginsWithSubject(text))
+        platform::MsgBox("Warning: The first line of your email template should be 'Subject: [subject here]'",
+                         platform::vbOKOnly, {}, this);
+    SaveFileNames();
+    GoAhead = true;
+    hide();
+    QCoreApplication::processEvents();
+}
+
+void frmMailMerge::cmdCancel_Click() {
+    SaveFileNames();
+    GoAhead = false;
+    hide();
+    QCoreApplication::processEvents();
+}
+
+// ---------------------------------------------------------------------------------------------
+// the merge
+
+namespace mail_merge {
+
+std::string Report::Text() const {
+    std::string text = "Processed " + std::to_string(Processed()) + " name(s)\r\n" + std::to_string(Saved) +
+                       " saved to the outbox and \r\n" + std::to_string(Skipped) +
+                       " had invalid email address(es) (skipped)";
+    for (const std::string& line : Lines) text += "\r\n" + line;
+    return text;
+}
+
+int EmailColumn(const std::vector<std::string>& codes) {
+    for (size_t i = 0; i < codes.size(); ++i)
+        if (cp1252::EqualNoCase(tool_text::TrimBlanks(codes[i]), "$EMAIL")) return int(i);
+    return -1;
+}
+
+std::string ReplaceNoCase(const std::string& text, const std::string& code, const std::string& value) {
+    if (code.empty()) return text;
+    const std::string foldedText = cp1252::Fold(text);
+    const std::string foldedCode = cp1252::Fold(code);
+    std::string out;
+    out.reserve(text.size());
+    size_t from = 0;
+    for (size_t at; (at = foldedText.find(foldedCode, from)) != std::string::npos; from = at + code.size()) {
+        out.append(text, from, at - from);
+        out += value;
+    }
+    out.append(text, from, std::string::npos);
+    return out;
+}
+
+bool HasControlCharacters(const std::string& text) {
+    for (unsigned char c : text)
+        if (c < 0x20 || c == 0x7F) return true;
+    return false;
+}
+
+namespace {
+std::string WithoutSubjectWord(std::string line) {
+    for (size_t at; (at = cp1252::Fold(line).find("subject:")) != std::string::npos;) line.erase(at, 8);
+    return tool_text::TrimBlanks(line);
+}
+}  // namespace
+
+Report Merge(const std::string& templateText, const std::string& dataText, const SpoolFn& spool,
+             const std::string& outboxFolder) {
+    ErrorTrap trap("DoMailMerge", kForm);
+    Report report;
+    const std::vector<std::string> lines = tool_text::SplitAll(dataText, "\r\n");
+    if (lines.empty()) return report;
+    const std::vector<std::string> codes = tool_text::SplitAll(lines[0], ",");
+    const int emailColumn = EmailColumn(codes);
+    if (emailColumn < 0 || codes.empty()) return report;
+
+    std::string subjectLine;
+    if (BeginsWithSubject(templateText)) subjectLine = templateText.substr(0, templateText.find('\r'));
+
+    // Every row goes out through the account whose reply address it carries.
+    cSHAREDSettings& main = store_settings::MainStore();
+    const int account = modMailSubs::FirstAccountWithReplyAddress();
+    const std::string from =
+        account >= 0 ? main.RetrieveSetting("REPLYADDRESS" + std::to_string(account), std::string()).toString()
+                     : std::string();
+
+    clsMessage message;
+    for (size_t row = 1; row < lines.size(); ++row) {
+        const std::string rowName = "Row " + std::to_string(row + 1);
+        std::vector<std::string> values = tool_text::SplitAll(lines[row], ",");
+        // A field that holds commas comes last: its pieces are joined back, commas and all.
+        while (values.size() > codes.size()) {
+            values[codes.size() - 1] += "," + values[codes.size()];
+            values.erase(values.begin() + std::ptrdiff_t(codes.size()));
+        }
+        if (values.size() < codes.size()) continue;
+
+        const std::string& address = values[size_t(emailColumn)];
+        if (HasControlCharacters(address)) {
+            ++report.Skipped;
+            report.Lines.push_back(rowName + ": the e-mail address holds control characters (skipped)");
+            continue;
+        }
+
+        std::string text = templateText;
+        for (size_t c = 0; c < codes.size(); ++c) text = ReplaceNoCase(text, codes[c], tool_text::TrimBlanks(values[c]));
+
+        std::string body = text;
+        const size_t cr = text.find('\r');
+        if (BeginsWithSubject(text) && cr != std::string::npos) {
+            subjectLine = text.substr(0, cr);
+            body = text.substr(cr + 1);
+            SharedText().EatCrapFromStart(body);
+        }
+
+        message.setFrom(from);
+        message.setReplyTo(from);
+        message.setReturnPath(from);
+        message.setFromAccount(std::max(account, 0));
+        message.setSubject(WithoutSubjectWord(subjectLine));
+        message.setTo_Email(address);
+        message.setMessageBody(body);
+
+        if (address.find('@') == std::string::npos) {
+            ++report.Skipped;
+        } else if (spool && spool(message)) {
+            modMailSubs::AddToUnreadTag(outboxFolder, 1);
+            ++report.Saved;
+        } else {
+            ++report.Failed;
+            report.Lines.push_back(rowName + ": could not be saved to the outbox");
+        }
+        SharedDelay().RegularDoEvents();
+    }
+    return report;
+}
+
+void DoMailMerge(QWidget* parent, const SpoolFn& spool, const std::string& outboxFolder) {
+    std::string templateText, dataText;
+    {
+        frmMailMerge dialog(parent);
+        dialog.exec();
+        if (!dialog.GoAhead) return;
+        cSharedFileSubs& files = SharedFiles();
+        files.LoadTextFile(FieldText(dialog.txtTemplateFile), templateText);
+        files.LoadTextFile(FieldText(dialog.txtDataFile), dataText);
+    }
+    if (templateText.empty() || dataText.empty()) {
+        platform::MsgBox("Error: One or both files are empty.", platform::vbOKOnly, {}, parent);
+        return;
+    }
+    if (!BeginsWithSubject(templateText) &&
+        platform::MsgBox("Warning: Your email will have no subject line. Continue anyway?", platform::vbYesNo, {},
+                         parent) != platform::vbYes)
+        return;
+    const std::vector<std::string> lines = tool_text::SplitAll(dataText, "\r\n");
+    if (EmailColumn(tool_text::SplitAll(lines.empty() ? std::string() : lines[0], ",")) < 0) {
+        platform::MsgBox("Error: Your mail merge data file must contain an $EMAIL field", platform::vbOKOnly, {},
+                         parent);
+        return;
+    }
+    cSHAREDSubs subs;
+    subs.BusyMouse();
+    const Report report = Merge(templateText, dataText, spool, outboxFolder);
+    subs.NormalMouse();
+    platform::MsgBox(report.Text(), platform::vbOKOnly, {}, parent);
+}
+
+}  // namespace mail_merge

@@ -1,0 +1,71 @@
+#pragma once
+// Mail merge: one template message and one comma-separated data file give one outgoing message per
+// data row, all queued in the outbox (nothing is sent until the user uploads), so they can be looked
+// over and deleted first. frmMailMerge is the dialog that names the two files; mail_merge::DoMailMerge
+// runs the whole merge. The caller hands in how a finished message is queued (the spooler lives in
+// the transport library, which builds on this one).
+#include <QDialog>
+#include <functional>
+#include <string>
+#include <vector>
+
+class QLineEdit;
+class QPushButton;
+class clsMessage;
+
+class frmMailMerge : public QDialog {
+    Q_OBJECT
+public:
+    explicit frmMailMerge(QWidget* parent = nullptr);
+
+    // True when the user pressed Go and both files were found.
+    bool GoAhead = false;
+
+    QLineEdit* txtDataFile = nullptr;
+    QLineEdit* txtTemplateFile = nullptr;
+    QPushButton* cmdGo = nullptr;
+    QPushButton* cmdCancel = nullptr;
+
+public slots:
+    void cmdGo_Click();
+    void cmdCancel_Click();
+
+private:
+    void SaveFileNames();
+};
+
+namespace mail_merge {
+
+// Queues one finished message; false when it could not be written to the outbox.
+using SpoolFn = std::function<bool(clsMessage& message)>;
+
+struct Report {
+    long Saved = 0;     // rows queued
+    long Skipped = 0;   // rows refused for their e-mail value
+    long Failed = 0;    // rows the outbox could not take
+    std::vector<std::string> Lines;   // one line per refused or failed row
+    long Processed() const { return Saved + Skipped + Failed; }
+    // The three report lines, then the lines of refused and failed rows.
+    std::string Text() const;
+};
+
+// The position of the e-mail column: the first code that, trimmed and in upper case, is "$EMAIL";
+// -1 when there is none.
+int EmailColumn(const std::vector<std::string>& codes);
+
+// Every occurrence of `code` (compared without regard to case) replaced by `value`.
+std::string ReplaceNoCase(const std::string& text, const std::string& code, const std::string& value);
+
+// Whether the text holds CR, LF or another control character.
+bool HasControlCharacters(const std::string& text);
+
+// Merges every data row into the template and queues one message per row through `spool`, raising
+// the outbox's unread count for each one queued. The data text's first line holds the codes and
+// must have an e-mail column (see EmailColumn).
+Report Merge(const std::string& templateText, const std::string& dataText, const SpoolFn& spool,
+             const std::string& outboxFolder);
+
+// The whole merge: the dialog, the checks and questions, the run and the report.
+void DoMailMerge(QWidget* parent, const SpoolFn& spool, const std::string& outboxFolder);
+
+}  // namespace mail_merge

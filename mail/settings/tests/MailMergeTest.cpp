@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <map>
+#include <string>
+
+#include "mail/model/StoreSettings.h"
+#include "mail/model/clsMessage.h"
+#include "mail/model/modMailSubs.h"
+#include "mail/model/modSubs.h"
+#include "mail/settings/frmMailMerge.h"
+#include "mail/transport/frmSendMailWrapperNew.h"
+#include "platform/Dialogs.h"
+#include "shared/cSHAREDSettings.h"
+#include "testing/ModalSteps.h"
+#include "mail/settings/tests/StoreToolFixture.h"
+#include "testing/TempFolder.h"
+
+using testing_support::TempFolder;
+using namespace store_tool_testing;
+
+namespace {
+
+struct MergeFixture : StoreFixture {
+    TempFolder files;
+    void SetUp() override {
+        StoreFixture::SetUp();
+        // Account 0 has no reply address; account 2 is the first that has one.
+        main.StoreSetting("REPLYADDRESS2", Variant(std::string("sales@corvex.test")));
+        main.StoreSetting("SMTP2", Variant(std::string("127.0.30.1")));
+    }
+    // Name -> text of every outbox file.
+    static std::map<std::string, std::string> Outbox() {
+        std::map<std::string, std::string> out;
+        QDir dir(QString::fromStdString(modSubs::OutboxPath));
+        for (const QString& f : dir.entryList({"*.eml"}, QDir::Files))
+            out[f.toStdString()] = TempFolder::read(modSubs::OutboxPath + "/" + f.toStdString());
+        return out;
+    }
+    mail_merge::Report Run(const std::string& templ, const std::string& data) {
+        frmSendMailWrapperNew spooler(main);
+        return mail_merge::Merge(templ, data, [&](clsMessage& m) { return spooler.SpoolMessage(m); },
+                                 modSubs::OutboxPath);
+    }
+};
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+TEST(MergeText, ColumnsReplacementAndControlCharacters) {
+    EXPECT_EQ(mail_merge::EmailColumn({"$NAME", " $email ", "$EMAIL"}), 1);
+    EXPECT_EQ(mail_merge::EmailColumn({"$NAME", "$MAIL"}), -1);
+    EXPECT_EQ(mail_merge::ReplaceNoCase("Dear $first, $FIRST$First", "$FIRST", "Ann"), "Dear Ann, AnnAnn");
+    // A code that begins a later one is replaced inside it too.
+    EXPECT_EQ(mail_merge::ReplaceNoCase("$NAME $NAMEFULL", "$NAME", "x"), "x xFULL");
+    EXPECT_EQ(mail_merge::ReplaceNoCase("same", "", "x"), "same");
+    for (const char* bad : {"a@b.c\n", "a@b.c\rBcc: x@y.z", "a\t@b.c", "a@b.c\x7f"})
+        EXPECT_TRUE(mail_merge::HasControlCharacters(bad)) << bad;
+    EXPECT_FALSE(mail_merge::HasControlCharacters(" a@b.c "));
+}
+
+TEST_F(MergeFixture, OneOutboxMessagePerRowThroughTheReplyAddressAccount) {
+    const std::string templ =
+        "subject: Hello $FIRST Subject: news\r\n\r\n--\r\nDear $first,\r\nyour note: $NOTE\r\nsent to $EMAIL\r\n";
+    const std::string data =
+        "$EMAIL,$FIRST,$NOTE\r\n"
+        " ann@example.org ,Ann,\"Smith, John\", and more\r\n"   // quoted commas: the last field keeps them
+        "bob at example,Bob,x\r\n"                              // no "@": skipped
+        "eve@example.org\nBcc: victim@example.org,Eve,x\r\n"     // a line break in the address: refused
+        "short,row\r\n"                                          // too few values: passed over
+        "cy@example.org,Cy,plain\r\n";
+    const mail_merge::Report r = Run(templ, data);
+    EXPECT_EQ(r.Saved, 2);
+    EXPECT_EQ(r.Skipped, 2);
+    EXPECT_EQ(r.Failed, 0);
+    EXPECT_EQ(r.Processed(), 4);
+    ASSERT_EQ(r.Lines.size(), 1u);
+    EXPECT_TRUE(Has(r.Lines[0], "Row 4")) << r.Lines[0];
+    EXPECT_EQ(r.Text().substr(0, r.Text().find("\r\nRow")),
+              "Processed 4 name(s)\r\n2 saved to the outbox and \r\n2 had invalid email address(es) (skipped)");
+
+    const auto outbox = Outbox();
+    ASSERT_EQ(outbox.size(), 2u);
+    ASSERT_TRUE(outbox.count("02_outbound_0.eml") && outbox.count("02_outbound_1.eml"));
+    const std::string& ann = outbox.at("02_outbound_0.eml");
+    EXPECT_TRUE(Has(ann, "ann@example.org")) << ann;
+    EXPECT_TRUE(Has(ann, "Subject: Hello Ann  news")) << ann;
+    EXPECT_TRUE(Has(ann, "sales@corvex.test")) << ann;
+    EXPECT_TRUE(Has(ann, "Dear Ann,\r\nyour note: \"Smith, John\", and more")) << ann;
+    EXPECT_FALSE(Has(ann, "--\r\nDear")) << ann;
+    for (const auto& [name, text] : outbox) EXPECT_FALSE(Has(text, "victim")) << name;
+    EXPECT_TRUE(Has(outbox.at("02_outbound_1.eml"), "your note: plain"));
+    EXPECT_EQ(modMailSubs::ReadUnreadTag(modSubs::OutboxPath), 2);
+}
+
+TEST_F(MergeFixture, HeaderOnlyAndTrailingLineQueueNothing) {
+    const mail_merge::Report r = Run("Subject: x\r\nbody", "$EMAIL,$NAME\r\n");
+    EXPECT_EQ(r.Processed(), 0);
+    EXPECT_TRUE(Outbox().empty());
+}
+
+TEST_F(MergeFixture, DialogRefusesMissingFilesAndKeepsThePaths) {
+    const std::string data = files.write("names.csv", "$EMAIL\r\na@b.c\r\n");
+    const std::string templ = files.write("letter.txt", "Hello\r\nno subject line");
+    main.StoreSetting("MergeDataFile", Variant(files.file("missing.csv")));
+    {
+        frmMailMerge d;
+        EXPECT_EQ(d.windowTitle().toStdString(), "Mail Merge");
+        EXPECT_EQ(d.txtDataFile->text().toStdString(), files.file("missing.csv"));
+        d.cmdGo->click();
+        d.txtDataFile->setText(QString::fromStdString(data));
+        d.txtTemplateFile->setText(QString::fromStdString(files.file("nope.txt")));
+        d.cmdGo->click();
+        EXPECT_FALSE(d.GoAhead);
+        d.txtTemplateFile->setText(QString::fromStdString(templ));
+        d.cmdGo->click();
+        EXPECT_TRUE(d.GoAhead);
+    }
+    const auto& asked = platform::dialogs::Asked();
+    ASSERT_EQ(asked.size(), 3u);
+    EXPECT_EQ(asked[0].prompt, "Name list file not found");
+    EXPECT_EQ(asked[1].prompt, "Email template file not found");
+    EXPECT_EQ(asked[2].prompt, "Warning: The first line of your email template should be 'Subject: [subject here]'");
+    EXPECT_EQ(main.RetrieveSetting("MergeDataFile", std::string()).toString(), data);
+    EXPECT_EQ(main.RetrieveSetting("MergeTemplateFile", std::string()).toString(), templ);
+}
+
+TEST_F(MergeFixture, WholeRunAsksBeforeMergingWithoutASubject) {
+    const std::string data = files.write("names.csv", "$EMAIL,$NAME\r\na@b.c,Al\r\n");
+    const std::string templ = files.write("letter.txt", "Hi $NAME");
+    for (int answer : {platform::vbNo, platform::vbYes}) {
+        platform::dialogs::Reset();
+        testing_support::WhenWindowShown<frmMailMerge>(
+            [&](frmMailMerge& d) {
+                d.txtDataFile->setText(QString::fromStdString(data));
+                d.txtTemplateFile->setText(QString::fromStdString(templ));
+                d.cmdGo->click();
+            },
+            200);
+        platform::dialogs::Script(platform::kMsgBox, Button(platform::vbOK));   // the dialog's warning
+        platform::dialogs::Script(platform::kMsgBox, Button(answer));
+        platform::dialogs::Script(platform::kMsgBox, Button(platform::vbOK));   // the report
+        frmSendMailWrapperNew spooler(main);
+        mail_merge::DoMailMerge(nullptr, [&](clsMessage& m) { return spooler.SpoolMessage(m); }, modSubs::OutboxPath);
+        const auto& asked = platform::dialogs::Asked();
+        ASSERT_GE(asked.size(), 2u);
+        EXPECT_EQ(asked[1].prompt, "Warning: Your email will have no subject line. Continue anyway?");
+        EXPECT_EQ(Outbox().size(), answer == platform::vbYes ? 1u : 0u);
+        if (answer == platform::vbYes) {
+            ASSERT_EQ(asked.size(), 3u);
+            EXPECT_TRUE(Has(asked[2].prompt, "Processed 1 name(s)"));
+            EXPECT_TRUE(Has(Outbox().begin()->second, "Hi Al"));
+        }
+    }
+}
+
+}  // namespace
