@@ -39,6 +39,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class PictureBox;
 class clsCache;
+class frmSearch;
 class clsMailer;
 class clsMessage;
 class MessageListModel;
@@ -148,6 +149,12 @@ public:
     void ChangeMessageInCacheTags(const std::string& FolderPath, const std::string& Filename, const std::string& NewTags);
     void MarkMessageInCacheRepliedOrNot(const std::string& Filename, bool Replied);
     void RescanAllCaches();
+    // The mail-store tools of the settings menu and the folder menu. Archive and import rescan the
+    // folder caches when they moved or copied anything.
+    void ShowArchive();
+    void ShowImportMail();
+    void DoMailMerge();
+    frmSearch* ShowSearch();
     // The message window that was opened last reports a sent reply.
     void fEmail_MarkReplied(const std::string& Filename);
 

@@ -47,6 +47,8 @@ void frmMailer::CreateCommands() {
          }},
         {"Ctrl+R", "keyMarkRead", [this] { if (!SelectedRows().empty()) MarkSelectedReadUnread(true); }},
     };
+    if (QAction* search = findChild<QAction*>(QStringLiteral("mnuSearch")))
+        connect(search, &QAction::triggered, this, [this] { ShowSearch(); });
     for (const Key& k : keys) {
         auto* s = new QShortcut(QKeySequence(QString::fromLatin1(k.sequence)), this);
         s->setObjectName(QString::fromLatin1(k.name));
@@ -96,5 +98,11 @@ void frmMailer::Toolbar1_ButtonMenuClick(const std::string& parentKey, const std
         emit QuitProg();
     } else if (parentKey == "settings" && entryKey == "rescanfolders") {
         RescanAllCaches();
+    } else if (parentKey == "settings" && entryKey == "archive") {
+        ShowArchive();
+    } else if (parentKey == "settings" && entryKey == "importmail") {
+        ShowImportMail();
+    } else if (parentKey == "settings" && entryKey == "mailmerge") {
+        DoMailMerge();
     }
 }
