@@ -328,8 +328,12 @@ void frmMain::Form_Resize() {
     FrameStatus->setGeometry(Px(listLeft), Px(listTop + listHeight), Px(frameWidth), FrameStatus->height());
     const float textLeft = Tw(txtHeaders->x());
     txtHeaders->resize(std::max(Px(frameWidth - textLeft - kGap), 1), txtHeaders->height());
-    lblMessageNumber->setGeometry(txtHeaders->x() + txtHeaders->width() - Px(2000), lblHeaders->y(), Px(2000),
-                                  lblHeaders->height());
+    // The message key (a Message-ID and a server name) is often wider than the label's design width:
+    // it may take the room up to the caption's text rather than be cut at its start.
+    const int keyRight = txtHeaders->x() + txtHeaders->width();
+    const int captionEnd = lblHeaders->x() + lblHeaders->fontMetrics().horizontalAdvance(lblHeaders->text()) + Px(kGap);
+    const int keyWidth = std::max(Px(2000), keyRight - captionEnd);
+    lblMessageNumber->setGeometry(keyRight - keyWidth, lblHeaders->y(), keyWidth, lblHeaders->height());
 
     // The status bar takes the strip under the frame.
     const int stripTop = Px(listTop + listHeight + frameHeight);
