@@ -420,7 +420,7 @@ public:
     void ConnectFilterCommands();   // the "Edit Filters" button and its menu entries
     void LocalFilters();
     void ServerFilters();
-    void ShowBayes();
+    void ShowBayes();   // the training window, modeless, then its one-time hint
 
     // =============================================================================================
     // Reminder component (frmMainReminders.cpp)

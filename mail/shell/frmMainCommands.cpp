@@ -302,7 +302,6 @@ void frmMain::toolbar1_buttonclick(const std::string& key) {
         SwitchToMailer();
     } else if (key == "filters") {
         ShowBayes();
-        ShowBayesHint();
     } else if (key == "settings") {
         ShowSettings();
     } else if (key == "help") {

@@ -40,4 +40,6 @@ void frmMain::ServerFilters() { EditFilterSet(false); }
 
 void frmMain::ShowBayes() {
     if (frmBayesFilter* classifier = Classifier()) classifier->ShowWindow();
+    // The training window's hint comes with it, whichever window asked for it.
+    ShowBayesHint();
 }

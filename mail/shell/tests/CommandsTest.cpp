@@ -14,6 +14,7 @@
 #include <QTreeWidget>
 #include <tuple>
 
+#include "mail/filters/frmBayesFilter.h"
 #include "mail/filters/frmFiltersEditor.h"
 #include "mail/mailer/frmMailer.h"
 #include "mail/model/clsMessage.h"
@@ -525,4 +526,17 @@ TEST_F(Commands, SwitchingWindowsShowsEachWindowsHintUntilSilenced) {
     ASSERT_EQ(shown.size(), 3u);
     for (int i : {0, 1}) EXPECT_EQ(shown[size_t(i)].rfind("The mailer window is where", 0), 0u) << i;
     EXPECT_EQ(shown[2].rfind("The scanner window displays messages", 0), 0u);
+}
+
+TEST_F(Commands, TheTrainingWindowComesWithItsHintFromEitherWindow) {
+    frmMain& main = StartWithAccount5();
+    main.ToolbarButton("filters")->click();
+    EXPECT_TRUE(main.Classifier()->isVisible());
+    main.Classifier()->hide();
+    main.ShowBayes();   // the mailer window's request
+    EXPECT_TRUE(main.Classifier()->isVisible());
+    const auto shown = f.dialogs.prompts("frmHint");
+    ASSERT_EQ(shown.size(), 2u);
+    for (const std::string& text : shown) EXPECT_EQ(text.rfind("This form allows you to train your filters", 0), 0u);
+    main.Classifier()->hide();
 }
