@@ -609,6 +609,8 @@ bool frmGetMail::HandleStatus(const std::string& line, const std::string& asSent
                 ++current_;
                 Send("DELE " + Num(current_));
             } else {
+                // Once QUIT confirms, the mailbox is empty: nothing stored before is left there.
+                uidlListed_ = walkedAll_ = true;
                 SendQuit();
             }
             return true;
@@ -775,6 +777,7 @@ bool frmGetMail::HandleStat(const std::string& line) {
         }
         case ModeDeleteAll:
             if (intMessages_ < 1) {
+                uidlListed_ = walkedAll_ = true;   // nothing stored before is left there
                 SendQuit();
                 return true;
             }

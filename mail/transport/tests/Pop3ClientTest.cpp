@@ -707,6 +707,11 @@ TEST(Pop3DeleteAll, EveryMessageIsDeletedInTurn) {
                      Quit());
     Harness h(kAddress, server.Port());
     keys::Set(h.main, keys::CHECK(0), false);   // delete all is always forced
+    // Messages remembered as stored before: an emptied mailbox holds none of them any more.
+    Pop3Unconfirmed memory;
+    memory.Load(Pop3Unconfirmed::FileFor(0), kAddress, "alice");
+    memory.Add(Pop3Unconfirmed::ByUidl("u1"));
+    ASSERT_TRUE(memory.Save());
     h.client->DeleteAllMail(0);
     ASSERT_TRUE(h.RunSession());
     EXPECT_TRUE(server.Mismatches().empty()) << server.Mismatches().front();
@@ -714,6 +719,7 @@ TEST(Pop3DeleteAll, EveryMessageIsDeletedInTurn) {
     for (auto& e : h.events)
         if (e.rfind("Progress:Deleted", 0) == 0) deleted.push_back(e.substr(9));
     EXPECT_EQ(deleted, (std::vector<std::string>{"Deleted 1 of 3", "Deleted 2 of 3", "Deleted 3 of 3"}));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(Pop3Unconfirmed::FileFor(0))));
 }
 
 // ---------------------------------------------------------------- accounts and password
