@@ -337,6 +337,7 @@ public:
     void mnuDownloadSelectedMessage_Click();
     void ListServerMail_DblClick();
     bool SingleFetch = false;   // the POP3 client's session is a single-message fetch
+    void SingleFetchFinished();  // the end of that session
     void mnuBounce_Click();
     void mnuCreateFilter_Click();
     void mnuEditThisFilter_Click();
@@ -543,6 +544,10 @@ private:
     std::vector<std::pair<std::string, std::shared_ptr<clsMessage>>> SelectedHeldRecords() const;
     bool FetchRefused() const;   // the POP3 client or the spooler is busy
     void FetchSelected();        // the selected row's message in the fetch mode set
+    enum class FetchOutcome { None, Delivered, Refused, Failed };
+    FetchOutcome fetchOutcome_ = FetchOutcome::None;
+    bool fetchHooked_ = false;
+    std::string fetchWhat_;      // "Message <n> on <account title>"
     // ---- reminders (frmMainReminders.cpp) ----
     void ClearSentAlerts();      // the daily purge of alert settings
 };

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -15,6 +16,7 @@
 #include "mail/filters/frmBayesFilter.h"
 #include "mail/filters/frmConfirmMarkAs.h"
 #include "mail/filters/frmFilters.h"
+#include "mail/filters/frmFiltersEditor.h"
 #include "mail/model/clsMessage.h"
 #include "mail/model/modSubs.h"
 #include "mail/shell/tests/ShellTestSupport.h"
@@ -266,6 +268,46 @@ TEST(RowCommands, FetchesAreRefusedWhileBusyAndNeverFetchAnotherMessage) {
     ASSERT_TRUE(RunUntil([&] { return !main.fGetMail->SessionRunning(); }));
     EXPECT_EQ(inbox().size(), 1u);
     EXPECT_EQ(main.PanelText(1), "Message 4 on Home is no longer the message the scan listed");
+    // "Later" was message 6 and the server now holds four: refused too, and the user is told.
+    s.Select({"Later"});
+    main.ReadMessageFromServer();
+    ASSERT_TRUE(RunUntil([&] { return !main.fGetMail->SessionRunning(); }));
+    EXPECT_EQ(main.PanelText(1), "Message 6 on Home is no longer on the server");
+    EXPECT_EQ(inbox().size(), 1u);
+}
+
+TEST(RowCommands, FilterEntriesOpenTheServerEditorOnTheRow) {
+    Scanned s("127.0.27.6");
+    ASSERT_TRUE(s.ready) << s.pop.StartError() << s.pop.Log();
+    frmMain& main = s.Main();
+
+    // A new filter starts from the row's subject.
+    std::string name;
+    s.Select({"Cheap offer"});
+    testing_support::WhenWindowShown<frmFiltersEditor>(
+        [&](frmFiltersEditor& w) {
+            name = w.txtFilterName->text().toStdString();
+            w.done(QDialog::Rejected);
+        },
+        500);
+    s.Entry("mnuCreateFilter")->trigger();
+    EXPECT_EQ(name, "Cheap offer");
+    EXPECT_EQ(main.RunHeaderCount, 6);   // the list was drawn again
+
+    // A row the lists or rules judged opens the editor at the filter its Filtered By column names.
+    main.ServerFilterSet()->BlockSender("bulk@spam.example");
+    main.RescanCachedMail();
+    s.Select({"Cheap offer"});
+    ASSERT_FALSE(s.Row("Cheap offer")->text(frmMain::colFilteredBy).isEmpty());
+    bool shown = false;
+    testing_support::WhenWindowShown<frmFiltersEditor>(
+        [&](frmFiltersEditor& w) {
+            shown = true;
+            w.done(QDialog::Rejected);
+        },
+        500);
+    s.Entry("mnuEditThisFilter")->trigger();
+    EXPECT_TRUE(shown);
 }
 
 TEST(RowCommands, BounceQueuesAReportToEachSelectedSender) {
