@@ -4,6 +4,7 @@
 #include <QString>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "platform/CodePage.h"
 #include "shared/ErrorTrap.h"
@@ -38,6 +39,19 @@ inline std::string ToCRLF(const std::string& boxText) {
         else out += c;
     }
     return out;
+}
+
+// The lines of a text, whatever ends them (CR LF, LF or CR); no line after a final line end.
+inline std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n' ? 2 : 1);
+    }
+    return lines;
 }
 
 // One step of a procedure: a failure is logged by the procedure's trap and the next step runs.

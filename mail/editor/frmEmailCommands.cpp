@@ -23,6 +23,7 @@
 #include "mail/editor/EditorGeometry.h"
 #include "mail/editor/EditorText.h"
 #include "mail/editor/EditorServices.h"
+#include "mail/editor/clsCMSTicket.h"
 #include "mail/editor/frmEmail.h"
 #include "mail/editor/frmResponseTemplate.h"
 #include "mail/editor/frmShortcuts.h"
@@ -339,9 +340,9 @@ void frmEmail::SpellCheckBody() {
 }
 
 void frmEmail::OpenCMSTicket(const std::string& text) {
-    // The ticket register is an optional part of the program; without it the command only logs.
-    SharedLog().AddAction("No ticket register for this message", "OpenCMSTicket", kModule);
-    (void)text;
+    const ErrorTrap trap("OpenCMSTicket", kModule);
+    if (!current_) return;
+    Guard(trap, [&] { modCMS::OpenTicketFromMessage(*current_, text, this); });
 }
 
 void frmEmail::AttachFiles(const std::string& startFolder) {

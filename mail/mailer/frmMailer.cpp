@@ -2,6 +2,7 @@
 // The mailer window's controls, its load sequence, the layout state it keeps in the main settings
 // file, the pane arrangement, the dividers, hiding and unloading.
 #include "mail/mailer/frmMailer.h"
+#include "mail/mailer/frmMailerExtras.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -494,6 +495,7 @@ void frmMailer::Form_Load() {
         for (const char* name : {"pbarSpeak", "mnuSpeak", "mnuStopSpeaking"})
             if (auto* a = findChild<QAction*>(QString::fromLatin1(name))) a->setVisible(false);
     mnuSuggestion->menuAction()->setVisible(cms);
+    frmMailerExtras::Install(*this, cms);
 
     log.AddAction("Showing form");
     formLoaded_ = true;

@@ -12,6 +12,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include "mail/editor/frmCMSTicketList.h"
 #include "mail/editor/modContacts.h"
 #include "mail/filters/frmBayesFilter.h"
 #include "mail/filters/frmFilters.h"
@@ -293,7 +294,7 @@ void frmMain::toolbar1_buttonclick(const std::string& key) {
             StartRun(key == "delete", false, 0, false, false);
         }
     } else if (key == "cms") {
-        SharedLog().AddAction("Support tickets are not available in this version");
+        modCMS::ShowTicketList(this);
     } else if (key == "zorbel") {
         StartZorbel();
     } else if (key == "newmail") {

@@ -14,6 +14,7 @@
 #include "mail/editor/EditorServices.h"
 #include "mail/model/StoreSettings.h"
 #include "mail/model/modSubs.h"
+#include "mail/transport/frmSendMailWrapperNew.h"
 #include "mail/settings/SettingsAccess.h"
 #include "shared/cSHAREDSettings.h"
 #include "testing/ModalSteps.h"
@@ -63,6 +64,19 @@ inline bool RunUntil(const std::function<bool()>& done, int limitMs = 20000) {
 template <class W>
 void WhenShown(std::function<void(W&)> drive, int triesLeft = 200) {
     testing_support::WhenWindowShown<W>(std::move(drive), triesLeft);
+}
+
+// Runs an upload of the whole outbox through the accounts of `main` and waits for its end. Gives
+// the failures it reported ("timed out" when it never ended).
+inline std::vector<std::string> UploadOutbox(cSHAREDSettings& main) {
+    frmSendMailWrapperNew upload(main);
+    bool finished = false;
+    std::vector<std::string> failed;
+    QObject::connect(&upload, &frmSendMailWrapperNew::SendingFinished, [&] { finished = true; });
+    QObject::connect(&upload, &frmSendMailWrapperNew::Failed, [&](const std::string& f) { failed.push_back(f); });
+    upload.UploadSpooledMail();
+    if (!RunUntil([&] { return finished || !failed.empty(); }, 30000)) failed.push_back("timed out");
+    return failed;
 }
 
 }  // namespace editor_testing

@@ -85,13 +85,7 @@ TEST(SendEndToEnd, ReplyWithTemplateAndAttachmentsArrivesWholeAndMarksTheOrigina
     ASSERT_EQ(marked.size(), 1u);
     ASSERT_EQ(Files(p.Store("Outbox")).size(), 1u);
 
-    frmSendMailWrapperNew upload(p.main);
-    bool finished = false;
-    std::vector<std::string> failed;
-    QObject::connect(&upload, &frmSendMailWrapperNew::SendingFinished, [&] { finished = true; });
-    QObject::connect(&upload, &frmSendMailWrapperNew::Failed, [&](const std::string& f) { failed.push_back(f); });
-    upload.UploadSpooledMail();
-    ASSERT_TRUE(editor_testing::RunUntil([&] { return finished || !failed.empty(); }, 30000));
+    const std::vector<std::string> failed = editor_testing::UploadOutbox(p.main);
     ASSERT_TRUE(failed.empty()) << failed.front();
 
     const auto got = peer.Messages();

@@ -1,0 +1,354 @@
+#include "mail/editor/clsCMSTicket.h"
+
+#include <QString>
+#include <algorithm>
+#include <climits>
+
+#include "mail/editor/EditorText.h"
+#include "mail/editor/frmCMSTicket.h"
+#include "mail/editor/modCMS.h"
+#include "mail/model/StoreSettings.h"
+#include "mail/model/clsMessage.h"
+#include "mail/model/modMailSubs.h"
+#include "mail/model/modMime.h"
+#include "mail/model/modSubs.h"
+#include "mail/transport/frmSendMailWrapperNew.h"
+#include "platform/Dialogs.h"
+#include "shared/ErrorTrap.h"
+#include "shared/cSHAREDSettings.h"
+#include "shared/cSharedFileSubs.h"
+#include "shared/cSharedLogging.h"
+
+using editor_text::ReplaceAll;
+using editor_text::Trim;
+
+namespace {
+
+constexpr const char* kModule = "clsCMSTicket";
+
+// A value written on one line of a ticket file: a line break in it would start a line of its own.
+std::string OneLine(const std::string& v) {
+    std::string out;
+    out.reserve(v.size());
+    for (size_t i = 0; i < v.size(); ++i) {
+        const char c = v[i];
+        if (c == '\r' || c == '\n') {
+            if (c == '\r' && i + 1 < v.size() && v[i + 1] == '\n') ++i;
+            out += ' ';
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// A number as the store prints it: the place of a sign, the digits, a blank.
+std::string Printed(long n) { return (n < 0 ? "-" : " ") + std::to_string(n < 0 ? -n : n) + " "; }
+
+// The whole value as a number (blanks around it allowed); none for anything else.
+bool WholeNumber(const std::string& value, double& out) {
+    bool ok = false;
+    const QString t = QString::fromLatin1(value.data(), qsizetype(value.size())).trimmed();
+    out = t.toDouble(&ok);
+    return ok && !t.isEmpty();
+}
+
+// The leading number of a text, as a 16-bit integer; 0 when it starts with none.
+int LeadingNumber(const std::string& value) {
+    size_t i = value.find_first_not_of(" \t");
+    if (i == std::string::npos) return 0;
+    bool negative = false;
+    if (value[i] == '-' || value[i] == '+') negative = value[i++] == '-';
+    double n = 0;
+    bool any = false;
+    for (; i < value.size() && value[i] >= '0' && value[i] <= '9'; ++i) {
+        any = true;
+        n = n * 10 + (value[i] - '0');
+        if (n > 1e7) break;
+    }
+    if (!any) return 0;
+    const double v = std::clamp(negative ? -n : n, double(SHRT_MIN), double(SHRT_MAX));
+    return int(std::lround(v));
+}
+
+std::string HtmlEscaped(const std::string& v) {
+    std::string out;
+    out.reserve(v.size() + v.size() / 8);
+    for (char c : v) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&#39;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+RunError FileError(const cSharedFileSubs& files) {
+    return files.LastError().number ? files.LastError() : MakeError(errs::PathFileAccess);
+}
+
+long LastTicket() {
+    return long(modCMS::CMSSettings().RetrieveSetting("LastTicket", 0L).toLong());
+}
+
+std::string ReadWhole(const std::string& path) {
+    cSharedFileSubs files;
+    std::string text;
+    files.LoadTextFile(path, text);
+    return text;
+}
+
+}  // namespace
+
+clsCMSTicket::clsCMSTicket() = default;
+clsCMSTicket::~clsCMSTicket() = default;
+
+void clsCMSTicket::LoadWithMessage(const clsMessage& cMessage, const std::string& ReplacementBody) {
+    const ErrorTrap trap("LoadWithMessage", kModule);
+    editor_text::Guard(trap, [&] {
+        sFromEmail = modSubs::ExtractEmail(cMessage.From());
+        sFromName = modSubs::ExtractName(cMessage.From());
+    });
+    editor_text::Guard(trap, [&] {
+        sDate = cMessage.SendDate();
+        sDesc = cMessage.Subject();
+    });
+    editor_text::Guard(trap, [&] {
+        sBodyText = ReplacementBody.empty() ? modMime::ExtractPlainMessage(cMessage) : ReplacementBody;
+    });
+    colInterested.clear();
+    colInterested.push_back(cMessage.From());
+}
+
+Result<void> clsCMSTicket::Save() {
+    if (Result<void> stored = StoreFiles(); !stored) return stored;
+    return PublishToWeb();
+}
+
+Result<void> clsCMSTicket::StoreFiles() {
+    cSharedFileSubs files;
+    TicketFilename = modCMS::TicketFilePath(NumberText());
+    if (bNewTicket) {
+        // A number whose files are there (a ticket stored by hand, a half-stored one) is passed over,
+        // so a new ticket never picks up another one's details or comment.
+        while (files.FileExists(TicketFilename) || files.FileExists(modCMS::DescFilePath(NumberText())) ||
+               files.FileExists(modCMS::CommentFilePath(NumberText()))) {
+            ++TicketNumber;
+            TicketFilename = modCMS::TicketFilePath(NumberText());
+        }
+    }
+    const std::string n = NumberText();
+    DescFilename = modCMS::DescFilePath(n);
+    CommentsFilename = modCMS::CommentFilePath(n);
+
+    std::string text;
+    auto line = [&text](const std::string& key, const std::string& value) { text += key + ":" + OneLine(value) + "\r\n"; };
+    line("owneremail", sFromEmail);
+    line("ownername", sFromName);
+    line("desc", sDesc);
+    line("ticketnum", Printed(TicketNumber));
+    line("priority", Printed(iPriority));
+    line("closed", bClosed ? "1" : "0");
+    line("notify", bNotify ? "1" : "0");
+    for (const std::string& who : colInterested) line("interested", who);
+    line("type", sType);
+    line("category", sCategory);
+    line("version", sVersion);
+    line("descfile", cSharedFileSubs::FileOnly(DescFilename));
+    line("comment", cSharedFileSubs::FileOnly(CommentsFilename));
+    if (!files.WriteTextFile(TicketFilename, text)) return FileError(files);
+
+    // From here on the ticket exists: it is listed and counted even when a side file fails, and
+    // that failure is reported afterwards.
+    Result<void> result;
+    if (!Trim(sComment).empty() && !files.WriteTextFile(CommentsFilename, sComment)) result = FileError(files);
+    const std::string details = Trim(sBodyText);
+    if (!details.empty() && !files.WriteTextFile(DescFilename, details) && result) result = FileError(files);
+
+    if (bNewTicket) {
+        if (Result<void> listed = modCMS::AddToTicketList(TicketFilename); !listed && result) result = listed;
+        modCMS::CMSSettings().StoreSetting("LastTicket", Variant(std::max(TicketNumber, LastTicket())));
+        if (!modCMS::SaveCMSSettings() && result) result = MakeError(errs::PathFileAccess);
+        bNewTicket = false;
+    }
+    return result;
+}
+
+Result<void> clsCMSTicket::Load(long LoadTicketNum) {
+    TicketFilename = modCMS::TicketFilePath(std::to_string(LoadTicketNum));
+    return Loadfile(TicketFilename);
+}
+
+Result<void> clsCMSTicket::Loadfile(const std::string& LoadTicketFile) {
+    colInterested.clear();
+    cSharedFileSubs files;
+    std::string text;
+    if (!files.LoadTextFile(LoadTicketFile, text) && files.FileExists(LoadTicketFile)) return FileError(files);
+    bNewTicket = false;
+    for (const std::string& l : editor_text::SplitLines(text)) {
+        const size_t colon = l.find(':');
+        if (colon == std::string::npos) continue;
+        const std::string key = l.substr(0, colon);
+        const std::string value = l.substr(colon + 1);
+        double number = 0;
+        if (key == "owneremail") sFromEmail = value;
+        else if (key == "ownername") sFromName = value;
+        else if (key == "desc") sDesc = value;
+        else if (key == "type") sType = value;
+        else if (key == "category") sCategory = value;
+        else if (key == "version") sVersion = value;
+        else if (key == "ticketnum" || key == "closed" || key == "notify") {
+            if (!WholeNumber(value, number)) return MakeError(errs::TypeMismatch);
+            if (key == "ticketnum") TicketNumber = long(std::llround(number));
+            else if (key == "closed") bClosed = number == 1;
+            else bNotify = number == 1;
+        } else if (key == "priority") iPriority = LeadingNumber(value);
+        else if (key == "interested") colInterested.push_back(value);
+        // Only a bare name is taken: the side files stay inside their folders.
+        else if (key == "descfile") DescFilename = modCMS::DescFolder() + "/" + cSharedFileSubs::FileOnly(value);
+        else if (key == "comment") CommentsFilename = modCMS::CommentsFolder() + "/" + cSharedFileSubs::FileOnly(value);
+        else SharedLog().AddAction("Unknown field: " + key + " in " + LoadTicketFile);
+    }
+    sBodyText = DescFilename.empty() ? std::string() : ReadWhole(DescFilename);
+    sComment = CommentsFilename.empty() ? std::string() : ReadWhole(CommentsFilename);
+    return {};
+}
+
+std::string clsCMSTicket::FillResponse(const std::string& Response) const {
+    return ReplaceAll(ReplaceAll(Response, "[ticket]", NumberText()), "[version]", sVersion);
+}
+
+std::string clsCMSTicket::FillPageTemplate(const std::string& Template) const {
+    const std::pair<const char*, std::string> values[] = {
+        {"<$ticketnumber>", NumberText()},
+        {"<$fromname>", HtmlEscaped(sFromName)},
+        {"<$desc>", HtmlEscaped(sDesc)},
+        {"<$bodytext>", HtmlEscaped(sBodyText)},
+        {"<$comment>", HtmlEscaped(sComment)},
+        {"<$date>", HtmlEscaped(sDate)},
+        {"<$closed>", bClosed ? "Closed" : "Open"},
+        {"<$category>", HtmlEscaped(sCategory)},
+        {"<$type>", HtmlEscaped(sType)},
+        {"<$version>", HtmlEscaped(sVersion)},
+    };
+    // One pass over the template: an inserted value is never looked at for placeholders again.
+    std::string page;
+    page.reserve(Template.size() + sBodyText.size() + 256);
+    size_t at = 0;
+    while (at < Template.size()) {
+        const size_t mark = Template.find("<$", at);
+        if (mark == std::string::npos) {
+            page.append(Template, at, std::string::npos);
+            break;
+        }
+        page.append(Template, at, mark - at);
+        bool filled = false;
+        for (const auto& [name, value] : values) {
+            const size_t len = std::char_traits<char>::length(name);
+            if (Template.compare(mark, len, name) == 0) {
+                page += value;
+                at = mark + len;
+                filled = true;
+                break;
+            }
+        }
+        if (!filled) {
+            page += "<$";
+            at = mark + 2;
+        }
+    }
+    return ReplaceAll(page, "\r\n\r\n", "<BR>\r\n");
+}
+
+Result<void> clsCMSTicket::PublishToWeb() {
+    const std::string web = modCMS::CMSSettings().RetrieveSetting("Webpath", std::string()).toString();
+    if (web.empty()) return {};
+    cSharedFileSubs files;
+    if (!files.FolderExists(web)) {
+        SharedLog().AddAction("Cannot save to web, folder " + web + " not found");
+        return {};
+    }
+    const std::string page = FillPageTemplate(ReadWhole(modCMS::StoreFile("webtemplate.txt")));
+    std::string target = web;
+    if (target.back() != '/' && target.back() != '\\') target += '/';
+    target += "T_" + NumberText() + ".html";
+    if (!files.WriteTextFile(target, page)) return FileError(files);
+    return {};
+}
+
+bool clsCMSTicket::Edit(QWidget* parent) {
+    const ErrorTrap trap("Edit", kModule);
+    auto editor = std::make_unique<frmCMSTicket>(parent);
+    editor_ = editor.get();
+    struct Release {
+        frmCMSTicket*& held;
+        ~Release() { held = nullptr; }
+    } release{editor_};
+
+    if (TicketNumber == 0) {
+        bNewTicket = true;
+        TicketNumber = LastTicket() + 1;
+    }
+    editor->FillEditor(*this);
+    editor->exec();
+    if (editor->Cancelled) return false;
+    editor->ReadFromEditor(*this);
+
+    const long number = TicketNumber;
+    if (Result<void> stored = StoreFiles(); !stored) {
+        trap(stored.error());
+        // The number is spent even so: whatever of this ticket reached the disk is never taken for
+        // another one. The user hears of it, and the owner gets no acknowledgement of a ticket the
+        // store may not hold.
+        if (number > LastTicket()) {
+            modCMS::CMSSettings().StoreSetting("LastTicket", Variant(number));
+            modCMS::SaveCMSSettings();
+        }
+        platform::MsgBox("Ticket " + std::to_string(number) + " could not be stored: " + stored.error().description,
+                         platform::vbOKOnly | platform::vbExclamation, {}, parent);
+        return false;
+    }
+    if (Result<void> published = PublishToWeb(); !published) trap(published.error());
+    if (editor->SendAck) {
+        if (Result<void> queued = QueueAcknowledgement(parent); !queued) trap(queued.error());
+    }
+    return true;
+}
+
+Result<void> clsCMSTicket::QueueAcknowledgement(QWidget* parent) {
+    const std::string response = FillResponse(ReadWhole(modCMS::StoreFile("ResponseInitial.txt")));
+    const int account = modMailSubs::FirstAccountWithReplyAddress();
+    if (account < 0) {
+        platform::MsgBox("Please set up an email account before using this feature", platform::vbOKOnly, {}, parent);
+        return {};
+    }
+    clsMessage m;
+    // Line breaks of mail are CR LF: a bare CR is no line break to a mail server.
+    m.setMessageBody(response + "\r\n\r\nYour Query: \r\n" + sBodyText + "\r\n\r\nResponse: " + sComment + "\r\n");
+    m.setSubject(OneLine("Re: " + sDesc));
+    m.setTo_Email(OneLine(sFromEmail));
+    m.setFromAccount(account);
+    const std::string sender = OneLine(modCMS::ReturnEmail());
+    m.setFrom(sender);
+    m.setReplyTo(sender);
+    m.setReturnPath(sender);
+    std::string why;
+    frmSendMailWrapperNew spooler(store_settings::MainStore());
+    QObject::connect(&spooler, &frmSendMailWrapperNew::Failed, [&why](const std::string& w) { why = w; });
+    if (!spooler.SpoolMessage(m, sender, OneLine(modCMS::SenderName())))
+        return RunError{errs::PathFileAccess, why.empty() ? std::string("Unable to spool message. Disk full/error?") : why};
+    modMailSubs::AddToUnreadTag(modSubs::OutboxPath, 1);
+    return {};
+}
+
+namespace modCMS {
+bool OpenTicketFromMessage(const clsMessage& Message, const std::string& Body, QWidget* parent) {
+    clsCMSTicket ticket;
+    ticket.LoadWithMessage(Message, Body);
+    return ticket.Edit(parent);
+}
+}  // namespace modCMS

@@ -1,0 +1,357 @@
+// The support-ticket store and its windows: a message becomes a ticket, its owner is acknowledged
+// through the outbox and a real SMTP server, the ticket is re-edited from the list with every field
+// kept, and its published page shows mail text as text.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QTreeWidget>
+
+#include "EditorTestSupport.h"
+#include "mail/editor/clsCMSTicket.h"
+#include "mail/editor/frmCMSSettings.h"
+#include "mail/editor/frmCMSTicket.h"
+#include "mail/editor/frmCMSTicketList.h"
+#include "mail/editor/modCMS.h"
+#include "mail/model/clsMessage.h"
+#include "mail/transport/frmSendMailWrapperNew.h"
+#include "shared/cSHAREDSettings.h"
+#include "shared/cSharedLogging.h"
+#include "testing/SmtpPeer.h"
+
+using editor_testing::Program;
+using testing_support::SmtpPeer;
+using testing_support::TempFolder;
+
+namespace {
+
+struct TicketProgram : Program {
+    TicketProgram() {
+        SharedLog().OverrideLogFilename(folder.file("test-log.txt"));
+        modSubs::SetFilterFolder(folder.file("Filters"));
+        modCMS::InitCMS();
+    }
+    ~TicketProgram() { SharedLog().WriteActionsToLog(); }
+    std::string Log() {
+        SharedLog().WriteActionsToLog();
+        return TempFolder::read(folder.file("test-log.txt"));
+    }
+    std::string Cms(const std::string& rel) const { return folder.file("Filters/CMS/" + rel); }
+    std::vector<std::string> Outbox() const {
+        std::vector<std::string> out;
+        for (const QString& f : QDir(QString::fromStdString(Store("Outbox"))).entryList({QStringLiteral("*.eml")}, QDir::Files))
+            out.push_back(Store("Outbox") + "/" + f.toStdString());
+        return out;
+    }
+};
+
+clsMessage Mail(const std::string& from, const std::string& subject, const std::string& body) {
+    clsMessage m;
+    m.CreateFromText("From: " + from + "\r\nTo: desk@corvex.example\r\nSubject: " + subject +
+                         "\r\nDate: Mon, 7 Dec 2026 09:00:00 +0000\r\nMessage-ID: <t1@x.example>\r\n\r\n" + body,
+                     false);
+    return m;
+}
+
+template <class W>
+W* Child(QWidget& w, const char* name) {
+    W* c = w.findChild<W*>(QString::fromLatin1(name));
+    EXPECT_NE(c, nullptr) << name;
+    return c;
+}
+
+std::string Text(QLineEdit* e) { return e->text().toStdString(); }
+
+}  // namespace
+
+TEST(TicketStore, MessageBecomesTicketAcknowledgedReEditedAndPublishedWithMailTextEscaped) {
+    TicketProgram p;
+    SmtpPeer peer(p.folder.path(), {"127.0.29.1", "", "", {}});
+    ASSERT_TRUE(peer.Started()) << peer.StartError();
+    p.ReplyAddress(0, "desk@corvex.example");
+    keys::Set(p.main, keys::SMTP(0), Variant(peer.Address()));
+    keys::Set(p.main, keys::SMTPPORT(0), Variant(std::to_string(peer.Port())));
+    const std::string web = p.folder.file("web");
+    QDir().mkpath(QString::fromStdString(web));
+    modCMS::CMSSettings().StoreSetting("Webpath", Variant(web));
+    modCMS::CMSSettings().StoreSetting("LastTicket", Variant(6L));
+    ASSERT_TRUE(modCMS::SaveCMSSettings());
+    p.folder.write("Filters/CMS/ResponseInitial.txt", "Thanks, ticket [ticket] for version [version] is logged.");
+    p.folder.write("Filters/CMS/webtemplate.txt",
+                   "<h1><$ticketnumber>: <$desc></h1><p><$fromname></p><pre><$bodytext></pre>"
+                   "<p><$comment></p><p><$closed> <$type> <$category> <$version></p>");
+
+    // A sender name and a subject holding mark-up and a placeholder of the template.
+    const clsMessage m = Mail("Eve <eve@x.example>", "Crash & <burn> <$desc>", "It crashed.\r\n\r\nTwice.\r\n");
+    clsCMSTicket ticket;
+    ticket.LoadWithMessage(m, {});
+    EXPECT_EQ(ticket.sFromName, "Eve");
+    EXPECT_EQ(ticket.colInterested, std::vector<std::string>{"Eve <eve@x.example>"});
+    ticket.sFromName = "<b>Eve</b> <$comment>";
+    editor_testing::WhenShown<frmCMSTicket>([](frmCMSTicket& e) {
+        EXPECT_EQ(Child<QLabel>(e, "lblTicket")->text(), QStringLiteral("7"));
+        EXPECT_EQ(Child<QComboBox>(e, "cmbPriority")->currentIndex(), -1);
+        EXPECT_EQ(Child<QListWidget>(e, "lstUsers")->item(0)->text(), QStringLiteral("<b>Eve</b> <$comment> <eve@x.example>"));
+        Child<QComboBox>(e, "cmbPriority")->setCurrentIndex(1);
+        Child<QComboBox>(e, "cmbType")->setCurrentIndex(2);
+        Child<QComboBox>(e, "cmbCategory")->setCurrentIndex(7);
+        Child<QLineEdit>(e, "txtVersion")->setText(QStringLiteral("2.1"));
+        Child<QTextEdit>(e, "txtComment")->setPlainText(QStringLiteral("Fixed in <2.2> & later"));
+        Child<QCheckBox>(e, "chkNotify")->setChecked(true);
+        Child<QPushButton>(e, "cmdSaveAndExit")->click();
+    });
+    p.dialogs.answerMsgBox(platform::vbYes);
+    ASSERT_TRUE(ticket.Edit());
+    EXPECT_EQ(p.dialogs.prompts(), std::vector<std::string>{"Send acknowledgement?"});
+
+    EXPECT_EQ(TempFolder::read(p.Cms("Tickets.txt")), "ticket_7.txt\r\n");
+    EXPECT_EQ(modCMS::CMSSettings().RetrieveSetting("LastTicket").toLong(), 7);
+    EXPECT_EQ(TempFolder::read(p.Cms("Tickets/ticket_7.txt")),
+              "owneremail:eve@x.example\r\nownername:<b>Eve</b> <$comment>\r\ndesc:Crash & <burn> <$desc>\r\n"
+              "ticketnum: 7 \r\npriority: 2 \r\nclosed:0\r\nnotify:1\r\n"
+              "interested:<b>Eve</b> <$comment> <eve@x.example>\r\ntype:Help Request\r\ncategory:Corvex\r\n"
+              "version:2.1\r\ndescfile:desc_7.txt\r\ncomment:comment_7.txt\r\n");
+    EXPECT_EQ(TempFolder::read(p.Cms("Desc/desc_7.txt")), "It crashed.\r\n\r\nTwice.");
+
+    // The acknowledgement waits in the outbox until an upload delivers it.
+    ASSERT_EQ(p.Outbox().size(), 1u);
+    const std::vector<std::string> failed = editor_testing::UploadOutbox(p.main);
+    ASSERT_TRUE(failed.empty()) << failed.front();
+    const auto got = peer.Messages();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].mailFrom, "desk@corvex.example");
+    EXPECT_EQ(got[0].rcptTos, std::vector<std::string>{"eve@x.example"});
+    clsMessage ack;
+    ack.CreateFromText(got[0].content, false);
+    EXPECT_EQ(ack.Subject(), "Re: Crash & <burn> <$desc>");
+    EXPECT_NE(got[0].content.find("Thanks, ticket 7 for version 2.1 is logged.\r\n\r\nYour Query: \r\nIt crashed.\r\n\r\n"
+                                  "Twice.\r\n\r\nResponse: Fixed in <2.2> & later\r\n"),
+              std::string::npos)
+        << got[0].content;
+
+    // Re-editing from the list shows every stored field; closing it keeps them all.
+    frmCMSTicketList list;
+    auto* rows = Child<QTreeWidget>(list, "ListView1");
+    ASSERT_EQ(rows->topLevelItemCount(), 1);
+    EXPECT_EQ(rows->topLevelItem(0)->text(3), QStringLiteral("open"));
+    rows->setCurrentItem(rows->topLevelItem(0));
+    editor_testing::WhenShown<frmCMSTicket>([](frmCMSTicket& e) {
+        EXPECT_EQ(Child<QComboBox>(e, "cmbPriority")->currentIndex(), 1);
+        EXPECT_EQ(Child<QComboBox>(e, "cmbType")->currentText(), QStringLiteral("Help Request"));
+        EXPECT_EQ(Child<QComboBox>(e, "cmbCategory")->currentText(), QStringLiteral("Corvex"));
+        EXPECT_EQ(Child<QLineEdit>(e, "txtVersion")->text(), QStringLiteral("2.1"));
+        EXPECT_EQ(Child<QTextEdit>(e, "txtComment")->toPlainText(), QStringLiteral("Fixed in <2.2> & later"));
+        EXPECT_TRUE(Child<QCheckBox>(e, "chkNotify")->isChecked());
+        EXPECT_FALSE(Child<QCheckBox>(e, "chkClosed")->isChecked());
+        auto* users = Child<QListWidget>(e, "lstUsers");
+        ASSERT_EQ(users->count(), 1);
+        EXPECT_EQ(users->item(0)->text(), QStringLiteral("<b>Eve</b> <$comment> <eve@x.example>"));
+        Child<QCheckBox>(e, "chkClosed")->setChecked(true);
+        Child<QPushButton>(e, "cmdSaveAndExit")->click();
+    });
+    p.dialogs.answerMsgBox(platform::vbNo);
+    list.EditSelected();
+    ASSERT_EQ(rows->topLevelItemCount(), 1);
+    EXPECT_EQ(rows->topLevelItem(0)->text(3), QStringLiteral("closed"));
+    clsCMSTicket again;
+    ASSERT_TRUE(again.Loadfile(p.Cms("Tickets/ticket_7.txt")).ok());
+    EXPECT_EQ(again.TicketNumber, 7);
+    EXPECT_EQ(again.iPriority, 2);
+    EXPECT_EQ(again.sType, "Help Request");
+    EXPECT_EQ(again.sCategory, "Corvex");
+    EXPECT_EQ(again.sVersion, "2.1");
+    EXPECT_EQ(again.sComment, "Fixed in <2.2> & later");
+    EXPECT_TRUE(again.bClosed);
+    EXPECT_TRUE(again.bNotify);
+    EXPECT_EQ(again.colInterested, std::vector<std::string>{"<b>Eve</b> <$comment> <eve@x.example>"});
+    EXPECT_EQ(TempFolder::read(p.Cms("Tickets.txt")), "ticket_7.txt\r\n");
+    EXPECT_EQ(p.Outbox().size(), 0u);   // no acknowledgement asked the second time
+
+    // Publishing: values are text, each placeholder is filled once, blank lines become <BR>.
+    QFile::remove(QString::fromStdString(web + "/T_7.html"));
+    rows->topLevelItem(0)->setSelected(true);
+    Child<QPushButton>(list, "cmdExport")->click();
+    EXPECT_EQ(TempFolder::read(web + "/T_7.html"),
+              "<h1>7: Crash &amp; &lt;burn&gt; &lt;$desc&gt;</h1><p>&lt;b&gt;Eve&lt;/b&gt; &lt;$comment&gt;</p>"
+              "<pre>It crashed.<BR>\r\nTwice.</pre><p>Fixed in &lt;2.2&gt; &amp; later</p><p>Closed Help Request Corvex 2.1</p>");
+}
+
+TEST(TicketStore, NumberingPassesOverTakenNumbersAndAFailedStoreSpendsItsNumberWithoutAcknowledgement) {
+    TicketProgram p;
+    p.ReplyAddress(0, "desk@corvex.example");
+    modCMS::CMSSettings().StoreSetting("LastTicket", Variant(4L));
+    p.folder.write("Filters/CMS/Tickets/ticket_5.txt", "ticketnum: 5 \r\n");
+    p.folder.write("Filters/CMS/Desc/desc_6.txt", "left over");
+
+    clsCMSTicket first;
+    first.LoadWithMessage(Mail("Ann <ann@x.example>", "One", "Body"), {});
+    first.bNewTicket = true;
+    first.TicketNumber = 5;
+    ASSERT_TRUE(first.Save().ok());
+    EXPECT_EQ(first.TicketNumber, 7);
+    EXPECT_EQ(TempFolder::read(p.Cms("Tickets.txt")), "ticket_7.txt\r\n");
+    cSHAREDSettings stored;
+    stored.LoadSettings(p.Cms("settings.ini"));
+    EXPECT_EQ(stored.RetrieveSetting("LastTicket").toLong(), 7);
+
+    // The tickets folder gone and a file in its place: nothing can be stored.
+    QDir(QString::fromStdString(p.Cms("Tickets"))).removeRecursively();
+    p.folder.write("Filters/CMS/Tickets", "not a folder");
+    clsCMSTicket failing;
+    failing.LoadWithMessage(Mail("Bob <bob@x.example>", "Two", "Body"), {});
+    editor_testing::WhenShown<frmCMSTicket>(
+        [](frmCMSTicket& e) { Child<QPushButton>(e, "cmdSaveAndExit")->click(); });
+    p.dialogs.answerMsgBox(platform::vbYes);
+    p.dialogs.answerMsgBox(platform::vbOK);
+    EXPECT_FALSE(failing.Edit());
+    const auto prompts = p.dialogs.prompts();
+    ASSERT_EQ(prompts.size(), 2u);
+    EXPECT_EQ(prompts[1].rfind("Ticket 8 could not be stored: ", 0), 0u) << prompts[1];
+    EXPECT_TRUE(p.Outbox().empty());
+    EXPECT_EQ(modCMS::CMSSettings().RetrieveSetting("LastTicket").toLong(), 8);
+    EXPECT_EQ(TempFolder::read(p.Cms("Tickets.txt")), "ticket_7.txt\r\n");
+}
+
+TEST(TicketStore, LoadfileReadsEveryKeyKeepsLinesWholeAndTheListSkipsAnUnreadableTicket) {
+    TicketProgram p;
+    p.folder.write("Filters/CMS/Tickets/ticket_9.txt",
+                   "priority: 3 \r\nversion:1.0\r\ncategory:Pinglet\r\nshoesize:44\r\nticketnum: 9 \r\n"
+                   "interested:a@x\r\ninterested:b@x\r\ndescfile:../../../secret.txt\r\ncomment:comment_9.txt\r\n"
+                   "no colon here\r\nclosed:1\r\nnotify:7\r\n");
+    p.folder.write("Filters/CMS/Comments/comment_9.txt", "Earlier comment");
+    p.folder.write("Filters/CMS/Tickets/ticket_10.txt", "ticketnum: 10 \r\ndesc:Ten\r\n");
+    p.folder.write("Filters/CMS/Tickets/ticket_11.txt", "ticketnum:eleven\r\n");
+    p.folder.write("Filters/secret.txt", "outside the store");
+    p.folder.write("Filters/CMS/Tickets.txt", "ticket_9.txt\r\n\r\nticket_11.txt\r\nticket_10.txt\r\n");
+
+    clsCMSTicket t;
+    ASSERT_TRUE(t.Loadfile(p.Cms("Tickets/ticket_9.txt")).ok());
+    EXPECT_EQ(t.TicketNumber, 9);
+    EXPECT_EQ(t.iPriority, 3);
+    EXPECT_EQ(t.sVersion, "1.0");
+    EXPECT_EQ(t.sCategory, "Pinglet");
+    EXPECT_TRUE(t.bClosed);
+    EXPECT_FALSE(t.bNotify);
+    EXPECT_EQ(t.colInterested, (std::vector<std::string>{"a@x", "b@x"}));
+    EXPECT_EQ(t.sComment, "Earlier comment");
+    EXPECT_EQ(t.sBodyText, "");   // a side file's name never leaves its folder
+    EXPECT_EQ(t.sDate, "");
+    EXPECT_FALSE(t.bNewTicket);
+    EXPECT_NE(p.Log().find("Unknown field: shoesize in " + p.Cms("Tickets/ticket_9.txt")), std::string::npos);
+
+    // A cleared comment keeps the earlier file; line breaks in a value never start a line of their own.
+    t.sComment.clear();
+    t.sDesc = "Two\r\nlines\nhere";
+    t.colInterested = {"c@x\r\nclosed:0"};
+    ASSERT_TRUE(t.Save().ok());
+    clsCMSTicket back;
+    ASSERT_TRUE(back.Loadfile(p.Cms("Tickets/ticket_9.txt")).ok());
+    EXPECT_EQ(back.sComment, "Earlier comment");
+    EXPECT_EQ(back.sDesc, "Two lines here");
+    EXPECT_TRUE(back.bClosed);
+    EXPECT_EQ(back.colInterested, std::vector<std::string>{"c@x closed:0"});
+
+    clsCMSTicket bad;
+    const Result<void> r = bad.Loadfile(p.Cms("Tickets/ticket_11.txt"));
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().number, errs::TypeMismatch);
+
+    // The list shows the readable tickets and logs the other; numbers sort as text.
+    frmCMSTicketList list;
+    auto* rows = Child<QTreeWidget>(list, "ListView1");
+    ASSERT_EQ(rows->topLevelItemCount(), 2);
+    EXPECT_NE(p.Log().find("Skipping ticket file " + p.Cms("Tickets/ticket_11.txt") + ": Type mismatch (13)"), std::string::npos);
+    list.ListView1_ColumnClick(0);
+    EXPECT_EQ(rows->topLevelItem(0)->text(0), QStringLiteral("10"));
+    EXPECT_EQ(rows->topLevelItem(1)->text(0), QStringLiteral("9"));
+    list.ListView1_ColumnClick(0);
+    EXPECT_EQ(rows->topLevelItem(0)->text(0), QStringLiteral("9"));
+    // After sorting, a row still edits its own ticket.
+    rows->setCurrentItem(rows->topLevelItem(1));
+    editor_testing::WhenShown<frmCMSTicket>([](frmCMSTicket& e) {
+        EXPECT_EQ(Child<QLabel>(e, "lblTicket")->text(), QStringLiteral("10"));
+        EXPECT_EQ(Child<QLineEdit>(e, "txtSubject")->text(), QStringLiteral("Ten"));
+        Child<QPushButton>(e, "cmdExitNoSave")->click();
+    });
+    list.EditSelected();
+}
+
+TEST(TicketStore, PublishingNeedsAnExistingFolderAndTheSettingsWindowStoresItsBoxes) {
+    TicketProgram p;
+    p.ReplyAddress(2, "help@corvex.example");
+    keys::Set(p.main, keys::DISPLAYNAME(2), Variant(std::string("Help Desk")));
+    clsCMSTicket t;
+    t.TicketNumber = 3;
+    modCMS::CMSSettings().StoreSetting("Webpath", Variant(p.folder.file("nowhere")));
+    ASSERT_TRUE(t.PublishToWeb().ok());
+    EXPECT_NE(p.Log().find("Cannot save to web, folder " + p.folder.file("nowhere") + " not found"), std::string::npos);
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(p.folder.file("nowhere/T_3.html"))));
+
+    // Without stored keys the window offers the account's address and name and the design-time path.
+    modCMS::CMSSettings().DeleteAllSettings();
+    frmCMSSettings s;
+    EXPECT_EQ(Text(Child<QLineEdit>(s, "txtReturnEmail")), "help@corvex.example");
+    EXPECT_EQ(Text(Child<QLineEdit>(s, "txtSenderName")), "Help Desk");
+    EXPECT_EQ(Text(Child<QLineEdit>(s, "txtWebPath")), "W:\\Cms");
+    Child<QTextEdit>(s, "txtInitialResponse")->setPlainText(QStringLiteral("Ticket [ticket]\nThanks"));
+    Child<QPushButton>(s, "cmdOK")->click();
+    cSHAREDSettings stored;
+    stored.LoadSettings(p.Cms("settings.ini"));
+    EXPECT_EQ(stored.RetrieveSetting("Webpath").toString(), "W:\\Cms");
+    EXPECT_EQ(stored.RetrieveSetting("ReturnEmail").toString(), "help@corvex.example");
+    EXPECT_EQ(TempFolder::read(p.Cms("ResponseInitial.txt")), "Ticket [ticket]\r\nThanks");
+    EXPECT_EQ(TempFolder::read(p.Cms("ResponseClosed.txt")), "");
+}
+
+TEST(TicketEditor, DetailsMenuFillsVersionOrDescriptionFromTheSelection) {
+    TicketProgram p;
+    frmCMSTicket e;
+    e.SetBodyText("Seen in build 4.2.7 today");
+    auto* details = Child<QTextEdit>(e, "TB1");
+    QTextCursor c = details->textCursor();
+    c.setPosition(13);
+    c.setPosition(20, QTextCursor::KeepAnchor);
+    details->setTextCursor(c);
+    Child<QAction>(e, "mnuInsertVersion")->trigger();
+    EXPECT_EQ(Text(Child<QLineEdit>(e, "txtVersion")), "4.2.7");
+    Child<QLineEdit>(e, "txtSubject")->setText(QStringLiteral("old"));
+    c.clearSelection();
+    details->setTextCursor(c);
+    Child<QAction>(e, "mnuInsertDesc")->trigger();
+    EXPECT_EQ(Text(Child<QLineEdit>(e, "txtSubject")), "");
+}
+
+// Pictures of the two main ticket windows for a look by eye: written only when CORVEX_SHOT_DIR names
+// a folder (run under a real X server for real fonts).
+TEST(TicketWindows, Screenshots) {
+    const QByteArray dir = qgetenv("CORVEX_SHOT_DIR");
+    if (dir.isEmpty()) GTEST_SKIP() << "CORVEX_SHOT_DIR not set";
+    TicketProgram p;
+    for (int n : {9, 10, 11}) {
+        clsCMSTicket t;
+        t.LoadWithMessage(Mail("Kim Lee <kim@x.example>", "Printing fails on page " + std::to_string(n),
+                               "The second page comes out blank.\r\n"),
+                          {});
+        t.bNewTicket = true;
+        t.TicketNumber = n;
+        t.bClosed = n == 10;
+        t.iPriority = 5;
+        ASSERT_TRUE(t.Save().ok());
+    }
+    frmCMSTicketList list;
+    list.show();
+    editor_testing::RunUntil([] { return false; }, 300);
+    list.grab().save(QString::fromLocal8Bit(dir) + "/ticket-list.png");
+    clsCMSTicket t;
+    t.LoadWithMessage(Mail("Kim Lee <kim@x.example>", "Printing fails", "The second page comes out blank.\r\nEvery time."), {});
+    t.bNewTicket = true;
+    frmCMSTicket editor;
+    editor.FillEditor(t);
+    editor.show();
+    editor_testing::RunUntil([] { return false; }, 300);
+    editor.grab().save(QString::fromLocal8Bit(dir) + "/ticket-editor.png");
+}
