@@ -90,10 +90,10 @@ std::string Decode(std::string_view s) {
 
 // The elements a MESSAGE element may hold, by their name in lower case.
 enum Field { kFilename, kSize, kBayes, kFiledate, kSendDate, kReceiveDate, kRead, kReplied, kHighPriority,
-             kHasAttachment, kFrom, kTo, kMessageID, kTags, kSubject, kFieldCount };
+             kHasAttachment, kFrom, kTo, kMessageID, kTags, kSubject, kSender, kFieldCount };
 constexpr std::string_view kFieldNames[kFieldCount] = {
     "filename", "size", "bayes", "filedate", "senddate", "receivedate", "read", "replied", "highpriority",
-    "hasattachment", "from", "to", "messageid", "tags", "subject"};
+    "hasattachment", "from", "to", "messageid", "tags", "subject", "sender"};
 
 int FieldOf(std::string_view tag) {
     for (int f = 0; f < kFieldCount; ++f) {
@@ -220,6 +220,7 @@ public:
         rec->HighPriority = flag(kHighPriority);
         rec->setHasAttachment(flag(kHasAttachment));
         rec->setFrom(decoded(kFrom));
+        rec->setSender(decoded(kSender));
         rec->setSubject(decoded(kSubject));
         rec->setTo_Email(decoded(kTo));
         rec->setMessageID(decoded(kMessageID));
@@ -627,6 +628,8 @@ void clsCache::WriteCache(bool EvenIfUnchanged) {
         if (rec->HighPriority) element("<HighPriority>", "-1", "</HighPriority>");
         if (rec->HasAttachment()) element("<HasAttachment>", "-1", "</HasAttachment>");
         element("<From>", HtmlEncode(rec->From()), "</From>");
+        // Searches by sender test the Sender header too; older cache files simply lack it.
+        if (!rec->Sender().empty()) element("<Sender>", HtmlEncode(rec->Sender()), "</Sender>");
         element("<To>", HtmlEncode(rec->To_Email()), "</To>");
         element("<MessageID>", HtmlEncode(rec->MessageID()), "</MessageID>");
         if (!rec->Tags().empty()) element("<Tags>", HtmlEncode(rec->Tags()), "</Tags>");

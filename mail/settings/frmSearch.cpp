@@ -296,7 +296,8 @@ void frmSearch::cmdSearch_Click() {
 void frmSearch::Enlarge() {
     const long height = cSharedGraphicsAPI::TwipsToPixels(6972, this);
     const long topMargin = cSharedGraphicsAPI::TwipsToPixels(10, this);
-    resize(std::max(width(), sizeHint().width()), std::max<int>(int(height), minimumSizeHint().height()));
+    // Wide enough for the six result columns.
+    resize(std::max({width(), sizeHint().width(), 760}), std::max<int>(int(height), minimumSizeHint().height()));
     int top = y() - int(height) / 4;
     int screenTop = 0;
     if (QScreen* s = screen()) screenTop = s->availableGeometry().top();

@@ -161,12 +161,12 @@ TEST_F(SearchFixture, SubFoldersComeFirstDepthFirstAndCriteriaAreRereadEachSearc
     EXPECT_EQ(w->listResults->topLevelItem(3)->text(2).toStdString(), "Ann <ann@example.org>");
     EXPECT_EQ(w->listResults->topLevelItem(0)->text(3).toStdString().size(), 10u);   // YYYY-MM-DD
 
-    // From in other letters (the caches keep no Sender header, so only From is tested here), then
-    // body words, then size.
+    // The Sender counts (b1's From lacks ann, its Sender has it; the record now comes from the
+    // cache.xml the first search wrote), then body words, then size.
     w->txtSubject->clear();
-    w->txtFrom->setText("BOB@example");
+    w->txtFrom->setText("ANN@example");
     w->cmdSearch->click();
-    EXPECT_EQ(Column(*w, 5), (std::vector<std::string>{"a1.eml"}));
+    EXPECT_EQ(Column(*w, 5), WalkOrder({"b1.eml", "w1.eml"}));
     w->txtFrom->clear();
     w->txtMessage->setText("alpha");
     w->cmdSearch->click();
