@@ -12,6 +12,7 @@
 //   frmMailerPreview.cpp the preview pane
 // Sizes are in twips, as the settings file stores them; controls are placed in pixels through the
 // one conversion of cSharedGraphicsAPI.
+#include <QIcon>
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -232,6 +233,45 @@ public:
     QTreeWidget* EventsList() const { return ListEvents; }
     void SetupAccountMenus();
     static constexpr int kAccountSlots = 19;
+    // The scan pictures beside the server list: the stop picture goes on, then the request is raised.
+    void StartScan();
+    void StartScanDel();
+    // Asks the scanner window for the selected server-list row's message (nothing without a key).
+    void ReadSelectedServerMessage();
+    // The server-list menu's mark and block entries: the selected rows' keys go to the scanner window.
+    void MarkServerSelectedAsJunkOrNot(bool AsJunk);
+    void BlockOrUnblockSelectedRecips(bool Unblock);
+    // The keys of the selected server-list rows, in list order (rows without one are passed over).
+    std::vector<std::string> SelectedServerKeys() const;
+    // The reminder list from the component's text of all events (one "days,date,description" line each).
+    void ShowEvents(const std::string& AllEvents);
+
+    // ---- transfers (frmMailerTransfer.cpp) ----
+    // The scanner window's notifications: a scan or download ended, an upload ended, a progress text.
+    void NotifyFinishedGettingMail(const std::string& msg);
+    void NotifyFinishedSendingMail(const std::string& msg);
+    void ShowProgressMsg(const std::string& ProgressMsg);
+    void UploadComplete();
+    // The scanner window's icon, which the window shows whenever no transfer flashes it.
+    QIcon ScannerIcon;
+    bool IconFlashing() const;
+    int FlashPhase() const { return flashPhase_; }
+    // The picture a main-toolbar button shows now, by its picture key ("stop", "sendreceive", ...).
+    std::string ButtonPicture(const std::string& key) const;
+    // True while the scan picture (or the scan-and-delete picture) shows the stop picture.
+    bool ScanPictureStopped(bool del) const;
+
+    // ---- other commands (frmMailerCommands.cpp) ----
+    // Shows unread mail only, high-priority unread only (Ctrl) or everything, and lists the folder again.
+    void ToggleUnreadView();
+    // Prints every selected message, each as a job of its own, after the printer was chosen.
+    void PrintSelected();
+    // Ctrl was held at the last key-down while a message row was selected.
+    bool CtrlFlag() const { return ctrlFlag_; }
+    // The spam-training window, the filter editors and the archive window belong to the program:
+    // the opener sets these (a missing one leaves its entry inert).
+    static std::function<void(QWidget*)> ShowBayesWindow;
+    static std::function<void(bool Local, QWidget*)> EditFilterSet;
 
 signals:
     // Requests to the scanner window, in their declared order.
@@ -255,8 +295,9 @@ signals:
     void ScanSpecific(int AccountNum);
     void ScanDel();
     void ScanDelSpecific(int AccountNum);
-    void MarkServerMail(bool AsJunk, const std::vector<long>& cMessageNumbers);
-    void BlockOrUnblockRecip(bool Unblock, const std::vector<long>& cMessageNumbers);
+    // The rows are named by their keys (Message-IDs), which stay true after rows go.
+    void MarkServerMail(bool AsJunk, const std::vector<std::string>& cMessageKeys);
+    void BlockOrUnblockRecip(bool Unblock, const std::vector<std::string>& cMessageKeys);
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -313,7 +354,16 @@ private:
     QWidget* fEmail_ = nullptr;
     void DrawPreviewHeader(const clsMessage& cMessage);
     void DrawPreviewFooter(const clsMessage& cMessage);
+    void PlaceAttachmentsButton();
     void WritePreviewBody(const clsMessage& cMessage);
+    // ---- transfers and server strip ----
+    void StartIconFlash();
+    void StopIconFlash();
+    void Timer2_Timer();
+    void SetButtonPicture(const char* key, const char* picture);
+    void CreateServerStripCommands();
+    int flashPhase_ = 0;
+    bool ctrlFlag_ = false;
     std::array<QMenu*, 4> accountMenus_{};   // scan, clear junk, get mail, get mail and clear junk
     std::array<std::array<QAction*, kAccountSlots + 1>, 4> accountEntries_{};   // [menu][account 0..19]
 

@@ -1,22 +1,46 @@
 // The mailer window's toolbar buttons, button menus and keys. Transfers, the settings and reminder
 // windows and quitting are requests to the scanner window; messages are written here.
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
 #include <QShortcut>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolBar>
+#include <QTreeView>
 
 #include "mail/editor/frmEmail.h"
+#include "mail/editor/modContacts.h"
+#include "mail/editor/modPrintEmail.h"
+#include "mail/mailer/EventHook.h"
+#include "mail/mailer/MessageListModel.h"
 #include "mail/mailer/frmMailer.h"
 #include "mail/model/clsMessage.h"
+#include "mail/model/modLoadSaveMsg.h"
+#include "mail/model/modMailSubs.h"
+#include "shared/ErrorTrap.h"
+#include "shared/cSHAREDSubs.h"
 #include "shared/cSharedLogging.h"
+#include "shared/ui/cSharedHelp.h"
+#include "shared/ui/cSharedPrinter.h"
+#include "shared/ui/fSHAREDAbout.h"
+
+std::function<void(QWidget*)> frmMailer::ShowBayesWindow;
+std::function<void(bool, QWidget*)> frmMailer::EditFilterSet;
+
+namespace {
+constexpr const char* kModule = "frmMailer";
+
+}  // namespace
 
 void frmMailer::CreateCommands() {
     for (QAction* a : Toolbar1->actions()) {
         const std::string key = a->objectName().toStdString();
         if (key.empty()) continue;
+        a->setProperty("designImageKey", a->property("imageKey"));
         connect(a, &QAction::triggered, this, [this, key] { Toolbar1_ButtonClick(key); });
         if (QMenu* m = a->menu())
             for (QAction* entry : m->actions()) {
@@ -31,19 +55,29 @@ void frmMailer::CreateCommands() {
     };
     const Key keys[] = {
         {"Ctrl+Space", "keyScanner", [this] { Toolbar1_ButtonClick("scanner"); }},
-        {"F2", "keyDownload", [this] { emit DownloadMailNoUpload(); }},
-        {"Ctrl+F2", "keyDownloadClear", [this] { emit DLWithClear(); }},
+        {"F2", "keyDownload",
+         [this] {
+             StartIconFlash();
+             emit DownloadMailNoUpload();
+             SetButtonPicture("upanddown", "stop");
+         }},
+        {"Ctrl+F2", "keyDownloadClear",
+         [this] {
+             StartIconFlash();
+             emit DLWithClear();
+             SetButtonPicture("upanddown", "stop");
+         }},
         {"F3", "keyUpload", [this] { emit UploadMail(); }},
-        {"F5", "keyScan", [this] { emit Scan(); }},
-        {"Ctrl+F5", "keyScanClear", [this] { emit ScanDel(); }},
-        {"Ctrl+W", "keyReply", [this] { Toolbar1_ButtonClick("reply"); }},
+        {"F5", "keyScan", [this] { StartScan(); }},
+        {"Ctrl+F5", "keyScanClear", [this] { StartScanDel(); }},
+        {"Ctrl+W", "keyReply", [this] { if (!SelectedRows().empty()) Toolbar1_ButtonClick("reply"); }},
         {"Ctrl+U", "keyOpenSelection",
          [this] {
-             // With text selected in the preview the key opens it as an address (only a web or mail
-             // address ever opens); otherwise it marks the selected messages unread.
+             // Marks the selected messages unread, and opens text selected in the preview as an
+             // address (only a web or mail address ever opens).
+             if (!SelectedRows().empty()) MarkSelectedReadUnread(false);
              const QTextCursor c = txtMessage->textCursor();
-             if (c.hasSelection()) OpenLink(c.selectedText().toStdString());
-             else if (!SelectedRows().empty()) MarkSelectedReadUnread(false);
+             if (c.hasSelection()) OpenLink(modMailSubs::RemoveWhitespace(c.selectedText().toStdString()));
          }},
         {"Ctrl+R", "keyMarkRead", [this] { if (!SelectedRows().empty()) MarkSelectedReadUnread(true); }},
     };
@@ -55,6 +89,44 @@ void frmMailer::CreateCommands() {
         s->setContext(Qt::WindowShortcut);
         connect(s, &QShortcut::activated, this, k.run);
     }
+    // Ctrl+A selects every message of the list while the list has the keyboard.
+    auto* all = new QShortcut(QKeySequence(QStringLiteral("Ctrl+A")), ListView1);
+    all->setObjectName(QStringLiteral("keySelectAll"));
+    all->setContext(Qt::WidgetShortcut);
+    connect(all, &QShortcut::activated, ListView1, &QTreeView::selectAll);
+
+    // The Ctrl flag: set by a key-down with Ctrl held while a message row is selected, cleared by
+    // every key-up.
+    // The application's filter sees the keys typed anywhere in this window before its controls do.
+    qApp->installEventFilter(new EventHook(this, [this](QObject* watched, QEvent* ev) {
+        if (ev->type() != QEvent::KeyPress && ev->type() != QEvent::KeyRelease) return false;
+        auto* target = qobject_cast<QWidget*>(watched);
+        if (!target || target->window() != this) return false;
+        auto* e = static_cast<QKeyEvent*>(ev);
+        if (ev->type() == QEvent::KeyRelease) {
+            ctrlFlag_ = false;
+        } else if (!SelectedRows().empty()) {
+            // The Ctrl key's own press may not carry its modifier yet.
+            ctrlFlag_ = (e->modifiers() & Qt::ControlModifier) || e->key() == Qt::Key_Control;
+        }
+        return false;
+    }));
+
+    auto* help = new QMenu(this);
+    help->setObjectName(QStringLiteral("mnuHelpP"));
+    QAction* helpFile = help->addAction(QStringLiteral("Help File"));
+    helpFile->setObjectName(QStringLiteral("mnuHelpFile"));
+    connect(helpFile, &QAction::triggered, this, [this] { cSharedHelp().ShowHelp(long(winId())); });
+    QAction* about = help->addAction(QStringLiteral("About"));
+    about->setObjectName(QStringLiteral("mnuAbout"));
+    connect(about, &QAction::triggered, this, [this] {
+        fSHAREDAbout window(this);
+        window.exec();
+    });
+
+    connect(Timer2, &QTimer::timeout, this, [this] { Timer2_Timer(); });
+    Timer2->setInterval(0);
+    CreateServerStripCommands();
 }
 
 void frmMailer::OpenMessageWindow(QWidget* window) {
@@ -67,8 +139,19 @@ void frmMailer::OpenMessageWindow(QWidget* window) {
 }
 
 void frmMailer::Toolbar1_ButtonClick(const std::string& key) {
+    ErrorTrap trap("Toolbar1_ButtonClick", kModule);
     SharedLog().AddAction("Mailer toolbar: " + key);
-    if (key == "scanner") {
+    if (key == "help") {
+        if (QMenu* help = findChild<QMenu*>(QStringLiteral("mnuHelpP"))) PopupMenu(help);
+    } else if (key == "print") {
+        PrintSelected();
+    } else if (key == "unread") {
+        ToggleUnreadView();
+    } else if (key == "contacts") {
+        modContacts::ViewContacts();
+    } else if (key == "filters") {
+        if (ShowBayesWindow) ShowBayesWindow(this);
+    } else if (key == "scanner") {
         HideForm();
         emit ShowScanner();
     } else if (key == "zorbel") {
@@ -77,10 +160,11 @@ void frmMailer::Toolbar1_ButtonClick(const std::string& key) {
         OpenMessageWindow(modEmail::NewMessage());
     } else if (key == "settings") {
         emit ShowSettings();
-    } else if (key == "upanddown") {
-        emit DownloadMail();
-    } else if (key == "sendrcvdel") {
-        emit UpDownWithClear();
+    } else if (key == "upanddown" || key == "sendrcvdel") {
+        StartIconFlash();
+        if (key == "upanddown") emit DownloadMail();
+        else emit UpDownWithClear();
+        SetButtonPicture(key.c_str(), "stop");
     } else if (key == "reply" || key == "forward") {
         // Replies and forwards work on a copy read afresh from the shown message's file.
         if (!cPreviewMessage || cPreviewMessage->Filename().empty()) return;
@@ -92,7 +176,10 @@ void frmMailer::Toolbar1_ButtonClick(const std::string& key) {
 }
 
 void frmMailer::Toolbar1_ButtonMenuClick(const std::string& parentKey, const std::string& entryKey) {
-    if (parentKey == "close" && entryKey == "quit") {
+    ErrorTrap trap("Toolbar1_ButtonMenuClick", kModule);
+    if (parentKey == "filters" && (entryKey == "editlocal" || entryKey == "editserver")) {
+        if (EditFilterSet) EditFilterSet(entryKey == "editlocal", this);
+    } else if (parentKey == "close" && entryKey == "quit") {
         SaveWindowSizes();
         HideForm();
         emit QuitProg();
@@ -105,4 +192,39 @@ void frmMailer::Toolbar1_ButtonMenuClick(const std::string& parentKey, const std
     } else if (parentKey == "settings" && entryKey == "mailmerge") {
         DoMailMerge();
     }
+}
+
+void frmMailer::ToggleUnreadView() {
+    if (selectedNode_ <= 0) return;
+    const FolderNode& node = Node(selectedNode_);
+    if (ctrlFlag_) {
+        ClearUnreadOnlyMarkers(node.key);
+        SetUnreadOnlyMarker(node.key, true);
+    } else if (HasUnreadOnlyMarker(node.key)) {
+        ClearUnreadOnlyMarkers(node.key);
+    } else {
+        SetUnreadOnlyMarker(node.key, false);
+    }
+    const std::string tag = node.tag, key = node.key;
+    PopulateListView(tag, key);
+}
+
+void frmMailer::PrintSelected() {
+    ErrorTrap trap("PrintSelected", kModule);
+    if (!ListView1->currentIndex().isValid()) return;
+    cSharedPrinter printer;
+    if (const Result<void> chosen = printer.SelectPrinter(long(winId()), "Select Printer", ""); !chosen.ok()) {
+        trap(chosen.error());
+        return;
+    }
+    cSHAREDSubs mouse;
+    mouse.BusyMouse();
+    for (int r : SelectedRows()) {
+        const MessageListModel::Row& row = listModel_->RowAt(r);
+        const std::string file = row.msg && !row.msg->Filename().empty() ? row.msg->Filename() : row.key;
+        if (file.empty()) continue;
+        if (auto full = modLoadSaveMsg::ReadFullMessage(file)) modPrintEmail::PrintEmail(*full);
+        else trap(MakeError(errs::PathFileAccess));
+    }
+    mouse.NormalMouse();
 }

@@ -10,6 +10,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
@@ -21,6 +22,7 @@
 #include "mail/editor/modAttachmentFiles.h"
 #include "mail/editor/modLinks.h"
 #include "mail/mailer/MessageListModel.h"
+#include "mail/mailer/EventHook.h"
 #include "mail/mailer/frmMailer.h"
 #include "mail/model/clsMessage.h"
 #include "mail/model/modLoadSaveMsg.h"
@@ -127,6 +129,27 @@ void frmMailer::CreatePreviewMenus() {
         frmMailer* w_;
     };
     txtMessage->viewport()->installEventFilter(new LinkClicks(this));
+    // The header and footer keep what was drawn on them: a wider pane draws them again, or their
+    // lines would stay cut at the width they were first drawn at.
+    picMailHeader->installEventFilter(new EventHook(this, [this](QObject*, QEvent* e) {
+        if (e->type() == QEvent::Resize && cPreviewMessage && !headerLines_.empty())
+            QTimer::singleShot(0, this, [this] {
+                if (!cPreviewMessage || headerLines_.empty()) return;
+                picMailHeader->Cls();
+                picMailFooter->Cls();
+                headerLines_.clear();
+                DrawPreviewHeader(*cPreviewMessage);
+                DrawPreviewFooter(*cPreviewMessage);
+                PlaceAttachmentsButton();
+            });
+        return false;
+    }));
+}
+
+void frmMailer::PlaceAttachmentsButton() {
+    Toolbar2->adjustSize();
+    const int width = Toolbar2->sizeHint().width() + 35 / std::max(1, int(Tpp()));
+    Toolbar2->setGeometry(picMailHeader->width() - width, Toolbar2->y(), width, Toolbar2->sizeHint().height());
 }
 
 void frmMailer::MessagePreview() {
@@ -190,9 +213,7 @@ void frmMailer::MessagePreview() {
             entry->setVisible(true);
         }
     }
-    Toolbar2->adjustSize();
-    const int width = Toolbar2->sizeHint().width() + 35 / std::max(1, int(Tpp()));
-    Toolbar2->setGeometry(picMailHeader->width() - width, Toolbar2->y(), width, Toolbar2->sizeHint().height());
+    PlaceAttachmentsButton();
     SharedDelay().RegularDoEvents();
 }
 

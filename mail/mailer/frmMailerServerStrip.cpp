@@ -1,7 +1,11 @@
 // The server strip's context menu: per-account entries to scan or fetch one account.
 #include <QAction>
+#include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QTreeWidget>
 
+#include "mail/mailer/EventHook.h"
 #include "mail/mailer/frmMailer.h"
 #include "mail/model/StoreSettings.h"
 #include "platform/CodePage.h"
@@ -35,8 +39,8 @@ void frmMailer::SetupAccountMenus() {
             QAction* active = accountMenus_[m]->addAction(QStringLiteral("Active accounts"));
             active->setObjectName(QString::fromLatin1(spec.active));
             connect(active, &QAction::triggered, this, [this, m] {
-                if (m == 0) emit Scan();
-                else if (m == 1) emit ScanDel();
+                if (m == 0) StartScan();
+                else if (m == 1) StartScanDel();
                 else if (m == 2) emit DownloadMail();
                 else emit UpDownWithClear();
             });
@@ -49,6 +53,11 @@ void frmMailer::SetupAccountMenus() {
                 entry = accountMenus_[m]->addAction(QStringLiteral("selected"));
                 entry->setObjectName(QString::fromLatin1(spec.specific) + QString::number(n));
                 connect(entry, &QAction::triggered, this, [this, m, n] {
+                    if (m < 2) {
+                        QLabel* picture = m == 0 ? imgScan : imgScanDel;
+                        picture->setPixmap(imgStop->pixmap());
+                        picture->setProperty("imageKey", QStringLiteral("stop"));
+                    }
                     if (m == 0) emit ScanSpecific(n);
                     else if (m == 1) emit ScanDelSpecific(n);
                     else if (m == 2) emit DLFrom(n);
@@ -63,3 +72,82 @@ void frmMailer::SetupAccountMenus() {
         }
     }
 }
+
+
+void frmMailer::CreateServerStripCommands() {
+    auto named = [](QAction* a, const char* name) {
+        a->setObjectName(QString::fromLatin1(name));
+        return a;
+    };
+    connect(named(mnuServer->findChild<QAction*>(QStringLiteral("mnuReadServer")), "mnuReadServer"), &QAction::triggered,
+            this, [this] { ReadSelectedServerMessage(); });
+    connect(named(mnuServer->addAction(QStringLiteral("Mark as Junk")), "mnuMarkServerJunk"), &QAction::triggered, this,
+            [this] { MarkServerSelectedAsJunkOrNot(true); });
+    connect(named(mnuServer->addAction(QStringLiteral("Mark as NOT Junk")), "mnuMarkServerGood"), &QAction::triggered,
+            this, [this] { MarkServerSelectedAsJunkOrNot(false); });
+    connect(named(mnuServer->addAction(QStringLiteral("Block Recipient Email")), "mnuBlockRecip"), &QAction::triggered,
+            this, [this] { BlockOrUnblockSelectedRecips(false); });
+    connect(named(mnuServer->addAction(QStringLiteral("Unblock Recipient Email")), "mnuUnblockRecip"),
+            &QAction::triggered, this, [this] { BlockOrUnblockSelectedRecips(true); });
+    mnuServer->addSeparator();
+    imgScan->setProperty("imageKey", QStringLiteral("scan"));
+    imgScanDel->setProperty("imageKey", QStringLiteral("del"));
+
+    // Mouse actions on the scan pictures and the server list.
+    auto* hook = new EventHook(this, [this](QObject* watched, QEvent* e) {
+        if (e->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
+            if (watched == imgScan) StartScan();
+            if (watched == imgScanDel) StartScanDel();
+        }
+        if (watched == ListServerMail->viewport()) {
+            if (e->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(e)->button() == Qt::RightButton)
+                PopupMenu(mnuServer);
+            if (e->type() == QEvent::MouseButtonDblClick && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
+                // The press selected the row under the mouse before the double click arrives.
+                QMetaObject::invokeMethod(this, [this] { ReadSelectedServerMessage(); }, Qt::QueuedConnection);
+            }
+        }
+        return false;
+    });
+    imgScan->installEventFilter(hook);
+    imgScanDel->installEventFilter(hook);
+    ListServerMail->viewport()->installEventFilter(hook);
+}
+
+void frmMailer::StartScan() {
+    imgScan->setPixmap(imgStop->pixmap());
+    imgScan->setProperty("imageKey", QStringLiteral("stop"));
+    emit Scan();
+}
+
+void frmMailer::StartScanDel() {
+    imgScanDel->setPixmap(imgStop->pixmap());
+    imgScanDel->setProperty("imageKey", QStringLiteral("stop"));
+    emit ScanDel();
+}
+
+void frmMailer::ReadSelectedServerMessage() {
+    QTreeWidgetItem* row = ListServerMail->currentItem();
+    if (!row || !row->isSelected()) {
+        const QList<QTreeWidgetItem*> selected = ListServerMail->selectedItems();
+        row = selected.isEmpty() ? nullptr : selected.front();
+    }
+    if (!row) return;
+    const std::string key = platform::ToCp1252(row->data(0, Qt::UserRole).toString());
+    if (!key.empty()) emit ReadServerMessage(key);
+}
+
+std::vector<std::string> frmMailer::SelectedServerKeys() const {
+    std::vector<std::string> keys;
+    for (int i = 0; i < ListServerMail->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* row = ListServerMail->topLevelItem(i);
+        if (!row->isSelected()) continue;
+        const std::string key = platform::ToCp1252(row->data(0, Qt::UserRole).toString());
+        if (!key.empty()) keys.push_back(key);
+    }
+    return keys;
+}
+
+void frmMailer::MarkServerSelectedAsJunkOrNot(bool AsJunk) { emit MarkServerMail(AsJunk, SelectedServerKeys()); }
+
+void frmMailer::BlockOrUnblockSelectedRecips(bool Unblock) { emit BlockOrUnblockRecip(Unblock, SelectedServerKeys()); }

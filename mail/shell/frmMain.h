@@ -204,6 +204,13 @@ public:
     void WriteMailerCaches();         // end of a desktop session
     void ReleaseMailer();
     void SwitchToMailer();
+    // The mailer window's requests reach the run control, the settings and the shut-down.
+    void ConnectMailerEvents();
+    // Guarded calls: a progress text while the mailer is visible; a run's or an upload's end
+    // while it is loaded.
+    void ShowMailerStatus(const std::string& text);
+    void MailerFinishGet(const std::string& text);
+    void MailerFinishSend(const std::string& text);
     // A message the download has just stored; the mailer lists and counts it while it is loaded.
     void MailerAddNewMessage(const std::string& MessageFilename, const std::string& MessagePath,
                              const std::shared_ptr<clsMessage>& cMessage);

@@ -27,13 +27,15 @@ int StateNumber(const QWidget* w) {
 void frmMain::CreateMailerWindow() {
     frmMailer::RemindersUnavailable = remindersUnavailable_;
     fMailer = new frmMailer(nullptr);
-    connect(fMailer, &frmMailer::ShowScanner, this, [this] {
-        show();
-        raise();
-        PumpOnce();
-        ShowScannerHint();
-    });
-    connect(fMailer, &frmMailer::QuitProg, this, [this] { ExitProg(); });
+    fMailer->ScannerIcon = windowIcon();
+    // The filter editors and the training window work on this window's sets and classifier.
+    frmMailer::ShowBayesWindow = [](QWidget*) {
+        if (frmMain* w = Instance()) w->ShowBayes();
+    };
+    frmMailer::EditFilterSet = [](bool local, QWidget*) {
+        if (frmMain* w = Instance()) local ? w->LocalFilters() : w->ServerFilters();
+    };
+    ConnectMailerEvents();
     auto* swap = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Space")), this);
     swap->setObjectName(QStringLiteral("mailerShortcut"));
     connect(swap, &QShortcut::activated, this, [this] { SwitchToMailer(); });
@@ -75,6 +77,81 @@ void frmMain::ReleaseMailer() {
 void frmMain::MailerAddNewMessage(const std::string& MessageFilename, const std::string& MessagePath,
                                   const std::shared_ptr<clsMessage>& cMessage) {
     if (IsMailerLoaded()) fMailer->AddNewMessage(MessageFilename, MessagePath, cMessage);
+}
+
+// The mailer window's requests. A guarded one does nothing while a run goes on; the download
+// commands refuse a second run themselves, while an upload may always start.
+void frmMain::ConnectMailerEvents() {
+    frmMailer* m = fMailer;
+    connect(m, &frmMailer::DownloadMail, this, [this] {
+        ErrorTrap trap("fMailer_DownloadMail", kModule);
+        DownloadMail(false);
+        UploadMail();
+    });
+    connect(m, &frmMailer::DownloadMailNoUpload, this, [this] {
+        ErrorTrap trap("fMailer_DownloadMailNoUpload", kModule);
+        DownloadMail(false);
+    });
+    connect(m, &frmMailer::DLWithClear, this, [this] { DownloadMail(true); });
+    connect(m, &frmMailer::DLFrom, this, [this](int account) { DownloadFromAccount(false, account); });
+    connect(m, &frmMailer::UploadMail, this, [this] { UploadMail(); });
+    connect(m, &frmMailer::ShowScanner, this, [this] {
+        ErrorTrap trap("fMailer_ShowScanner", kModule);
+        show();
+        raise();
+        PumpOnce();
+        ShowScannerHint();
+    });
+    connect(m, &frmMailer::ShowSettings, this, [this] {
+        ShowSettings();
+        if (fMailer) fMailer->SetFontSizes();
+    });
+    connect(m, &frmMailer::UpDownWithClear, this, [this] {
+        DownloadMail(true);
+        UploadMail();
+    });
+    connect(m, &frmMailer::UpDownWithClearFrom, this, [this](int account) {
+        DownloadFromAccount(true, account);
+        UploadMail();
+    });
+    connect(m, &frmMailer::QuitProg, this, [this] { ExitProg(); });
+    connect(m, &frmMailer::SendRcvDel, this, [this] {
+        if (Checking) return;
+        DownloadMail(true);
+        UploadMail();
+    });
+    connect(m, &frmMailer::SendRcvDelSpecific, this, [this](int account) {
+        if (Checking) return;
+        StartRun(true, true, account, true, false);
+        UploadMail();
+    });
+    connect(m, &frmMailer::Scan, this, [this] {
+        if (!Checking) StartRun(false, false, 0, false, false);
+    });
+    connect(m, &frmMailer::ScanSpecific, this, [this](int account) {
+        if (!Checking) StartRun(false, true, account, false, false);
+    });
+    connect(m, &frmMailer::ScanDel, this, [this] {
+        if (!Checking) StartRun(true, false, 0, false, false);
+    });
+    connect(m, &frmMailer::ScanDelSpecific, this, [this](int account) {
+        if (!Checking) StartRun(true, true, account, false, false);
+    });
+}
+
+void frmMain::ShowMailerStatus(const std::string& text) {
+    ErrorTrap trap("ShowMailerStatus", kModule);
+    if (IsMailerVisible()) fMailer->ShowProgressMsg(text);
+}
+
+void frmMain::MailerFinishGet(const std::string& text) {
+    ErrorTrap trap("NotifyFinishedGettingMail", kModule);
+    if (IsMailerLoaded()) fMailer->NotifyFinishedGettingMail(text);
+}
+
+void frmMain::MailerFinishSend(const std::string& text) {
+    ErrorTrap trap("MailerFinishSend", kModule);
+    if (IsMailerLoaded()) fMailer->NotifyFinishedSendingMail(text);
 }
 
 void frmMain::SwitchToMailer() {

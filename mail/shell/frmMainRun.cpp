@@ -74,6 +74,8 @@ void frmMain::StartIconTimer() {
 }
 
 void frmMain::StopIconTimer() {
+    MailerFinishSend("Done");
+    MailerFinishGet("Done");
     TimerIconFlash->stop();
     ShowLargeS();
 }
@@ -182,6 +184,7 @@ void frmMain::TimerAutoScan_Timer() {
 
 void frmMain::NotifyFinishedGettingMail(const std::string& text) {
     LastRunEndText = text;
+    MailerFinishGet(text);
 }
 
 void frmMain::ProcessMail(bool DeleteSpam, bool Specific, int AccountNum, bool Download, bool DeleteAll,
@@ -436,7 +439,10 @@ void frmMain::EraseViewedSources() {
     viewedSources_.clear();
 }
 
-void frmMain::fGetMail_Progress(const std::string& ProgressString) { SetPanelText(1, ProgressString); }
+void frmMain::fGetMail_Progress(const std::string& ProgressString) {
+    SetPanelText(1, ProgressString);
+    ShowMailerStatus(ProgressString);
+}
 
 void frmMain::fGetMail_NumberMessagesFound(const std::string& Servername, long NumMessages) {
     ReplaceServerStatus(Servername, NumMessages == 0   ? std::string("No messages")
@@ -495,13 +501,17 @@ void frmMain::fGetMail_NoConnection() {
 // Upload events
 // =================================================================================================
 
-void frmMain::fSendMail_Progress(const std::string& StatusMsg) { SetPanelText(2, StatusMsg); }
+void frmMain::fSendMail_Progress(const std::string& StatusMsg) {
+    SetPanelText(2, StatusMsg);
+    ShowMailerStatus(StatusMsg);
+}
 
 void frmMain::fSendMail_Failed(const std::string& FailString) {
     SharedLog().AddAction(FailString);
     SetPanelText(2, FailString);
     SetPanelPicture(2, true);
     if (Sending) uploadFailure_ = FailString;
+    MailerFinishSend("Upload Failed");
 }
 
 void frmMain::fSendmail_NoMailToSend() {
@@ -520,6 +530,7 @@ void frmMain::fSendmail_SendingFinished() {
         SetPanelPicture(2, false);
         SetPanelText(2, "Upload Complete");
     }
+    MailerFinishSend(uploadFailure_.empty() ? "Upload Complete" : "Upload Failed");
     uploadFailure_.clear();
     StartMailTimer();
 }

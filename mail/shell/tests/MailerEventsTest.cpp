@@ -1,0 +1,244 @@
+// The mailer window's requests answered by the scanner window: every transfer control of the mailer
+// ends in the run control or the upload, guarded requests wait for a running run, the scanner tells
+// the mailer what happened, and scans, downloads and uploads started from the mailer reach real
+// servers on loopback.
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QShortcut>
+#include <QTreeWidget>
+#include <functional>
+#include <optional>
+#include <sys/stat.h>
+
+#include "mail/mailer/MessageListModel.h"
+#include "mail/mailer/frmMailer.h"
+#include "mail/model/clsMessage.h"
+#include "mail/model/modSubs.h"
+#include "mail/shell/tests/ShellTestSupport.h"
+#include "mail/transport/frmSendMailWrapperNew.h"
+#include "testing/Pop3Peer.h"
+#include "testing/SmtpPeer.h"
+
+using shell_test::ShellFolder;
+
+namespace {
+
+struct Req {
+    bool deleteSpam, specific;
+    int account;
+    bool download, deleteAll;
+    bool operator==(const Req&) const = default;
+};
+std::ostream& operator<<(std::ostream& o, const Req& r) {
+    return o << "{" << r.deleteSpam << r.specific << " " << r.account << " " << r.download << r.deleteAll << "}";
+}
+
+bool RunUntil(const std::function<bool()>& done, int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    for (int i = 0; i < 10; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
+}
+
+// A started scanner window with its mailer loaded; runs are recorded instead of reaching a server.
+struct Recorded {
+    ShellFolder f;
+    std::vector<Req> runs;
+    frmMain* main = nullptr;
+
+    Recorded() {
+        f.OneAccount();
+        main = &f.Start();
+        frmMain::SetRunObserver([this](bool d, bool s, int a, bool dl, bool da) { runs.push_back({d, s, a, dl, da}); });
+        main->SwitchToMailer();
+    }
+    ~Recorded() { frmMain::SetRunObserver(nullptr); }
+    frmMailer& Mailer() { return *main->fMailer; }
+    void Trigger(const std::string& name) {
+        const QString n = QString::fromStdString(name);
+        if (auto* a = Mailer().findChild<QAction*>(n)) a->trigger();
+        else if (auto* s = Mailer().findChild<QShortcut*>(n)) emit s->activated();
+        else ADD_FAILURE() << "no control " << name;
+    }
+    // Runs the request; tells whether an upload started (an empty outbox ends it at once).
+    bool Uploads(const std::function<void()>& request) {
+        main->SetPanelText(2, "");
+        request();
+        RunUntil([&] { return !main->Sending && !main->PanelText(2).empty(); }, 300);
+        return main->PanelText(2) == "No mail sent";
+    }
+};
+
+std::string Mail(const std::string& subject, const std::string& id) {
+    return "From: Ann <ann@example.org>\r\nTo: me@example.test\r\nSubject: " + subject + "\r\nMessage-ID: <" + id +
+           ">\r\nDate: Sat, 12 Dec 2026 10:00:00 +0000\r\n\r\nHello\r\n";
+}
+
+std::vector<std::string> Subjects(QTreeWidget* list) {
+    std::vector<std::string> out;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        if (!list->topLevelItem(i)->text(0).isEmpty())   // message rows carry a verdict
+            out.push_back(list->topLevelItem(i)->text(3).toStdString());
+    return out;
+}
+
+}  // namespace
+
+TEST(MailerEvents, EveryTransferControlOfTheMailerEndsInTheRunControlOrTheUpload) {
+    Recorded t;
+    ASSERT_TRUE(t.main->IsMailerLoaded());
+    const std::optional<Req> none;
+    struct Case {
+        const char* control;
+        std::optional<Req> run;
+        bool upload;
+    };
+    const Case cases[] = {
+        {"upanddown", Req{false, false, 0, true, false}, true},
+        {"sendrcvdel", Req{true, false, 0, true, false}, true},
+        {"keyDownload", Req{false, false, 0, true, false}, false},
+        {"keyDownloadClear", Req{true, false, 0, true, false}, false},
+        {"keyUpload", none, true},
+        {"keyScan", Req{false, false, 0, false, false}, false},
+        {"keyScanClear", Req{true, false, 0, false, false}, false},
+        {"mnuScanActive", Req{false, false, 0, false, false}, false},
+        {"mnuScanCleanActive", Req{true, false, 0, false, false}, false},
+        {"mnuDownloadActive", Req{false, false, 0, true, false}, true},
+        {"mnuDownloadAndCleanActive", Req{true, false, 0, true, false}, true},
+        {"mnuScanSpecific0", Req{false, true, 0, false, false}, false},
+        {"mnuScanCleanSpecific0", Req{true, true, 0, false, false}, false},
+        {"mnuDownloadSpecific0", Req{false, true, 0, true, false}, false},
+        {"mnuDownloadAndCleanSpecific0", Req{true, true, 0, true, false}, true},
+    };
+    for (const Case& c : cases) {
+        t.runs.clear();
+        const bool uploaded = t.Uploads([&] { t.Trigger(c.control); });
+        EXPECT_EQ(uploaded, c.upload) << c.control;
+        if (c.run) {
+            EXPECT_EQ(t.runs, std::vector<Req>{*c.run}) << c.control;
+        } else {
+            EXPECT_TRUE(t.runs.empty()) << c.control;
+        }
+    }
+    // The requests no control raises are answered all the same.
+    t.runs.clear();
+    EXPECT_TRUE(t.Uploads([&] { emit t.Mailer().UpDownWithClearFrom(4); }));
+    EXPECT_TRUE(t.Uploads([&] { emit t.Mailer().SendRcvDel(); }));
+    EXPECT_EQ(t.runs, (std::vector<Req>{{true, true, 4, true, false}, {true, false, 0, true, false}}));
+}
+
+TEST(MailerEvents, GuardedRequestsStartNothingWhileARunGoesButAnUploadStillStarts) {
+    Recorded t;
+    t.main->Checking = true;
+    EXPECT_FALSE(t.Uploads([&] { t.Trigger("keyScan"); }));
+    EXPECT_FALSE(t.Uploads([&] { emit t.Mailer().ScanSpecific(0); }));
+    EXPECT_FALSE(t.Uploads([&] { emit t.Mailer().ScanDel(); }));
+    EXPECT_FALSE(t.Uploads([&] { emit t.Mailer().ScanDelSpecific(0); }));
+    EXPECT_FALSE(t.Uploads([&] { emit t.Mailer().SendRcvDel(); }));
+    EXPECT_FALSE(t.Uploads([&] { t.Trigger("mnuDownloadAndCleanSpecific0"); }));
+    EXPECT_FALSE(t.Uploads([&] { t.Trigger("keyDownload"); }));
+    // The download is refused by the run control; the upload of the same request goes ahead.
+    EXPECT_TRUE(t.Uploads([&] { t.Trigger("upanddown"); }));
+    t.main->Checking = false;
+    EXPECT_TRUE(t.runs.empty());
+}
+
+TEST(MailerEvents, ScannerButtonShowsTheScannerAndTheSwitchBringsBackAMinimisedMailer) {
+    Recorded t;
+    t.Trigger("scanner");
+    EXPECT_TRUE(t.main->isVisible());
+    EXPECT_FALSE(t.Mailer().isVisible());
+
+    t.Mailer().showMinimized();
+    t.main->SwitchToMailer();
+    EXPECT_FALSE(t.Mailer().windowState() & Qt::WindowMinimized);
+    EXPECT_TRUE(t.Mailer().isVisible());
+    EXPECT_FALSE(t.main->isVisible());
+}
+
+TEST(MailerEvents, ProgressReachesOnlyAVisibleMailerWhileEndsReachALoadedOne) {
+    Recorded t;
+    frmMailer& m = t.Mailer();
+    t.main->fGetMail_Progress("Connecting to Home");
+    EXPECT_EQ(m.StatusPanelText(2), "Connecting to Home");
+    t.main->fSendMail_Progress("Sending 1 of 2");
+    EXPECT_EQ(m.StatusPanelText(2), "Sending 1 of 2");
+
+    m.hide();
+    t.main->fGetMail_Progress("Receiving 2 of 9");
+    EXPECT_EQ(m.StatusPanelText(2), "Sending 1 of 2");
+    t.main->NotifyFinishedGettingMail("Process complete");
+    EXPECT_EQ(m.StatusPanelText(2), "Process complete");
+    t.main->Sending = true;
+    t.main->fSendmail_SendingFinished();
+    EXPECT_EQ(m.StatusPanelText(2), "Upload Complete");
+    t.main->fSendMail_Failed("550 no such user");
+    EXPECT_EQ(m.StatusPanelText(2), "Upload Failed");
+}
+
+TEST(MailerEvents, QuitFromTheMailerRunsTheShutDown) {
+    Recorded t;
+    t.Trigger("quit");
+    EXPECT_TRUE(t.f.ended.has_value());
+}
+
+// Real servers: a scan and a download started from the mailer window list and store the mail, and
+// its upload key sends the outbox.
+TEST(MailerEvents, ScanDownloadAndUploadFromTheMailerAgainstLoopbackServers) {
+    ShellFolder f;
+    ::chmod(f.dir.path().c_str(), 0755);
+    testing_support::Pop3Peer pop(f.dir.path() + "/pop", {"127.0.25.1", "alice", "secret"});
+    testing_support::SmtpPeer smtp(f.dir.path(), {"127.0.25.2", "", "", {}});
+    pop.Seed({Mail("Lunch", "a1@example.org"), Mail("Report", "b2@example.org")});
+    ASSERT_TRUE(pop.Start()) << pop.StartError();
+    ASSERT_TRUE(smtp.Started()) << smtp.StartError();
+    f.Settings("Corvex.ini", {"SERVER0,127.0.25.1", "UNAME0,alice", "PWD0,secret", "TITLE0,Home",
+                              "REPLYADDRESS0,me@example.test", "MailTimeout,20", "SMTP0,127.0.25.2",
+                              "SMTPPORT0," + std::to_string(smtp.Port())});
+    frmMain& main = f.Start();
+    ASSERT_TRUE(main.StartupComplete());
+    main.SwitchToMailer();
+    frmMailer& m = *main.fMailer;
+    ASSERT_TRUE(main.IsMailerLoaded());
+    auto trigger = [&](const char* name) {
+        if (auto* a = m.findChild<QAction*>(name)) a->trigger();
+        else if (auto* s = m.findChild<QShortcut*>(name)) emit s->activated();
+        else ADD_FAILURE() << name;
+    };
+    auto runEnded = [&] { return !main.Checking && !main.LastRunEndText.empty(); };
+
+    // F5: the headers are listed in the mailer's own server list as they arrive.
+    trigger("keyScan");
+    EXPECT_TRUE(m.ScanPictureStopped(false));
+    ASSERT_TRUE(RunUntil(runEnded, 60000)) << pop.Log();
+    EXPECT_EQ(Subjects(m.ServerMailList()), (std::vector<std::string>{"Lunch", "Report"}));
+    EXPECT_EQ(m.StatusPanelText(2), "Process complete");
+    EXPECT_FALSE(m.ScanPictureStopped(false));
+    EXPECT_EQ(pop.Remaining().size(), 2u);
+
+    // Send/Receive: both messages are stored and listed in the shown inbox; the outbox goes out.
+    clsMessage out;
+    out.CreateFromText("From: me@example.test\r\nTo: ann@example.org\r\nSubject: Reply\r\n\r\nThanks\r\n", false);
+    ASSERT_TRUE(main.fSendmail->SpoolMessage(out, "me@example.test"));
+    main.LastRunEndText.clear();
+    trigger("upanddown");
+    EXPECT_TRUE(m.IconFlashing());
+    ASSERT_TRUE(RunUntil([&] { return runEnded() && !main.Sending; }, 60000)) << pop.Log();
+    EXPECT_FALSE(m.IconFlashing());
+    EXPECT_EQ(m.ButtonPicture("upanddown"), "sendreceive");
+    std::vector<std::string> listed;
+    for (int r = 0; r < m.ListModel()->Count(); ++r) listed.push_back(m.ListModel()->CellText(r, MessageListModel::ColSubject));
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<std::string>{"Lunch", "Report"}));
+    ASSERT_EQ(smtp.Messages().size(), 1u);
+    EXPECT_EQ(main.PanelText(2), "Upload Complete");
+
+    // F3 with an empty outbox: nothing more is sent.
+    trigger("keyUpload");
+    RunUntil([&] { return !main.Sending; }, 20000);
+    EXPECT_EQ(smtp.Messages().size(), 1u);
+    EXPECT_EQ(main.PanelText(2), "No mail sent");
+}
