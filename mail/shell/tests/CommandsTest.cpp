@@ -469,7 +469,7 @@ TEST_F(Commands, AtTheEndOfARunTheTrayShowsHowMuchGoodMailItListed) {
 TEST_F(Commands, CheckForUpdateStopsBothCountdownsAndOpensTheUpdateWindow) {
     // Nothing listens at the update server: the window opens and tells the user the check failed.
     frmMain& main = Start({"SERVER0,pop.zero.test", "UNAME0,zero", "ScanOnStart,1", "DELAY,300",
-                           "UpdateServer,http://127.0.22.100:9/"});
+                           "UpdateServer,http://127.0.22.199:9/"});
     ASSERT_NE(main.Updater, nullptr);
     main.StartMailTimer();
     main.TimerUpdateCheck->start();
