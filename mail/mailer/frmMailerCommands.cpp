@@ -18,6 +18,7 @@
 #include "mail/mailer/EventHook.h"
 #include "mail/mailer/MessageListModel.h"
 #include "mail/mailer/frmMailer.h"
+#include "mail/mailer/frmMailerExtras.h"
 #include "mail/model/clsMessage.h"
 #include "mail/model/modLoadSaveMsg.h"
 #include "mail/model/modMailSubs.h"
@@ -191,6 +192,10 @@ void frmMailer::Toolbar1_ButtonMenuClick(const std::string& parentKey, const std
         ShowImportMail();
     } else if (parentKey == "settings" && entryKey == "mailmerge") {
         DoMailMerge();
+    } else if (parentKey == "settings" && entryKey == "seldupes") {
+        frmMailerExtras::SelectDuplicateSenders(*this);
+    } else if (parentKey == "settings" && entryKey == "selfromclipboard") {
+        frmMailerExtras::SelectFromClipboard(*this);
     }
 }
 

@@ -137,7 +137,7 @@ TEST_F(Extras, DuplicateSelectionOverTenThousandRowsKeepsTheFirstOfEachSender) {
     ASSERT_EQ(Rows(), 10000);
     w->MessageList()->selectionModel()->select(List().index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
 
-    frmMailerExtras::SelectDuplicateSenders(*w);
+    w->findChild<QAction*>("seldupes")->trigger();
     const std::vector<int> selected = w->SelectedRows();
     ASSERT_EQ(selected.size(), 2u + 6996u);
     EXPECT_EQ(selected[0], 1);
@@ -169,7 +169,7 @@ TEST_F(Extras, ExportsWriteTheSelectedRowsAddressesAndClipboardSelectsListedSend
     frmMailerExtras::SelectFromClipboard(*w);
     EXPECT_EQ(SelectedSubjects(), std::vector<std::string>{"a2"});
     QApplication::clipboard()->setText(QStringLiteral("Send to ANN@EXAMPLE.ORG and cy@example.com; x@y"));
-    frmMailerExtras::SelectFromClipboard(*w);
+    w->findChild<QAction*>("selfromclipboard")->trigger();
     std::vector<std::string> got = SelectedSubjects();
     std::sort(got.begin(), got.end());
     EXPECT_EQ(got, (std::vector<std::string>{"a1", "a3"}));
