@@ -1,4 +1,5 @@
 #include "platform/Dialogs.h"
+#include "platform/InputBoxOrCancel.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -128,8 +129,8 @@ int MsgBox(const std::string& prompt, int style, const std::string& title, QWidg
     return CancelAnswer(style);
 }
 
-std::string InputBox(const std::string& prompt, const std::string& title, const std::string& defaultText,
-                     QWidget* parent) {
+std::optional<std::string> InputBoxOrCancel(const std::string& prompt, const std::string& title,
+                                            const std::string& defaultText, QWidget* parent) {
     DialogRequest req;
     req.kind = kInputBox;
     req.prompt = prompt;
@@ -137,12 +138,18 @@ std::string InputBox(const std::string& prompt, const std::string& title, const 
     req.defaultText = defaultText;
     DialogAnswer answer;
     bool interactive = false;
-    if (dialogs::TakeAnswer(req, answer, interactive)) return answer.cancelled ? std::string() : answer.text;
-    if (!interactive) return {};
+    if (dialogs::TakeAnswer(req, answer, interactive))
+        return answer.cancelled ? std::nullopt : std::optional<std::string>(answer.text);
+    if (!interactive) return std::nullopt;
     bool ok = false;
     QString text = QInputDialog::getText(parent, Title(title), DisplayText(prompt), QLineEdit::Normal,
                                          FromCp1252(defaultText), &ok);
-    return ok ? ToCp1252(text) : std::string();
+    return ok ? std::optional<std::string>(ToCp1252(text)) : std::nullopt;
+}
+
+std::string InputBox(const std::string& prompt, const std::string& title, const std::string& defaultText,
+                     QWidget* parent) {
+    return InputBoxOrCancel(prompt, title, defaultText, parent).value_or(std::string());
 }
 
 }  // namespace platform

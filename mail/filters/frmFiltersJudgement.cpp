@@ -128,19 +128,14 @@ Result<long> ActionCode(const std::string& action) {
 void frmFilters::CheckMessage(clsMessage& Message, bool BayesCheck) {
     ErrorTrap trap("CheckMessage", kModule);
 
-    // A record judged before carries the last verdict; none of it may leak into this one.
+    // The verdict starts afresh; what the record carries besides (its own tags above all, which a
+    // tag rule replaces) stays. A caller judging a record again clears what it must first.
     Message.setColour(kGreen);
     Message.FilterReason.clear();
     Message.setDeleted(false);
     Message.BlockedSender = false;
     Message.BlockedRecip = false;
     Message.Ignored = false;
-    Message.Suspicious = false;
-    Message.setDestFolder({});
-    Message.AttachmentsFolder.clear();
-    Message.RunThisFile.clear();
-    Message.setTags({});
-    Message.Bayes = 0;
 
     // 1. Addresses.
     const std::string sender =

@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QIcon>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -50,6 +51,10 @@ public:
     QStringList mimeTypes() const override;
     QMimeData* mimeData(const QModelIndexList& indexes) const override;
     static constexpr const char* kDragType = "application/x-corvex-message-rows";
+    // Rows leave the list as copies only (a move is done by the drop target itself).
+    Qt::DropActions supportedDragActions() const override { return Qt::CopyAction; }
+    // Makes the data of a drag of the given rows; without it only the rows' keys go.
+    std::function<QMimeData*(const std::vector<int>& rows)> DragData;
 
     // ---- rows ----
     void Clear();

@@ -133,6 +133,7 @@ frmMailer::frmMailer(QWidget* parent) : QWidget(parent) {
     CreateMenus();
     CreatePreviewMenus();
     CreateCommands();
+    CreateMessageCommands();
     PopupMenu = [](QMenu* menu) { menu->exec(QCursor::pos()); };
 }
 
@@ -335,19 +336,7 @@ void frmMailer::CreateMenus() {
     }
 
     mnuRightClickList = new QMenu(this);
-    named(mnuRightClickList, "mnuRightClickList");
-    QMenu* priority = mnuRightClickList->addMenu(QStringLiteral("Priority"));
-    named(priority, "mnuPriority");
-    QAction* high = priority->addAction(QStringLiteral("High Priority"));
-    named(high, "mnuMarkPriority0");
-    QAction* low = priority->addAction(QStringLiteral("Low Priority"));
-    named(low, "mnuMarkPriority1");
-    connect(high, &QAction::triggered, this, [this] { MarkSelectedHighPriority(); });
-    connect(low, &QAction::triggered, this, [this] { MarkSelectedNormalPriority(); });
-    named(mnuRightClickList->addAction(QStringLiteral("Open in CMS")), "mnuOpenInCMS");
-    named(mnuRightClickList->addSeparator(), "mnucmsbar");
-    mnuSuggestion = mnuRightClickList->addMenu(QStringLiteral("Add Suggestion to ..."));
-    named(mnuSuggestion, "mnuSuggestion");
+    named(mnuRightClickList, "mnuRightClick");
 
     mnuPreview = new QMenu(this);
     named(mnuPreview, "mnuPreview");
@@ -790,6 +779,7 @@ bool frmMailer::eventFilter(QObject* watched, QEvent* e) {
             return true;
         }
     }
+    if (ListInputEvent(watched, e)) return true;
     if (DividerMouse(watched, e)) return true;
     return QWidget::eventFilter(watched, e);
 }

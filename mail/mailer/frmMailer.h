@@ -29,6 +29,7 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QMimeData;
 class QAction;
 class QStatusBar;
 class QTextEdit;
@@ -198,6 +199,66 @@ public:
     int MoveSelectedToFolder(int target);
     // The drag type of the message list's own rows; a drop of anything else moves nothing.
     static const char* const kMessageDragType;
+
+    // ---- folder commands (frmMailerFolderCmds.cpp) ----
+    // The new-folder dialog with Parent ("/Inbox/", or empty) preselected; the folder is made under
+    // the parent the user chose and the tree is listed again from the disk.
+    void AddFolder(const std::string& Parent);
+    // The folder menu's "New Folder": AddFolder with the selected node's path below the root.
+    void mnuNewFolder_Click();
+    // The selected node's path as the parent list shows it ("/Inbox/Sub/"; "Folders/" for the root).
+    std::string NodeParentText(int index) const;
+    void RescanSingleFolder();
+    void mnuSearch_Click();
+    void mnuEditSig_Click();
+    // Opens the search window on the folder tree and a folder key; set where the search window is
+    // built. Without it the search entry logs that no search window is there.
+    static std::function<void(QTreeWidget* tree, const std::string& folderKey)> SearchWindowOpener;
+
+    // ---- message commands (frmMailerMessageCmds.cpp) ----
+    void MarkSelectedAsJunkOrNot(bool AsJunk);
+    void ReplyToMessage(const std::shared_ptr<clsMessage>& cMessage, bool ReplyToAll, bool UseSender);
+    void ForwardMessage(const std::shared_ptr<clsMessage>& cMessage, bool AsAttachment);
+    void NewMailMessage();
+    void OpenSelectedMessage();   // the list's double click: marks read, opens a message window
+    void ShowBayes();
+    void mnuAddToContacts_Click(int Index);
+    void mnuViewSource_Click();
+    void mnuCopySender_Click(int Index);
+    void mnuSaveAllAttach_Click();
+    void mnuCreateFilter_Click(bool Local);
+    void mnuShowSpamSplit_Click();
+    void mnuBounce_Click();
+    void mnuSubmitToSpamcop_Click();
+    void mnuOpenInCMS_Click();
+    // How the source of a message file is shown: a program started with an argument list (never a
+    // shell line); tests replace it.
+    std::function<bool(const std::string& program, const std::vector<std::string>& arguments)> StartViewer;
+    // Opens a new ticket from a message with the given body; set where tickets are built. Without it
+    // the entry logs that tickets are not there.
+    static std::function<void(const clsMessage& cMessage, const std::string& body)> TicketOpener;
+    // Trains the classifier with the gathered records (a confirmation first); tests replace it.
+    std::function<void(std::vector<std::shared_ptr<clsMessage>>& Messages, bool AsJunk)> JunkTrainer;
+
+    // ---- tags (frmMailerTags.cpp) ----
+    void ChangeSelectedMsgTags();
+    void AddTagsToSelectedMsgs();
+    void AddMessageTags(const std::string& Folder, const std::string& File, const std::string& AddedTags);
+    void SetMessageTags(const std::string& Folder, const std::string& File, const std::string& NewTags);
+
+    // ---- local filters over stored mail (frmMailerLocalFilters.cpp) ----
+    void ApplyLocalFilters();
+
+    // ---- the list's keys, mouse, context menu and drag (frmMailerListInput.cpp) ----
+    QMenu* ListMenu() const { return mnuRightClickList; }
+    QMenu* PreviewMenu() const { return mnuPreview; }
+    // Pops up the list's menu for the row at a list position (a right click there).
+    void ListView1_RightClick(int row);
+    // The paths of the selected rows, last row first, as a drag out of the list offers them.
+    QMimeData* DragOutData() const;
+    // The preview's "Move selected text to duplicate of email".
+    void mnuDupeEmail_Click();
+    QTextEdit* PreviewText() const { return txtMessage; }
 
     // ---- preview pane (its behaviour lives in frmMailerPreview.cpp) ----
     void MessagePreview();
@@ -441,4 +502,7 @@ private:
     std::string ShownFolderKey() const;
     std::string ShownFolderDiskPath() const;
     bool TreeDragEvent(QEvent* e);   // drag over and drop on the folder tree
+    void CreateMessageCommands();   // the list menu and the handlers of the commands above
+    bool ListInputEvent(QObject* watched, QEvent* e);
+    void SelectOnlyRow(int row);
 };

@@ -1,8 +1,10 @@
-// Commands on the stored messages selected in the list: replied marks, delete, and moving them to
-// another folder (the drop on the folder tree). Each one changes the message file first; the row,
+// Commands on the stored messages selected in the list or on the message previewed: replied marks,
+// junk training, message windows, contacts, source, attachments, filters, delete, and moving them
+// to another folder (the drop on the folder tree). Each one changes the message file first; the row,
 // the caches and the folders' tag files follow only once the file change succeeded, so a failure
 // leaves the window showing what is on the disk.
 #include <QApplication>
+#include <QClipboard>
 #include <QFileInfo>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
@@ -10,7 +12,14 @@
 #include <QMimeData>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <QTextCursor>
+#include <QTextEdit>
 
+#include "mail/editor/frmEmail.h"
+#include "mail/editor/modAttachmentFiles.h"
+#include "mail/editor/modContacts.h"
+#include "mail/filters/frmBayesFilter.h"
+#include "mail/filters/modMailSubsFilters.h"
 #include "mail/mailer/MessageListModel.h"
 #include "mail/mailer/frmMailer.h"
 #include "mail/model/clsMessage.h"
@@ -22,6 +31,10 @@
 #include "shared/cSHAREDSubs.h"
 #include "shared/cSharedFileSubs.h"
 #include "shared/cSharedLogging.h"
+#include "shared/cSharedText.h"
+#include "platform/CodePage.h"
+#include "platform/Dialogs.h"
+#include "shared/ui/cSharedLang.h"
 
 namespace {
 constexpr const char* kModule = "frmMailer";
@@ -187,11 +200,193 @@ bool frmMailer::TreeDragEvent(QEvent* e) {
         return true;
     }
     if (e->type() == QEvent::Drop) {
-        de->setDropAction(Qt::MoveAction);
+        de->setDropAction(Qt::CopyAction);
         de->accept();
         MoveSelectedToFolder(node);
         return true;
     }
     de->acceptProposedAction();
     return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// junk training, message windows, contacts, source
+
+void frmMailer::MarkSelectedAsJunkOrNot(bool AsJunk) {
+    ErrorTrap trap("MarkSelectedAsJunkOrNot", kModule);
+    cSHAREDSubs subs;
+    subs.BusyMouse();
+    std::vector<std::shared_ptr<clsMessage>> records;
+    for (int r : SelectedRows()) {
+        const MessageListModel::Row& row = listModel_->RowAt(r);
+        if (!row.msg) continue;
+        std::shared_ptr<clsMessage> rec = modLoadSaveMsg::ReadMessageHeaders(row.msg->Filename());
+        if (!rec || rec->Filename().empty()) {
+            trap(53);
+            continue;
+        }
+        records.push_back(std::move(rec));
+    }
+    subs.NormalMouse();
+    if (records.empty()) return;
+    // Training reads the records only: files, rows and caches stay as they are.
+    if (JunkTrainer) JunkTrainer(records, AsJunk);
+    else if (AsJunk) modMailSubs::MarkAsJunk(records, this);
+    else modMailSubs::MarkAsNotJunk(records, this);
+    records.clear();
+}
+
+// Replies and forwards work on a copy read afresh from the message's file: composing rewrites the
+// record it is given, and the record shown must keep its attachments for the menus.
+void frmMailer::ReplyToMessage(const std::shared_ptr<clsMessage>& cMessage, bool ReplyToAll, bool UseSender) {
+    ErrorTrap trap("ReplyToMessage", kModule);
+    if (!cMessage) return;
+    if (!cMessage->Filename().empty()) {
+        OpenMessageWindow(modEmail::ReplyToFile(cMessage->Filename(), ReplyToAll, UseSender));
+        return;
+    }
+    auto copy = std::make_shared<clsMessage>(*cMessage);
+    copy->ClearAttachments();
+    auto* w = new frmEmail;
+    OpenMessageWindow(w);
+    w->ReplyToMessage(copy, ReplyToAll, UseSender);
+}
+
+void frmMailer::ForwardMessage(const std::shared_ptr<clsMessage>& cMessage, bool AsAttachment) {
+    ErrorTrap trap("ForwardMessage", kModule);
+    if (!cMessage) return;
+    if (!cMessage->Filename().empty()) {
+        OpenMessageWindow(modEmail::ForwardFile(cMessage->Filename(), AsAttachment));
+        return;
+    }
+    auto copy = std::make_shared<clsMessage>(*cMessage);
+    copy->ClearAttachments();
+    auto* w = new frmEmail;
+    OpenMessageWindow(w);
+    w->ForwardMessage(copy, AsAttachment);
+}
+
+void frmMailer::NewMailMessage() { OpenMessageWindow(modEmail::NewMessage()); }
+
+void frmMailer::OpenSelectedMessage() {
+    ErrorTrap trap("ListView1_DblClick", kModule);
+    if (SelectedRows().empty()) return;
+    MarkSelectedReadUnread(true);
+    const QModelIndex cur = ListView1->currentIndex();
+    const int row = cur.isValid() ? cur.row() : SelectedRows().front();
+    const MessageListModel::Row& r = listModel_->RowAt(row);
+    if (!r.msg) return;
+    OpenMessageWindow(modEmail::OpenMessageFile(r.msg->Filename()));
+}
+
+void frmMailer::ShowBayes() {
+    if (frmBayesFilter* classifier = modMailSubs::Classifier()) classifier->ShowWindow();
+    else SharedLog().AddAction("ShowBayes: no classifier");
+}
+
+void frmMailer::mnuAddToContacts_Click(int Index) {
+    ErrorTrap trap("mnuAddToContacts_Click", kModule);
+    if (SelectedRows().empty()) return;
+    // The book's entry for that address opens as it stands; only an unknown sender is stored new.
+    const bool useFrom = Index == 1 || SharedText().TrimcTrim(modSubs::ExtractEmail(PreviewSender)).empty();
+    std::string name = modSubs::ExtractName(PreviewSender);
+    if (Index == 1 || SharedText().TrimcTrim(name).empty()) name = modSubs::ExtractName(PreviewFrom);
+    const std::string address = modSubs::ExtractEmail(useFrom ? PreviewFrom : PreviewSender);
+    if (address.empty()) return;
+    modContacts::AddSenderToContacts(name.empty() ? address : "\"" + name + "\" <" + address + ">");
+}
+
+void frmMailer::mnuViewSource_Click() {
+    ErrorTrap trap("mnuViewSource_Click", kModule);
+    const QModelIndex cur = ListView1->currentIndex();
+    if (!cur.isValid() || cur.row() >= listModel_->Count()) return;
+    const MessageListModel::Row& r = listModel_->RowAt(cur.row());
+    const std::string file = r.msg && !r.msg->Filename().empty() ? r.msg->Filename() : r.key;
+    // The file goes to the viewer as one argument: no shell sees its name.
+    if (!StartViewer || !StartViewer("xdg-open", {file}))
+        SharedLog().AddAction("mnuViewSource_Click: could not show the source of " + file);
+}
+
+void frmMailer::mnuCopySender_Click(int Index) {
+    std::string address = modSubs::ExtractEmail(PreviewSender);
+    if (Index == 1 || SharedText().TrimcTrim(address).empty()) address = modSubs::ExtractEmail(PreviewFrom);
+    QApplication::clipboard()->clear();
+    QApplication::clipboard()->setText(platform::FromCp1252(address));
+}
+
+void frmMailer::mnuSaveAllAttach_Click() {
+    ErrorTrap trap("mnuSaveAllAttach_Click", kModule);
+    cSHAREDSubs subs;
+    subs.BusyMouse();
+    for (int r : SelectedRows()) {
+        const MessageListModel::Row& row = listModel_->RowAt(r);
+        if (!row.msg) continue;
+        const std::shared_ptr<clsMessage> rec = modLoadSaveMsg::ReadFullMessage(row.msg->Filename());
+        if (!rec || rec->Filename().empty()) {
+            trap(53);
+            continue;
+        }
+        modAttachments::SaveAttachmentsToStore(*rec);
+    }
+    subs.NormalMouse();
+}
+
+namespace {
+// The focused row's file read headers-only or in full; null (logged) when there is none.
+std::shared_ptr<clsMessage> FocusedRecord(const QTreeView* list, const MessageListModel* model, bool full,
+                                          const ErrorTrap& trap) {
+    const QModelIndex cur = list->currentIndex();
+    if (!cur.isValid() || cur.row() >= model->Count() || !model->RowAt(cur.row()).msg) {
+        trap(91);   // no row has the focus
+        return nullptr;
+    }
+    const std::string file = model->RowAt(cur.row()).msg->Filename();
+    std::shared_ptr<clsMessage> rec = full ? modLoadSaveMsg::ReadFullMessage(file) : modLoadSaveMsg::ReadMessageHeaders(file);
+    if (!rec || rec->Filename().empty()) {
+        trap(53);
+        return nullptr;
+    }
+    return rec;
+}
+}  // namespace
+
+void frmMailer::mnuCreateFilter_Click(bool Local) {
+    ErrorTrap trap(Local ? "mnuCreateLocalFilter_Click" : "mnuCreateFilter_Click", kModule);
+    if (auto rec = FocusedRecord(ListView1, listModel_, false, trap)) modMailSubs::CreateFilterFromMessage(*rec, Local);
+}
+
+void frmMailer::mnuShowSpamSplit_Click() {
+    ErrorTrap trap("mnuShowSpamSplit_Click", kModule);
+    if (auto rec = FocusedRecord(ListView1, listModel_, true, trap)) modMailSubs::ShowBayesBreakdown(*rec);
+}
+
+void frmMailer::mnuBounce_Click() {
+    ErrorTrap trap("mnuBounce_Click", kModule);
+    auto rec = FocusedRecord(ListView1, listModel_, true, trap);
+    if (!rec) return;
+    emit BounceMessage(rec);
+    platform::MsgBox(SharedLang().GetTranslation(
+                         "Selected message has been bounced. If you change your mind, delete the outbound message "
+                         "before you do another 'send/receive mail'"),
+                     platform::vbOKOnly, {}, this);
+}
+
+void frmMailer::mnuSubmitToSpamcop_Click() {
+    ErrorTrap trap("mnuSubmitToSpamcop_Click", kModule);
+    if (auto rec = FocusedRecord(ListView1, listModel_, false, trap)) emit SubmitToSpamcop(rec);
+}
+
+std::function<void(const clsMessage&, const std::string&)> frmMailer::TicketOpener;
+
+void frmMailer::mnuOpenInCMS_Click() {
+    ErrorTrap trap("mnuOpenInCMS_Click", kModule);
+    if (!cPreviewMessage) return;
+    const QTextCursor c = txtMessage->textCursor();
+    const QString text = c.hasSelection() ? c.selectedText().replace(QChar(0x2029), QStringLiteral("\r\n"))
+                                          : txtMessage->toPlainText().replace(QChar('\n'), QStringLiteral("\r\n"));
+    if (!TicketOpener) {
+        SharedLog().AddAction("mnuOpenInCMS_Click: no ticket register in this program");
+        return;
+    }
+    TicketOpener(*cPreviewMessage, platform::ToCp1252(text));
 }

@@ -193,7 +193,15 @@ void frmMain::RescanCachedMail() {
     if (held_.empty()) return;
     // Every record is judged again before the list is rebuilt from them in arrival order.
     if (frmFilters* set = ServerFilterSet())
-        for (const auto& m : held_) set->CheckMessage(*m, true);
+        for (const auto& m : held_) {
+            // The last verdict's marks would otherwise stand beside the new one.
+            m->Suspicious = false;
+            m->setDestFolder({});
+            m->AttachmentsFolder.clear();
+            m->RunThisFile.clear();
+            m->Bayes = 0;
+            set->CheckMessage(*m, true);
+        }
     RedisplayServerMail();
     ShowLargeS();
 }

@@ -185,23 +185,24 @@ TEST_F(Judgement, RulesAfterASuspiciousRuleReadTheMarkedSubject) {
     EXPECT_EQ(scored, 0);
 }
 
-TEST_F(Judgement, JudgingARecordAgainStartsFromNothing) {
-    clsMessage m = Record([](clsMessage& r) { r.setSubject("monthly report pills"); });
-    m.AttachmentsFolder = "/old/";
-    m.RunThisFile = "old.sh";
-    score = 0.8f;
-    set.Filters().push_back(Filter("Reports", {{"Subject:", "cnt", "report"}}, "700", "reports"));
-    set.CheckMessage(m, true);
-    ASSERT_TRUE(m.Suspicious);
-    ASSERT_EQ(m.Tags(), "reports");
+TEST_F(Judgement, JudgingAgainResetsTheVerdictAndKeepsTheRecordsOwnTags) {
+    clsMessage m = Record([](clsMessage& r) {
+        r.setSubject("monthly report");
+        r.setTags("mine");
+    });
+    set.Filters() = {Filter("Blocker", {{"Subject:", "cnt", "report"}}, "100")};
+    set.CheckMessage(m, false);
+    ASSERT_TRUE(m.Deleted());
+    EXPECT_EQ(m.Tags(), "mine") << "a verdict without a tag rule keeps the message's tags";
+
+    // A tag rule replaces the tags; the last verdict's marks are gone.
+    set.Filters() = {Filter("Reports", {{"Subject:", "cnt", "report"}}, "700", "reports")};
+    set.CheckMessage(m, false);
+    EXPECT_EQ(Show(Of(m)), Show(Verdict{frmFilters::kGreen, "", false, false, false, false, false, "", 0, "reports"}));
 
     set.Filters().clear();
-    m.setSubject("hello");
-    score = 0.1f;
-    set.CheckMessage(m, true);
-    EXPECT_EQ(Show(Of(m)), Show(Verdict{frmFilters::kGreen, "Bayes: 0.1", false, false, false, false, false, "", 0.1f}));
-    EXPECT_EQ(m.AttachmentsFolder, "");
-    EXPECT_EQ(m.RunThisFile, "");
+    set.CheckMessage(m, false);
+    EXPECT_EQ(m.Tags(), "reports");
 }
 
 TEST_F(Judgement, LocalSetWithoutTheScoreLeavesBayesZeroAndStillTestsTheSize) {

@@ -86,6 +86,21 @@ struct MailerFixture : ::testing::Test {
         for (int r = 0; r < Rows(); ++r) out.push_back(Cell(r, col));
         return out;
     }
+    // The list position of the row with that subject, or -1.
+    int RowOf(const std::string& subject) {
+        for (int r = 0; r < Rows(); ++r)
+            if (Cell(r, MessageListModel::ColSubject) == subject) return r;
+        return -1;
+    }
+    void Select(std::initializer_list<const char*> subjects) {
+        auto* sel = w->MessageList()->selectionModel();
+        sel->clearSelection();
+        for (const char* s : subjects) {
+            const int r = RowOf(s);
+            ASSERT_GE(r, 0) << s;
+            sel->select(List().index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
+    }
     int NodeOf(const std::string& relative) {
         return w->GetNodeIndexFromFolder(modSubs::MessageStorePath + (relative.empty() ? "" : "/" + relative));
     }

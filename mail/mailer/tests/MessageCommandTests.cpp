@@ -1,34 +1,27 @@
 // Commands on stored messages: replied marks, delete, and moving rows between folders by a drop.
 // Each command changes the files first; rows, caches and tag files follow only a change that took.
 #include <QDropEvent>
+#include <QKeyEvent>
+#include <algorithm>
 #include <QMimeData>
 #include <QTreeWidget>
 
 #include "mail/mailer/tests/MailerTestSupport.h"
 #include "mail/model/clsCache.h"
+#include "mail/model/modMailSubs.h"
 #include "mail/model/clsMessage.h"
 #include "platform/CaseBlindPath.h"
 #include "shared/cSharedFileSubs.h"
 #include "testing/FileFaults.h"
+#include "testing/ScriptedDialogs.h"
+#include "mail/model/modLoadSaveMsg.h"
+#include <QApplication>
+#include <QClipboard>
 
 using namespace mailer_testing;
 
 namespace {
 struct MessageCommands : MailerFixture {
-    int RowOf(const std::string& subject) {
-        for (int r = 0; r < Rows(); ++r)
-            if (Cell(r, MessageListModel::ColSubject) == subject) return r;
-        return -1;
-    }
-    void Select(std::initializer_list<const char*> subjects) {
-        auto* sel = w->MessageList()->selectionModel();
-        sel->clearSelection();
-        for (const char* s : subjects) {
-            const int r = RowOf(s);
-            ASSERT_GE(r, 0) << s;
-            sel->select(List().index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        }
-    }
     // The cached record of a file (by its name, case-blind) in a folder's cache, or null.
     std::shared_ptr<clsMessage> Cached(const std::string& relative, const std::string& name) {
         clsCache* c = w->CacheFor(modSubs::MessageStorePath + "/" + relative);
@@ -53,7 +46,10 @@ struct MessageCommands : MailerFixture {
         QTreeWidgetItem* item = w->Node(NodeOf(relative)).item;
         tree->scrollToItem(item);
         const QPointF at = tree->visualItemRect(item).center();
-        QDropEvent drop(at, Qt::MoveAction | Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        // The platform delivers a drop only where the drag entered first.
+        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(tree->viewport(), &enter);
+        QDropEvent drop(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(tree->viewport(), &drop);
         delete data;
     }
@@ -104,4 +100,219 @@ TEST_F(MessageCommands, ForeignDropsAndRefusedTargetsMoveNothing) {
     DropOn("Sent Items", OwnDrag());
     EXPECT_TRUE(Files("Sent Items").empty());
     EXPECT_EQ(RowOf("mine"), 0);
+}
+
+TEST_F(MessageCommands, DeleteMovesToTheDeletedFolderWithSharedCountersAndReadState) {
+    MakeFolders({"Deleted", "Work"});
+    // Names that clash in the deleted-items folder take the one counter of this key press.
+    Put("Deleted", {.subject = "twin"});
+    WriteFile(modSubs::DeletedPath + "/twin_1.eml", ReadFile(modSubs::DeletedPath + "/twin.eml"));
+    Put("Inbox", {.subject = "twin"});
+    Put("Inbox", {.subject = "news", .read = false});
+    Put("Inbox", {.subject = "stays"});
+    Open();
+    Click("Deleted");   // the deleted folder's cache exists, so moved mail is listed there at once
+    Click("Inbox");
+    ASSERT_EQ(UnreadTag("Inbox"), "1");
+    Select({"twin", "news"});
+    auto* list = w->MessageList();
+    QKeyEvent shiftDel(QEvent::KeyPress, Qt::Key_Delete, Qt::ShiftModifier);
+    QCoreApplication::sendEvent(list, &shiftDel);
+    EXPECT_EQ(Rows(), 3) << "Shift+Delete deletes nothing";
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QCoreApplication::sendEvent(list, &del);
+
+    EXPECT_EQ(Files("Inbox"), std::vector<std::string>{"stays.eml"});
+    EXPECT_EQ(Rows(), 1);
+    EXPECT_EQ(RowOf("stays"), 0);
+    // The unread one is stored read; the clash took counter 2 after 1 was already taken.
+    EXPECT_EQ(Files("Deleted"), (std::vector<std::string>{"news.eml", "twin.eml", "twin_1.eml", "twin_1_2.eml"}));
+    EXPECT_NE(ReadFile(modSubs::DeletedPath + "/news.eml").find("X-Message-Read: 1"), std::string::npos);
+    EXPECT_EQ(modMailSubs::ReadUnreadTag(modSubs::MessageStorePath + "/Inbox"), 0);
+    EXPECT_FALSE(Cached("Inbox", "twin.eml"));
+    EXPECT_FALSE(Cached("Inbox", "news.eml"));
+    ASSERT_TRUE(Cached("Deleted", "news.eml"));
+    EXPECT_TRUE(Cached("Deleted", "news.eml")->Read());
+    EXPECT_TRUE(Cached("Deleted", "twin_1_2.eml"));
+}
+
+TEST_F(MessageCommands, DeleteErasesOnlyInsideTheDeletedItemsFolderItself) {
+    // A folder of the same name elsewhere keeps its mail: its messages move to the real one.
+    MakeFolders({"Deleted", "Work/deleted"});
+    Put("Deleted", {.subject = "gone"});
+    Put("Work/deleted", {.subject = "kept"});
+    Open();
+    Click("Work/deleted");
+    Select({"kept"});
+    w->DeleteSelectedMessages();
+    EXPECT_TRUE(Files("Work/deleted").empty());
+    EXPECT_EQ(Files("Deleted"), (std::vector<std::string>{"gone.eml", "kept.eml"}));
+
+    Click("Deleted");
+    Select({"gone"});
+    w->DeleteSelectedMessages();
+    EXPECT_EQ(Files("Deleted"), std::vector<std::string>{"kept.eml"});
+    EXPECT_EQ(Rows(), 1);
+    EXPECT_FALSE(Cached("Deleted", "gone.eml"));
+}
+
+TEST_F(MessageCommands, DropOfOwnRowsMovesFilesThenCachesTagsAndRows) {
+    MakeFolders({"Work"});
+    Put("Inbox", {.subject = "fresh", .read = false});
+    Put("Inbox", {.subject = "old"});
+    Put("Inbox", {.subject = "left"});
+    Put("Work", {.subject = "there"});
+    Open();
+    Click("Work");    // the target's cache exists: moved mail is listed there at once
+    Click("Inbox");
+    ASSERT_EQ(UnreadTag("Inbox"), "1");
+    Select({"fresh", "old"});
+    DropOn("Work", OwnDrag());
+
+    const std::vector<std::string> work = Files("Work");
+    ASSERT_EQ(work.size(), 3u);
+    // An unread message keeps its upper-case name; a read one stays lower case.
+    EXPECT_EQ(std::count_if(work.begin(), work.end(), [](const std::string& f) { return f.rfind("FRESH", 0) == 0; }), 1);
+    EXPECT_EQ(std::count_if(work.begin(), work.end(), [](const std::string& f) { return f.rfind("old", 0) == 0; }), 1);
+    EXPECT_EQ(Files("Inbox"), std::vector<std::string>{"left.eml"});
+    EXPECT_EQ(Rows(), 1);
+    EXPECT_EQ(modMailSubs::ReadUnreadTag(modSubs::MessageStorePath + "/Inbox"), 0);
+    EXPECT_EQ(UnreadTag("Work"), "1");
+    EXPECT_FALSE(Cached("Inbox", "FRESH.EML"));
+    clsCache* target = w->CacheFor(modSubs::MessageStorePath + "/Work");
+    ASSERT_TRUE(target);
+    EXPECT_EQ(target->Count(), 3);
+    Click("Work");
+    EXPECT_EQ(Rows(), 3);
+}
+
+TEST_F(MessageCommands, FailedMoveChangesNothingAndIsLogged) {
+    MakeFolders({"Work"});
+    Put("Inbox", {.subject = "stuck", .read = false});
+    Open();
+    Click("Work");
+    Click("Inbox");
+    Select({"stuck"});
+    {
+        testing_support::FileFaults faults;
+        faults.fail(platform::FileOp::Rename, "/Inbox/", EACCES);
+        DropOn("Work", OwnDrag());
+    }
+    EXPECT_EQ(Files("Inbox"), std::vector<std::string>{"STUCK.EML"});
+    EXPECT_TRUE(Files("Work").empty());
+    EXPECT_EQ(RowOf("stuck"), 0);
+    EXPECT_TRUE(Cached("Inbox", "STUCK.EML"));
+    EXPECT_EQ(w->CacheFor(modSubs::MessageStorePath + "/Work")->Count(), 0);
+    EXPECT_EQ(UnreadTag("Inbox"), "1");
+    EXPECT_EQ(modMailSubs::ReadUnreadTag(modSubs::MessageStorePath + "/Work"), 0);
+    EXPECT_NE(log.Text().find("could not move"), std::string::npos);
+}
+
+TEST_F(MessageCommands, SetTagsWritesFileThenCacheAndCancelKeepsThem) {
+    Put("Inbox", {.subject = "tagged", .tags = "work"});
+    Open();
+    Select({"tagged"});
+    testing_support::ScriptedDialogs dialogs;
+    const std::string path = modSubs::InboxPath + "/tagged.eml";
+    const std::string before = ReadFile(path);
+
+    dialogs.cancel(platform::kInputBox);
+    w->ChangeSelectedMsgTags();
+    dialogs.answerInputBox("work");   // the same text: no write
+    w->ChangeSelectedMsgTags();
+    EXPECT_EQ(ReadFile(path), before);
+    ASSERT_EQ(dialogs.asked().size(), 2u);
+    EXPECT_EQ(dialogs.asked()[0].prompt, "Specify tags (comma separated)");
+    EXPECT_EQ(dialogs.asked()[0].title, "Edit message tags");
+    EXPECT_EQ(dialogs.asked()[0].defaultText, "work");
+
+    dialogs.answerInputBox("home,urgent");
+    w->ChangeSelectedMsgTags();
+    EXPECT_NE(ReadFile(path).find("X-Message-Tags: home,urgent"), std::string::npos);
+    EXPECT_EQ(Cached("Inbox", "tagged.eml")->Tags(), "home,urgent");
+
+    dialogs.answerInputBox("");   // an empty answer clears them
+    w->ChangeSelectedMsgTags();
+    EXPECT_EQ(modLoadSaveMsg::ReadMessageHeaders(path)->Tags(), "");
+    EXPECT_EQ(Cached("Inbox", "tagged.eml")->Tags(), "");
+}
+
+TEST_F(MessageCommands, AddTagsSkipsMessagesHoldingAnyOfThem) {
+    Put("Inbox", {.subject = "bare"});
+    Put("Inbox", {.subject = "homely", .tags = "homework"});
+    Put("Inbox", {.subject = "alpha", .tags = "alpha"});
+    Open();
+    testing_support::ScriptedDialogs dialogs;
+    struct Case {
+        const char* subject;
+        const char* added;
+        const char* expected;
+    } cases[] = {
+        {"bare", "urgent", "urgent"},           // no leading comma
+        {"homely", "work", "homework"},         // "work" occurs inside "homework"
+        {"alpha", "alpha,beta", "alpha"},       // one item present: nothing added
+        {"bare", "later", "urgent,later"},
+    };
+    for (const Case& c : cases) {
+        Select({c.subject});
+        dialogs.answerInputBox(c.added);
+        w->AddTagsToSelectedMsgs();
+        const auto rec = modLoadSaveMsg::ReadMessageHeaders(modSubs::InboxPath + "/" + c.subject + ".eml");
+        EXPECT_EQ(rec->Tags(), c.expected) << c.subject << " + " << c.added;
+        EXPECT_EQ(Cached("Inbox", std::string(c.subject) + ".eml")->Tags(), c.expected) << c.subject;
+    }
+    const std::string untouched = ReadFile(modSubs::InboxPath + "/bare.eml");
+    Select({"bare"});
+    dialogs.cancel(platform::kInputBox);
+    w->AddTagsToSelectedMsgs();
+    EXPECT_EQ(ReadFile(modSubs::InboxPath + "/bare.eml"), untouched);
+}
+
+TEST_F(MessageCommands, JunkMarkingTrainsOnHeaderRecordsAndChangesNoFile) {
+    Put("Inbox", {.subject = "spam1"});
+    Put("Inbox", {.subject = "spam2", .read = false, .received = "2025-12-02 09:00:00"});
+    Open();
+    Select({"spam1", "spam2"});
+    std::vector<std::string> trained;
+    bool asJunk = false;
+    w->JunkTrainer = [&](std::vector<std::shared_ptr<clsMessage>>& records, bool junk) {
+        for (auto& r : records) trained.push_back(r->Subject());
+        asJunk = junk;
+    };
+    const std::vector<std::string> before = Files("Inbox");
+    w->MarkSelectedAsJunkOrNot(true);
+    EXPECT_EQ(trained, (std::vector<std::string>{"spam1", "spam2"}));
+    EXPECT_TRUE(asJunk);
+    EXPECT_EQ(Files("Inbox"), before);
+    EXPECT_EQ(Rows(), 2);
+}
+
+TEST_F(MessageCommands, ViewSourceHandsTheFileAsOneArgument) {
+    // A name a shell would read as two words and a command.
+    Put("Inbox", {.subject = "a; rm -rf x"});
+    Open();
+    Select({"a; rm -rf x"});
+    w->MessageList()->setCurrentIndex(List().index(RowOf("a; rm -rf x"), 0));
+    std::vector<std::string> args;
+    w->StartViewer = [&](const std::string&, const std::vector<std::string>& a) {
+        args = a;
+        return true;
+    };
+    w->mnuViewSource_Click();
+    ASSERT_EQ(args.size(), 1u);
+    EXPECT_EQ(cSharedFileSubs::FileOnly(args[0]), "a; rm -rf x.eml");
+}
+
+TEST_F(MessageCommands, CopyAddressTakesSenderOrFrom) {
+    Put("Inbox", {.subject = "one", .from = "Ann <Ann@Example.org>"});
+    Open();
+    w->PreviewSender = "";
+    w->PreviewFrom = "Ann <Ann@Example.org>";
+    w->mnuCopySender_Click(0);
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "ann@example.org");
+    w->PreviewSender = "List <list@lists.example>";
+    w->mnuCopySender_Click(0);
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "list@lists.example");
+    w->mnuCopySender_Click(1);
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "ann@example.org");
 }

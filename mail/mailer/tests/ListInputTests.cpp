@@ -1,0 +1,134 @@
+// The message list answering the user: its context menu's captions and entries, the navigation
+// keys, rows dragged out as files, and the preview's duplicate of a selected text.
+#include <QAction>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QUrl>
+
+#include "mail/mailer/tests/MailerTestSupport.h"
+#include "mail/model/clsCache.h"
+#include "mail/model/clsMessage.h"
+
+using namespace mailer_testing;
+
+namespace {
+struct ListInput : MailerFixture {
+    QAction* Entry(const char* name) { return w->ListMenu()->findChild<QAction*>(name); }
+    std::string Text(const char* name) { return Entry(name)->text().toStdString(); }
+    bool Shown(const char* name) { return Entry(name)->isVisible(); }
+    void Key(int key) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier), release(QEvent::KeyRelease, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(w->MessageList(), &press);
+        QCoreApplication::sendEvent(w->MessageList(), &release);
+    }
+    std::string Previewed() { return w->cPreviewMessage ? w->cPreviewMessage->Subject() : std::string(); }
+};
+}  // namespace
+
+TEST_F(ListInput, RightClickCaptionsFollowTheMessagesAddresses) {
+    Put("Inbox", {.subject = "plain", .from = "Ann <ann@example.org>"});
+    Put("Inbox", {.subject = "several", .received = "2025-12-02 09:00:00", .to = "bob@example.net, cy@example.net"});
+    Put("Inbox", {.subject = "relayed", .received = "2025-12-03 09:00:00", .from = "Ann <ann@example.org>",
+                  .body = "x\r\n"});
+    // A distinct Sender header: a second entry of each kind.
+    WriteFile(modSubs::InboxPath + "/relayed.eml",
+              "Sender: List <list@lists.example>\r\n" + ReadFile(modSubs::InboxPath + "/relayed.eml"));
+    Open();
+
+    w->ListView1_RightClick(RowOf("plain"));
+    ASSERT_EQ(menusShown.back(), "mnuRightClick");
+    EXPECT_EQ(Previewed(), "plain");
+    EXPECT_EQ(Text("mnuReplyToSender"), "Reply to ann@example.org");
+    EXPECT_EQ(Text("mnuAddToContacts0"), "Add ann@example.org to Contacts");
+    EXPECT_EQ(Text("mnuCopySender0"), "Copy ann@example.org to Clipboard");
+    EXPECT_EQ(Text("mnuBounce"), "Bounce message to <ann@example.org>");
+    for (const char* second : {"mnuReply", "mnuAddToContacts1", "mnuCopySender1"}) EXPECT_FALSE(Shown(second)) << second;
+    EXPECT_FALSE(Shown("mnuReplyToAll"));
+    EXPECT_FALSE(Shown("mnuSaveAllAttach"));
+
+    w->ListView1_RightClick(RowOf("relayed"));
+    EXPECT_EQ(Previewed(), "relayed");
+    EXPECT_EQ(Text("mnuReply"), "Reply to list@lists.example");
+    EXPECT_EQ(Text("mnuReplyToSender"), "Reply to ann@example.org");
+    EXPECT_EQ(Text("mnuAddToContacts1"), "Add ann@example.org to Contacts");
+    for (const char* second : {"mnuReply", "mnuAddToContacts1", "mnuCopySender1"}) EXPECT_TRUE(Shown(second)) << second;
+
+    w->ListView1_RightClick(RowOf("several"));
+    EXPECT_TRUE(Shown("mnuReplyToAll"));
+    // The clicked row is the one the commands act on.
+    EXPECT_EQ(w->SelectedRows(), std::vector<int>{RowOf("several")});
+}
+
+TEST_F(ListInput, NavigationKeysPreviewTheRowReachedAndStopAtTheEnds) {
+    Put("Inbox", {.subject = "a", .received = "2025-12-01 09:00:00"});
+    Put("Inbox", {.subject = "b", .received = "2025-12-02 09:00:00"});
+    Put("Inbox", {.subject = "c", .received = "2025-12-03 09:00:00"});
+    Open();
+    ASSERT_EQ(Previewed(), "c");   // the listing previews the newest
+    Key(Qt::Key_Down);
+    EXPECT_EQ(Previewed(), "c");
+    Key(Qt::Key_Up);
+    EXPECT_EQ(Previewed(), "b");
+    Key(Qt::Key_Home);
+    EXPECT_EQ(Previewed(), "a");
+    EXPECT_EQ(w->SelectedRows(), std::vector<int>{0});
+    Key(Qt::Key_End);
+    EXPECT_EQ(Previewed(), "c");
+}
+
+TEST_F(ListInput, RowsLeaveAsFilePathsLastRowFirst) {
+    Put("Inbox", {.subject = "a", .received = "2025-12-01 09:00:00"});
+    Put("Inbox", {.subject = "b", .read = false, .received = "2025-12-02 09:00:00"});
+    Put("Inbox", {.subject = "c", .received = "2025-12-03 09:00:00"});
+    Open();
+    Select({"a", "b", "c"});
+    std::unique_ptr<QMimeData> data(List().mimeData({List().index(0, 0), List().index(1, 0), List().index(2, 0)}));
+    std::vector<std::string> files;
+    for (const QUrl& u : data->urls()) files.push_back(QFileInfo(u.toLocalFile()).fileName().toStdString());
+    EXPECT_EQ(files, (std::vector<std::string>{"c.eml", "B.EML", "a.eml"}));
+    EXPECT_TRUE(data->hasFormat(frmMailer::kMessageDragType));
+    EXPECT_EQ(List().supportedDragActions(), Qt::CopyAction);
+}
+
+TEST_F(ListInput, DuplicateOfSelectedTextIsANewMessageBesideTheShownOne) {
+    Put("Inbox", {.subject = "source", .read = false, .body = "First line.\r\nSecond line.\r\n"});
+    Put("Inbox", {.subject = "PART: done", .received = "2025-12-02 09:00:00"});
+    Open();
+    Select({"source"});
+    w->MessageList()->setCurrentIndex(List().index(RowOf("source"), 0));
+    w->MessageList()->selectionModel()->select(List().index(RowOf("source"), 0),
+                                               QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    w->MessagePreview();
+    ASSERT_EQ(Previewed(), "source");
+    QTextEdit* text = w->PreviewText();
+
+    w->mnuDupeEmail_Click();   // nothing selected: nothing made
+    EXPECT_EQ(Names(modSubs::InboxPath).size(), 3u);   // two messages and the tag file
+
+    const int at = text->toPlainText().indexOf("Second");
+    ASSERT_GE(at, 0);
+    QTextCursor c(text->document());
+    c.setPosition(at);
+    c.setPosition(at + 11, QTextCursor::KeepAnchor);
+    text->setTextCursor(c);
+    // The focus moving to another row does not change where the duplicate's text comes from.
+    w->MessageList()->setCurrentIndex(List().index(RowOf("PART: done"), 0));
+    w->mnuDupeEmail_Click();
+    w->mnuDupeEmail_Click();
+
+    std::vector<std::string> dupes;
+    for (const std::string& n : Names(modSubs::InboxPath))
+        if (n.rfind("DUPEMSG", 0) == 0) dupes.push_back(n);
+    ASSERT_EQ(dupes.size(), 2u) << "two duplicates in one second get two names";
+    const std::string saved = ReadFile(modSubs::InboxPath + "/" + dupes[0]);
+    EXPECT_NE(saved.find("Subject: source\r\n"), std::string::npos);
+    EXPECT_NE(saved.find("\r\n\r\nSecond line"), std::string::npos);
+    EXPECT_EQ(saved.find("First line"), std::string::npos);
+    EXPECT_GE(RowOf("PART: source"), 0);
+    const std::vector<std::string> subjects = Column(MessageListModel::ColSubject);
+    EXPECT_EQ(std::count(subjects.begin(), subjects.end(), std::string("PART: source")), 2);
+    EXPECT_EQ(w->CacheFor(modSubs::InboxPath)->Count(), 4);
+}
