@@ -331,6 +331,9 @@ public:
     // cleaning scan has deleted headers); rows without a key are passed over.
     void MarkSelectedAsJunkOrNot(bool AsJunk);
     void fMailer_MarkServerMail(bool AsJunk, const std::vector<std::string>& keys);
+    void fMailer_BlockOrUnblockRecip(bool Unblock, const std::vector<std::string>& keys);
+    // Selects exactly the rows with these keys (case-blind); keys of no row select nothing.
+    void SelectServerRowsByKey(const std::vector<std::string>& keys);
     void ReinforceUsingVisible();
     void BlockOrUnblockSender(bool Unblock);
     void BlockOrUnblockDomain(bool Unblock);

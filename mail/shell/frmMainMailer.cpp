@@ -137,6 +137,17 @@ void frmMain::ConnectMailerEvents() {
     connect(m, &frmMailer::ScanDelSpecific, this, [this](int account) {
         if (!Checking) StartRun(true, true, account, false, false);
     });
+    connect(m, &frmMailer::ShowZorbel, this, [this] { StartZorbel(); });
+    connect(m, &frmMailer::ReadServerMessage, this, [this](const std::string& key) {
+        SelectedRowKey = key;
+        ReadMessageFromServer();
+    });
+    connect(m, &frmMailer::BounceMessage, this, [this](const std::shared_ptr<clsMessage>& message) {
+        if (message) SpoolBounceReport(*message);
+    });
+    connect(m, &frmMailer::MarkServerMail, this, &frmMain::fMailer_MarkServerMail);
+    connect(m, &frmMailer::BlockOrUnblockRecip, this, &frmMain::fMailer_BlockOrUnblockRecip);
+    // The request to report a message to an outside spam service has no answer here.
 }
 
 void frmMain::ShowMailerStatus(const std::string& text) {
@@ -164,6 +175,7 @@ void frmMain::SwitchToMailer() {
     keys::Set(*mainSettings_, keys::MainWindowState, StateNumber(this));
     hide();
     if (IsMailerLoaded()) {
+        fMailer->ShowEvents(LastEventsText);
         // The mailer's server list is a copy of this one, rows and colours alike.
         QTreeWidget* copy = fMailer->ServerMailList();
         copy->clear();

@@ -2,6 +2,7 @@
 // blocking and ignoring their senders and recipients, fetching one message from its server, bouncing,
 // and opening the filter editor on a row. Every change to the lists or the word tables ends with a
 // rebuild of the list, so the rows show the new verdicts.
+#include <unordered_set>
 #include <QAction>
 #include <QMenu>
 #include <QTreeWidget>
@@ -170,23 +171,27 @@ void frmMain::MarkSelectedAsJunkOrNot(bool AsJunk) {
     RescanCachedMail();
 }
 
+void frmMain::SelectServerRowsByKey(const std::vector<std::string>& keys) {
+    Busy busy;
+    std::unordered_set<std::string> wanted;
+    for (const std::string& k : keys) wanted.insert(mail_text::Lower(k));
+    ListServerMail->clearSelection();
+    for (int i = 0; i < ListServerMail->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = ListServerMail->topLevelItem(i);
+        const std::string key = mail_text::Lower(RowKey(row));
+        if (!key.empty() && wanted.count(key)) row->setSelected(true);
+    }
+}
+
 void frmMain::fMailer_MarkServerMail(bool AsJunk, const std::vector<std::string>& keys) {
     ErrorTrap trap("fMailer_MarkServerMail", kModule);
-    {
-        Busy busy;
-        ListServerMail->clearSelection();
-        for (int i = 0; i < ListServerMail->topLevelItemCount(); ++i) {
-            QTreeWidgetItem* row = ListServerMail->topLevelItem(i);
-            const std::string key = mail_text::Lower(RowKey(row));
-            if (key.empty()) continue;
-            for (const std::string& k : keys)
-                if (mail_text::Lower(k) == key) {
-                    row->setSelected(true);
-                    break;
-                }
-        }
-    }
+    SelectServerRowsByKey(keys);
     MarkSelectedAsJunkOrNot(AsJunk);
+}
+
+void frmMain::fMailer_BlockOrUnblockRecip(bool Unblock, const std::vector<std::string>& keys) {
+    SelectServerRowsByKey(keys);
+    BlockOrUnblockRecip(Unblock);
 }
 
 void frmMain::ReinforceUsingVisible() {

@@ -3,6 +3,7 @@
 // the mailer what happened, and scans, downloads and uploads started from the mailer reach real
 // servers on loopback.
 #include <QAction>
+#include <QPushButton>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -16,7 +17,11 @@
 #include "mail/mailer/frmMailer.h"
 #include "mail/model/clsMessage.h"
 #include "mail/model/modSubs.h"
+#include "mail/settings/frmSettings.h"
+#include "platform/ZorbelComponent.h"
 #include "mail/shell/tests/ShellTestSupport.h"
+#include "shared/cSharedDateSubs.h"
+#include "testing/ModalSteps.h"
 #include "mail/transport/frmSendMailWrapperNew.h"
 #include "testing/Pop3Peer.h"
 #include "testing/SmtpPeer.h"
@@ -72,8 +77,8 @@ struct Recorded {
     }
 };
 
-std::string Mail(const std::string& subject, const std::string& id) {
-    return "From: Ann <ann@example.org>\r\nTo: me@example.test\r\nSubject: " + subject + "\r\nMessage-ID: <" + id +
+std::string Mail(const std::string& subject, const std::string& id, const std::string& to = "me@example.test") {
+    return "From: Ann <ann@example.org>\r\nTo: " + to + "\r\nSubject: " + subject + "\r\nMessage-ID: <" + id +
            ">\r\nDate: Sat, 12 Dec 2026 10:00:00 +0000\r\n\r\nHello\r\n";
 }
 
@@ -179,6 +184,32 @@ TEST(MailerEvents, ProgressReachesOnlyAVisibleMailerWhileEndsReachALoadedOne) {
     EXPECT_EQ(m.StatusPanelText(2), "Upload Failed");
 }
 
+TEST(MailerEvents, SettingsRemindersAndTheEventsListAreAnswered) {
+    Recorded t;
+    bool settingsShown = false;
+    testing_support::WhenWindowShown<frmSettings>([&](frmSettings& w) {
+        settingsShown = true;
+        w.cmdCancel->click();
+    }, 5000);
+    t.Trigger("settings");
+    EXPECT_TRUE(settingsShown);
+
+    // The reminder window, or the word that reminders are not available.
+    const size_t asked = t.f.dialogs.asked().size();
+    t.Trigger("zorbel");
+    EXPECT_TRUE(t.f.dialogs.asked().size() > asked || (t.main->Zorbel && t.main->Zorbel->SettingsInitialised()));
+
+    // The component's list of events reaches the loaded mailer at once and at every switch.
+    const std::string today = SharedDates().ShortDateText(QDate(2026, 12, 13));
+    t.main->Zorbel_AllEvents("0000," + today + ",Dentist\r\n");
+    ASSERT_EQ(t.Mailer().EventsList()->topLevelItemCount(), 1);
+    EXPECT_EQ(t.Mailer().EventsList()->topLevelItem(0)->text(1), "Dentist");
+    t.Mailer().hide();
+    t.main->LastEventsText = "0001," + today + ",Call Ann\r\n0002," + today + ",Write\r\n";
+    t.main->SwitchToMailer();
+    EXPECT_EQ(t.Mailer().EventsList()->topLevelItemCount(), 2);
+}
+
 TEST(MailerEvents, QuitFromTheMailerRunsTheShutDown) {
     Recorded t;
     t.Trigger("quit");
@@ -241,4 +272,70 @@ TEST(MailerEvents, ScanDownloadAndUploadFromTheMailerAgainstLoopbackServers) {
     RunUntil([&] { return !main.Sending; }, 20000);
     EXPECT_EQ(smtp.Messages().size(), 1u);
     EXPECT_EQ(main.PanelText(2), "No mail sent");
+}
+
+// Server-list requests name rows by their keys: blocking a recipient from the mailer acts on exactly
+// the scanner rows with those keys, whatever was selected there before; reading and bouncing a
+// listed message reach the scanner's own commands.
+TEST(MailerEvents, ServerListRequestsActOnTheScannerRowsWithTheirKeys) {
+    ShellFolder f;
+    ::chmod(f.dir.path().c_str(), 0755);
+    testing_support::Pop3Peer pop(f.dir.path() + "/pop", {"127.0.25.3", "alice", "secret"});
+    pop.Seed({Mail("Lunch", "a1@example.org"), Mail("Report", "b2@example.org", "other@example.test")});
+    ASSERT_TRUE(pop.Start()) << pop.StartError();
+    f.Settings("Corvex.ini", {"SERVER0,127.0.25.3", "UNAME0,alice", "PWD0,secret", "TITLE0,Home",
+                              "REPLYADDRESS0,me@example.test", "MailTimeout,20"});
+    frmMain& main = f.Start();
+    main.SwitchToMailer();
+    frmMailer& m = *main.fMailer;
+    main.LastRunEndText.clear();
+    m.StartScan();
+    ASSERT_TRUE(RunUntil([&] { return !main.Checking && !main.LastRunEndText.empty(); }, 60000)) << pop.Log();
+    auto status = [&](const char* subject) {
+        for (int i = 0; i < main.ListServerMail->topLevelItemCount(); ++i)
+            if (main.ListServerMail->topLevelItem(i)->text(3) == subject)
+                return main.ListServerMail->topLevelItem(i)->text(0).toStdString();
+        return std::string("(none)");
+    };
+    auto select = [](QTreeWidget* list, const char* subject) {
+        list->clearSelection();
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            if (list->topLevelItem(i)->text(3) == subject) {
+                list->topLevelItem(i)->setSelected(true);
+                list->setCurrentItem(list->topLevelItem(i));
+            }
+    };
+    ASSERT_EQ(status("Lunch"), "PASS");
+    ASSERT_EQ(status("Report"), "PASS");
+
+    // Keys of no row block nothing, even with a row selected in the scanner list.
+    select(main.ListServerMail, "Lunch");
+    emit m.BlockOrUnblockRecip(false, {"gone@example.org"});
+    EXPECT_EQ(status("Lunch"), "PASS");
+
+    select(main.ListServerMail, "Lunch");
+    select(m.ServerMailList(), "Report");
+    m.findChild<QAction*>("mnuBlockRecip")->trigger();
+    EXPECT_EQ(status("Report"), "BLOCK");
+    EXPECT_EQ(status("Lunch"), "PASS");
+    // The mailer's copy follows the rebuilt list.
+    EXPECT_EQ(Subjects(m.ServerMailList()).size(), 2u);
+    select(m.ServerMailList(), "Report");
+    m.findChild<QAction*>("mnuUnblockRecip")->trigger();
+    EXPECT_EQ(status("Report"), "PASS");
+
+    // Reading while the POP3 client is busy is refused, for the row the mailer named.
+    main.Checking = true;
+    select(m.ServerMailList(), "Lunch");
+    m.findChild<QAction*>("mnuReadServer")->trigger();
+    main.Checking = false;
+    EXPECT_EQ(main.SelectedRowKey, "<a1@example.org>");
+    EXPECT_EQ(main.PanelText(1), "BUSY: Cannot open message");
+
+    // A bounce queues a report in the outbox.
+    const auto outbox = [] { return QDir(QString::fromStdString(modSubs::OutboxPath)).entryList(QDir::Files).size(); };
+    const auto before = outbox();
+    ASSERT_TRUE(main.HeldHeader("<a1@example.org>"));
+    emit m.BounceMessage(main.HeldHeader("<a1@example.org>"));
+    EXPECT_EQ(outbox(), before + 1);
 }
