@@ -1,6 +1,7 @@
 // The support-ticket store and its windows: a message becomes a ticket, its owner is acknowledged
 // through the outbox and a real SMTP server, the ticket is re-edited from the list with every field
 // kept, and its published page shows mail text as text.
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -13,6 +14,7 @@
 
 #include "EditorTestSupport.h"
 #include "mail/editor/clsCMSTicket.h"
+#include "mail/editor/frmEmail.h"
 #include "mail/editor/frmCMSSettings.h"
 #include "mail/editor/frmCMSTicket.h"
 #include "mail/editor/frmCMSTicketList.h"
@@ -323,6 +325,34 @@ TEST(TicketEditor, DetailsMenuFillsVersionOrDescriptionFromTheSelection) {
     details->setTextCursor(c);
     Child<QAction>(e, "mnuInsertDesc")->trigger();
     EXPECT_EQ(Text(Child<QLineEdit>(e, "txtSubject")), "");
+}
+
+TEST(TicketStore, MessageWindowTurnsItsMessageOrItsSelectionIntoANewTicket) {
+    TicketProgram p;
+    keys::Set(p.main, keys::CMSMODE, Variant(true));
+    modCMS::CMSSettings().StoreSetting("LastTicket", Variant(20L));
+    ASSERT_TRUE(modCMS::SaveCMSSettings());
+    const std::string file = p.folder.write(
+        "Messages/Inbox/help (101010-261207).eml",
+        "From: Kim Lee <kim@x.example>\r\nTo: desk@corvex.example\r\nSubject: Cannot print\r\n"
+        "Date: Mon, 7 Dec 2026 09:00:00 +0000\r\nMessage-ID: <h1@x.example>\r\nX-Message-Read: 1\r\n\r\n"
+        "Version 3.1 prints blank pages.\r\n");
+    frmEmail* w = modEmail::OpenMessageFile(file);
+    ASSERT_NE(w, nullptr);
+    editor_testing::WhenShown<frmCMSTicket>([](frmCMSTicket& e) {
+        EXPECT_EQ(Child<QLabel>(e, "lblTicket")->text(), QStringLiteral("21"));
+        EXPECT_EQ(Text(Child<QLineEdit>(e, "txtFrom")), "Kim Lee");
+        EXPECT_EQ(Text(Child<QLineEdit>(e, "txtEmail")), "kim@x.example");
+        EXPECT_EQ(Text(Child<QLineEdit>(e, "txtSubject")), "Cannot print");
+        EXPECT_EQ(Text(Child<QLineEdit>(e, "txtDate")), "Mon, 7 Dec 2026 09:00:00 +0000");
+        EXPECT_NE(Child<QTextEdit>(e, "TB1")->toPlainText().indexOf(QStringLiteral("prints blank pages")), -1);
+        Child<QPushButton>(e, "cmdSaveAndExit")->click();
+    });
+    p.dialogs.answerMsgBox(platform::vbNo);
+    w->findChild<QAction*>("cms")->trigger();
+    EXPECT_EQ(TempFolder::read(p.Cms("Tickets.txt")), "ticket_21.txt\r\n");
+    EXPECT_EQ(TempFolder::read(p.Cms("Desc/desc_21.txt")), "Version 3.1 prints blank pages.");
+    w->close();
 }
 
 // Pictures of the two main ticket windows for a look by eye: written only when CORVEX_SHOT_DIR names
