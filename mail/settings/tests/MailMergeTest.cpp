@@ -4,7 +4,11 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <map>
 #include <string>
 
@@ -12,6 +16,7 @@
 #include "mail/model/clsMessage.h"
 #include "mail/model/modMailSubs.h"
 #include "mail/model/modSubs.h"
+#include "mail/settings/frmExport.h"
 #include "mail/settings/frmMailMerge.h"
 #include "mail/transport/frmSendMailWrapperNew.h"
 #include "platform/Dialogs.h"
@@ -155,6 +160,30 @@ TEST_F(MergeFixture, WholeRunAsksBeforeMergingWithoutASubject) {
             EXPECT_TRUE(Has(Outbox().begin()->second, "Hi Al"));
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MergeFixture, ExportDialogEnablesItsChoicesAndExportDoesNothing) {
+    frmExport d;
+    EXPECT_EQ(d.windowTitle().toStdString(), "Export Mail");
+    d.optThisFolder->setChecked(true);
+    EXPECT_FALSE(d.cmbParents->isEnabled() || d.chkRecursive->isEnabled());
+    d.optAllFolders->setChecked(true);
+    EXPECT_TRUE(d.cmbParents->isEnabled() && d.chkRecursive->isEnabled());
+    EXPECT_FALSE(d.lblMailDate->isEnabled());
+    d.optNewerThan->setChecked(true);
+    EXPECT_TRUE(d.lblMailDate->isEnabled());
+    d.optAllMail->setChecked(true);
+    EXPECT_FALSE(d.lblMailDate->isEnabled());
+    d.show();
+    d.cmdExport->click();
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_TRUE(platform::dialogs::Asked().empty());
+    d.cmdExit->click();
+    EXPECT_FALSE(d.isVisible());
 }
 
 }  // namespace
