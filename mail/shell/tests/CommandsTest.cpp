@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QTimer>
@@ -14,7 +15,9 @@
 #include <QTreeWidget>
 #include <tuple>
 
+#include "mail/editor/frmCMSTicketList.h"
 #include "mail/filters/frmBayesFilter.h"
+#include "mail/filters/frmConfirmMarkAs.h"
 #include "mail/filters/frmFiltersEditor.h"
 #include "mail/mailer/frmMailer.h"
 #include "mail/model/clsMessage.h"
@@ -539,4 +542,67 @@ TEST_F(Commands, TheTrainingWindowComesWithItsHintFromEitherWindow) {
     ASSERT_EQ(shown.size(), 2u);
     for (const std::string& text : shown) EXPECT_EQ(text.rfind("This form allows you to train your filters", 0), 0u);
     main.Classifier()->hide();
+}
+
+TEST_F(Commands, ReinforceAsksFirstThenTrainsTheListedHeadersAndTheBreakdownShowsTheirScores) {
+    frmMain& main = StartWithAccount5();
+    frmBayesFilter& words = *main.Classifier();
+    // Subjects long enough that a score is taken from the most telling words, with a breakdown.
+    const std::string junkWords = " cheap pills offer winner casino bonus prize free credit loan deal now";
+    const std::string goodWords = " meeting notes project agenda review minutes budget plan team draft report";
+    int n = 0;
+    for (const char* tag : {"junk", "junk", "good", "good"}) {
+        const bool junk = std::string(tag) == "junk";
+        auto m = Header(tag + std::to_string(++n), 0.1f);
+        m->setSubject(tag + std::to_string(n) + (junk ? junkWords : goodWords));
+        m->setColour(junk ? 0x0000FF : 0x008000);   // red is junk to the reinforcement, green good
+        main.fGetMail_HeaderReceived(m);
+    }
+    QAction* reinforce = nullptr;
+    for (QAction* a : MenuOf(main, "filters")->actions())
+        if (a->property("Key").toString() == "reinforce") reinforce = a;
+    ASSERT_NE(reinforce, nullptr);
+    const long bad0 = words.BadHash().NumberMails, good0 = words.GoodHash().NumberMails;
+
+    f.dialogs.answerMsgBox(platform::vbNo);
+    reinforce->trigger();
+    EXPECT_EQ(words.BadHash().NumberMails, bad0);
+    EXPECT_EQ(f.dialogs.prompts(), std::vector<std::string>{"This will allocate all orange messages to 'spam', and all "
+                                                            "green messages to 'good'. Check them carefully first! Are "
+                                                            "you sure?"});
+
+    f.dialogs.answerMsgBox(platform::vbYes);
+    int confirmations = 0;
+    std::function<void(frmConfirmMarkAs&)> confirm = [&](frmConfirmMarkAs& w) {
+        w.findChild<QPushButton*>("cmdYes")->click();
+        if (++confirmations < 2) WhenShown<frmConfirmMarkAs>(confirm);
+    };
+    WhenShown<frmConfirmMarkAs>(confirm);
+    reinforce->trigger();
+    EXPECT_EQ(confirmations, 2);
+    EXPECT_EQ(words.BadHash().NumberMails, bad0 + 2);
+    EXPECT_EQ(words.GoodHash().NumberMails, good0 + 2);
+
+    // The row menu's breakdown scores the held header of the row clicked last with the new tables.
+    main.SelectedRowKey = main.HeldHeaders()[0]->MessageID();
+    std::vector<std::string> lines;
+    testing_support::WhenTopLevelShown(QStringLiteral("frmList"), [&](QWidget* w) {
+        auto* list = w->findChild<QListWidget*>(QStringLiteral("lstWords"));
+        for (int i = 0; i < list->count(); ++i) lines.push_back(list->item(i)->text().toStdString());
+        w->close();
+    });
+    main.mnuShowSpamSplit->trigger();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return l.find("pills") != l.npos; }));
+}
+
+TEST_F(Commands, TheTicketsButtonOpensTheTicketList) {
+    frmMain& main = Start({"SERVER0,pop.zero.test", "UNAME0,zero", "CMSMODE,True"});
+    bool shown = false;
+    WhenShown<frmCMSTicketList>([&](frmCMSTicketList& w) {
+        shown = true;
+        w.close();
+    });
+    main.ToolbarButton("cms")->click();
+    EXPECT_TRUE(shown);
 }
