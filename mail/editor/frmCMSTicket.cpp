@@ -144,7 +144,8 @@ void frmCMSTicket::FillEditor(const clsCMSTicket& t) {
     chkClosed->setChecked(t.bClosed);
     chkNotify->setChecked(t.bNotify);
     lstUsers->clear();
-    if (t.bNewTicket) {
+    // A ticket made from a message and never stored shows its owner; a stored one its own list.
+    if (t.TicketFilename.empty()) {
         lstUsers->addItem(Q(t.sFromName + " <" + t.sFromEmail + ">"));
     } else {
         for (const std::string& who : t.colInterested) lstUsers->addItem(Q(who));

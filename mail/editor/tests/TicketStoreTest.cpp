@@ -272,6 +272,23 @@ TEST(TicketStore, LoadfileReadsEveryKeyKeepsLinesWholeAndTheListSkipsAnUnreadabl
     EXPECT_EQ(rows->topLevelItem(1)->text(0), QStringLiteral("9"));
     list.ListView1_ColumnClick(0);
     EXPECT_EQ(rows->topLevelItem(0)->text(0), QStringLiteral("9"));
+    // A stored ticket without a number is stored again as a new one, its interested list kept.
+    p.folder.write("Filters/CMS/Tickets/ticket_0.txt", "desc:Zero\r\ninterested:a@x\r\ninterested:b@x\r\n");
+    clsCMSTicket zero;
+    ASSERT_TRUE(zero.Loadfile(p.Cms("Tickets/ticket_0.txt")).ok());
+    zero.TicketFilename = p.Cms("Tickets/ticket_0.txt");
+    editor_testing::WhenShown<frmCMSTicket>([](frmCMSTicket& e) {
+        EXPECT_EQ(Child<QListWidget>(e, "lstUsers")->count(), 2);
+        Child<QPushButton>(e, "cmdSaveAndExit")->click();
+    });
+    p.dialogs.answerMsgBox(platform::vbNo);
+    ASSERT_TRUE(zero.Edit());
+    EXPECT_EQ(zero.TicketNumber, 1);
+    clsCMSTicket one;
+    ASSERT_TRUE(one.Loadfile(p.Cms("Tickets/ticket_1.txt")).ok());
+    EXPECT_EQ(one.colInterested, (std::vector<std::string>{"a@x", "b@x"}));
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(p.Cms("Tickets/ticket_0.txt"))));
+
     // After sorting, a row still edits its own ticket.
     rows->setCurrentItem(rows->topLevelItem(1));
     editor_testing::WhenShown<frmCMSTicket>([](frmCMSTicket& e) {
