@@ -22,7 +22,9 @@
 #include "mail/model/clsMessage.h"
 #include "mail/model/modLoadSaveMsg.h"
 #include "mail/model/modMailSubs.h"
+#include "platform/CodePage.h"
 #include "shared/ErrorTrap.h"
+#include "shared/mSHAREDSpeech.h"
 #include "shared/cSHAREDSubs.h"
 #include "shared/cSharedLogging.h"
 #include "shared/ui/cSharedHelp.h"
@@ -125,6 +127,17 @@ void frmMailer::CreateCommands() {
         window.exec();
     });
 
+    // Reading aloud starts at the caret; the engine's failures are of no concern to the reader.
+    if (auto* speak = mnuPreview->findChild<QAction*>(QStringLiteral("mnuSpeak")))
+        connect(speak, &QAction::triggered, this, [this] {
+            QTextCursor from = txtMessage->textCursor();
+            from.clearSelection();
+            from.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+            (void)mSHAREDSpeech::Speak(platform::ToCp1252(from.selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'))));
+        });
+    if (auto* stop = mnuPreview->findChild<QAction*>(QStringLiteral("mnuStopSpeaking")))
+        connect(stop, &QAction::triggered, this, [] { mSHAREDSpeech::StopSpeaking(); });
+
     connect(Timer2, &QTimer::timeout, this, [this] { Timer2_Timer(); });
     Timer2->setInterval(0);
     CreateServerStripCommands();
@@ -158,7 +171,7 @@ void frmMailer::Toolbar1_ButtonClick(const std::string& key) {
     } else if (key == "zorbel") {
         emit ShowZorbel();
     } else if (key == "newemail") {
-        OpenMessageWindow(modEmail::NewMessage());
+        NewMailMessage();
     } else if (key == "settings") {
         emit ShowSettings();
     } else if (key == "upanddown" || key == "sendrcvdel") {
@@ -166,11 +179,10 @@ void frmMailer::Toolbar1_ButtonClick(const std::string& key) {
         if (key == "upanddown") emit DownloadMail();
         else emit UpDownWithClear();
         SetButtonPicture(key.c_str(), "stop");
-    } else if (key == "reply" || key == "forward") {
-        // Replies and forwards work on a copy read afresh from the shown message's file.
-        if (!cPreviewMessage || cPreviewMessage->Filename().empty()) return;
-        OpenMessageWindow(key == "reply" ? modEmail::ReplyToFile(cPreviewMessage->Filename(), false, false)
-                                         : modEmail::ForwardFile(cPreviewMessage->Filename(), true));
+    } else if (key == "reply") {
+        if (cPreviewMessage) ReplyToMessage(cPreviewMessage, false, false);
+    } else if (key == "forward") {
+        if (cPreviewMessage) ForwardMessage(cPreviewMessage, true);
     } else if (key == "close") {
         HideForm();
     }
