@@ -211,9 +211,6 @@ public:
     void RescanSingleFolder();
     void mnuSearch_Click();
     void mnuEditSig_Click();
-    // Opens the search window on the folder tree and a folder key; set where the search window is
-    // built. Without it the search entry logs that no search window is there.
-    static std::function<void(QTreeWidget* tree, const std::string& folderKey)> SearchWindowOpener;
 
     // ---- message commands (frmMailerMessageCmds.cpp) ----
     void MarkSelectedAsJunkOrNot(bool AsJunk);
@@ -234,9 +231,6 @@ public:
     // How the source of a message file is shown: a program started with an argument list (never a
     // shell line); tests replace it.
     std::function<bool(const std::string& program, const std::vector<std::string>& arguments)> StartViewer;
-    // Opens a new ticket from a message with the given body; set where tickets are built. Without it
-    // the entry logs that tickets are not there.
-    static std::function<void(const clsMessage& cMessage, const std::string& body)> TicketOpener;
     // Trains the classifier with the gathered records (a confirmation first); tests replace it.
     std::function<void(std::vector<std::shared_ptr<clsMessage>>& Messages, bool AsJunk)> JunkTrainer;
 

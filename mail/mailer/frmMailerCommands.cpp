@@ -164,7 +164,9 @@ void frmMailer::Toolbar1_ButtonClick(const std::string& key) {
     } else if (key == "contacts") {
         modContacts::ViewContacts();
     } else if (key == "filters") {
-        if (ShowBayesWindow) ShowBayesWindow(this);
+        ShowBayes();
+    } else if (key == "rescanfolder") {
+        RescanSingleFolder();
     } else if (key == "scanner") {
         HideForm();
         emit ShowScanner();
@@ -196,6 +198,10 @@ void frmMailer::Toolbar1_ButtonMenuClick(const std::string& parentKey, const std
         SaveWindowSizes();
         HideForm();
         emit QuitProg();
+    } else if (parentKey == "filters" && entryKey == "applylocal") {
+        ApplyLocalFilters();
+    } else if (parentKey == "settings" && entryKey == "newfolder") {
+        AddFolder({});
     } else if (parentKey == "settings" && entryKey == "rescanfolders") {
         RescanAllCaches();
     } else if (parentKey == "settings" && entryKey == "archive") {

@@ -261,7 +261,7 @@ void mnuOpenInCMS_Click(frmMailer& w) {
 }
 
 void Install(frmMailer& w, bool cmsMode) {
-    if (auto* list = w.findChild<QMenu*>(QStringLiteral("mnuRightClickList"))) {
+    if (auto* list = w.ListMenu()) {
         if (!w.findChild<QAction*>(QStringLiteral("mnuExportAddr"))) {
             list->addSeparator();
             QAction* all = list->addAction(QStringLiteral("Export all email addresses"));

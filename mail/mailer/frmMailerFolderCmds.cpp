@@ -16,8 +16,6 @@ namespace {
 constexpr const char* kModule = "frmMailer";
 }
 
-std::function<void(QTreeWidget*, const std::string&)> frmMailer::SearchWindowOpener;
-
 std::string frmMailer::NodeParentText(int index) const {
     if (index < 1 || index > NodeCount()) return {};
     // The captions from the root down, without their counts; the root's own caption stands for
@@ -69,14 +67,7 @@ void frmMailer::RescanSingleFolder() {
     PopulateListView(n.tag, n.key);
 }
 
-void frmMailer::mnuSearch_Click() {
-    ErrorTrap trap("mnuSearch_Click", kModule);
-    if (!SearchWindowOpener) {
-        SharedLog().AddAction("mnuSearch_Click: no search window in this program");
-        return;
-    }
-    SearchWindowOpener(TreeView1, ShownFolderKey());
-}
+void frmMailer::mnuSearch_Click() { ShowSearch(); }
 
 void frmMailer::mnuEditSig_Click() {
     if (selectedNode_ <= 0) return;

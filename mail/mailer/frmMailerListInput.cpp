@@ -113,7 +113,6 @@ void frmMailer::CreateMessageCommands() {
     // The folder menu's own entries.
     auto treeEntry = [this](const char* name) { return mnuRightClickTree->findChild<QAction*>(QString::fromLatin1(name)); };
     if (QAction* a = treeEntry("mnuNewFolder")) on(a, [this] { mnuNewFolder_Click(); });
-    if (QAction* a = treeEntry("mnuSearch")) on(a, [this] { mnuSearch_Click(); });
     if (QAction* a = treeEntry("mnuEditSig")) on(a, [this] { mnuEditSig_Click(); });
     if (QAction* a = treeEntry("mnuExportMail"))
         on(a, [] { platform::MsgBox(SharedLang().GetTranslation("Not implemented")); });

@@ -18,9 +18,9 @@
 #include "mail/editor/frmEmail.h"
 #include "mail/editor/modAttachmentFiles.h"
 #include "mail/editor/modContacts.h"
-#include "mail/filters/frmBayesFilter.h"
 #include "mail/filters/modMailSubsFilters.h"
 #include "mail/mailer/MessageListModel.h"
+#include "mail/mailer/frmMailerExtras.h"
 #include "mail/mailer/frmMailer.h"
 #include "mail/model/clsMessage.h"
 #include "mail/model/modLoadSaveMsg.h"
@@ -280,8 +280,7 @@ void frmMailer::OpenSelectedMessage() {
 }
 
 void frmMailer::ShowBayes() {
-    if (frmBayesFilter* classifier = modMailSubs::Classifier()) classifier->ShowWindow();
-    else SharedLog().AddAction("ShowBayes: no classifier");
+    if (ShowBayesWindow) ShowBayesWindow(this);
 }
 
 void frmMailer::mnuAddToContacts_Click(int Index) {
@@ -376,17 +375,4 @@ void frmMailer::mnuSubmitToSpamcop_Click() {
     if (auto rec = FocusedRecord(ListView1, listModel_, false, trap)) emit SubmitToSpamcop(rec);
 }
 
-std::function<void(const clsMessage&, const std::string&)> frmMailer::TicketOpener;
-
-void frmMailer::mnuOpenInCMS_Click() {
-    ErrorTrap trap("mnuOpenInCMS_Click", kModule);
-    if (!cPreviewMessage) return;
-    const QTextCursor c = txtMessage->textCursor();
-    const QString text = c.hasSelection() ? c.selectedText().replace(QChar(0x2029), QStringLiteral("\r\n"))
-                                          : txtMessage->toPlainText().replace(QChar('\n'), QStringLiteral("\r\n"));
-    if (!TicketOpener) {
-        SharedLog().AddAction("mnuOpenInCMS_Click: no ticket register in this program");
-        return;
-    }
-    TicketOpener(*cPreviewMessage, platform::ToCp1252(text));
-}
+void frmMailer::mnuOpenInCMS_Click() { frmMailerExtras::mnuOpenInCMS_Click(*this); }
