@@ -256,16 +256,46 @@ bool WildcardMatch(std::string_view pattern, std::string_view name) {
 }
 
 std::string ResolvePath(std::string_view in) {
+    bool exists = false;
+    return ResolvePath(in, exists);
+}
+
+std::string ResolvePath(std::string_view in, bool& exists) {
+    exists = false;
     std::string path = NormalizeSeparators(in);
     if (path.empty()) return path;
     struct stat st;
-    if (::lstat(path.c_str(), &st) == 0) return path;
+    if (::lstat(path.c_str(), &st) == 0) {
+        exists = true;
+        return path;
+    }
 
     bool absolute = path[0] == '/';
     bool trailing = path.size() > 1 && path.back() == '/';
     std::string out = absolute ? "/" : "";
     bool resolving = true;
     size_t i = 0;
+    // A path that exists up to some folder exists exactly up to there: every component before it
+    // was found as spelled. Typically only the last name is new (a file about to be created), so
+    // the look from the end saves a look at each component from the root.
+    for (size_t end = path.find_last_of('/'); end != std::string::npos && end > 0;
+         end = path.find_last_of('/', end - 1)) {
+        const std::string prefix = path.substr(0, end);
+        if (prefix.find("/..") != std::string::npos || prefix.rfind("..", 0) == 0) break;  // keep ".." to the walk
+        if (::lstat(prefix.c_str(), &st) != 0) continue;
+        for (size_t k = 0; k < end;) {
+            size_t j = path.find('/', k);
+            if (j == std::string::npos || j > end) j = end;
+            if (j > k) out.append(path, k, j - k).push_back('/');
+            k = j + 1;
+        }
+        i = end + 1;
+        break;
+    }
+    // The whole path was just found absent as spelled: its last name needs no second look.
+    // (With a closing '/' it was looked at as a folder only.)
+    const std::string whole = trailing ? std::string() : path;
+    bool lastUnsure = false;   // the last component was "." or "..", not looked at
     while (i < path.size()) {
         size_t j = path.find('/', i);
         if (j == std::string::npos) j = path.size();
@@ -274,9 +304,10 @@ std::string ResolvePath(std::string_view in) {
         if (comp.empty()) continue;
         std::string folder = out.empty() ? "." : (out == "/" ? "/" : out.substr(0, out.size() - 1));
         std::string name = comp;
-        if (resolving && comp != "." && comp != "..") {
+        lastUnsure = comp == "." || comp == "..";
+        if (resolving && !lastUnsure) {
             std::string candidate = out + comp;
-            if (::lstat(candidate.c_str(), &st) != 0) {
+            if (candidate == whole || ::lstat(candidate.c_str(), &st) != 0) {
                 std::string variant = FindVariant(folder, comp);
                 if (variant.empty())
                     resolving = false;
@@ -288,6 +319,7 @@ std::string ResolvePath(std::string_view in) {
         out += '/';
     }
     if (out.size() > 1 && !trailing) out.pop_back();
+    exists = resolving && ((!lastUnsure && !trailing) || ::lstat(out.c_str(), &st) == 0);
     return out;
 }
 
@@ -316,12 +348,29 @@ QDateTime LocalTimes::FromWallTime(const QDate& date, const QTime& time) {
     return QDateTime(date, time, Qt::OffsetFromUTC, offset);
 }
 
+namespace {
+// One file's facts at a time come many times a second while mail is stored: the zone is looked at
+// again only when a second has passed since the last look, so a change of zone still shows at once
+// to a person, while a run of saves does not ask the disk about the zone for every file.
+LocalTimes& RecentLocalTimes() {
+    thread_local std::optional<LocalTimes> times;
+    thread_local std::int64_t takenAt = INT64_MIN;
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    if (!times || now.tv_sec != takenAt) {
+        times.emplace();
+        takenAt = now.tv_sec;
+    }
+    return *times;
+}
+}  // namespace
+
 std::optional<FileFacts> Stat(std::string_view path) {
-    std::string p = ResolvePath(path);
-    if (p.empty()) return std::nullopt;
+    bool exists = false;
+    std::string p = ResolvePath(path, exists);
+    if (p.empty() || !exists) return std::nullopt;
     FileFacts f;
-    LocalTimes times;
-    if (!StatAt(AT_FDCWD, p.c_str(), f, times)) return std::nullopt;
+    if (!StatAt(AT_FDCWD, p.c_str(), f, RecentLocalTimes())) return std::nullopt;
     return f;
 }
 
@@ -700,6 +749,43 @@ Result<FileHandle> FileHandle::CreateReplacement(std::string_view targetIn, mode
     h.fd_ = fd;
     h.path_ = name.data();
     h.target_ = target;
+    return h;
+}
+
+Result<FileHandle> FileHandle::CreateWhole(std::string_view pathIn, std::string_view bytes, mode_t newMode) {
+    std::string target = ResolvePath(pathIn);
+    if (target.empty() || target.back() == '/') return MakeError(errs::BadFileName);
+    if (int e = Fault(FileOp::Open, target)) return ErrorFromErrno(e);
+    const std::string folder = ParentOf(target);
+    // An unnamed file in the folder, named only when whole: no temporary name to make up, and one
+    // change of the folder instead of a create and a rename.
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, newMode);
+    if (fd < 0) {
+        const int e = errno;
+        if (e != EOPNOTSUPP && e != EISDIR && e != EINVAL) return ErrorFromErrno(e);
+        // A file system without unnamed files: a replacement that refuses an existing target.
+        auto f = CreateReplacement(target, newMode);
+        if (!f) return f.error();
+        if (auto w = f.value().Write(bytes); !w) {
+            f.value().Abandon();
+            return w.error();
+        }
+        if (auto c = f.value().Commit(/*replace=*/false, Flush::Later); !c) return c.error();
+        return f;
+    }
+    FileHandle h;
+    h.fd_ = fd;
+    h.path_ = target;
+    if (auto w = h.Write(bytes); !w) return w.error();   // the unnamed file goes with the handle
+    if (int e = Fault(FileOp::Rename, target)) return ErrorFromErrno(e);
+    OwnChange change(folder);
+    change.Added(BaseOf(target));
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    int rc = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW);
+    if (rc != 0 && errno == ENOENT) rc = ::linkat(fd, "", AT_FDCWD, target.c_str(), AT_EMPTY_PATH);  // no /proc
+    const int e = errno;
+    change.Done(rc == 0);
+    if (rc != 0) return ErrorFromErrno(e);
     return h;
 }
 

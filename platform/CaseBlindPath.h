@@ -28,6 +28,8 @@ std::string NormalizeSeparators(std::string_view path);
 // case variant (in byte order) found in its folder. Components from the first one that does not exist
 // in any case are kept as given, so the result is also the right name to create.
 std::string ResolvePath(std::string_view path);
+// The same, and whether an entry (a dangling link too) bears the resolved path.
+std::string ResolvePath(std::string_view path, bool& exists);
 
 // Windows-style wildcard test ('*', '?'; "*.*" matches every name), case-blind.
 bool WildcardMatch(std::string_view pattern, std::string_view name);
@@ -121,6 +123,10 @@ public:
     static Result<FileHandle> Open(std::string_view path, Mode mode);
     // A temporary file in the target's folder that becomes the target at Commit().
     static Result<FileHandle> CreateReplacement(std::string_view targetPath, mode_t newMode = 0644);
+    // A new file holding all of `bytes`: it appears under its name only once it is complete, and
+    // never in place of an existing entry of that exact name ("File already exists"). Not flushed:
+    // the handle stays open on the file for Sync() or SyncFileSystem().
+    static Result<FileHandle> CreateWhole(std::string_view path, std::string_view bytes, mode_t newMode = 0644);
 
     FileHandle() = default;
     FileHandle(FileHandle&& other) noexcept;

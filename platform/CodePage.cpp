@@ -1,5 +1,7 @@
 #include "platform/CodePage.h"
 
+#include <algorithm>
+
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -80,15 +82,27 @@ char ToUpper(char c) { return static_cast<char>(Tables().upper[static_cast<unsig
 char ToLower(char c) { return static_cast<char>(Tables().lower[static_cast<unsigned char>(c)]); }
 
 std::string Fold(const std::string& s) {
+    // Whole message bodies pass through here: one look-up per byte, no call per byte.
+    const unsigned char* lower = Tables().lower;
     std::string out(s);
-    for (char& c : out) c = ToLower(c);
+    for (char& c : out) c = static_cast<char>(lower[static_cast<unsigned char>(c)]);
     return out;
 }
 
 bool EqualNoCase(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
+    const unsigned char* lower = Tables().lower;
     for (size_t i = 0; i < a.size(); ++i)
-        if (ToLower(a[i]) != ToLower(b[i])) return false;
+        if (lower[static_cast<unsigned char>(a[i])] != lower[static_cast<unsigned char>(b[i])]) return false;
     return true;
+}
+
+bool ContainsNoCase(std::string_view text, std::string_view part) {
+    if (part.empty()) return true;
+    const unsigned char* lower = Tables().lower;
+    auto same = [lower](char a, char b) {
+        return lower[static_cast<unsigned char>(a)] == lower[static_cast<unsigned char>(b)];
+    };
+    return std::search(text.begin(), text.end(), part.begin(), part.end(), same) != text.end();
 }
 }  // namespace cp1252

@@ -24,4 +24,6 @@ char ToLower(char c);
 std::string Fold(const std::string& s);
 // Case-blind equality of two byte strings.
 bool EqualNoCase(const std::string& a, const std::string& b);
+// Whether `part` occurs in `text`, case-blind (without making folded copies of either).
+bool ContainsNoCase(std::string_view text, std::string_view part);
 }  // namespace cp1252

@@ -19,9 +19,7 @@ std::string Upper(std::string s) {
     return s;
 }
 
-bool ContainsNoCase(const std::string& parent, const std::string& child) {
-    return Lower(parent).find(Lower(child)) != std::string::npos;
-}
+bool ContainsNoCase(const std::string& parent, const std::string& child) { return cp1252::ContainsNoCase(parent, child); }
 
 // 1-based InStr from a 1-based start; 0 when absent.
 long InStr(long start, const std::string& text, std::string_view find) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <unordered_map>
 #include <optional>
 #include <utility>
 
@@ -126,9 +127,11 @@ bool SaveMessage(clsMessage& Message) {
     // may hold two messages whose names differ only in case, and saving one must never reach the
     // other; a record never stored has no file of its own to find.
     const std::string stored = platform::NormalizeSeparators(Message.StoredFilename());
-    const std::string existing = platform::ResolvePath(stored);
+    bool storedTaken = false;
+    const std::string existing = platform::ResolvePath(stored, storedTaken);
     const bool byOwnName = cSharedFileSubs::FileOnly(existing) == cSharedFileSubs::FileOnly(stored);
-    const bool hasOld = (byOwnName || Message.FileDate.isValid()) && platform::Stat(existing).has_value();
+    const bool hasOld =
+        storedTaken && (byOwnName || Message.FileDate.isValid()) && platform::Stat(existing).has_value();
 
     // A record read for its headers holds no body: written back, it would cut the message short.
     if (Message.HeaderOnly) {
@@ -147,14 +150,19 @@ bool SaveMessage(clsMessage& Message) {
     }
 
     // A new file never takes a name another file holds, in any case.
-    if (!hasOld && NameTaken(target)) target = UnusedVariant(target);
+    if (!hasOld && (target == stored ? storedTaken : NameTaken(target))) target = UnusedVariant(target);
 
     // The new text replaces the old file in one step (written beside it, then renamed over it); a
     // change of read state then renames that one file to its name in the new case.
     // Inside a durable batch a new file waits for the batch's one flush; a replaced one never does.
-    if (Result<void> w = !hasOld && InDurableBatch() ? WriteUnflushed(target, text)
-                                                     : platform::ReplaceFileContents(hasOld ? existing : target, text);
-        !w) {
+    Result<void> w = !hasOld && InDurableBatch() ? WriteNewUnflushed(target, text)
+                                                 : platform::ReplaceFileContents(hasOld ? existing : target, text);
+    if (!w && !hasOld && InDurableBatch() && w.error().number == errs::FileExists) {
+        // Someone else took the name since it was found free: this message takes one of its own.
+        target = UnusedVariant(target);
+        w = WriteNewUnflushed(target, text);
+    }
+    if (!w) {
         trap(w.error());
         return false;
     }
@@ -186,6 +194,8 @@ struct Batch {
     bool active = false;
     std::map<std::uint64_t, platform::FileHandle> fileSystems;
     std::map<std::string, std::pair<std::string, std::string>> later;   // key -> path as given, text
+    std::unordered_map<std::string, std::string> keys;                  // path as given -> key
+    std::unordered_map<std::string, std::string> read;                  // key -> text as read, unchanged
     std::optional<RunError> failure;   // the first thing in this batch that could not be made safe
 };
 
@@ -194,10 +204,15 @@ Batch& TheBatch() {
     return b;
 }
 
-// Names reach one file whatever the case they are spelled in.
+// Names reach one file whatever the case they are spelled in. A batch asks for the same few
+// names once per message: each is resolved once per batch.
 std::string LaterKey(const std::string& path) {
+    auto& keys = TheBatch().keys;
+    if (auto it = keys.find(path); it != keys.end()) return it->second;
     const std::string resolved = platform::ResolvePath(path);
-    return QString::fromUtf8(resolved.data(), qsizetype(resolved.size())).toCaseFolded().toStdString();
+    std::string key = QString::fromUtf8(resolved.data(), qsizetype(resolved.size())).toCaseFolded().toStdString();
+    if (TheBatch().active) keys.emplace(path, key);
+    return key;
 }
 
 }  // namespace
@@ -226,6 +241,8 @@ Result<void> SyncPending() {
         handle.Close();
     }
     b.fileSystems.clear();
+    b.keys.clear();
+    b.read.clear();
     b.active = false;
     std::optional<RunError> failure = std::move(b.failure);
     b.failure.reset();
@@ -236,8 +253,9 @@ Result<void> SyncPending() {
     return {};
 }
 
-Result<void> WriteUnflushed(const std::string& path, std::string_view text) {
-    Result<platform::FileHandle> written = platform::ReplaceFileContentsUnflushed(path, text);
+namespace {
+// The batch keeps the first handle written on each file system for its flush.
+Result<void> Keep(Result<platform::FileHandle> written) {
     if (!written) return written.error();
     Batch& b = TheBatch();
     if (!b.active) return {};   // the handle closes: the rename stands, the flush is the system's
@@ -249,6 +267,15 @@ Result<void> WriteUnflushed(const std::string& path, std::string_view text) {
     b.fileSystems.try_emplace(device.value(), std::move(written).value());
     return {};
 }
+}  // namespace
+
+Result<void> WriteUnflushed(const std::string& path, std::string_view text) {
+    return Keep(platform::ReplaceFileContentsUnflushed(path, text));
+}
+
+Result<void> WriteNewUnflushed(const std::string& path, std::string_view text) {
+    return Keep(platform::FileHandle::CreateWhole(path, text));
+}
 
 Result<void> WriteLater(const std::string& path, std::string_view text) {
     Batch& b = TheBatch();
@@ -259,16 +286,30 @@ Result<void> WriteLater(const std::string& path, std::string_view text) {
 
 bool ReadLater(const std::string& path, std::string& text) {
     Batch& b = TheBatch();
-    if (b.later.empty()) return false;
-    auto it = b.later.find(LaterKey(path));
-    if (it == b.later.end()) return false;
-    text = it->second.second;
-    return true;
+    if (b.later.empty() && b.read.empty()) return false;
+    const std::string key = LaterKey(path);
+    if (auto it = b.later.find(key); it != b.later.end()) {
+        text = it->second.second;
+        return true;
+    }
+    if (auto it = b.read.find(key); it != b.read.end()) {
+        text = it->second;
+        return true;
+    }
+    return false;
+}
+
+void NoteRead(const std::string& path, std::string_view text) {
+    Batch& b = TheBatch();
+    if (b.active) b.read[LaterKey(path)] = std::string(text);
 }
 
 void ForgetLater(const std::string& path) {
     Batch& b = TheBatch();
-    if (!b.later.empty()) b.later.erase(LaterKey(path));
+    if (b.later.empty() && b.read.empty()) return;
+    const std::string key = LaterKey(path);
+    b.later.erase(key);
+    b.read.erase(key);
 }
 
 }  // namespace modLoadSaveMsg

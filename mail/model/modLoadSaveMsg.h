@@ -54,13 +54,18 @@ Result<void> SyncPending();
 // Replaces a file with a complete new one, renamed into place without a flush of its own;
 // inside a batch, its flush comes with SyncPending().
 Result<void> WriteUnflushed(const std::string& path, std::string_view text);
+// A new file, whole under its name or not there at all, never in place of an existing one
+// ("File already exists"); inside a batch, its flush comes with SyncPending().
+Result<void> WriteNewUnflushed(const std::string& path, std::string_view text);
 // Small files the store can rebuild (tag files). Inside a batch a write is only remembered, reads
 // of the same file see it, and SyncPending() writes each such file once, as it last stood, before
 // its flush; outside a batch WriteLater is WriteUnflushed. ReadLater gives false when the batch
 // holds nothing for the file (read the file then); ForgetLater drops what it holds (before the
-// file is erased).
+// file is erased). NoteRead tells the batch what such a file held when it was read, so the next
+// ReadLater in the batch gives it without reading the file again (outside a batch it does nothing).
 Result<void> WriteLater(const std::string& path, std::string_view text);
 bool ReadLater(const std::string& path, std::string& text);
+void NoteRead(const std::string& path, std::string_view text);
 void ForgetLater(const std::string& path);
 
 }  // namespace modLoadSaveMsg

@@ -64,17 +64,42 @@ bool WriteValue(const std::string& path, long value, const ErrorTrap& trap) {
 
 }  // namespace
 
-int32_t ReadUnreadTag(const std::string& folder) {
+namespace {
+// A tag file's text; inside a download's batch the file is read once, later reads see what the
+// batch holds.
+std::string TagText(const std::string& path) {
     std::string text;
-    if (!modLoadSaveMsg::ReadLater(Folder(folder) + kUnreadRead, text))
-        SharedFiles().LoadTextFile(Folder(folder) + kUnreadRead, text);
-    return Clamp32(LeadingWholeNumber(text, nullptr));
+    if (!modLoadSaveMsg::ReadLater(path, text)) {
+        SharedFiles().LoadTextFile(path, text);
+        modLoadSaveMsg::NoteRead(path, text);
+    }
+    return text;
+}
+// The day of a stored "yyyy-MM-dd ..." date. The usual form is read directly: a download asks
+// for every message it stores.
+QDate DayOf(const std::string& received) {
+    auto digits = [&received](size_t from, size_t n) {
+        int v = 0;
+        for (size_t i = from; i < from + n; ++i) {
+            if (received[i] < '0' || received[i] > '9') return -1;
+            v = v * 10 + (received[i] - '0');
+        }
+        return v;
+    };
+    if (received.size() >= 10 && received[4] == '-' && received[7] == '-') {
+        const int y = digits(0, 4), m = digits(5, 2), d = digits(8, 2);
+        if (y >= 0 && m >= 0 && d >= 0) return QDate(y, m, d);
+    }
+    return QDate::fromString(QString::fromLatin1(received.substr(0, 10).c_str()), "yyyy-MM-dd");
+}
+}  // namespace
+
+int32_t ReadUnreadTag(const std::string& folder) {
+    return Clamp32(LeadingWholeNumber(TagText(Folder(folder) + kUnreadRead), nullptr));
 }
 
 long ReadLastMessageTag(const std::string& folder) {
-    std::string text;
-    if (!modLoadSaveMsg::ReadLater(Folder(folder) + kLastRead, text))
-        SharedFiles().LoadTextFile(Folder(folder) + kLastRead, text);
+    std::string text = TagText(Folder(folder) + kLastRead);
     text = mail_text::ReplaceAll(text, "\r\n", "");
     if (text.empty()) return 0;
     // Only a whole number, blanks around it allowed.
@@ -124,7 +149,7 @@ void AddToLastMessageTag(const std::string& folder, const clsMessage& message) {
         WriteValue(path, DayNumber(platform::Now().date()), trap);
         return;
     }
-    const QDate day = QDate::fromString(QString::fromLatin1(received.substr(0, 10).c_str()), "yyyy-MM-dd");
+    const QDate day = DayOf(received);
     if (!day.isValid()) {
         trap(errs::TypeMismatch);
         return;

@@ -28,17 +28,32 @@ std::set<std::string> Names(const std::string& folder) {
 TEST(CaseBlindPath, ResolvesEveryComponentWhoseExactNameIsMissing) {
     TempFolder dir;
     dir.write("Mail/Inbox/Unread.tag", "3");
+    dir.write("Mail/Sent/a.eml", "x");
     struct Case {
         std::string asked, expected;
+        bool exists;
     } cases[] = {
-        {"Mail/Inbox/Unread.tag", "Mail/Inbox/Unread.tag"},
-        {"mail/INBOX/unread.TAG", "Mail/Inbox/Unread.tag"},
-        {"MAIL\\inbox\\UNREAD.tag", "Mail/Inbox/Unread.tag"},
-        {"mail/inbox/new.eml", "Mail/Inbox/new.eml"},        // missing file: folders still found
-        {"mail/Outbox/x/y.eml", "Mail/Outbox/x/y.eml"},      // the rest kept as given
-        {"mail/inbox/", "Mail/Inbox/"},
+        {"Mail/Inbox/Unread.tag", "Mail/Inbox/Unread.tag", true},
+        {"mail/INBOX/unread.TAG", "Mail/Inbox/Unread.tag", true},
+        {"MAIL\\inbox\\UNREAD.tag", "Mail/Inbox/Unread.tag", true},
+        {"Mail/Inbox/UNREAD.TAG", "Mail/Inbox/Unread.tag", true},    // only the last name in another case
+        {"Mail/INBOX/Unread.tag", "Mail/Inbox/Unread.tag", true},    // only a folder in another case
+        {"Mail/SENT/A.EML", "Mail/Sent/a.eml", true},
+        {"mail/inbox/new.eml", "Mail/Inbox/new.eml", false},        // missing file: folders still found
+        {"Mail/Inbox/new.eml", "Mail/Inbox/new.eml", false},
+        {"mail/Outbox/x/y.eml", "Mail/Outbox/x/y.eml", false},      // the rest kept as given
+        {"mail/inbox/", "Mail/Inbox/", true},
+        {"Mail/Inbox/Unread.tag/", "Mail/Inbox/Unread.tag/", false}, // a file is no folder
+        {"mail/inbox/../SENT/a.EML", "Mail/Inbox/../Sent/a.eml", true},
+        {"Mail/Inbox/../Sent/new.eml", "Mail/Inbox/../Sent/new.eml", false},
+        {"Mail//Inbox/unread.tag", "Mail/Inbox/Unread.tag", true},
     };
-    for (auto& c : cases) EXPECT_EQ(ResolvePath(dir.path() + "/" + c.asked), dir.path() + "/" + c.expected) << c.asked;
+    for (auto& c : cases) {
+        bool exists = !c.exists;
+        EXPECT_EQ(ResolvePath(dir.path() + "/" + c.asked, exists), dir.path() + "/" + c.expected) << c.asked;
+        EXPECT_EQ(exists, c.exists) << c.asked;
+        EXPECT_EQ(ResolvePath(dir.path() + "/" + c.asked), dir.path() + "/" + c.expected) << c.asked;
+    }
 }
 
 TEST(CaseBlindPath, WritingToACaseVariantReplacesThatFileInsteadOfAddingOne) {
@@ -279,4 +294,33 @@ TEST(CaseBlindPath, ListingRemovesOnlyOwnStaleReplacementFiles) {
     EXPECT_FALSE(listed.value()[0].facts.created.isValid());
     EXPECT_EQ(Names(dir.file("Box")), (std::set<std::string>{".B.EML.new-Xy34Zw", ".D.EML.new-ab", "A.EML",
                                                              "C.EML.new-Ab12Cd"}));
+}
+
+TEST(CaseBlindPath, WholeNewFileAppearsCompleteOrNotAtAllAndNeverReplaces) {
+    TempFolder dir;
+    dir.write("Taken.eml", "first message");
+    // A name held exactly is refused and its file kept.
+    auto taken = FileHandle::CreateWhole(dir.file("Taken.eml"), "second message");
+    ASSERT_FALSE(taken.ok());
+    EXPECT_EQ(taken.error().number, errs::FileExists);
+    EXPECT_EQ(TempFolder::read(dir.file("Taken.eml")), "first message");
+
+    // A new name gets every byte, with the usual permissions, and the name index knows it.
+    std::string body(300000, 'm');
+    auto made = FileHandle::CreateWhole(dir.file("New.eml"), body);
+    ASSERT_TRUE(made.ok());
+    EXPECT_TRUE(made.value().SyncFileSystem().ok());
+    made.value().Close();
+    EXPECT_EQ(TempFolder::read(dir.file("New.eml")), body);
+    EXPECT_EQ(Stat(dir.file("New.eml"))->mode & 0777, 0644 & ~[] { mode_t m = ::umask(0); ::umask(m); return m; }());
+    EXPECT_EQ(ResolvePath(dir.file("NEW.EML")), dir.file("New.eml"));
+
+    // A write that fails leaves neither the name nor any other entry behind.
+    {
+        testing_support::FileSizeLimit limit(1000);
+        auto cut = FileHandle::CreateWhole(dir.file("Cut.eml"), body);
+        ASSERT_FALSE(cut.ok());
+        EXPECT_EQ(cut.error().number, errs::DiskFull);
+    }
+    EXPECT_EQ(Names(dir.path()), (std::set<std::string>{"Taken.eml", "New.eml"}));
 }

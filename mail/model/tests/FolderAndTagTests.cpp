@@ -127,6 +127,33 @@ TEST(UnreadTag, ADurableBatchWritesEachTagFileOnceAtItsEnd) {
     EXPECT_EQ(ReadFile(f + "/Unread.tag"), "9");
 }
 
+// A tag file read inside a batch is read from disk once: what the batch then writes or erases
+// wins over what was read, and after the batch the file is read afresh.
+TEST(UnreadTag, ADurableBatchNeverReadsATagFileStaleAfterItsOwnChanges) {
+    const std::string f = ProgramDir() + "/ReadOnce";
+    WriteFile(f + "/Unread.tag", "1");
+    WriteFile(f + "/LastMsg.tag", "99999");
+    modLoadSaveMsg::BeginDurableBatch();
+    EXPECT_EQ(ReadUnreadTag(f), 1);
+    AddToUnreadTag(f, 2);
+    EXPECT_EQ(ReadUnreadTag(f), 3);
+    DeleteUnreadTag(f);
+    EXPECT_EQ(ReadUnreadTag(f), 0);
+    AddToUnreadTag(f, 0);
+    EXPECT_EQ(ReadUnreadTag(f), 1);
+    clsMessage m;
+    m.setReceiveDate("2026-12-13 10:00:00");   // older than the day the folder holds
+    AddToLastMessageTag(f, m);
+    EXPECT_EQ(ReadLastMessageTag(f), 99999);
+    ASSERT_TRUE(modLoadSaveMsg::SyncPending().ok());
+    EXPECT_EQ(ReadFile(f + "/Unread.tag"), "1");
+    EXPECT_EQ(ReadFile(f + "/LastMsg.tag"), "99999");
+    WriteFile(f + "/Unread.tag", "7");          // changed by another program after the batch
+    modLoadSaveMsg::BeginDurableBatch();
+    EXPECT_EQ(ReadUnreadTag(f), 7);
+    ASSERT_TRUE(modLoadSaveMsg::SyncPending().ok());
+}
+
 TEST(UnreadTag, NamesThatDifferInCaseAreOneFile) {
     const std::string f = ProgramDir() + "/Box";
     WriteFile(f + "/unread.TAG", "4");
@@ -163,6 +190,10 @@ TEST(LastMessageTag, KeepsTheNewestUnreadDay) {
         {"-", "", false, "46000"},
         {"-", "", true, "-"},
         {"soon", "1990-01-01 00:00:00", false, "32874"},
+        {"46000", "2025-02-30 08:00:00", false, "46000"},  // no such day: nothing written
+        {"46000", "2025-12-1x 08:00:00", false, "46000"},
+        {"46000", "2026/01/01 08:00:00", false, "46000"},
+        {"46000", "2026-01-01", false, "46023"},
     };
     for (const Case& c : cases) {
         QFile::remove(QString::fromStdString(f + "/LastMsg.tag"));
