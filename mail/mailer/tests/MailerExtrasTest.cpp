@@ -7,7 +7,10 @@
 #include <QRandomGenerator>
 #include <QTextEdit>
 
+#include "mail/editor/frmCMSTicket.h"
 #include "mail/editor/modCMS.h"
+#include "testing/ModalSteps.h"
+#include <QLineEdit>
 #include "mail/mailer/frmMailerExtras.h"
 #include "mail/mailer/frmURLS.h"
 #include "mail/mailer/tests/MailerTestSupport.h"
@@ -202,6 +205,17 @@ TEST_F(Extras, SuggestionEntryFilesThePreviewedMessageAndMarksItReadAndReplied) 
     EXPECT_EQ(ReadFile(modSubs::DataFolderPath + "/DB/Corvex.TXT"), "");
     const std::string file = ReadFile(modSubs::MessageStorePath + "/Inbox/idea.eml");
     EXPECT_NE(file.find("X-Message-Replied: 1"), std::string::npos) << file;
+
+    // The list's ticket entry opens the ticket editor on the previewed message.
+    std::string shownSubject;
+    testing_support::WhenWindowShown<frmCMSTicket>(
+        [&](frmCMSTicket& e) {
+            shownSubject = e.findChild<QLineEdit*>("txtSubject")->text().toStdString();
+            e.findChild<QPushButton*>("cmdExitNoSave")->click();
+        },
+        200);
+    w->findChild<QAction*>("mnuOpenInCMS")->trigger();
+    EXPECT_EQ(shownSubject, "idea");
 }
 
 TEST(LinksWindow, ShowsDescriptionsSelectsTheFirstAndOpensTheClickedAddress) {
