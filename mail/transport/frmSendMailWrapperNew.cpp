@@ -118,6 +118,8 @@ bool frmSendMailWrapperNew::SpoolMessage(clsMessage& cMessage, const std::string
     spooler.setRecipient(JoinAddresses(to, false));
     spooler.setRecipientDisplayName(JoinAddresses(to, true));
     spooler.setSubject(cMessage.Subject());
+    // A reply keeps its thread: the answered message's ID travels into the outbox file's header.
+    spooler.setInReplyTo(cMessage.InReplyTo());
     spooler.setMessage(cMessage.MessageBody());
     const auto cc = smtp_text::ParseAddressList(cMessage.CC());
     spooler.setCcRecipient(JoinAddresses(cc, false));
