@@ -9,6 +9,7 @@
 #include <QTextEdit>
 #include <QTreeWidget>
 #include <cmath>
+#include <map>
 
 #include "mail/filters/SpamSettings.h"
 #include "mail/filters/frmFilters.h"
@@ -176,12 +177,22 @@ void frmMain::RedisplayServerMail() {
     AccountHeaderCounts.fill(0);
     RunHeaderCount = 0;
     GoodHeaderCount = 0;
+    // The account rows' status ("3 messages") came from the server during the run and cannot be
+    // rebuilt from the held headers, so it is carried over.
+    std::map<std::string, std::string> accountStatus;
+    for (int i = 0; i < ListServerMail->topLevelItemCount(); ++i)
+        if (const QTreeWidgetItem* row = ListServerMail->topLevelItem(i); row->text(colStatus).isEmpty())
+            accountStatus[row->data(0, Qt::UserRole).toString().toStdString()] = row->text(colSubject).toStdString();
     SetupListView();
     int previous = -1;
     for (const auto& m : held_) {
         if (m->FromAccount() != previous) {
             const int n = m->FromAccount();
-            AddServerToLists(MainSettings().sGet("TITLE" + std::to_string(n), "Account " + std::to_string(n + 1)).toString());
+            const std::string title =
+                MainSettings().sGet("TITLE" + std::to_string(n), "Account " + std::to_string(n + 1)).toString();
+            AddServerToLists(title);
+            if (auto it = accountStatus.find(title); it != accountStatus.end() && !it->second.empty())
+                ReplaceServerStatus(title, it->second);
         }
         previous = m->FromAccount();
         AddMessageToLists(m);
