@@ -48,10 +48,12 @@ def authenticator(server, session, envelope, mechanism, auth_data):
             f.write('x')
     return AuthResult(success=ok, handled=False)
 
-probe = socket.socket()
-probe.bind((address, 0))
-port = probe.getsockname()[1]
-probe.close()
+port = int(os.environ.get('SMTP_PEER_PORT', '0'))
+if port == 0:
+    probe = socket.socket()
+    probe.bind((address, 0))
+    port = probe.getsockname()[1]
+    probe.close()
 kwargs = {}
 if user:
     kwargs = dict(authenticator=authenticator, auth_required=True, auth_require_tls=False)
@@ -82,6 +84,9 @@ SmtpPeer::SmtpPeer(const std::string& workFolder, SmtpPeerOptions options)
                      QString::fromStdString(options_.user), QString::fromStdString(options_.password)};
     for (const std::string& r : options_.refuseRecipients) args << QString::fromStdString(r);
     process_.setProcessChannelMode(QProcess::SeparateChannels);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("SMTP_PEER_PORT"), QString::number(options_.port));
+    process_.setProcessEnvironment(env);
     process_.start(QStringLiteral("/usr/bin/python3"), args);
     if (!process_.waitForStarted(10000)) {
         startError_ = "python3 did not start";

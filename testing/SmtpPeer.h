@@ -21,6 +21,7 @@ struct SmtpPeerOptions {
     std::string user;        // empty: no authentication asked
     std::string password;
     std::vector<std::string> refuseRecipients;   // answered "550 5.1.1 No such user here"
+    int port = 0;                                // 0: a free port; else this one (25 for a client's default)
 };
 
 class SmtpPeer {
