@@ -161,7 +161,7 @@ TEST(MainRoad, FirstStartScanDownloadReadReplySendAndQuit) {
     f.dialogs.answer(mSHAREDPassword::kDialogKind, password);
     auto runEnded = [&] { return !main.Checking && !main.LastRunEndText.empty(); };
     main.LastRunEndText.clear();
-    main.ToolbarAction("scan")->trigger();
+    main.ToolbarButton("scan")->click();
     ASSERT_TRUE(RunUntil(runEnded, 60000)) << pop.Log();
     EXPECT_EQ(f.dialogs.prompts(mSHAREDPassword::kDialogKind),
               std::vector<std::string>{"Enter password for 'alice' on account 'Home'"});
@@ -198,7 +198,7 @@ TEST(MainRoad, FirstStartScanDownloadReadReplySendAndQuit) {
 
     Shot(&main, "03-downloaded");
     // The mailer window: the inbox lists both messages unread.
-    main.ToolbarAction("mailer")->trigger();
+    main.ToolbarButton("mailer")->click();
     ASSERT_TRUE(main.IsMailerVisible());
     EXPECT_FALSE(main.isVisible());
     frmMailer& m = *main.fMailer;

@@ -258,13 +258,13 @@ TEST(SpoolUpload, SpooledHeaderTakesLowerCaseAddressesAndBareNames) {
     keys::Set(u.settings, keys::REPLYADDRESS(1), Variant("me@home.example"));
     clsMessage m = Message(1, "John@X.Example, \"O'Hara\" <Ann@Y.Example>", "Cc@Z.Example", "Hidden@Z.Example", "s",
                            "x");
-    // The record's In-Reply-To is not the spooler's to write.
+    // A reply's In-Reply-To reaches the outbox file, after the addresses and before the subject.
     m.setInReplyTo("<earlier@x.example>");
     ASSERT_TRUE(u.spooler->SpoolMessage(m));
     const std::string text = TempFolder::read(u.folder.file("Messages/Outbox/01_outbound_0.eml"));
-    EXPECT_FALSE(smtp_text::HasHeader(text, "In-Reply-To")) << text;
     EXPECT_NE(text.find("\r\nTo: \"John@X.Example\" <john@x.example>, \r\n    \"OHara\" <ann@y.example>\r\n"
-                        "Cc: \"Cc@Z.Example\" <cc@z.example>\r\nBcc: <hidden@z.example>\r\n"),
+                        "Cc: \"Cc@Z.Example\" <cc@z.example>\r\nBcc: <hidden@z.example>\r\n"
+                        "In-Reply-To: <earlier@x.example>\r\nSubject: s\r\n"),
               std::string::npos)
         << text;
 }
