@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTextEdit>
@@ -215,9 +217,19 @@ TEST(MainRoad, FirstStartScanDownloadReadReplySendAndQuit) {
     // Selecting "Lunch on Friday" previews it; Ctrl+R marks it read: the file takes its read name.
     const int lunch = rowOf["Lunch on Friday"];
     QTreeView* view = m.MessageList();
-    view->selectionModel()->clearSelection();
-    view->selectionModel()->setCurrentIndex(list.index(lunch, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    m.MessagePreview();   // the list's left click (mouse handling of the list) lands with the list-input work
+    auto clickRow = [&](int row) {
+        const QPoint at = view->visualRect(list.index(row, MessageListModel::ColSubject)).center();
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent click(type, at, view->viewport()->mapToGlobal(at), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(view->viewport(), &click);
+        }
+    };
+    clickRow(rowOf["Quarterly report"]);
+    ASSERT_TRUE(m.cPreviewMessage);
+    EXPECT_EQ(m.cPreviewMessage->Subject(), "Quarterly report");
+    clickRow(lunch);
+    EXPECT_EQ(m.SelectedRows(), std::vector<int>{lunch});
     ASSERT_TRUE(m.cPreviewMessage);
     EXPECT_EQ(m.cPreviewMessage->Subject(), "Lunch on Friday");
     ASSERT_EQ(m.PreviewHeaderLines().size(), 2u);
@@ -242,8 +254,8 @@ TEST(MainRoad, FirstStartScanDownloadReadReplySendAndQuit) {
 
     // Reply: a message window with "Re: ", the sender as recipient and the quoted text.
     Trigger(m, "reply");
-    auto* reply = qobject_cast<frmEmail*>(m.LastMessageWindow());
-    ASSERT_NE(reply, nullptr);
+    QPointer<frmEmail> reply = qobject_cast<frmEmail*>(m.LastMessageWindow());
+    ASSERT_FALSE(reply.isNull());
     EXPECT_TRUE(reply->isVisible());
     EXPECT_TRUE(reply->WritingMode());
     EXPECT_EQ(reply->findChild<QLineEdit*>("txtSubject")->text(), "Re: Lunch on Friday");
@@ -257,7 +269,7 @@ TEST(MainRoad, FirstStartScanDownloadReadReplySendAndQuit) {
     // Send: the reply waits in the outbox; the window closes.
     Trigger(*reply, "send");
     EXPECT_TRUE(RunUntil([&] { return Files(modSubs::OutboxPath).size() == 1; }, 5000));
-    EXPECT_FALSE(reply->isVisible());
+    EXPECT_TRUE(reply.isNull() || !reply->isVisible());   // the window is unloaded
 
     // Upload (the mailer's F3): aiosmtpd gets the reply from the account's reply address.
     Trigger(m, "keyUpload");
