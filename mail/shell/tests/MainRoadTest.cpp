@@ -275,10 +275,11 @@ TEST(MainRoad, FirstStartScanDownloadReadReplySendAndQuit) {
     Trigger(m, "keyUpload");
     ASSERT_TRUE(RunUntil([&] { return !main.Sending && !smtp.Messages().empty(); }, 60000)) << f.File("log.txt");
     ASSERT_EQ(smtp.Messages().size(), 1u);
-    const testing_support::ReceivedMail& sent = smtp.Messages()[0];
+    const std::vector<testing_support::ReceivedMail> received = smtp.Messages();
+    const testing_support::ReceivedMail& sent = received[0];
     EXPECT_EQ(sent.mailFrom, "me@example.test");
     EXPECT_EQ(sent.rcptTos, std::vector<std::string>{"ann@example.org"});
-    EXPECT_EQ(Header(sent.content, "From"), "me@example.test") << sent.content;
+    EXPECT_EQ(Header(sent.content, "From"), "\"Me Myself\" <me@example.test>") << sent.content;   // the account's name and reply address
     EXPECT_NE(Header(sent.content, "To").find("ann@example.org"), std::string::npos);
     EXPECT_EQ(Header(sent.content, "Subject"), "Re: Lunch on Friday");
     EXPECT_EQ(Header(sent.content, "In-Reply-To"), "<lunch1@example.org>");
