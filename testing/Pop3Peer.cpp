@@ -1,4 +1,5 @@
 #include "testing/Pop3Peer.h"
+#include "testing/PeerProcess.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -150,6 +151,7 @@ std::string Pop3Peer::Log() const { return ReadFile(QString::fromStdString(folde
 bool Pop3Peer::Start() {
     if (started_) return true;
     process_.setProcessChannelMode(QProcess::MergedChannels);
+    testing_peers::EndWithTestProgram(process_);
     process_.start("dovecot", {"-c", QString::fromStdString(folder_ + "/dovecot.conf"), "-F"});
     if (!process_.waitForStarted(10000)) {
         startError_ = "dovecot did not start: " + process_.errorString().toStdString();

@@ -1,4 +1,5 @@
 #include "testing/SmtpPeer.h"
+#include "testing/PeerProcess.h"
 
 #include <QDir>
 #include <QFile>
@@ -87,6 +88,7 @@ SmtpPeer::SmtpPeer(const std::string& workFolder, SmtpPeerOptions options)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("SMTP_PEER_PORT"), QString::number(options_.port));
     process_.setProcessEnvironment(env);
+    testing_peers::EndWithTestProgram(process_);
     process_.start(QStringLiteral("/usr/bin/python3"), args);
     if (!process_.waitForStarted(10000)) {
         startError_ = "python3 did not start";

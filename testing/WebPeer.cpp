@@ -1,4 +1,5 @@
 #include "testing/WebPeer.h"
+#include "testing/PeerProcess.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -23,6 +24,7 @@ WebPeer::WebPeer(Kind kind, const std::string& address, int port, const std::str
         args << file << addr << portText;
     }
     process_.setProcessChannelMode(QProcess::MergedChannels);
+    testing_peers::EndWithTestProgram(process_);
     process_.start("/usr/bin/python3", args);
     if (!process_.waitForStarted(10000)) return;
     QElapsedTimer t;
