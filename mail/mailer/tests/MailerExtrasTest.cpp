@@ -38,20 +38,6 @@ Mail Message(const std::string& subject, const std::string& received, const std:
 struct Extras : MailerFixture {
     testing_support::ScriptedDialogs dialogs;
 
-    int RowOf(const std::string& subject) {
-        for (int r = 0; r < Rows(); ++r)
-            if (Cell(r, MessageListModel::ColSubject) == subject) return r;
-        return -1;
-    }
-    void Select(std::initializer_list<const char*> subjects) {
-        auto* sel = w->MessageList()->selectionModel();
-        sel->clearSelection();
-        for (const char* s : subjects) {
-            const int r = RowOf(s);
-            ASSERT_GE(r, 0) << s;
-            sel->select(List().index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        }
-    }
     std::vector<std::string> SelectedSubjects() {
         std::vector<std::string> out;
         for (int r : w->SelectedRows()) out.push_back(Cell(r, MessageListModel::ColSubject));
