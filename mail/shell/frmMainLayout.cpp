@@ -233,12 +233,24 @@ QAction* frmMain::ToolbarAction(const std::string& key) const {
     return it == buttonActions_.end() ? nullptr : it->second;
 }
 
+namespace {
+// A centred text wider than its panel loses both ends; one that does not fit starts at the left
+// edge instead, so its beginning stays readable.
+void AlignPanel(QLabel* panel) {
+    const int room = panel->contentsRect().width() - 2 * panel->margin();
+    const bool fits = panel->fontMetrics().horizontalAdvance(panel->text()) <= room;
+    panel->setAlignment(fits ? Qt::Alignment(Qt::AlignCenter) : (Qt::AlignLeft | Qt::AlignVCenter));
+}
+}  // namespace
+
 void frmMain::SetPanelText(int panel, const std::string& text) {
     if (panel < 1 || panel > 4) return;
     // A quarter of a narrow window can cut a long text; the tip always shows it whole.
     const QString shown = platform::FromCp1252(text);
-    SB1Panels[size_t(panel - 1)]->setText(shown);
-    SB1Panels[size_t(panel - 1)]->setToolTip(shown);
+    QLabel* label = SB1Panels[size_t(panel - 1)];
+    label->setText(shown);
+    label->setToolTip(shown);
+    AlignPanel(label);
 }
 
 std::string frmMain::PanelText(int panel) const {
@@ -343,7 +355,7 @@ void frmMain::Form_Resize() {
         QLabel* panel = SB1Panels[i];
         panel->setMinimumWidth(panelWidth);
         panel->setGeometry(int(i) * panelWidth, 1, panelWidth - 2, std::max(SB1->height() - 2, 1));
-        panel->setAlignment(Qt::AlignCenter);
+        AlignPanel(panel);
     }
     cSHAREDDelay().DoEventss();
 }
