@@ -7,8 +7,10 @@
 //   BM_WholePath      what the scanner window does: the client, both filter sets judging with a
 //                     trained classifier, each message stored through the naming routine and
 //                     SaveMessage, the folder's tag files updated, everything on disk before QUIT.
-// Each reports messages/s; the ratios (whole path to client alone, whole path to the reference
-// loop) are printed at the end. Needs root, as the test server does.
+// Each reports messages/s; the whole path also the time its judging and its storing took per
+// message (the rest of its lead over the client alone is the flush to disk before QUIT and the
+// kernel's work for the files written). The ratios (whole path to client alone, whole path to the
+// reference loop) are printed at the end. Needs root, as the test server does.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -71,6 +73,7 @@ std::string MakeMessage(int i, std::mt19937& rng) {
 
 struct Setup {
     QTemporaryDir dir;
+    QTemporaryDir serverDir{QStringLiteral("/dev/shm/corvex-bench-XXXXXX")};
     std::unique_ptr<testing_support::Pop3Peer> peer;
     cSHAREDSettings main;
     std::unique_ptr<frmGetMail> client;
@@ -86,7 +89,11 @@ struct Setup {
         QFile::copy(QStringLiteral(CORVEX_BIN_DIR "/libGlint2.so"), dir.filePath("libGlint2.so"));
         platform::SetProgramFolder(folder);
         modSubs::SetMessageFolder(folder + "/Messages");
-        peer = std::make_unique<testing_support::Pop3Peer>(folder, testing_support::Pop3PeerOptions{kAddress});
+        // The server keeps its mailbox on a file system of its own where there is one in memory, as a
+        // real server does on its own machine: the client's flush to disk then flushes only its files.
+        const std::string serverFolder =
+            serverDir.isValid() ? QFile::encodeName(serverDir.path()).toStdString() : folder;
+        peer = std::make_unique<testing_support::Pop3Peer>(serverFolder, testing_support::Pop3PeerOptions{kAddress});
         std::mt19937 rng(42);
         std::vector<std::string> msgs;
         for (int i = 1; i <= kMessages; ++i) {
@@ -268,10 +275,30 @@ void BM_WholePath(benchmark::State& state) {
         state.SkipWithError(("Dovecot did not start: " + setup.peer->StartError()).c_str());
         return;
     }
-    setup.client->setFilterSets(setup.serverSet.get(), setup.localSet.get());
+    // The filter sets as the scanner window hands them to the client, each call timed.
+    QElapsedTimer part;
+    long long judgeNs = 0, storeNs = 0;
+    frmFilters* serverSet = setup.serverSet.get();
+    frmFilters* localSet = setup.localSet.get();
+    setup.client->setJudges(
+        [&](clsMessage& m, bool bayes) {
+            part.start();
+            serverSet->CheckMessage(m, bayes);
+            judgeNs += part.nsecsElapsed();
+        },
+        [&](clsMessage& m, bool bayes) {
+            part.start();
+            localSet->CheckMessage(m, bayes);
+            judgeNs += part.nsecsElapsed();
+        });
     // The scanner window's storing: the folder the filters chose, the shared naming routine, the
     // message file, the folder's tag files.
-    auto store = [](clsMessage& m) { return !pop3_test::StoreAsScanner(m).empty(); };
+    auto store = [&](clsMessage& m) {
+        part.start();
+        const bool stored = !pop3_test::StoreAsScanner(m).empty();
+        storeNs += part.nsecsElapsed();
+        return stored;
+    };
     long long received = 0;
     long downloads = 0;
     QElapsedTimer timer;
@@ -281,6 +308,10 @@ void BM_WholePath(benchmark::State& state) {
         ++downloads;
     }
     Report(state, setup, received, downloads, "whole");
+    if (received > 0) {
+        state.counters["judging us/msg"] = double(judgeNs) / 1e3 / double(received);
+        state.counters["storing us/msg"] = double(storeNs) / 1e3 / double(received);
+    }
     Rates()["whole"] /= double(timer.nsecsElapsed()) / 1e9;
 }
 BENCHMARK(BM_WholePath)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
