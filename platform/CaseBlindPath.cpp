@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <QFile>
@@ -92,12 +93,27 @@ bool ListingOutlivesItsTick(const timespec& mtime, const timespec& listedAt) {
     return mtime.tv_sec < listedAt.tv_sec || (mtime.tv_sec == listedAt.tv_sec && mtime.tv_nsec < listedAt.tv_nsec);
 }
 
-// The existing names in `folder` that equal `name` but for case, sorted by bytes.
-std::vector<std::string> FindVariants(const std::string& folder, const std::string& name) {
-    timespec listedAt{};
-    ::clock_gettime(CLOCK_REALTIME_COARSE, &listedAt);
+// The folder as looked at just now, and the moment before that look.
+struct FolderLook {
     struct stat st;
-    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
+    timespec before;
+};
+
+std::optional<FolderLook> LookAtFolder(const std::string& folder) {
+    FolderLook look;
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &look.before);
+    if (::stat(folder.c_str(), &look.st) != 0) return std::nullopt;
+    return look;
+}
+
+// The existing names in `folder` that equal `name` but for case, sorted by bytes. `look` is the
+// folder's state when the caller has just taken it.
+std::vector<std::string> FindVariants(const std::string& folder, const std::string& name,
+                                      std::optional<FolderLook> look = std::nullopt) {
+    if (!look) look = LookAtFolder(folder);
+    if (!look || !S_ISDIR(look->st.st_mode)) return {};
+    const struct stat& st = look->st;
+    const timespec& listedAt = look->before;
     QString wanted = Fold(name);
     auto& cache = NameCache();
     auto it = cache.find(folder);
@@ -128,8 +144,9 @@ std::vector<std::string> FindVariants(const std::string& folder, const std::stri
 }
 
 // The existing name in `folder` that equals `name` but for case, or "" when there is none.
-std::string FindVariant(const std::string& folder, const std::string& name) {
-    std::vector<std::string> all = FindVariants(folder, name);
+std::string FindVariant(const std::string& folder, const std::string& name,
+                        std::optional<FolderLook> look = std::nullopt) {
+    std::vector<std::string> all = FindVariants(folder, name, std::move(look));
     return all.empty() ? std::string() : all.front();
 }
 
@@ -173,6 +190,7 @@ FileFacts FactsFrom(const struct statx& sx, LocalTimes& times, bool birthTime) {
     f.size = std::int64_t(sx.stx_size);
     f.mode = sx.stx_mode;
     f.modifiedSecs = std::int64_t(sx.stx_mtime.tv_sec);
+    f.device = std::uint64_t(makedev(sx.stx_dev_major, sx.stx_dev_minor));
     f.modified = times.FromSeconds(f.modifiedSecs);
     if (birthTime)
         f.created = times.FromSeconds((sx.stx_mask & STATX_BTIME) ? std::int64_t(sx.stx_btime.tv_sec)
@@ -180,9 +198,9 @@ FileFacts FactsFrom(const struct statx& sx, LocalTimes& times, bool birthTime) {
     return f;
 }
 
-bool StatAt(int dirfd, const char* path, FileFacts& out, LocalTimes& times, bool birthTime = true) {
+bool StatAt(int dirfd, const char* path, FileFacts& out, LocalTimes& times, bool birthTime = true, int flags = 0) {
     struct statx sx;
-    if (::statx(dirfd, path, 0, birthTime ? STATX_BASIC_STATS | STATX_BTIME : STATX_BASIC_STATS, &sx) != 0)
+    if (::statx(dirfd, path, flags, birthTime ? STATX_BASIC_STATS | STATX_BTIME : STATX_BASIC_STATS, &sx) != 0)
         return false;
     out = FactsFrom(sx, times, birthTime);
     return true;
@@ -255,18 +273,18 @@ bool WildcardMatch(std::string_view pattern, std::string_view name) {
     return MatchFrom(pattern, name);
 }
 
-std::string ResolvePath(std::string_view in) {
-    bool exists = false;
-    return ResolvePath(in, exists);
-}
-
-std::string ResolvePath(std::string_view in, bool& exists) {
+namespace {
+// ResolvePath; `found` gets what the look at the path as spelled saw when the path exists exactly
+// as spelled (a mode of 0 otherwise).
+std::string Resolve(std::string_view in, bool& exists, struct stat* found) {
     exists = false;
+    if (found) found->st_mode = 0;
     std::string path = NormalizeSeparators(in);
     if (path.empty()) return path;
     struct stat st;
     if (::lstat(path.c_str(), &st) == 0) {
         exists = true;
+        if (found) *found = st;
         return path;
     }
 
@@ -277,12 +295,21 @@ std::string ResolvePath(std::string_view in, bool& exists) {
     size_t i = 0;
     // A path that exists up to some folder exists exactly up to there: every component before it
     // was found as spelled. Typically only the last name is new (a file about to be created), so
-    // the look from the end saves a look at each component from the root.
+    // the look from the end saves a look at each component from the root. The one look at the
+    // last name's own folder also serves its case-blind search there.
+    std::optional<FolderLook> parentLook;
+    size_t parentEnd = std::string::npos;
     for (size_t end = path.find_last_of('/'); end != std::string::npos && end > 0;
          end = path.find_last_of('/', end - 1)) {
         const std::string prefix = path.substr(0, end);
         if (prefix.find("/..") != std::string::npos || prefix.rfind("..", 0) == 0) break;  // keep ".." to the walk
-        if (::lstat(prefix.c_str(), &st) != 0) continue;
+        if (parentEnd == std::string::npos && !trailing) {
+            parentEnd = end;
+            parentLook = LookAtFolder(prefix);
+            if (!parentLook && ::lstat(prefix.c_str(), &st) != 0) continue;   // a dangling link is there
+        } else if (::lstat(prefix.c_str(), &st) != 0) {
+            continue;
+        }
         for (size_t k = 0; k < end;) {
             size_t j = path.find('/', k);
             if (j == std::string::npos || j > end) j = end;
@@ -308,7 +335,9 @@ std::string ResolvePath(std::string_view in, bool& exists) {
         if (resolving && !lastUnsure) {
             std::string candidate = out + comp;
             if (candidate == whole || ::lstat(candidate.c_str(), &st) != 0) {
-                std::string variant = FindVariant(folder, comp);
+                // The folder looked at above is this one when the walk began right below it.
+                const bool looked = candidate == whole && parentLook && folder == std::string_view(path).substr(0, parentEnd);
+                std::string variant = FindVariant(folder, comp, looked ? parentLook : std::nullopt);
                 if (variant.empty())
                     resolving = false;
                 else
@@ -321,6 +350,23 @@ std::string ResolvePath(std::string_view in, bool& exists) {
     if (out.size() > 1 && !trailing) out.pop_back();
     exists = resolving && ((!lastUnsure && !trailing) || ::lstat(out.c_str(), &st) == 0);
     return out;
+}
+}  // namespace
+
+std::string ResolvePath(std::string_view in) {
+    bool exists = false;
+    return Resolve(in, exists, nullptr);
+}
+
+std::string ResolvePath(std::string_view in, bool& exists) { return Resolve(in, exists, nullptr); }
+
+mode_t EntryMode(std::string_view in) {
+    bool exists = false;
+    struct stat st;
+    const std::string p = Resolve(in, exists, &st);
+    if (!exists) return 0;
+    if (st.st_mode != 0 && !S_ISLNK(st.st_mode)) return st.st_mode;
+    return ::stat(p.c_str(), &st) == 0 ? st.st_mode : 0;
 }
 
 LocalTimes::LocalTimes() { ::tzset(); }
@@ -752,8 +798,9 @@ Result<FileHandle> FileHandle::CreateReplacement(std::string_view targetIn, mode
     return h;
 }
 
-Result<FileHandle> FileHandle::CreateWhole(std::string_view pathIn, std::string_view bytes, mode_t newMode) {
-    std::string target = ResolvePath(pathIn);
+Result<FileHandle> FileHandle::CreateWhole(std::string_view pathIn, std::string_view bytes, mode_t newMode,
+                                           bool resolved) {
+    std::string target = resolved ? std::string(pathIn) : ResolvePath(pathIn);
     if (target.empty() || target.back() == '/') return MakeError(errs::BadFileName);
     if (int e = Fault(FileOp::Open, target)) return ErrorFromErrno(e);
     const std::string folder = ParentOf(target);
@@ -936,6 +983,13 @@ Result<void> FileHandle::SyncFileSystem() {
     if (int e = Fault(FileOp::Sync, path_)) return ErrorFromErrno(e);
     if (::syncfs(fd_) != 0) return ErrorFromErrno(errno);
     return {};
+}
+
+Result<FileFacts> FileHandle::Facts() const {
+    FileFacts f;
+    if (fd_ < 0) return ErrorFromErrno(EBADF);
+    if (!StatAt(fd_, "", f, RecentLocalTimes(), /*birthTime=*/false, AT_EMPTY_PATH)) return ErrorFromErrno(errno);
+    return f;
 }
 
 Result<std::uint64_t> FileHandle::Device() const {

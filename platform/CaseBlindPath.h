@@ -30,6 +30,9 @@ std::string NormalizeSeparators(std::string_view path);
 std::string ResolvePath(std::string_view path);
 // The same, and whether an entry (a dangling link too) bears the resolved path.
 std::string ResolvePath(std::string_view path, bool& exists);
+// The type and permission bits of what the resolved path names, a final link followed; 0 when it
+// names nothing. One look at the disk where Stat() takes two and the times.
+mode_t EntryMode(std::string_view path);
 
 // Windows-style wildcard test ('*', '?'; "*.*" matches every name), case-blind.
 bool WildcardMatch(std::string_view pattern, std::string_view name);
@@ -58,6 +61,7 @@ struct FileFacts {
     QDateTime created;    // birth time where the file system keeps one, otherwise the change time
     mode_t mode = 0;
     std::int64_t modifiedSecs = 0;  // the same moment, seconds since the epoch
+    std::uint64_t device = 0;       // the file system it lies on
 };
 // Facts about the entry a (resolved) path names; nothing when there is no such entry.
 std::optional<FileFacts> Stat(std::string_view path);
@@ -125,8 +129,10 @@ public:
     static Result<FileHandle> CreateReplacement(std::string_view targetPath, mode_t newMode = 0644);
     // A new file holding all of `bytes`: it appears under its name only once it is complete, and
     // never in place of an existing entry of that exact name ("File already exists"). Not flushed:
-    // the handle stays open on the file for Sync() or SyncFileSystem().
-    static Result<FileHandle> CreateWhole(std::string_view path, std::string_view bytes, mode_t newMode = 0644);
+    // the handle stays open on the file for Sync() or SyncFileSystem(). `resolved`: the path is
+    // ResolvePath's answer of a moment ago, not to be looked up again.
+    static Result<FileHandle> CreateWhole(std::string_view path, std::string_view bytes, mode_t newMode = 0644,
+                                          bool resolved = false);
 
     FileHandle() = default;
     FileHandle(FileHandle&& other) noexcept;
@@ -156,6 +162,8 @@ public:
     Result<void> SyncFileSystem();
     // The file system the file lies on.
     Result<std::uint64_t> Device() const;
+    // The open file's facts (no birth time).
+    Result<FileFacts> Facts() const;
     Result<void> SetTimes(const struct timespec times[2]);  // access and modification
     // Replacement files: throw the temporary file away, keeping the target as it was.
     void Abandon();

@@ -85,8 +85,8 @@ bool cSharedFileSubs::FileExists(const std::string& Filename) {
         auto list = platform::ListFolder(folder, pattern);
         return list.ok() && !list.value().empty() && !list.value().front().facts.isFolder;
     }
-    auto facts = platform::Stat(Filename);
-    return facts && !facts->isFolder;
+    const mode_t mode = platform::EntryMode(Filename);
+    return mode != 0 && !S_ISDIR(mode);
 }
 
 bool cSharedFileSubs::isReadonly(const std::string& Filename) { return platform::IsReadOnly(Filename); }

@@ -69,8 +69,7 @@ bool cSharedFileSubs::FolderExists(const std::string& Foldername) {
     if (Foldername.size() < 4 && Foldername.size() >= 2 && Foldername[1] == ':') return true;
     std::string name = Foldername;
     if (name.size() > 1 && IsSep(name.back())) name.pop_back();
-    auto facts = platform::Stat(name);
-    return facts && facts->isFolder;
+    return S_ISDIR(platform::EntryMode(name));
 }
 
 bool cSharedFileSubs::MkMissingDir(const std::string& Foldername) {

@@ -150,17 +150,26 @@ bool SaveMessage(clsMessage& Message) {
     }
 
     // A new file never takes a name another file holds, in any case.
-    if (!hasOld && (target == stored ? storedTaken : NameTaken(target))) target = UnusedVariant(target);
+    bool resolvedNew = false;   // `existing` is where the new file goes, looked up just now
+    if (!hasOld) {
+        if (target == stored ? storedTaken : NameTaken(target))
+            target = UnusedVariant(target);
+        else
+            resolvedNew = target == stored;
+    }
 
     // The new text replaces the old file in one step (written beside it, then renamed over it); a
     // change of read state then renames that one file to its name in the new case.
     // Inside a durable batch a new file waits for the batch's one flush; a replaced one never does.
-    Result<void> w = !hasOld && InDurableBatch() ? WriteNewUnflushed(target, text)
-                                                 : platform::ReplaceFileContents(hasOld ? existing : target, text);
+    platform::FileFacts made;
+    made.modifiedSecs = -1;
+    Result<void> w = !hasOld && InDurableBatch()
+                         ? WriteNewUnflushed(resolvedNew ? existing : target, text, &made, resolvedNew)
+                         : platform::ReplaceFileContents(hasOld ? existing : target, text);
     if (!w && !hasOld && InDurableBatch() && w.error().number == errs::FileExists) {
         // Someone else took the name since it was found free: this message takes one of its own.
         target = UnusedVariant(target);
-        w = WriteNewUnflushed(target, text);
+        w = WriteNewUnflushed(target, text, &made);
     }
     if (!w) {
         trap(w.error());
@@ -179,7 +188,10 @@ bool SaveMessage(clsMessage& Message) {
         }
     }
     Message.setFilename(cSharedFileSubs::PathOnly(Message.StoredFilename()) + cSharedFileSubs::FileOnly(target));
-    if (std::optional<platform::FileFacts> facts = platform::Stat(target)) Message.FileDate = facts->modified;
+    if (made.modifiedSecs >= 0)
+        Message.FileDate = made.modified;   // the new file's own, taken as it was made
+    else if (std::optional<platform::FileFacts> facts = platform::Stat(target))
+        Message.FileDate = facts->modified;
     return true;
 }
 
@@ -254,12 +266,13 @@ Result<void> SyncPending() {
 }
 
 namespace {
-// The batch keeps the first handle written on each file system for its flush.
-Result<void> Keep(Result<platform::FileHandle> written) {
+// The batch keeps the first handle written on each file system for its flush. `device`: the
+// file system, when the caller knows it already.
+Result<void> Keep(Result<platform::FileHandle> written, std::optional<std::uint64_t> known = std::nullopt) {
     if (!written) return written.error();
     Batch& b = TheBatch();
     if (!b.active) return {};   // the handle closes: the rename stands, the flush is the system's
-    Result<std::uint64_t> device = written.value().Device();
+    Result<std::uint64_t> device = known ? Result<std::uint64_t>(*known) : written.value().Device();
     if (!device) {
         if (!b.failure) b.failure = device.error();
         return {};
@@ -273,8 +286,14 @@ Result<void> WriteUnflushed(const std::string& path, std::string_view text) {
     return Keep(platform::ReplaceFileContentsUnflushed(path, text));
 }
 
-Result<void> WriteNewUnflushed(const std::string& path, std::string_view text) {
-    return Keep(platform::FileHandle::CreateWhole(path, text));
+Result<void> WriteNewUnflushed(const std::string& path, std::string_view text, platform::FileFacts* facts,
+                               bool resolved) {
+    Result<platform::FileHandle> made = platform::FileHandle::CreateWhole(path, text, 0644, resolved);
+    if (!made || !facts) return Keep(std::move(made));
+    Result<platform::FileFacts> known = made.value().Facts();
+    if (!known) return Keep(std::move(made));
+    *facts = known.value();
+    return Keep(std::move(made), facts->device);
 }
 
 Result<void> WriteLater(const std::string& path, std::string_view text) {

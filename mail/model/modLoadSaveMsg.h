@@ -55,8 +55,10 @@ Result<void> SyncPending();
 // inside a batch, its flush comes with SyncPending().
 Result<void> WriteUnflushed(const std::string& path, std::string_view text);
 // A new file, whole under its name or not there at all, never in place of an existing one
-// ("File already exists"); inside a batch, its flush comes with SyncPending().
-Result<void> WriteNewUnflushed(const std::string& path, std::string_view text);
+// ("File already exists"); inside a batch, its flush comes with SyncPending(). `facts`, when
+// given, receives the new file's facts; `resolved`: the path is ResolvePath's answer of a moment ago.
+Result<void> WriteNewUnflushed(const std::string& path, std::string_view text, platform::FileFacts* facts = nullptr,
+                               bool resolved = false);
 // Small files the store can rebuild (tag files). Inside a batch a write is only remembered, reads
 // of the same file see it, and SyncPending() writes each such file once, as it last stood, before
 // its flush; outside a batch WriteLater is WriteUnflushed. ReadLater gives false when the batch

@@ -47,12 +47,40 @@ TEST(CaseBlindPath, ResolvesEveryComponentWhoseExactNameIsMissing) {
         {"mail/inbox/../SENT/a.EML", "Mail/Inbox/../Sent/a.eml", true},
         {"Mail/Inbox/../Sent/new.eml", "Mail/Inbox/../Sent/new.eml", false},
         {"Mail//Inbox/unread.tag", "Mail/Inbox/Unread.tag", true},
+        {"Linked/UNREAD.TAG", "Linked/Unread.tag", true},            // a link to a folder is that folder
+        {"Dangling/new.eml", "Dangling/new.eml", false},             // a link to nothing holds nothing
+        {"dangling/new.eml", "Dangling/new.eml", false},
     };
+    ASSERT_EQ(::symlink((dir.path() + "/Mail/Inbox").c_str(), (dir.path() + "/Linked").c_str()), 0);
+    ASSERT_EQ(::symlink((dir.path() + "/nowhere").c_str(), (dir.path() + "/Dangling").c_str()), 0);
     for (auto& c : cases) {
         bool exists = !c.exists;
         EXPECT_EQ(ResolvePath(dir.path() + "/" + c.asked, exists), dir.path() + "/" + c.expected) << c.asked;
         EXPECT_EQ(exists, c.exists) << c.asked;
         EXPECT_EQ(ResolvePath(dir.path() + "/" + c.asked), dir.path() + "/" + c.expected) << c.asked;
+    }
+}
+
+// What a path names, for the price of one look where the full facts take two.
+TEST(CaseBlindPath, EntryModeTellsFilesFromFoldersFromNothing) {
+    TempFolder dir;
+    dir.write("Box/Mail.eml", "x");
+    ASSERT_EQ(::symlink((dir.path() + "/Box").c_str(), (dir.path() + "/BoxLink").c_str()), 0);
+    ASSERT_EQ(::symlink((dir.path() + "/Box/Mail.eml").c_str(), (dir.path() + "/MailLink").c_str()), 0);
+    ASSERT_EQ(::symlink((dir.path() + "/gone").c_str(), (dir.path() + "/Dangling").c_str()), 0);
+    enum Kind { None, File, Folder };
+    struct Case {
+        const char* path;
+        Kind kind;
+    } cases[] = {
+        {"Box/Mail.eml", File}, {"BOX/mail.EML", File}, {"Box", Folder},         {"box/", Folder},
+        {"BoxLink", Folder},    {"boxlink/MAIL.eml", File}, {"MailLink", File},   {"Dangling", None},
+        {"Box/New.eml", None},  {"Box/Mail.eml/x", None},  {"Nowhere/Mail.eml", None},
+    };
+    for (const Case& c : cases) {
+        const mode_t mode = EntryMode(dir.path() + "/" + c.path);
+        const Kind got = mode == 0 ? None : S_ISDIR(mode) ? Folder : File;
+        EXPECT_EQ(got, c.kind) << c.path;
     }
 }
 
@@ -314,6 +342,16 @@ TEST(CaseBlindPath, WholeNewFileAppearsCompleteOrNotAtAllAndNeverReplaces) {
     EXPECT_EQ(TempFolder::read(dir.file("New.eml")), body);
     EXPECT_EQ(Stat(dir.file("New.eml"))->mode & 0777, 0644 & ~[] { mode_t m = ::umask(0); ::umask(m); return m; }());
     EXPECT_EQ(ResolvePath(dir.file("NEW.EML")), dir.file("New.eml"));
+    // The facts of the open file are those of the file under its name.
+    auto again = FileHandle::CreateWhole(dir.file("Again.eml"), body);
+    ASSERT_TRUE(again.ok());
+    auto facts = again.value().Facts();
+    ASSERT_TRUE(facts.ok());
+    EXPECT_EQ(facts.value().size, std::int64_t(body.size()));
+    EXPECT_EQ(facts.value().modified, Stat(dir.file("Again.eml"))->modified);
+    EXPECT_EQ(facts.value().device, again.value().Device().value());
+    again.value().Close();
+    ASSERT_TRUE(RemoveFile(dir.file("Again.eml")).ok());
 
     // A write that fails leaves neither the name nor any other entry behind.
     {

@@ -146,6 +146,37 @@ TEST(MessageFileSave, DownloadedMessageGetsItsNameAndOwnHeaders) {
     EXPECT_EQ(Names(modSubs::InboxPath), std::vector<std::string>{"QUARTERLY REPORT (153045-240131).EML"});
 }
 
+// A download stores new messages inside a durable batch: each lands whole under its own name (the
+// folder spelled in any case), never on a name another file holds, and carries its file's date.
+TEST(MessageFileSave, InADownloadBatchNewMessagesGetTheirOwnNamesAndTheirFilesDates) {
+    Store store;
+    const std::string inbox = modSubs::InboxPath;
+    WriteFile(inbox + "/TAKEN.EML", MessageText("Earlier"));
+    std::string spelled = inbox;
+    spelled.replace(spelled.size() - 5, 5, "INBOX");
+    modLoadSaveMsg::BeginDurableBatch();
+    struct Case {
+        std::string name, stored;
+    } cases[] = {
+        {spelled + "/NEW.EML", "NEW.EML"},
+        {inbox + "/new.eml", "NEW 1.EML"},       // the first one holds it (unread: upper case)
+        {spelled + "/taken.eml", "TAKEN 1.EML"},  // a file that was there before
+    };
+    for (const Case& c : cases) {
+        clsMessage m;
+        m.CreateFromText(MessageText("Batch " + c.stored), false);
+        m.setFilename(c.name);
+        ASSERT_TRUE(SaveMessage(m)) << c.name;
+        const std::string file = inbox + "/" + c.stored;
+        EXPECT_NE(ReadFile(file).find("Subject: Batch " + c.stored), std::string::npos) << c.name;
+        ASSERT_TRUE(platform::Stat(file).has_value()) << c.name;
+        EXPECT_EQ(m.FileDate, platform::Stat(file)->modified) << c.name;
+    }
+    ASSERT_TRUE(modLoadSaveMsg::SyncPending().ok());
+    EXPECT_EQ(Names(inbox), (std::vector<std::string>{"NEW 1.EML", "NEW.EML", "TAKEN 1.EML", "TAKEN.EML"}));
+    EXPECT_NE(ReadFile(inbox + "/TAKEN.EML").find("Subject: Earlier"), std::string::npos);
+}
+
 TEST(MessageFileSave, EmptyTextNeverReplacesAStoredMessage) {
     Store store;
     TestLog log;
