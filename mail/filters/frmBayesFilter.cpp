@@ -133,6 +133,26 @@ bool frmBayesFilter::NameNotInAddress(const std::string& name, const std::string
     }
 }
 
+void frmBayesFilter::HashHeaderOnce(const clsMessage& message) {
+    const modHash::HeaderTexts texts = modHash::HeaderSources(message);
+    bool same = lastHeader_.valid;
+    for (size_t i = 0; same && i < texts.size(); ++i) same = *texts[i] == lastHeader_.texts[i];
+    if (same) {
+        // Records are numbered in the order they are inserted, and none is ever removed from the
+        // message table, so inserting the kept records in order rebuilds the same table.
+        for (const auto& [key, count] : lastHeader_.records) MessageHash_->InsertRecord(key, count);
+        ++headerReuses_;
+        return;
+    }
+    lastHeader_.valid = false;
+    modHash::HashHeader(*MessageHash_, texts);
+    for (size_t i = 0; i < texts.size(); ++i) lastHeader_.texts[i] = *texts[i];
+    lastHeader_.records.clear();
+    for (int32_t i = 1; i <= MessageHash_->HighWater; ++i)
+        lastHeader_.records.emplace_back(MessageHash_->RecKey(i), MessageHash_->RecValue(i));
+    lastHeader_.valid = true;
+}
+
 float frmBayesFilter::Spamminess(clsMessage& cMessage, bool HeaderOnly) {
     const modSubs::SpamSettingValues& settings = modSubs::SpamSettings();
 
@@ -146,7 +166,8 @@ float frmBayesFilter::Spamminess(clsMessage& cMessage, bool HeaderOnly) {
     if (!WordHashLoaded) LoadWordHash();
     if (WordHash_->MaxRecords == 0) return 0.01f;
 
-    modHash::HashMessage(*MessageHash_, cMessage, HeaderOnly);
+    HashHeaderOnce(cMessage);
+    if (!HeaderOnly) modHash::HashBody(*MessageHash_, cMessage);
 
     float s = 0;
     const int32_t n = MessageHash_->HighWater;

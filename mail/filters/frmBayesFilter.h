@@ -4,11 +4,13 @@
 // HashBad.dat) and the subject blacklist (BlacklistedWords.txt), scores messages and learns from the
 // user's junk marking. It is also the spam settings window; everything here works without showing it.
 #include <QWidget>
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "mail/filters/clsHashTable.h"
+#include "mail/filters/modHash.h"
 #include "platform/Result.h"
 
 class PictureBox;
@@ -56,6 +58,8 @@ public:
     const clsHashTable& GoodHash() const { return *GoodHash_; }
     const clsHashTable& BadHash() const { return *BadHash_; }
     const clsHashTable& MessageHash() const { return *MessageHash_; }
+    // How many scores took their header tokens from the message scored just before.
+    long HeaderTokenReuses() const { return headerReuses_; }
     bool WordHashLoaded = false;
     bool GoodHashLoaded = false;
     bool BadHashLoaded = false;
@@ -120,8 +124,22 @@ private:
                     const char* text);
     void ShowProgress(double value, double maximum, const std::string& text);
 
+    // Puts the header tokens of the message into the message table, from the last message scored
+    // when every header text it was tokenised from is the same.
+    void HashHeaderOnce(const clsMessage& message);
+
     std::unique_ptr<clsHashTable> WordHash_;
     std::unique_ptr<clsHashTable> MessageHash_;
+    // A download scores each message's header first and then the whole message, whose header
+    // fields are the same: the texts and the resulting records (key, count in record order) of the
+    // last header tokenised. Tokens depend on those texts alone, never on the tables or settings.
+    struct HeaderTokens {
+        std::array<std::string, std::tuple_size_v<modHash::HeaderTexts>> texts;
+        std::vector<std::pair<std::string, float>> records;
+        bool valid = false;
+    };
+    HeaderTokens lastHeader_;
+    long headerReuses_ = 0;
     std::unique_ptr<clsHashTable> GoodHash_;
     std::unique_ptr<clsHashTable> BadHash_;
     // A count file that exists but could not be read: its table is never written over it.

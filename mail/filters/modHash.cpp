@@ -258,8 +258,14 @@ size_t TokenisedBytes(const clsMessage& m, bool headerOnly) {
     return n;
 }
 
-void HashMessage(clsHashTable& table, const clsMessage& m, bool headerOnly) {
-    const std::string subject = m.Subject();
+HeaderTexts HeaderSources(const clsMessage& m) {
+    return {&m.Subject(), &m.To_Email(), &m.Sender(),      &m.From(),     &m.ReplyTo(),
+            &m.XEnvelopeTo(), &m.ContentTypeMain, &m.BCC(), &m.CC(),       &m.Received(),
+            &m.UserAgent(), &m.OrigIP(),   &m.XMailer,      &m.Headers()};
+}
+
+void HashHeader(clsHashTable& table, const HeaderTexts& t) {
+    const std::string& subject = *t[0];
     BreakAndHash(table, subject, "SUB*");
     std::string line = subject;
     std::replace(line.begin(), line.end(), ' ', '_');
@@ -270,20 +276,21 @@ void HashMessage(clsHashTable& table, const clsMessage& m, bool headerOnly) {
         BreakAndHash(table, modSubs::ExtractName(entry), prefix);
         BreakAndHash(table, modSubs::ExtractEmail(entry), prefix);
     };
-    nameAndAddress(m.To_Email(), "TO*");
-    nameAndAddress(m.Sender(), "SNDR*");
-    nameAndAddress(m.From(), "FRM*");
-    nameAndAddress(m.ReplyTo(), "RPLYTO*");
-    BreakAndHash(table, m.XEnvelopeTo(), "XTO*");
-    BreakAndHash(table, m.ContentTypeMain, "CT*");
-    BreakAndHash(table, m.BCC(), "BCC*");
-    BreakAndHash(table, m.CC(), "CC*");
-    BreakAndHash(table, m.Received(), "RCT*");
-    BreakAndHash(table, m.UserAgent(), "UA*");
-    BreakAndHash(table, m.OrigIP(), "IP*");
-    BreakAndHash(table, m.XMailer, "XMLR*");
-    BreakAndHash(table, m.Headers(), "HDR*");
-    if (!headerOnly) HashUrls(table, m.HtmlStrippedBody.empty() ? m.StrippedBody : m.HtmlStrippedBody);
+    nameAndAddress(*t[1], "TO*");
+    nameAndAddress(*t[2], "SNDR*");
+    nameAndAddress(*t[3], "FRM*");
+    nameAndAddress(*t[4], "RPLYTO*");
+    static const char* const kPrefixes[] = {"XTO*", "CT*", "BCC*", "CC*", "RCT*", "UA*", "IP*", "XMLR*", "HDR*"};
+    for (size_t i = 0; i < std::size(kPrefixes); ++i) BreakAndHash(table, *t[5 + i], kPrefixes[i]);
+}
+
+void HashBody(clsHashTable& table, const clsMessage& m) {
+    HashUrls(table, m.HtmlStrippedBody.empty() ? m.StrippedBody : m.HtmlStrippedBody);
+}
+
+void HashMessage(clsHashTable& table, const clsMessage& m, bool headerOnly) {
+    HashHeader(table, HeaderSources(m));
+    if (!headerOnly) HashBody(table, m);
 }
 
 }  // namespace modHash

@@ -221,6 +221,51 @@ TEST_F(ScoringResults, HeaderThenWholeMessageAsBefore) {
             EXPECT_EQ(r, kExpected[i][whole]) << "message " << i << (whole ? " whole" : " header") << ": " << r.Show();
         }
     }
+    // Every whole message but the blacklisted one (which is never tokenised) reused its header's.
+    EXPECT_EQ(bayes.HeaderTokenReuses(), long(std::size(kMessages)) - 1);
+}
+
+// A message scored after another one: the header tokens are reused only when every header text is
+// the same, and the result is always the one a classifier that saw nothing before gives.
+TEST_F(ScoringResults, HeaderTokensAreReusedOnlyForTheSameHeader) {
+    const std::string letter = kMessages[0];
+    std::string relayed = letter;
+    relayed.replace(relayed.find("[203.0.113.5]"), 13, "[203.0.113.6]");
+    std::string resubjected = letter;
+    resubjected.replace(resubjected.find("(v2)"), 4, "(v3)");
+    struct Case {
+        const char* name;
+        std::string first;   // scored from its header
+        std::string second;  // then scored whole
+        bool reused;
+        int salt = 0;        // a word table rebuilt with other probabilities in between
+        int headerWords = 12;
+    };
+    const Case cases[] = {
+        {"same message", letter, letter, true},
+        {"another message", letter, kMessages[4], false},
+        {"a Received line changed", letter, relayed, false},
+        {"the subject changed", letter, resubjected, false},
+        {"the header-only record of another message", kMessages[2], letter, false},
+        {"word table rebuilt in between", letter, letter, true, 5},
+        {"fewer words averaged in between", letter, letter, true, 0, 5},
+        {"many more words averaged in between", letter, letter, true, 0, 500},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        modSubs::SpamSettings().HeaderWords = 12;
+        WriteWordTable(dir.file("HashTable.dat"), 0);
+        bayes.ForceRefresh();
+        Score(bayes, c.first, true);
+        WriteWordTable(dir.file("HashTable.dat"), uint64_t(c.salt));
+        bayes.ForceRefresh();
+        modSubs::SpamSettings().HeaderWords = c.headerWords;
+        const long before = bayes.HeaderTokenReuses();
+        const Result got = Score(bayes, c.second, false);
+        EXPECT_EQ(bayes.HeaderTokenReuses() - before, c.reused ? 1 : 0);
+        const Result fresh = Fresh(c.second, false);
+        EXPECT_EQ(got, fresh) << got.Show() << " against " << fresh.Show();
+    }
 }
 
 // The server set's verdict on the header and then on the whole message, spam thresholds as set by
