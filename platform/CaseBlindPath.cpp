@@ -394,7 +394,6 @@ QDateTime LocalTimes::FromWallTime(const QDate& date, const QTime& time) {
     return QDateTime(date, time, Qt::OffsetFromUTC, offset);
 }
 
-namespace {
 // One file's facts at a time come many times a second while mail is stored: the zone is looked at
 // again only when a second has passed since the last look, so a change of zone still shows at once
 // to a person, while a run of saves does not ask the disk about the zone for every file.
@@ -409,7 +408,6 @@ LocalTimes& RecentLocalTimes() {
     }
     return *times;
 }
-}  // namespace
 
 std::optional<FileFacts> Stat(std::string_view path) {
     bool exists = false;

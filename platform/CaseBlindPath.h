@@ -63,6 +63,9 @@ struct FileFacts {
     std::int64_t modifiedSecs = 0;  // the same moment, seconds since the epoch
     std::uint64_t device = 0;       // the file system it lies on
 };
+// The local times of this thread, the zone looked at again once a second has passed.
+LocalTimes& RecentLocalTimes();
+
 // Facts about the entry a (resolved) path names; nothing when there is no such entry.
 std::optional<FileFacts> Stat(std::string_view path);
 

@@ -1,7 +1,10 @@
 #include "platform/Clock.h"
 
 #include <chrono>
+#include <ctime>
 #include <thread>
+
+#include "platform/CaseBlindPath.h"
 
 namespace platform {
 namespace {
@@ -18,6 +21,11 @@ std::function<void(int)>& Sleeper() {
 
 QDateTime Now() { return Fixed() ? *Fixed() : QDateTime::currentDateTime(); }
 void SetFixedNow(std::optional<QDateTime> when) { Fixed() = std::move(when); }
+
+QDateTime NowToTheSecond() {
+    if (Fixed()) return *Fixed();
+    return RecentLocalTimes().FromSeconds(std::int64_t(std::time(nullptr)));
+}
 
 void SleepMs(int ms) {
     if (ms <= 0) return;

@@ -6,6 +6,9 @@
 
 namespace platform {
 QDateTime Now();                                   // local time
+// Now to the second, its offset from UTC that of the local zone (the zone is looked up at most
+// once a second): for the many stamps of a busy moment, such as log lines.
+QDateTime NowToTheSecond();
 void SetFixedNow(std::optional<QDateTime> when);   // tests: freeze the clock (nullopt: real time)
 
 // The thread's sleep. Tests may take it over to record the waits instead of waiting.

@@ -58,7 +58,7 @@ Result<void> cSharedLogging::LogToFile(const std::string& LogFilename, const std
         // The toolkit reports a log file it cannot open through the log itself: keep that report
         // in the buffer rather than try the same file again from inside this write.
         texts_.push_back(LogMessage);
-        times_.push_back(platform::Now());
+        times_.push_back(platform::NowToTheSecond());
         return {};
     }
     struct Writing {
@@ -118,7 +118,7 @@ void cSharedLogging::AddAction(const std::string& ActionString, const std::strin
     if (!vSubname.empty()) text += " in " + vSubname;
     if (!vModulename.empty()) text += " of module " + vModulename;
     texts_.push_back(std::move(text));
-    times_.push_back(platform::Now());
+    times_.push_back(platform::NowToTheSecond());
     if (texts_.size() > 20) WriteActionsToLog();
 }
 
@@ -131,13 +131,18 @@ void cSharedLogging::WriteActionsToLog() {
     cSharedFileSubs& files = Files();
     int n = files.OpenAppendFile(logFilename_);
     if (n > 0) {
-        size_t done = 0;
-        for (; done < texts_.size(); ++done)
-            if (!files.PrintLine(n, LogLineText(n, texts_[done], times_[done]))) break;
+        // The buffered lines go out in one write; when it fails they stay for the next flush.
+        std::string lines;
+        for (size_t i = 0; i < texts_.size(); ++i) {
+            if (i) lines += "\r\n";
+            lines += LogLineText(n, texts_[i], times_[i]);
+        }
+        const bool written = files.PrintLine(n, lines).ok();
         files.CloseFile(n);
-        // Lines that could not be written stay for the next flush.
-        texts_.erase(texts_.begin(), texts_.begin() + std::ptrdiff_t(done));
-        times_.erase(times_.begin(), times_.begin() + std::ptrdiff_t(done));
+        if (written) {
+            texts_.clear();
+            times_.clear();
+        }
     }
     flushing_ = false;
 }

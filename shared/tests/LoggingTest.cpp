@@ -92,6 +92,36 @@ TEST(Log, ActionsAreBufferedAndTheTwentyFirstWritesAllInOrderWithTheirOwnTimes) 
     EXPECT_EQ(log.CurrentAction(), "");
 }
 
+// Without a fixed clock a line carries the wall-clock time of the local zone, also in a zone whose
+// offset is not whole hours, and a change of zone shows in the next second's lines.
+TEST(Log, LinesCarryTheLocalWallClockTime) {
+    TempFolder dir(true);
+    const QByteArray oldZone = qgetenv("TZ");
+    struct Restore {
+        QByteArray zone;
+        ~Restore() {
+            if (zone.isEmpty()) qunsetenv("TZ"); else qputenv("TZ", zone);
+            ::tzset();
+        }
+    } restore{oldZone};
+    for (const char* zone : {"XYZ-05:45", "ABC+03:30"}) {
+        qputenv("TZ", zone);
+        ::tzset();
+        platform::SleepMs(1100);   // the zone is looked at again once a second has passed
+        cSharedLogging log;
+        const QDateTime before = QDateTime::currentDateTime();
+        log.AddAction(std::string("in ") + zone);
+        log.WriteActionsToLog();
+        const QDateTime after = QDateTime::currentDateTime();
+        const std::string last = Lines(dir.file("log.txt")).back();
+        const std::string stamp = last.substr(2, 8);
+        EXPECT_TRUE(stamp == before.toString("HH:mm:ss").toStdString() ||
+                    stamp == after.toString("HH:mm:ss").toStdString())
+            << zone << ": " << last << " between " << before.toString("HH:mm:ss").toStdString() << " and "
+            << after.toString("HH:mm:ss").toStdString();
+    }
+}
+
 TEST(Log, ActionTextJoinsProcedureAndModuleOnlyWhenGiven) {
     TempFolder dir(true);
     cSharedLogging log;
