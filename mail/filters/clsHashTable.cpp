@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QLibrary>
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <memory>
@@ -114,7 +115,9 @@ clsHashTable::clsHashTable(HashFunction hash) : hash_(hash) {}
 
 clsHashTable::~clsHashTable() { ClearArrays(); }
 
-std::string clsHashTable::SingleText(float value) {
+namespace {
+
+std::string ShortestSingleText(float value) {
     char buf[64];
     if (value == 0) return "0";
     // Whole numbers (the counts) are written as they are.
@@ -127,6 +130,37 @@ std::string clsHashTable::SingleText(float value) {
         if (back == value || precision == 7) return std::string(buf, r.ptr);
     }
     return "0";
+}
+
+// The word table's probabilities are rounded to hundredths: their texts are worked out once.
+struct Hundredths {
+    std::array<float, 101> values;
+    std::array<std::string, 101> texts;
+    Hundredths() {
+        for (int k = 0; k <= 100; ++k) {
+            values[size_t(k)] = float(k / 100.0);
+            texts[size_t(k)] = ShortestSingleText(values[size_t(k)]);
+        }
+    }
+};
+
+}  // namespace
+
+std::string clsHashTable::SingleText(float value) {
+    static const Hundredths hundredths;
+    const float scaled = value * 100.0f;
+    if (scaled >= 0 && scaled <= 100.0f) {
+        const size_t k = size_t(std::nearbyint(scaled));
+        if (hundredths.values[k] == value) return hundredths.texts[k];
+    }
+    return ShortestSingleText(value);
+}
+
+bool clsHashTable::IsClean(std::string_view key) {
+    if (!key.empty() && (key.front() == ' ' || key.back() == ' ')) return false;
+    for (unsigned char c : key)
+        if (c < 0x20) return false;
+    return true;
 }
 
 std::string clsHashTable::CleanKey(std::string_view key) {
@@ -152,7 +186,7 @@ std::string clsHashTable::CleanKey(std::string_view key) {
 
 // ---- hashing ----
 
-Result<int32_t> clsHashTable::HashKey(const std::string& key, int32_t buckets) const {
+Result<int32_t> clsHashTable::HashKey(const char* key, int32_t buckets) const {
     HashFunction fn = hash_;
     if (!fn) {
         Result<HashFunction> bound = hash_library::BoundCHash();
@@ -161,20 +195,23 @@ Result<int32_t> clsHashTable::HashKey(const std::string& key, int32_t buckets) c
         const_cast<clsHashTable*>(this)->hash_ = fn;
     }
     // The key is handed over NUL-terminated, as the library reads it.
-    int32_t h = fn(key.c_str(), buckets);
+    int32_t h = fn(key, buckets);
     if (buckets > 0 && (h < 0 || h >= buckets)) return MakeError(errs::SubscriptRange);
     return h;
 }
 
 int32_t clsHashTable::FirstLevel(const std::string& key) const {
-    Result<int32_t> h = HashKey(key, BucketCount);
+    Result<int32_t> h = HashKey(key.c_str(), BucketCount);
     if (h.ok()) return h.value();
     ErrorTrap("HashKey", "clsHashTable")(h.error());
     return 0;
 }
 
 int32_t clsHashTable::Bucket(int32_t h1) const {
-    Result<int32_t> h = HashKey(std::to_string(h1), BucketCount);
+    // The first-level hash in decimal, as its text would be, without making a string of it.
+    char text[16];
+    *std::to_chars(text, text + sizeof text - 1, h1).ptr = '\0';
+    Result<int32_t> h = HashKey(text, BucketCount);
     if (h.ok()) return h.value();
     ErrorTrap("HashKey", "clsHashTable")(h.error());
     return 0;
@@ -187,14 +224,17 @@ void clsHashTable::Init(int32_t buckets, int32_t capacity) {
     BucketCount = buckets;
     GrowthFactor = 1.5f;
     HighWater = 0;
-    ClearArrays();
+    // A table sized again and again (the scratch table of each message scored) keeps its arrays
+    // unless they are far larger than wanted now (left by a huge message).
+    auto oversized = [](const auto& v, size_t wanted) { return v.capacity() > 4 * wanted + 4096; };
+    if (oversized(Buckets, size_t(buckets)) || oversized(RecKeys, size_t(capacity) + 1)) ClearArrays();
+    if (oversized(Nodes.NextFree, size_t(capacity) + 1)) Nodes = clsHashNodes();
     Buckets.assign(size_t(buckets), 0);
     NextRec.assign(size_t(capacity) + 1, 0);
     RecHash.assign(size_t(capacity) + 1, 0);
     RecKeys.assign(size_t(capacity) + 1, std::string());
     RecValues.assign(size_t(capacity) + 1, 0.0f);
     MaxRecords = capacity;
-    Nodes = clsHashNodes();
     Nodes.Init(capacity, 1.5f);
 }
 
@@ -262,18 +302,20 @@ void clsHashTable::InsertAt(int32_t h1, const std::string& key, float value) {
 
 void clsHashTable::InsertRecord(const std::string& RecVal, float NewValue) {
     EnsureSized();
-    std::string key = CleanKey(RecVal);
+    std::string cleaned;
+    const std::string& key = IsClean(RecVal) ? RecVal : (cleaned = CleanKey(RecVal));
     if (key.empty()) return;   // "" marks a free record; such a key could never be found again
     InsertAt(FirstLevel(key), key, NewValue);
 }
 
 void clsHashTable::InsertHash(int32_t h1, const std::string& key, int ChangeToValue) {
-    clsHashRec r = FindClean(key, h1);
-    if (r.Value == -1) {
+    // A record holding -1 reads as no record, as a lookup reports it.
+    const int32_t i = FindIndex(key, h1);
+    if (i == 0 || RecValues[size_t(i)] == -1) {
         InsertAt(h1, key, 1);
         return;
     }
-    float& v = RecValues[size_t(r.p)];
+    float& v = RecValues[size_t(i)];
     if (ChangeToValue == 0) {
         v = 1;
     } else {
@@ -284,25 +326,28 @@ void clsHashTable::InsertHash(int32_t h1, const std::string& key, int ChangeToVa
 
 void clsHashTable::AlterValue(const std::string& Rec, int ChangeToValue) {
     EnsureSized();
-    std::string key = CleanKey(Rec);
+    std::string cleaned;
+    const std::string& key = IsClean(Rec) ? Rec : (cleaned = CleanKey(Rec));
     if (key.empty()) return;
     InsertHash(FirstLevel(key), key, ChangeToValue);
 }
 
 // ---- lookups ----
 
+int32_t clsHashTable::FindIndex(const std::string& key, int32_t h1) const {
+    if (Buckets.empty()) return 0;
+    int32_t i = Buckets[size_t(Bucket(h1))];
+    while (i != 0 && RecKeys[size_t(i)] != key) i = NextRec[size_t(i)];
+    return i;
+}
+
 clsHashRec clsHashTable::FindClean(const std::string& key, int32_t h1) {
     clsHashRec r;
-    if (Buckets.empty()) return r;
-    int32_t i = Buckets[size_t(Bucket(h1))];
-    while (i != 0) {
-        if (RecKeys[size_t(i)] == key) {
-            r.Rec = key;
-            r.Value = RecValues[size_t(i)];
-            r.p = i;
-            return r;
-        }
-        i = NextRec[size_t(i)];
+    const int32_t i = FindIndex(key, h1);
+    if (i != 0) {
+        r.Rec = key;
+        r.Value = RecValues[size_t(i)];
+        r.p = i;
     }
     return r;
 }
@@ -317,6 +362,15 @@ clsHashRec clsHashTable::FindRec(const std::string& RecVal, int32_t KeyVal) {
 clsHashRec clsHashTable::HashFind(const std::string& Rec) {
     EnsureSized();
     return FindRec(Rec);
+}
+
+float clsHashTable::FindValue(const std::string& Rec) {
+    EnsureSized();
+    if (Buckets.empty()) return -1;
+    std::string cleaned;
+    const std::string& key = IsClean(Rec) ? Rec : (cleaned = CleanKey(Rec));
+    const int32_t i = FindIndex(key, FirstLevel(key));
+    return i == 0 ? -1.0f : RecValues[size_t(i)];
 }
 
 int32_t clsHashTable::RecIndex(const std::string& RecVal) {

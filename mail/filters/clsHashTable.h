@@ -56,6 +56,8 @@ public:
     void InsertRecord(const std::string& RecVal, float NewValue);   // no lookup first
     clsHashRec HashFind(const std::string& Rec);
     clsHashRec Hashrecord(const std::string& Rec) { return HashFind(Rec); }
+    // HashFind's value alone (-1 for none), without building a record.
+    float FindValue(const std::string& Rec);
     void AlterValue(const std::string& Rec, int ChangeToValue);      // counting insert by an amount
     void Insert(const std::string& Rec) { AlterValue(Rec, 1); }
     void Delete(int32_t KeyVal);                                      // by first-level hash
@@ -80,9 +82,11 @@ public:
     static std::string SingleText(float value);
     // The key as stored: control characters removed, blanks trimmed at both ends.
     static std::string CleanKey(std::string_view key);
+    // Whether CleanKey would leave the key as it is.
+    static bool IsClean(std::string_view key);
 
 private:
-    Result<int32_t> HashKey(const std::string& key, int32_t buckets) const;
+    Result<int32_t> HashKey(const char* key, int32_t buckets) const;
     int32_t FirstLevel(const std::string& key) const;
     int32_t Bucket(int32_t h1) const;
     void Init(int32_t buckets, int32_t capacity);
@@ -90,6 +94,8 @@ private:
     void InsertAt(int32_t h1, const std::string& key, float value);
     void InsertHash(int32_t h1, const std::string& key, int ChangeToValue);
     clsHashRec FindClean(const std::string& key, int32_t h1);
+    // The record number of a clean key, 0 for none.
+    int32_t FindIndex(const std::string& key, int32_t h1) const;
     void Unlink(int32_t h2, int32_t prev, int32_t i);
     // Unlinks the first record of bucket h2 that matches; "Key not found" when none does.
     template <class Match>

@@ -176,7 +176,7 @@ float frmBayesFilter::Spamminess(clsMessage& cMessage, bool HeaderOnly) {
     } else {
         float sum = 0;
         for (int32_t i = 1; i <= n; ++i) {
-            float p = WordHash_->Hashrecord(MessageHash_->RecKey(i)).Value;
+            float p = WordHash_->FindValue(MessageHash_->RecKey(i));
             if (p == -1) p = 0.4f;
             MessageHash_->ChangeValue(i, p);
             sum += p;

@@ -1,6 +1,8 @@
 // The word table: counting, lookups, chains that collide, growth and the table file.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "mail/filters/clsHashTable.h"
 #include "mail/filters/tests/FilterTestSupport.h"
 #include "shared/cSharedLogging.h"
@@ -238,12 +240,30 @@ TEST_P(WordTable, SizingEmptiesButKeepsTheMessageCount) {
     table.Insert("b");   // a cleared table sizes itself to standard again
     EXPECT_EQ(table.MaxRecords, 50000);
     EXPECT_EQ(table.HashFind("b").Value, 1);
+    // Sized again after growing past its size (as the scratch table of each message is): nothing
+    // of the records before is left anywhere.
+    table.InitSmall();
+    for (int i = 0; i < 700; ++i) table.AlterValue("k" + std::to_string(i), 3);
+    table.ChangeValue(650, 0.5f);
+    table.InitSmall();
+    EXPECT_EQ(table.MaxRecords, 500);
+    EXPECT_EQ(table.HashFind("k1").p, 0);
+    table.Insert("x");
+    EXPECT_EQ(table.RecIndex("x"), 1);
+    EXPECT_EQ(table.RecKey(2), "");
+    EXPECT_EQ(table.RecValue(2), 0);
+    EXPECT_EQ(table.RecValue(450), 0);
 }
 
 TEST(WordTableValues, SingleTextIsTheShortestForm) {
     struct Case { float v; const char* text; };
     for (const Case& c : {Case{0.99f, "0.99"}, Case{3, "3"}, Case{0.4f, "0.4"}, Case{-0.5f, "-0.5"},
-                          Case{1, "1"}, Case{0, "0"}, Case{0.8333333f, "0.8333333"}, Case{1234567, "1234567"}})
+                          Case{1, "1"}, Case{0, "0"}, Case{0.8333333f, "0.8333333"}, Case{1234567, "1234567"},
+                          // Hundredths, their neighbours and values between them.
+                          Case{0.07f, "0.07"}, Case{std::nextafter(0.07f, 1.f), "0.07000001"},
+                          Case{std::nextafter(0.07f, 0.f), "0.06999999"}, Case{0.29f, "0.29"}, Case{0.57f, "0.57"},
+                          Case{std::nextafter(1.f, 0.f), "0.9999999"}, Case{-0.01f, "-0.01"}, Case{0.995f, "0.995"},
+                          Case{0.005f, "0.005"}, Case{1e-05f, "1e-05"}, Case{0.0001f, "0.0001"}})
         EXPECT_EQ(clsHashTable::SingleText(c.v), c.text) << c.text;
 }
 
