@@ -13,12 +13,6 @@ namespace {
 
 std::string Lower(const std::string& s) { return cp1252::Fold(s); }
 
-std::string Upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = char(c - 32);
-    return s;
-}
-
 bool ContainsNoCase(const std::string& parent, const std::string& child) { return cp1252::ContainsNoCase(parent, child); }
 
 // 1-based InStr from a 1-based start; 0 when absent.
@@ -60,11 +54,22 @@ private:
     bool searched_ = false;
 };
 
-std::string Trim(std::string_view s) {
+std::string_view TrimView(std::string_view s) {
     size_t b = 0, e = s.size();
     while (b < e && s[b] == ' ') ++b;
     while (e > b && s[e - 1] == ' ') --e;
-    return std::string(s.substr(b, e - b));
+    return s.substr(b, e - b);
+}
+
+std::string Trim(std::string_view s) { return std::string(TrimView(s)); }
+
+void TrimInPlace(std::string& s) {
+    size_t e = s.size();
+    while (e > 0 && s[e - 1] == ' ') --e;
+    s.erase(e);
+    size_t b = 0;
+    while (b < s.size() && s[b] == ' ') ++b;
+    s.erase(0, b);
 }
 
 void ReplaceAll(std::string& s, std::string_view from, std::string_view to) {
@@ -93,78 +98,32 @@ bool EqualsIgnoringCaseAndBlanks(const std::string& a, const std::string& b) {
     return cut(a) == cut(b);
 }
 
-void Add(clsHashTable& table, const std::string& token) { table.Insert(token); }
-
-// What one word adds under its prefix; w is left as the rule leaves it.
-void PieceRule(clsHashTable& table, const std::string& prefix, std::string& w, const std::string& previous) {
-    if (prefix == "RCT*") {
-        const std::string prev = Upper(previous);
-        if (prev == "HELO")
-            Add(table, w);
-        else if (prev == "FROM" && w != "network;")
-            Add(table, previous + " " + w);
-    } else if (prefix == "CT*") {
-        if (w.find('/') != std::string::npos) {
-            RemoveAll(w, ";");
-            Add(table, prefix + w);
-        }
-    } else if (prefix == "HDR*") {
-        if (w.find(':') == std::string::npos && !ContainsNoCase(w, "boundary") && !AllNumerics(w))
-            Add(table, prefix + w);
-    } else if (prefix == "SUB*") {
-        Add(table, prefix + w);
-    } else {
-        if (AllNumerics(w)) return;
-        Add(table, prefix + w);
-        if (w.find('@') == std::string::npos) return;
-        w = CleanThisWord(w);
-        size_t at = w.find('@');
-        if (at == std::string::npos || at + 1 >= w.size()) return;
-        const std::string host = w.substr(at + 1);
-        Add(table, prefix + host);
-        size_t start = 0;
-        bool first = true;
-        for (;;) {
-            size_t dot = host.find('.', start);
-            std::string part = host.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
-            Add(table, first ? prefix + part : prefix + "." + part);
-            first = false;
-            if (dot == std::string::npos) break;
-            start = dot + 1;
-        }
+// The characters a word loses: control characters and the punctuation around addresses and links.
+struct DroppedChars {
+    bool dropped[256] = {};
+    DroppedChars() {
+        for (int u = 1; u <= 30; ++u) dropped[u] = true;
+        for (char c : std::string_view("<>`~^'\",(){}[]")) dropped[static_cast<unsigned char>(c)] = true;
     }
+    bool operator()(char c) const { return dropped[static_cast<unsigned char>(c)]; }
+};
+const DroppedChars kDropped;
+
+void CleanWordInPlace(std::string& word) {
+    word.erase(std::remove_if(word.begin(), word.end(), kDropped), word.end());
+    TrimInPlace(word);
 }
 
-}  // namespace
-
-void GetLowest(long start, const std::string& text, const std::string& find, long& position) {
-    long p = InStr(start, text, find);
-    if (p > 0 && (position == 0 || p < position)) position = p + long(find.size()) - 1;
+// Where a lower-case marker first occurs in a text folded to lower case.
+size_t FindFolded(std::string_view text, std::string_view marker) {
+    auto it = std::search(text.begin(), text.end(), marker.begin(), marker.end(),
+                          [](char a, char b) { return cp1252::ToLower(a) == b; });
+    return it == text.end() ? std::string::npos : size_t(it - text.begin());
 }
 
-std::string CleanThisWord(std::string word) {
-    static constexpr std::string_view kPunctuation = "<>`~^'\",(){}[]";
-    word.erase(std::remove_if(word.begin(), word.end(),
-                              [](char c) {
-                                  unsigned char u = static_cast<unsigned char>(c);
-                                  return (u >= 1 && u <= 30) || kPunctuation.find(c) != std::string_view::npos;
-                              }),
-               word.end());
-    return Trim(word);
-}
-
-bool AllNumerics(const std::string& word) {
-    return std::all_of(word.begin(), word.end(), [](char c) { return (c >= '0' && c <= '9') || c == '-' || c == '+'; });
-}
-
-std::string CleanNumbers(std::string text) {
-    text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }), text.end());
-    return text;
-}
-
-std::string ExtractIfUrl(std::string word) {
+void ExtractIfUrlInPlace(std::string& word) {
     auto reduce = [&word](std::string_view marker, size_t slashFrom) {
-        size_t p = Lower(word).find(marker);
+        size_t p = FindFolded(word, marker);
         if (p == std::string::npos) return;
         word.erase(0, p);
         // slashFrom is 1-based: the first "/" at or after it ends the host.
@@ -177,6 +136,116 @@ std::string ExtractIfUrl(std::string word) {
     };
     reduce("http://", 8);
     reduce("www.", 5);
+}
+
+// Whether a text upper-cased in ASCII reads `upper`.
+bool UpperIs(std::string_view text, std::string_view upper) {
+    if (text.size() != upper.size()) return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c >= 'a' && c <= 'z') c = char(c - 32);
+        if (c != upper[i]) return false;
+    }
+    return true;
+}
+
+enum class Rule { Received, ContentType, Header, Subject, Address };
+
+Rule RuleOf(const std::string& prefix) {
+    if (prefix == "RCT*") return Rule::Received;
+    if (prefix == "CT*") return Rule::ContentType;
+    if (prefix == "HDR*") return Rule::Header;
+    if (prefix == "SUB*") return Rule::Subject;
+    return Rule::Address;
+}
+
+// Counts the tokens of one field into the table, building each in one buffer kept for the field.
+class Tokens {
+public:
+    Tokens(clsHashTable& table, const std::string& prefix) : table_(table), prefix_(prefix) {}
+    void Add(std::string_view a, std::string_view b = {}, std::string_view c = {}) {
+        token_.assign(a).append(b).append(c);
+        table_.Insert(token_);
+    }
+    void Prefixed(std::string_view text, std::string_view more = {}) { Add(prefix_, text, more); }
+
+private:
+    clsHashTable& table_;
+    const std::string& prefix_;
+    std::string token_;
+};
+
+// What one word adds under its prefix; w is left as the rule leaves it.
+void PieceRule(Tokens& add, Rule rule, std::string& w, const std::string& previous) {
+    switch (rule) {
+        case Rule::Received:
+            if (UpperIs(previous, "HELO"))
+                add.Add(w);
+            else if (UpperIs(previous, "FROM") && w != "network;")
+                add.Add(previous, " ", w);
+            return;
+        case Rule::ContentType:
+            if (w.find('/') != std::string::npos) {
+                w.erase(std::remove(w.begin(), w.end(), ';'), w.end());
+                add.Prefixed(w);
+            }
+            return;
+        case Rule::Header:
+            if (w.find(':') == std::string::npos && !ContainsNoCase(w, "boundary") && !AllNumerics(w))
+                add.Prefixed(w);
+            return;
+        case Rule::Subject:
+            add.Prefixed(w);
+            return;
+        case Rule::Address:
+            break;
+    }
+    if (AllNumerics(w)) return;
+    add.Prefixed(w);
+    if (w.find('@') == std::string::npos) return;
+    CleanWordInPlace(w);
+    size_t at = w.find('@');
+    if (at == std::string::npos || at + 1 >= w.size()) return;
+    const std::string_view host = std::string_view(w).substr(at + 1);
+    add.Prefixed(host);
+    size_t start = 0;
+    bool first = true;
+    for (;;) {
+        size_t dot = host.find('.', start);
+        std::string_view part = host.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+        if (first)
+            add.Prefixed(part);
+        else
+            add.Prefixed(".", part);
+        first = false;
+        if (dot == std::string::npos) break;
+        start = dot + 1;
+    }
+}
+
+}  // namespace
+
+void GetLowest(long start, const std::string& text, const std::string& find, long& position) {
+    long p = InStr(start, text, find);
+    if (p > 0 && (position == 0 || p < position)) position = p + long(find.size()) - 1;
+}
+
+std::string CleanThisWord(std::string word) {
+    CleanWordInPlace(word);
+    return word;
+}
+
+bool AllNumerics(const std::string& word) {
+    return std::all_of(word.begin(), word.end(), [](char c) { return (c >= '0' && c <= '9') || c == '-' || c == '+'; });
+}
+
+std::string CleanNumbers(std::string text) {
+    text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }), text.end());
+    return text;
+}
+
+std::string ExtractIfUrl(std::string word) {
+    ExtractIfUrlInPlace(word);
     return word;
 }
 
@@ -185,15 +254,17 @@ void BreakAndHash(clsHashTable& table, std::string text, const std::string& pref
     ReplaceAll(text, "\r\n", " ");
     std::replace_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n' || c == '\t'; }, ' ');
 
+    Tokens add(table, prefix);
     // The whole text as one token, blanks and all (the table still trims the key's outer ends).
-    if (text.find(' ') != std::string::npos && text.size() <= 50) Add(table, prefix + text);
+    if (text.find(' ') != std::string::npos && text.size() <= 50) add.Prefixed(text);
 
     if (prefix != "HDR*" && prefix != "SB-LN*" && prefix != "SB-ND*")
         std::replace_if(text.begin(), text.end(),
                         [](char c) { return c == '=' || c == ',' || c == '*' || c == '-' || c == '(' || c == ')'; },
                         ' ');
 
-    std::string previous;
+    const Rule rule = RuleOf(prefix);
+    std::string previous, w;
     ForwardInStr nextBlank(text, " "), nextGt(text, ">");
     long s = 1;
     for (;;) {
@@ -202,23 +273,29 @@ void BreakAndHash(clsHashTable& table, std::string text, const std::string& pref
         if (gt > 0 && (e == 0 || gt < e)) e = gt;
         std::string_view raw = e == 0 ? std::string_view(text).substr(size_t(s - 1))
                                       : std::string_view(text).substr(size_t(s - 1), size_t(e - s + 1));
-        std::string piece = Trim(raw);
+        const std::string_view piece = TrimView(raw);
         if (piece.size() > 35) {
-            previous = piece;
+            previous.assign(piece);
         } else if (piece.size() >= 3) {
-            std::string w = piece.compare(0, 2, "<!") == 0 ? std::string("HTMLCOMMENT") : CleanThisWord(piece);
-            if (w.find('.') != std::string::npos) w = ExtractIfUrl(w);
-            PieceRule(table, prefix, w, previous);
-            previous = w;
+            if (piece.substr(0, 2) == "<!") {
+                w.assign("HTMLCOMMENT");
+            } else {
+                w.assign(piece);
+                CleanWordInPlace(w);
+            }
+            if (w.find('.') != std::string::npos) ExtractIfUrlInPlace(w);
+            PieceRule(add, rule, w, previous);
+            previous.swap(w);
         }
         if (e == 0) break;
         s = e;
     }
 }
 
-void HashUrls(clsHashTable& table, std::string body) {
-    if (body.empty()) return;
-    body = Lower(std::move(body));
+namespace {
+
+// The links of a body already folded to lower case.
+void HashFoldedUrls(clsHashTable& table, const std::string& body) {
     if (body.find("www.") == std::string::npos && body.find("http://") == std::string::npos &&
         body.find("https://") == std::string::npos)
         return;
@@ -248,8 +325,14 @@ void HashUrls(clsHashTable& table, std::string body) {
         size_t gt = link.find('>');
         if (gt != std::string::npos) link.erase(gt);
         if (!link.empty() && link.back() == '.') link.pop_back();
-        Add(table, "URL*" + link);
+        table.Insert("URL*" + link);
     }
+}
+
+}  // namespace
+
+void HashUrls(clsHashTable& table, std::string body) {
+    if (!body.empty()) HashFoldedUrls(table, Lower(body));
 }
 
 size_t TokenisedBytes(const clsMessage& m, bool headerOnly) {
@@ -285,7 +368,8 @@ void HashHeader(clsHashTable& table, const HeaderTexts& t) {
 }
 
 void HashBody(clsHashTable& table, const clsMessage& m) {
-    HashUrls(table, m.HtmlStrippedBody.empty() ? m.StrippedBody : m.HtmlStrippedBody);
+    const std::string& body = m.HtmlStrippedBody.empty() ? m.StrippedBody : m.HtmlStrippedBody;
+    if (!body.empty()) HashFoldedUrls(table, Lower(body));
 }
 
 void HashMessage(clsHashTable& table, const clsMessage& m, bool headerOnly) {
