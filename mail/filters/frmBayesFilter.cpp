@@ -147,6 +147,9 @@ void frmBayesFilter::HashHeaderOnce(const clsMessage& message) {
     lastHeader_.valid = false;
     modHash::HashHeader(*MessageHash_, texts);
     for (size_t i = 0; i < texts.size(); ++i) lastHeader_.texts[i] = *texts[i];
+    lastHeader_.fromName = modSubs::ExtractName(message.From());
+    lastHeader_.fromAddress = modSubs::ExtractEmail(message.From());
+    lastHeader_.senderAddress = modSubs::ExtractEmail(message.Sender());
     lastHeader_.records.clear();
     for (int32_t i = 1; i <= MessageHash_->HighWater; ++i)
         lastHeader_.records.emplace_back(MessageHash_->RecKey(i), MessageHash_->RecValue(i));
@@ -221,22 +224,21 @@ float frmBayesFilter::Spamminess(clsMessage& cMessage, bool HeaderOnly) {
 
     s = Round2(s);
 
-    const std::string from = cMessage.From();
-    const std::string fromName = modSubs::ExtractName(from);
-    const std::string fromAddress = modSubs::ExtractEmail(from);
+    // The sender's name and addresses, taken from the header fields with its tokens.
+    const std::string& fromName = lastHeader_.fromName;
+    const std::string& fromAddress = lastHeader_.fromAddress;
+    const std::string& senderAddress = lastHeader_.senderAddress;
     if (s < 0.99f && NameNotInAddress(fromName, fromAddress)) s += 0.25f;
 
-    const std::string sender = cMessage.Sender();
-    const std::string senderAddress = modSubs::ExtractEmail(sender);
-    if (GoodHash_->Hashrecord("SND*" + senderAddress).Value != -1)
+    if (GoodHash_->FindValue("SND*" + senderAddress) != -1)
         s -= 0.15f;
-    else if (GoodHash_->Hashrecord("SND*" + fromAddress).Value != -1)
+    else if (GoodHash_->FindValue("SND*" + fromAddress) != -1)
         s -= 0.15f;
 
     if (s >= settings.SaveToSpamScore && contacts_) {
         if (contacts_->ContactExists(fromName, fromAddress))
             s -= 0.5f;
-        else if (contacts_->ContactExists(modSubs::ExtractName(sender), senderAddress))
+        else if (contacts_->ContactExists(modSubs::ExtractName(cMessage.Sender()), senderAddress))
             s -= 0.5f;
     }
 

@@ -53,7 +53,7 @@ std::optional<double> PlainNumber(const std::string& text) {
     return value;
 }
 
-bool KeyedTextList::Exists(const std::string& key) const { return index_.count(FoldCase(key)) != 0; }
+bool KeyedTextList::Exists(const std::string& key) const { return !index_.empty() && index_.count(FoldCase(key)) != 0; }
 
 Result<void> KeyedTextList::Add(const std::string& entry) {
     if (entry.empty()) return MakeError(errs::InvalidCall);
@@ -147,11 +147,13 @@ bool frmFilters::BlockedSender(const std::string& FromEmail) const {
 }
 
 bool frmFilters::BlockedDomain(const std::string& Email) const {
-    return State(ListKind::BlockedDomains).list.Exists(modSubs::ExtractDomain(Email));
+    const filter_lists::KeyedTextList& list = State(ListKind::BlockedDomains).list;
+    return list.Count() != 0 && list.Exists(modSubs::ExtractDomain(Email));
 }
 
 bool frmFilters::BlockedRecipDomain(const std::string& Email) const {
-    return State(ListKind::BlockedRecipDomains).list.Exists(modSubs::ExtractDomain(Email));
+    const filter_lists::KeyedTextList& list = State(ListKind::BlockedRecipDomains).list;
+    return list.Count() != 0 && list.Exists(modSubs::ExtractDomain(Email));
 }
 
 bool frmFilters::BlockedRecipient(const std::string& To_Email) const {

@@ -24,7 +24,8 @@ std::string SingleText(float value) {
     char buf[48];
     std::snprintf(buf, sizeof buf, "%.7G", double(value));
     std::string s = buf;
-    const std::string point = QLocale::system().decimalPoint().toStdString();
+    // The system's locale is the one the program started with.
+    static const std::string point = QLocale::system().decimalPoint().toStdString();
     if (point != ".") {
         const size_t dot = s.find('.');
         if (dot != std::string::npos) s.replace(dot, 1, point);

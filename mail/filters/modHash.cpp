@@ -329,6 +329,17 @@ void HashFoldedUrls(clsHashTable& table, const std::string& body) {
     }
 }
 
+// Whether a body may hold a link at all, found without folding it: "http://" and "https://" hold
+// "://" in any case, "www." is a "." after three letters that fold to "w".
+bool MayHoldLink(const std::string& body) {
+    if (body.find("://") != std::string::npos) return true;
+    for (size_t dot = body.find('.', 3); dot != std::string::npos; dot = body.find('.', dot + 1))
+        if (cp1252::ToLower(body[dot - 1]) == 'w' && cp1252::ToLower(body[dot - 2]) == 'w' &&
+            cp1252::ToLower(body[dot - 3]) == 'w')
+            return true;
+    return false;
+}
+
 }  // namespace
 
 void HashUrls(clsHashTable& table, std::string body) {
@@ -369,7 +380,7 @@ void HashHeader(clsHashTable& table, const HeaderTexts& t) {
 
 void HashBody(clsHashTable& table, const clsMessage& m) {
     const std::string& body = m.HtmlStrippedBody.empty() ? m.StrippedBody : m.HtmlStrippedBody;
-    if (!body.empty()) HashFoldedUrls(table, Lower(body));
+    if (MayHoldLink(body)) HashFoldedUrls(table, Lower(body));
 }
 
 void HashMessage(clsHashTable& table, const clsMessage& m, bool headerOnly) {

@@ -130,12 +130,25 @@ TEST_F(Tokeniser, HostileFieldsAreTokenisedInOnePass) {
 }
 
 TEST_F(Tokeniser, BodyLinks) {
-    EXPECT_EQ(Urls("see http://www.h1.h2/page now"), (Tokens{{"URL*www.h1.h2", 1}, {"URL*.h1.h2page", 1}}));
-    EXPECT_EQ(Urls("http://h1.h2/x and more"), (Tokens{{"URL*h1.h2", 1}}));
-    EXPECT_EQ(Urls("HTTP://SHOP.EXAMPLE.COM/deal"), (Tokens{{"URL*shop.example.com", 1}}));
-    EXPECT_EQ(Urls("link \"https://\"quoted here"), (Tokens{{"URL*", 1}}));   // cut to nothing
-    EXPECT_EQ(Urls("no links at all"), Tokens{});
-    EXPECT_EQ(Urls(""), Tokens{});
+    struct Case { const char* body; Tokens tokens; };
+    const Case cases[] = {
+        {"see http://www.h1.h2/page now", {{"URL*www.h1.h2", 1}, {"URL*.h1.h2page", 1}}},
+        {"http://h1.h2/x and more", {{"URL*h1.h2", 1}}},
+        {"HTTP://SHOP.EXAMPLE.COM/deal", {{"URL*shop.example.com", 1}}},
+        {"link \"https://\"quoted here", {{"URL*", 1}}},   // cut to nothing
+        {"WwW.h1.h2/x y", {{"URL*.h1.h2x", 1}}},
+        {"go to Www.Shop.h2 now", {{"URL*.shop.h2", 1}}},
+        {"HtTpS://h1.h2/x", {}},   // taken from the end of the marker: no end found after it
+        {"no links at all. aww. w.w. ww.", {}},
+        {"", {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Urls(c.body), c.tokens) << c.body;
+        // A message's body goes the same way.
+        clsMessage m;
+        m.StrippedBody = c.body;
+        EXPECT_EQ(Message(m, false), c.tokens) << c.body;
+    }
 }
 
 TEST_F(Tokeniser, WholeMessageCountsRepeatsAndSkipsLinksForHeadersOnly) {
