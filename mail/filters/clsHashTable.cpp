@@ -5,11 +5,11 @@
 #include <QFileInfo>
 #include <QLibrary>
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <cmath>
 #include <memory>
 
+#include "mail/filters/HundredthTexts.h"
 #include "platform/ProgramFolder.h"
 #include "shared/ErrorTrap.h"
 #include "shared/cSHAREDDelay.h"
@@ -132,28 +132,13 @@ std::string ShortestSingleText(float value) {
     return "0";
 }
 
-// The word table's probabilities are rounded to hundredths: their texts are worked out once.
-struct Hundredths {
-    std::array<float, 101> values;
-    std::array<std::string, 101> texts;
-    Hundredths() {
-        for (int k = 0; k <= 100; ++k) {
-            values[size_t(k)] = float(k / 100.0);
-            texts[size_t(k)] = ShortestSingleText(values[size_t(k)]);
-        }
-    }
-};
-
 }  // namespace
 
 std::string clsHashTable::SingleText(float value) {
-    static const Hundredths hundredths;
-    const float scaled = value * 100.0f;
-    if (scaled >= 0 && scaled <= 100.0f) {
-        const size_t k = size_t(std::nearbyint(scaled));
-        if (hundredths.values[k] == value) return hundredths.texts[k];
-    }
-    return ShortestSingleText(value);
+    // The word table's probabilities are rounded to hundredths.
+    static const HundredthTexts hundredths(ShortestSingleText);
+    const std::string* known = hundredths.Find(value);
+    return known ? *known : ShortestSingleText(value);
 }
 
 bool clsHashTable::IsClean(std::string_view key) {
@@ -200,21 +185,26 @@ Result<int32_t> clsHashTable::HashKey(const char* key, int32_t buckets) const {
     return h;
 }
 
-int32_t clsHashTable::FirstLevel(const std::string& key) const {
-    Result<int32_t> h = HashKey(key.c_str(), BucketCount);
+int32_t clsHashTable::Hashed(const char* text) const {
+    // The bound function straight away; anything else (not bound yet, a result out of range) goes
+    // the way that binds and reports.
+    if (hash_) {
+        const int32_t h = hash_(text, BucketCount);
+        if (BucketCount <= 0 || (h >= 0 && h < BucketCount)) return h;
+    }
+    Result<int32_t> h = HashKey(text, BucketCount);
     if (h.ok()) return h.value();
     ErrorTrap("HashKey", "clsHashTable")(h.error());
     return 0;
 }
 
+int32_t clsHashTable::FirstLevel(const std::string& key) const { return Hashed(key.c_str()); }
+
 int32_t clsHashTable::Bucket(int32_t h1) const {
     // The first-level hash in decimal, as its text would be, without making a string of it.
     char text[16];
     *std::to_chars(text, text + sizeof text - 1, h1).ptr = '\0';
-    Result<int32_t> h = HashKey(text, BucketCount);
-    if (h.ok()) return h.value();
-    ErrorTrap("HashKey", "clsHashTable")(h.error());
-    return 0;
+    return Hashed(text);
 }
 
 // ---- sizing ----
@@ -230,10 +220,22 @@ void clsHashTable::Init(int32_t buckets, int32_t capacity) {
     if (oversized(Buckets, size_t(buckets)) || oversized(RecKeys, size_t(capacity) + 1)) ClearArrays();
     if (oversized(Nodes.NextFree, size_t(capacity) + 1)) Nodes = clsHashNodes();
     Buckets.assign(size_t(buckets), 0);
-    NextRec.assign(size_t(capacity) + 1, 0);
-    RecHash.assign(size_t(capacity) + 1, 0);
-    RecKeys.assign(size_t(capacity) + 1, std::string());
-    RecValues.assign(size_t(capacity) + 1, 0.0f);
+    const size_t n = size_t(capacity) + 1;
+    if (NextRec.size() == n && RecHash.size() == n && RecKeys.size() == n && RecValues.size() == n) {
+        // Only the records written since the arrays were last emptied hold anything; the keys keep
+        // their room for the next ones.
+        const size_t used = std::min(size_t(Touched) + 1, n);
+        std::fill_n(NextRec.begin(), used, 0);
+        std::fill_n(RecHash.begin(), used, 0);
+        std::fill_n(RecValues.begin(), used, 0.0f);
+        for (size_t i = 0; i < used; ++i) RecKeys[i].clear();
+    } else {
+        NextRec.assign(n, 0);
+        RecHash.assign(n, 0);
+        RecKeys.assign(n, std::string());
+        RecValues.assign(n, 0.0f);
+    }
+    Touched = 0;
     MaxRecords = capacity;
     Nodes.Init(capacity, 1.5f);
 }
@@ -250,6 +252,7 @@ void clsHashTable::ClearArrays() {
     std::vector<int32_t>().swap(RecHash);
     std::vector<std::string>().swap(RecKeys);
     std::vector<float>().swap(RecValues);
+    Touched = 0;
     // Nothing is left to visit or to hold.
     MaxRecords = 0;
     HighWater = 0;
@@ -277,11 +280,14 @@ float clsHashTable::RecValue(int32_t Index) const {
 void clsHashTable::ChangeValue(int32_t Index, float NewValue) {
     if (Index < 1 || Index > MaxRecords || size_t(Index) >= RecValues.size()) return;
     RecValues[size_t(Index)] = NewValue;
+    Touched = std::max(Touched, Index);
 }
 
 // ---- inserting ----
 
-void clsHashTable::InsertAt(int32_t h1, const std::string& key, float value) {
+void clsHashTable::InsertAt(int32_t h1, const std::string& key, float value) { InsertAt(h1, Bucket(h1), key, value); }
+
+void clsHashTable::InsertAt(int32_t h1, int32_t h2, const std::string& key, float value) {
     int32_t i = Nodes.Alloc();
     if (i > MaxRecords) {
         int32_t grown = std::max(Nodes.Capacity(), i);
@@ -291,13 +297,13 @@ void clsHashTable::InsertAt(int32_t h1, const std::string& key, float value) {
         RecValues.resize(size_t(grown) + 1, 0.0f);
         MaxRecords = grown;
     }
-    int32_t h2 = Bucket(h1);
     NextRec[size_t(i)] = Buckets[size_t(h2)];
     Buckets[size_t(h2)] = i;
     RecHash[size_t(i)] = h1;
     RecKeys[size_t(i)] = key;
     RecValues[size_t(i)] = value;
     if (i > HighWater) HighWater = i;
+    Touched = std::max(Touched, i);
 }
 
 void clsHashTable::InsertRecord(const std::string& RecVal, float NewValue) {
@@ -310,9 +316,10 @@ void clsHashTable::InsertRecord(const std::string& RecVal, float NewValue) {
 
 void clsHashTable::InsertHash(int32_t h1, const std::string& key, int ChangeToValue) {
     // A record holding -1 reads as no record, as a lookup reports it.
-    const int32_t i = FindIndex(key, h1);
+    const int32_t h2 = Bucket(h1);
+    const int32_t i = Buckets.empty() ? 0 : FindInBucket(key, h2);
     if (i == 0 || RecValues[size_t(i)] == -1) {
-        InsertAt(h1, key, 1);
+        InsertAt(h1, h2, key, 1);
         return;
     }
     float& v = RecValues[size_t(i)];
@@ -335,8 +342,11 @@ void clsHashTable::AlterValue(const std::string& Rec, int ChangeToValue) {
 // ---- lookups ----
 
 int32_t clsHashTable::FindIndex(const std::string& key, int32_t h1) const {
-    if (Buckets.empty()) return 0;
-    int32_t i = Buckets[size_t(Bucket(h1))];
+    return Buckets.empty() ? 0 : FindInBucket(key, Bucket(h1));
+}
+
+int32_t clsHashTable::FindInBucket(const std::string& key, int32_t h2) const {
+    int32_t i = Buckets[size_t(h2)];
     while (i != 0 && RecKeys[size_t(i)] != key) i = NextRec[size_t(i)];
     return i;
 }

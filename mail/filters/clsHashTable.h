@@ -87,15 +87,18 @@ public:
 
 private:
     Result<int32_t> HashKey(const char* key, int32_t buckets) const;
+    int32_t Hashed(const char* text) const;
     int32_t FirstLevel(const std::string& key) const;
     int32_t Bucket(int32_t h1) const;
     void Init(int32_t buckets, int32_t capacity);
     void EnsureSized();
     void InsertAt(int32_t h1, const std::string& key, float value);
+    void InsertAt(int32_t h1, int32_t h2, const std::string& key, float value);
     void InsertHash(int32_t h1, const std::string& key, int ChangeToValue);
     clsHashRec FindClean(const std::string& key, int32_t h1);
     // The record number of a clean key, 0 for none.
     int32_t FindIndex(const std::string& key, int32_t h1) const;
+    int32_t FindInBucket(const std::string& key, int32_t h2) const;
     void Unlink(int32_t h2, int32_t prev, int32_t i);
     // Unlinks the first record of bucket h2 that matches; "Key not found" when none does.
     template <class Match>
@@ -109,6 +112,7 @@ private:
     std::vector<int32_t> RecHash;
     std::vector<std::string> RecKeys;
     std::vector<float> RecValues;
+    int32_t Touched = 0;   // the highest record number written since the arrays were last emptied
     float GrowthFactor = 1.5f;
     bool Initialised = false;
     clsHashNodes Nodes;

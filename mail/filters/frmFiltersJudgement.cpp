@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "mail/filters/HundredthTexts.h"
 #include "mail/filters/frmFilters.h"
 #include "mail/model/clsMessage.h"
 #include "mail/model/modSubs.h"
@@ -20,10 +21,16 @@ constexpr const char* kModule = "frmFilters";
 
 // A Single as the run time shows it: at most seven significant digits, no trailing zeros, the
 // system's decimal separator (0.87 -> "0.87", 500 -> "500").
-std::string SingleText(float value) {
+std::string PrintedSingle(float value) {
     char buf[48];
     std::snprintf(buf, sizeof buf, "%.7G", double(value));
-    std::string s = buf;
+    return buf;
+}
+
+std::string SingleText(float value) {
+    static const HundredthTexts hundredths(PrintedSingle);
+    const std::string* known = hundredths.Find(value);
+    std::string s = known ? *known : PrintedSingle(value);
     // The system's locale is the one the program started with.
     static const std::string point = QLocale::system().decimalPoint().toStdString();
     if (point != ".") {

@@ -13,7 +13,6 @@ namespace {
 
 std::string Lower(const std::string& s) { return cp1252::Fold(s); }
 
-bool ContainsNoCase(const std::string& parent, const std::string& child) { return cp1252::ContainsNoCase(parent, child); }
 
 // 1-based InStr from a 1-based start; 0 when absent.
 long InStr(long start, const std::string& text, std::string_view find) {
@@ -114,11 +113,30 @@ void CleanWordInPlace(std::string& word) {
     TrimInPlace(word);
 }
 
+// The system code page's lower case of every byte, for the loops that fold one byte at a time.
+struct FoldTable {
+    char lower[256];
+    FoldTable() {
+        for (int c = 0; c < 256; ++c) lower[c] = cp1252::ToLower(char(c));
+    }
+    char operator()(char c) const { return lower[static_cast<unsigned char>(c)]; }
+};
+const FoldTable& Folded() {
+    static const FoldTable table;
+    return table;
+}
+
 // Where a lower-case marker first occurs in a text folded to lower case.
 size_t FindFolded(std::string_view text, std::string_view marker) {
+    const FoldTable& fold = Folded();
     auto it = std::search(text.begin(), text.end(), marker.begin(), marker.end(),
-                          [](char a, char b) { return cp1252::ToLower(a) == b; });
+                          [&fold](char a, char b) { return fold(a) == b; });
     return it == text.end() ? std::string::npos : size_t(it - text.begin());
+}
+
+// Case-blind search for a marker written in lower case.
+bool ContainsNoCase(std::string_view text, std::string_view marker) {
+    return FindFolded(text, marker) != std::string::npos;
 }
 
 void ExtractIfUrlInPlace(std::string& word) {
@@ -285,7 +303,7 @@ void BreakAndHash(clsHashTable& table, std::string text, const std::string& pref
             }
             if (w.find('.') != std::string::npos) ExtractIfUrlInPlace(w);
             PieceRule(add, rule, w, previous);
-            previous.swap(w);
+            previous.assign(w);
         }
         if (e == 0) break;
         s = e;
@@ -333,10 +351,9 @@ void HashFoldedUrls(clsHashTable& table, const std::string& body) {
 // "://" in any case, "www." is a "." after three letters that fold to "w".
 bool MayHoldLink(const std::string& body) {
     if (body.find("://") != std::string::npos) return true;
+    const FoldTable& fold = Folded();
     for (size_t dot = body.find('.', 3); dot != std::string::npos; dot = body.find('.', dot + 1))
-        if (cp1252::ToLower(body[dot - 1]) == 'w' && cp1252::ToLower(body[dot - 2]) == 'w' &&
-            cp1252::ToLower(body[dot - 3]) == 'w')
-            return true;
+        if (fold(body[dot - 1]) == 'w' && fold(body[dot - 2]) == 'w' && fold(body[dot - 3]) == 'w') return true;
     return false;
 }
 

@@ -253,6 +253,18 @@ TEST_P(WordTable, SizingEmptiesButKeepsTheMessageCount) {
     EXPECT_EQ(table.RecKey(2), "");
     EXPECT_EQ(table.RecValue(2), 0);
     EXPECT_EQ(table.RecValue(450), 0);
+    // And sized again at the same size, with a value set beyond the last record.
+    for (int i = 0; i < 20; ++i) table.AlterValue("k" + std::to_string(i), 2);
+    table.ChangeValue(450, 0.5f);
+    table.InitSmall();
+    EXPECT_EQ(table.HashFind("x").p, 0);
+    EXPECT_EQ(table.HashFind("k3").p, 0);
+    EXPECT_EQ(table.RecKey(2), "");
+    EXPECT_EQ(table.RecValue(2), 0);
+    EXPECT_EQ(table.RecValue(450), 0);
+    table.Insert("y");
+    EXPECT_EQ(table.RecIndex("y"), 1);
+    EXPECT_EQ(table.HighWater, 1);
 }
 
 TEST(WordTableValues, SingleTextIsTheShortestForm) {
@@ -263,7 +275,8 @@ TEST(WordTableValues, SingleTextIsTheShortestForm) {
                           Case{0.07f, "0.07"}, Case{std::nextafter(0.07f, 1.f), "0.07000001"},
                           Case{std::nextafter(0.07f, 0.f), "0.06999999"}, Case{0.29f, "0.29"}, Case{0.57f, "0.57"},
                           Case{std::nextafter(1.f, 0.f), "0.9999999"}, Case{-0.01f, "-0.01"}, Case{0.995f, "0.995"},
-                          Case{0.005f, "0.005"}, Case{1e-05f, "1e-05"}, Case{0.0001f, "0.0001"}})
+                          Case{0.005f, "0.005"}, Case{1e-05f, "1e-05"}, Case{0.0001f, "0.0001"},
+                          Case{-0.0f, "0"}})
         EXPECT_EQ(clsHashTable::SingleText(c.v), c.text) << c.text;
 }
 
