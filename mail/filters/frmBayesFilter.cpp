@@ -72,6 +72,7 @@ void frmBayesFilter::ShowProgress(double value, double maximum, const std::strin
 
 void frmBayesFilter::LoadWordHash() {
     WordHashLoaded = true;
+    ++wordTableVersion_;
     // A reload starts from an empty table, so records are never doubled and the table is sized
     // from the file it holds.
     WordHash_->HashClear();
@@ -145,6 +146,7 @@ void frmBayesFilter::HashHeaderOnce(const clsMessage& message) {
         return;
     }
     lastHeader_.valid = false;
+    lastHeader_.probabilitiesVersion = 0;
     modHash::HashHeader(*MessageHash_, texts);
     for (size_t i = 0; i < texts.size(); ++i) lastHeader_.texts[i] = *texts[i];
     lastHeader_.fromName = modSubs::ExtractName(message.From());
@@ -177,12 +179,27 @@ float frmBayesFilter::Spamminess(clsMessage& cMessage, bool HeaderOnly) {
     if (n == 0) {
         s = 0.01f;
     } else {
+        // The header's tokens were looked up for the header scored just before, in the same word
+        // table: their probabilities are taken from then.
+        std::vector<float>& known = lastHeader_.probabilities;
+        const bool reuse = lastHeader_.probabilitiesVersion == wordTableVersion_;
+        const int32_t headerRecords = int32_t(lastHeader_.records.size());
         float sum = 0;
         for (int32_t i = 1; i <= n; ++i) {
-            float p = WordHash_->FindValue(MessageHash_->RecKey(i));
-            if (p == -1) p = 0.4f;
+            float p;
+            if (reuse && i <= headerRecords) {
+                p = known[size_t(i - 1)];
+            } else {
+                p = WordHash_->FindValue(MessageHash_->RecKey(i));
+                if (p == -1) p = 0.4f;
+            }
             MessageHash_->ChangeValue(i, p);
             sum += p;
+        }
+        if (!reuse) {
+            known.resize(size_t(std::min(n, headerRecords)));
+            for (size_t i = 0; i < known.size(); ++i) known[i] = MessageHash_->RecValue(int32_t(i + 1));
+            lastHeader_.probabilitiesVersion = wordTableVersion_;
         }
         const int32_t words = settings.HeaderWords;
         if (n < words && words >= 1) {
@@ -325,6 +342,7 @@ bool frmBayesFilter::GenerateWordHash(clsHashTable& good, clsHashTable& bad, int
     }
     QElapsedTimer timer;
     timer.start();
+    ++wordTableVersion_;
     WordHash_->HashClear();
     WordHash_->InitHuge();
 

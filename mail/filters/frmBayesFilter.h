@@ -5,6 +5,7 @@
 // user's junk marking. It is also the spam settings window; everything here works without showing it.
 #include <QWidget>
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -139,7 +140,12 @@ private:
         // What the score's adjustments read of the same fields.
         std::string fromName, fromAddress, senderAddress;
         bool valid = false;
+        // The probabilities of the records, as the word table of that version gave them (0: none).
+        std::vector<float> probabilities;
+        uint64_t probabilitiesVersion = 0;
     };
+    // Counts every change of the word table (loaded, rebuilt, emptied); never 0.
+    uint64_t wordTableVersion_ = 1;
     HeaderTokens lastHeader_;
     long headerReuses_ = 0;
     std::unique_ptr<clsHashTable> GoodHash_;

@@ -293,6 +293,7 @@ void frmBayesFilter::GenerateFilters() {
     cSHAREDSubs subs;
     subs.BusyMouse();
     SaveLocalSettings();
+    ++wordTableVersion_;
     WordHash_->HashClear();
     WordHashLoaded = false;
 

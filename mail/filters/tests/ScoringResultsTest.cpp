@@ -240,6 +240,7 @@ TEST_F(ScoringResults, HeaderTokensAreReusedOnlyForTheSameHeader) {
         bool reused;
         int salt = 0;        // a word table rebuilt with other probabilities in between
         int headerWords = 12;
+        bool retrained = false;   // a message marked as junk and the word table built anew in between
     };
     const Case cases[] = {
         {"same message", letter, letter, true},
@@ -250,6 +251,7 @@ TEST_F(ScoringResults, HeaderTokensAreReusedOnlyForTheSameHeader) {
         {"word table rebuilt in between", letter, letter, true, 5},
         {"fewer words averaged in between", letter, letter, true, 0, 5},
         {"many more words averaged in between", letter, letter, true, 0, 500},
+        {"junk marked and the word table built anew in between", letter, letter, true, 0, 12, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -257,8 +259,17 @@ TEST_F(ScoringResults, HeaderTokensAreReusedOnlyForTheSameHeader) {
         WriteWordTable(dir.file("HashTable.dat"), 0);
         bayes.ForceRefresh();
         Score(bayes, c.first, true);
-        WriteWordTable(dir.file("HashTable.dat"), uint64_t(c.salt));
-        bayes.ForceRefresh();
+        if (c.retrained) {
+            clsMessage junk;
+            junk.CreateFromText(letter, false);
+            bayes.AddToJunk(junk);
+            bayes.AddToJunk(junk);   // counted twice: enough to enter the table
+            bayes.RecreateWordHash();
+            ASSERT_TRUE(bayes.WordHashLoaded);
+        } else {
+            WriteWordTable(dir.file("HashTable.dat"), uint64_t(c.salt));
+            bayes.ForceRefresh();
+        }
         modSubs::SpamSettings().HeaderWords = c.headerWords;
         const long before = bayes.HeaderTokenReuses();
         const Result got = Score(bayes, c.second, false);
