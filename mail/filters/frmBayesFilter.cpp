@@ -35,8 +35,6 @@ std::string SecondsText(const QElapsedTimer& timer) {
     return std::string(buf, r.ptr);
 }
 
-std::string Lower(const std::string& s) { return cp1252::Fold(s); }
-
 std::string Folder(const std::string& folder, const char* file) {
     return cSharedFileSubs::RemoveSlashFromEnd(folder) + "/" + file;
 }
@@ -123,12 +121,12 @@ std::string frmBayesFilter::BlacklistedSubjectWord(const clsMessage& message) {
 }
 
 bool frmBayesFilter::NameNotInAddress(const std::string& name, const std::string& address) {
-    const std::string a = Lower(address);
+    const std::string_view parts(name);
     size_t start = 0;
     for (;;) {
-        size_t blank = name.find(' ', start);
-        std::string part = name.substr(start, blank == std::string::npos ? std::string::npos : blank - start);
-        if (!part.empty() && a.find(Lower(part)) != std::string::npos) return false;
+        size_t blank = parts.find(' ', start);
+        std::string_view part = parts.substr(start, blank == std::string::npos ? std::string::npos : blank - start);
+        if (!part.empty() && cp1252::ContainsNoCase(address, part)) return false;
         if (blank == std::string::npos) return true;
         start = blank + 1;
     }

@@ -167,6 +167,16 @@ private:
     bool SaveList(ListState& state);
     void EditList(ListKind which, const std::string& argument, bool add, bool byDomain, const char* procedure);
 
+    // The sender's and recipient's addresses and the sender's name of a message, worked out once
+    // for the header and the whole message of a download (the fields they come from are kept).
+    struct Addresses {
+        std::string from, sender, to;
+        std::string senderEmail, recipient, senderName;
+        bool valid = false;
+    };
+    const Addresses& AddressesOf(const clsMessage& message);
+    Addresses addresses_;
+
     cSHAREDSettings& MainSettings() const;
     bool ExclusiveAddressMiss(const clsMessage& message) const;
     float ReadMaxMailSize();

@@ -133,6 +133,19 @@ Result<long> ActionCode(const std::string& action) {
 
 }  // namespace
 
+const frmFilters::Addresses& frmFilters::AddressesOf(const clsMessage& m) {
+    Addresses& a = addresses_;
+    if (a.valid && a.from == m.From() && a.sender == m.Sender() && a.to == m.To_Email()) return a;
+    a.from = m.From();
+    a.sender = m.Sender();
+    a.to = m.To_Email();
+    a.senderEmail = modSubs::ExtractEmail(a.from.empty() ? a.sender : a.from);
+    a.recipient = modSubs::ExtractEmail(a.to);
+    a.senderName = modSubs::ExtractName(a.from);
+    a.valid = true;
+    return a;
+}
+
 void frmFilters::CheckMessage(clsMessage& Message, bool BayesCheck) {
     ErrorTrap trap("CheckMessage", kModule);
 
@@ -146,10 +159,10 @@ void frmFilters::CheckMessage(clsMessage& Message, bool BayesCheck) {
     Message.Ignored = false;
 
     // 1. Addresses.
-    const std::string sender =
-        modSubs::ExtractEmail(Message.From().empty() ? Message.Sender() : Message.From());
-    const std::string recipient = modSubs::ExtractEmail(Message.To_Email());
-    const std::string senderName = modSubs::ExtractName(Message.From());
+    const Addresses& addresses = AddressesOf(Message);
+    const std::string& sender = addresses.senderEmail;
+    const std::string& recipient = addresses.recipient;
+    const std::string& senderName = addresses.senderName;
 
     // 2. A TAB in front of the sender's name is a forger's trick.
     if (!senderName.empty() && senderName[0] == '\t') {
