@@ -133,7 +133,7 @@ private:
     std::unique_ptr<clsHashTable> MessageHash_;
     // A download scores each message's header first and then the whole message, whose header
     // fields are the same: the texts and the resulting records (key, count in record order) of the
-    // last header tokenised (From and Sender are among the texts). Tokens depend on those texts alone, never on the tables or settings.
+    // last header tokenised. Tokens depend on those texts alone, never on the tables or settings.
     struct HeaderTokens {
         std::array<std::string, std::tuple_size_v<modHash::HeaderTexts>> texts;
         std::vector<std::pair<std::string, float>> records;
