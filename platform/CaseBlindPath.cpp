@@ -306,7 +306,8 @@ std::string Resolve(std::string_view in, bool& exists, struct stat* found) {
         if (parentEnd == std::string::npos && !trailing) {
             parentEnd = end;
             parentLook = LookAtFolder(prefix);
-            if (!parentLook && ::lstat(prefix.c_str(), &st) != 0) continue;   // a dangling link is there
+            // A link to nothing cannot be looked at as a folder, yet it is there as spelled.
+            if (!parentLook && ::lstat(prefix.c_str(), &st) != 0) continue;
         } else if (::lstat(prefix.c_str(), &st) != 0) {
             continue;
         }

@@ -161,8 +161,7 @@ bool SaveMessage(clsMessage& Message) {
     // The new text replaces the old file in one step (written beside it, then renamed over it); a
     // change of read state then renames that one file to its name in the new case.
     // Inside a durable batch a new file waits for the batch's one flush; a replaced one never does.
-    platform::FileFacts made;
-    made.modifiedSecs = -1;
+    platform::FileFacts made;   // a new file's facts, taken as it was made
     Result<void> w = !hasOld && InDurableBatch()
                          ? WriteNewUnflushed(resolvedNew ? existing : target, text, &made, resolvedNew)
                          : platform::ReplaceFileContents(hasOld ? existing : target, text);
@@ -188,8 +187,8 @@ bool SaveMessage(clsMessage& Message) {
         }
     }
     Message.setFilename(cSharedFileSubs::PathOnly(Message.StoredFilename()) + cSharedFileSubs::FileOnly(target));
-    if (made.modifiedSecs >= 0)
-        Message.FileDate = made.modified;   // the new file's own, taken as it was made
+    if (made.modified.isValid())
+        Message.FileDate = made.modified;
     else if (std::optional<platform::FileFacts> facts = platform::Stat(target))
         Message.FileDate = facts->modified;
     return true;

@@ -36,13 +36,6 @@ constexpr size_t kLastDataLogged = 2000;
 
 std::string Num(long long n) { return std::to_string(n); }
 
-std::string Lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return out;
-}
-
 std::string TrimBlanks(std::string_view s) {
     size_t a = 0, b = s.size();
     while (a < b && s[a] == ' ') ++a;

@@ -37,7 +37,6 @@
 
 namespace {
 
-const char* kModule = "fSHAREDUpdater";
 const char* kMakerWebAddress = "https://corvex.example.org";
 constexpr long kInstallerMinimum = 25000;   // anything smaller is an error page, not an installer
 
