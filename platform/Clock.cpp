@@ -24,7 +24,11 @@ void SetFixedNow(std::optional<QDateTime> when) { Fixed() = std::move(when); }
 
 QDateTime NowToTheSecond() {
     if (Fixed()) return *Fixed();
-    return RecentLocalTimes().FromSeconds(std::int64_t(std::time(nullptr)));
+    // time() reads the kernel's coarse clock, which can still show the last second for a few
+    // milliseconds after the precise clock (and Now()) have moved on.
+    timespec ts{};
+    ::clock_gettime(CLOCK_REALTIME, &ts);
+    return RecentLocalTimes().FromSeconds(std::int64_t(ts.tv_sec));
 }
 
 void SleepMs(int ms) {

@@ -122,6 +122,18 @@ TEST(Log, LinesCarryTheLocalWallClockTime) {
     }
 }
 
+// The stamp's clock never lags the precise clock: across a change of second the line's second is
+// never the one before a time read just ahead of it.
+TEST(Log, StampNeverShowsASecondThatHasPassed) {
+    const auto end = QDateTime::currentDateTime().addMSecs(1100);
+    int checks = 0;
+    for (QDateTime before = QDateTime::currentDateTime(); before < end; before = QDateTime::currentDateTime()) {
+        const QDateTime stamp = platform::NowToTheSecond();
+        ASSERT_GE(stamp.toSecsSinceEpoch(), before.toSecsSinceEpoch()) << "after " << checks << " checks";
+        ++checks;
+    }
+}
+
 TEST(Log, ActionTextJoinsProcedureAndModuleOnlyWhenGiven) {
     TempFolder dir(true);
     cSharedLogging log;
