@@ -308,7 +308,6 @@ void frmArchive::FillCombos() {
 
 void frmArchive::ArchiveMail() {
     ErrorTrap trap("ArchiveMail", kForm);
-    SharedFiles().MkMissingDir(modSubs::ArchivePath);
     const QString keptLabel = Label2->text();
     cSHAREDSubs subs;
     subs.BusyMouse();
@@ -335,10 +334,7 @@ void frmArchive::ArchiveMail() {
     if (out.Failed > 0)
         report += "\r\n" + std::to_string(out.Failed) + " file(s) could not be moved and were left in place (see the log)";
     platform::MsgBox(report, platform::vbOKOnly, {}, this);
-    if (out.Moved > 0) {
-        MovedAny = true;
-        emit MailArchived(out.Moved);
-    }
+    if (out.Moved > 0) MovedAny = true;
 }
 
 void frmArchive::ZipArchives() {

@@ -4,8 +4,7 @@
 // then pack month folders up to a chosen month into Archive/<month folder>.zip. The month folders
 // stay as they are after zipping; a later run adds to the same zip files.
 //
-// The opener shows the window modally, then rescans its folder caches when MovedAny is set (or on
-// the MailArchived signal).
+// The opener shows the window modally, then rescans its folder caches when MovedAny is set.
 #include <QDate>
 #include <QDialog>
 #include <functional>
@@ -89,10 +88,6 @@ public:
     QLabel* Label2 = nullptr;
     QPushButton* cmdOK = nullptr;
     QPushButton* cmdExit = nullptr;
-
-signals:
-    // After an "Archive Now" that moved messages: the mailer rescans its folder caches.
-    void MailArchived(long moved);
 
 public slots:
     void cmdOK_Click();

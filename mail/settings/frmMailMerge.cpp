@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "mail/model/StoreSettings.h"
+#include "mail/model/TextBits.h"
 #include "mail/model/clsMessage.h"
 #include "mail/model/modMailSubs.h"
 #include "mail/settings/SettingsAccess.h"
@@ -20,6 +21,7 @@
 #include "shared/cSHAREDDelay.h"
 #include "shared/cSHAREDSettings.h"
 #include "shared/cSHAREDSubs.h"
+#include "shared/cSharedHtmlTags.h"
 #include "shared/cSharedFileSubs.h"
 #include "shared/cSharedText.h"
 
@@ -152,23 +154,8 @@ std::string Report::Text() const {
 
 int EmailColumn(const std::vector<std::string>& codes) {
     for (size_t i = 0; i < codes.size(); ++i)
-        if (cp1252::EqualNoCase(tool_text::TrimBlanks(codes[i]), "$EMAIL")) return int(i);
+        if (cp1252::EqualNoCase(std::string(mail_text::TrimSpaces(codes[i])), "$EMAIL")) return int(i);
     return -1;
-}
-
-std::string ReplaceNoCase(const std::string& text, const std::string& code, const std::string& value) {
-    if (code.empty()) return text;
-    const std::string foldedText = cp1252::Fold(text);
-    const std::string foldedCode = cp1252::Fold(code);
-    std::string out;
-    out.reserve(text.size());
-    size_t from = 0;
-    for (size_t at; (at = foldedText.find(foldedCode, from)) != std::string::npos; from = at + code.size()) {
-        out.append(text, from, at - from);
-        out += value;
-    }
-    out.append(text, from, std::string::npos);
-    return out;
 }
 
 bool HasControlCharacters(const std::string& text) {
@@ -178,9 +165,8 @@ bool HasControlCharacters(const std::string& text) {
 }
 
 namespace {
-std::string WithoutSubjectWord(std::string line) {
-    for (size_t at; (at = cp1252::Fold(line).find("subject:")) != std::string::npos;) line.erase(at, 8);
-    return tool_text::TrimBlanks(line);
+std::string WithoutSubjectWord(const std::string& line) {
+    return std::string(mail_text::TrimSpaces(htmltags::ReplaceAll(line, "subject:", "", /*matchCase=*/false)));
 }
 }  // namespace
 
@@ -192,10 +178,12 @@ Report Merge(const std::string& templateText, const std::string& dataText, const
     if (lines.empty()) return report;
     const std::vector<std::string> codes = tool_text::SplitAll(lines[0], ",");
     const int emailColumn = EmailColumn(codes);
-    if (emailColumn < 0 || codes.empty()) return report;
+    if (emailColumn < 0) return report;
 
+    // A template without a CR has no subject line: all of it is the body.
     std::string subjectLine;
-    if (BeginsWithSubject(templateText)) subjectLine = templateText.substr(0, templateText.find('\r'));
+    if (const size_t cr = templateText.find('\r'); BeginsWithSubject(templateText) && cr != std::string::npos)
+        subjectLine = templateText.substr(0, cr);
 
     // Every row goes out through the account whose reply address it carries.
     cSHAREDSettings& main = store_settings::MainStore();
@@ -223,7 +211,8 @@ Report Merge(const std::string& templateText, const std::string& dataText, const
         }
 
         std::string text = templateText;
-        for (size_t c = 0; c < codes.size(); ++c) text = ReplaceNoCase(text, codes[c], tool_text::TrimBlanks(values[c]));
+        for (size_t c = 0; c < codes.size(); ++c)
+            text = htmltags::ReplaceAll(text, codes[c], std::string(mail_text::TrimSpaces(values[c])), /*matchCase=*/false);
 
         std::string body = text;
         const size_t cr = text.find('\r');
@@ -273,8 +262,7 @@ void DoMailMerge(QWidget* parent, const SpoolFn& spool, const std::string& outbo
         platform::MsgBox("Warning: Your email will have no subject line. Continue anyway?", platform::vbYesNo, {},
                          parent) != platform::vbYes)
         return;
-    const std::vector<std::string> lines = tool_text::SplitAll(dataText, "\r\n");
-    if (EmailColumn(tool_text::SplitAll(lines.empty() ? std::string() : lines[0], ",")) < 0) {
+    if (EmailColumn(tool_text::SplitAll(dataText.substr(0, dataText.find("\r\n")), ",")) < 0) {
         platform::MsgBox("Error: Your mail merge data file must contain an $EMAIL field", platform::vbOKOnly, {},
                          parent);
         return;

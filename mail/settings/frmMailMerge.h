@@ -53,9 +53,6 @@ struct Report {
 // -1 when there is none.
 int EmailColumn(const std::vector<std::string>& codes);
 
-// Every occurrence of `code` (compared without regard to case) replaced by `value`.
-std::string ReplaceNoCase(const std::string& text, const std::string& code, const std::string& value);
-
 // Whether the text holds CR, LF or another control character.
 bool HasControlCharacters(const std::string& text);
 

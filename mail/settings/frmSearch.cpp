@@ -20,12 +20,12 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <cmath>
-#include <cfenv>
 
 #include "mail/model/clsCache.h"
 #include "mail/model/clsMessage.h"
 #include "mail/model/modLoadSaveMsg.h"
 #include "mail/model/modSubs.h"
+#include "mail/model/TextBits.h"
 #include "mail/settings/ToolText.h"
 #include "platform/CodePage.h"
 #include "platform/Dialogs.h"
@@ -42,11 +42,8 @@ namespace {
 constexpr const char* kForm = "frmSearch";
 constexpr int kPathRole = Qt::UserRole;
 
-using tool_text::TrimBlanks;
-
-bool Contains(const std::string& text, const std::string& sought) {
-    return SharedText().MyInstr(text, sought) > 0;
-}
+std::string TrimBlanks(const std::string& s) { return std::string(mail_text::TrimSpaces(s)); }
+bool Contains(const std::string& text, const std::string& sought) { return SharedText().StringContains(text, sought); }
 
 QString Q(const std::string& s) { return platform::FromCp1252(s); }
 std::string S(const QString& s) { return platform::ToCp1252(s); }
@@ -57,11 +54,7 @@ namespace mail_search {
 long long SizeLimitOf(const std::string& text) {
     const double v = LeadingNumber(text);
     if (!std::isfinite(v)) return 0;
-    // The default rounding mode sends halves to the even neighbour.
-    const int old = std::fegetround();
-    std::fesetround(FE_TONEAREST);
-    const double r = std::nearbyint(v);
-    std::fesetround(old);
+    const double r = std::nearbyint(v);   // halves go to the even neighbour
     if (r >= 9.2e18) return 0;   // beyond any message size: the criterion could never hold
     return static_cast<long long>(r);
 }
@@ -316,8 +309,7 @@ void frmSearch::StartSearch() {
     subs_.BusyBGmouse();
     listResults->clear();
 
-    searcher_ = std::make_unique<mail_search::Searcher>();
-    mail_search::Searcher& s = *searcher_;
+    mail_search::Searcher s;
     s.criteria = mail_search::Criteria::Read(S(txtFrom->text()), S(txtTo->text()), S(txtSubject->text()),
                                              S(txtMessage->text()), S(txtSize->text()));
     s.Subfolders = chkSubfolders->isChecked();

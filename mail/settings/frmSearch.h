@@ -9,7 +9,6 @@
 // search command and connects OpenMessage to its message window.
 #include <QWidget>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -140,5 +139,4 @@ private:
     bool closePending_ = false;   // closed while searching: deleted once the walk has returned
     bool ascending_ = true;
     cSHAREDSubs subs_;
-    std::unique_ptr<mail_search::Searcher> searcher_;
 };

@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
-#include <QSignalSpy>
 #include <set>
 #include <string>
 
@@ -191,7 +190,6 @@ TEST_F(ArchiveFixture, WindowListsFromTheClockAndRunsTheChosenDay) {
     EXPECT_TRUE(w.chkArchiveMail->isChecked());
     EXPECT_FALSE(w.chkZipMail->isChecked());
 
-    QSignalSpy archived(&w, &frmArchive::MailArchived);
     w.cmbYear->setCurrentIndex(w.cmbYear->findText("2025"));
     w.cmbMonth->setCurrentIndex(3);   // April
     w.cmbDay->setCurrentIndex(30);    // 31
@@ -204,7 +202,6 @@ TEST_F(ArchiveFixture, WindowListsFromTheClockAndRunsTheChosenDay) {
     EXPECT_EQ(Tree(At("Archive/Y2025")).size(), 1u);
     EXPECT_TRUE(QFile::exists(QString::fromStdString(At("Inbox/may.eml"))));
     EXPECT_TRUE(w.MovedAny);
-    EXPECT_EQ(archived.count(), 1);
     EXPECT_FALSE(w.Cancelled);
 
     w.show();

@@ -21,6 +21,7 @@
 #include "mail/transport/frmSendMailWrapperNew.h"
 #include "platform/Dialogs.h"
 #include "shared/cSHAREDSettings.h"
+#include "shared/cSharedHtmlTags.h"
 #include "testing/ModalSteps.h"
 #include "mail/settings/tests/StoreToolFixture.h"
 #include "testing/TempFolder.h"
@@ -58,10 +59,10 @@ bool Has(const std::string& text, const std::string& part) { return text.find(pa
 TEST(MergeText, ColumnsReplacementAndControlCharacters) {
     EXPECT_EQ(mail_merge::EmailColumn({"$NAME", " $email ", "$EMAIL"}), 1);
     EXPECT_EQ(mail_merge::EmailColumn({"$NAME", "$MAIL"}), -1);
-    EXPECT_EQ(mail_merge::ReplaceNoCase("Dear $first, $FIRST$First", "$FIRST", "Ann"), "Dear Ann, AnnAnn");
+    EXPECT_EQ(htmltags::ReplaceAll("Dear $first, $FIRST$First", "$FIRST", "Ann", false), "Dear Ann, AnnAnn");
     // A code that begins a later one is replaced inside it too.
-    EXPECT_EQ(mail_merge::ReplaceNoCase("$NAME $NAMEFULL", "$NAME", "x"), "x xFULL");
-    EXPECT_EQ(mail_merge::ReplaceNoCase("same", "", "x"), "same");
+    EXPECT_EQ(htmltags::ReplaceAll("$NAME $NAMEFULL", "$NAME", "x", false), "x xFULL");
+    EXPECT_EQ(htmltags::ReplaceAll("same", "", "x", false), "same");
     for (const char* bad : {"a@b.c\n", "a@b.c\rBcc: x@y.z", "a\t@b.c", "a@b.c\x7f"})
         EXPECT_TRUE(mail_merge::HasControlCharacters(bad)) << bad;
     EXPECT_FALSE(mail_merge::HasControlCharacters(" a@b.c "));
@@ -99,6 +100,22 @@ TEST_F(MergeFixture, OneOutboxMessagePerRowThroughTheReplyAddressAccount) {
     for (const auto& [name, text] : outbox) EXPECT_FALSE(Has(text, "victim")) << name;
     EXPECT_TRUE(Has(outbox.at("02_outbound_1.eml"), "your note: plain"));
     EXPECT_EQ(modMailSubs::ReadUnreadTag(modSubs::OutboxPath), 2);
+}
+
+// A template without a CR has no subject line, even when it begins with "Subject:": the whole
+// text, codes replaced, is the body.
+TEST_F(MergeFixture, TemplateWithoutALineEndHasNoSubject) {
+    const mail_merge::Report r = Run("Subject: Hi $NAME", "$EMAIL,$NAME\r\nann@example.org,Ann\r\n");
+    EXPECT_EQ(r.Saved, 1);
+    const auto outbox = Outbox();
+    ASSERT_EQ(outbox.size(), 1u);
+    const std::string& text = outbox.begin()->second;
+    EXPECT_FALSE(Has(text, "$NAME")) << text;
+    EXPECT_FALSE(Has(text, "Subject: Subject:")) << text;
+    EXPECT_TRUE(Has(text, "Subject: Hi Ann")) << text;   // the body
+    const size_t subject = text.find("\r\nSubject:");
+    ASSERT_NE(subject, std::string::npos) << text;
+    EXPECT_EQ(text.substr(subject, text.find("\r\n", subject + 2) - subject), "\r\nSubject: ") << text;
 }
 
 TEST_F(MergeFixture, HeaderOnlyAndTrailingLineQueueNothing) {
