@@ -41,6 +41,22 @@ inline std::string ToCRLF(const std::string& boxText) {
     return out;
 }
 
+// A value kept on one line of a file: each line end (CR LF, LF or CR) becomes one blank.
+inline std::string OneLine(const std::string& v) {
+    std::string out;
+    out.reserve(v.size());
+    for (size_t i = 0; i < v.size(); ++i) {
+        const char c = v[i];
+        if (c == '\r' || c == '\n') {
+            if (c == '\r' && i + 1 < v.size() && v[i + 1] == '\n') ++i;
+            out += ' ';
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 // The lines of a text, whatever ends them (CR LF, LF or CR); no line after a final line end.
 inline std::vector<std::string> SplitLines(const std::string& text) {
     std::vector<std::string> lines;

@@ -3,6 +3,7 @@
 #include <QString>
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 #include "mail/editor/EditorText.h"
 #include "mail/editor/frmCMSTicket.h"
@@ -18,32 +19,15 @@
 #include "shared/cSHAREDSettings.h"
 #include "shared/cSharedFileSubs.h"
 #include "shared/cSharedLogging.h"
+#include "shared/cSharedMath.h"
 
+using editor_text::OneLine;
 using editor_text::ReplaceAll;
 using editor_text::Trim;
 
 namespace {
 
 constexpr const char* kModule = "clsCMSTicket";
-
-// A value written on one line of a ticket file: a line break in it would start a line of its own.
-std::string OneLine(const std::string& v) {
-    std::string out;
-    out.reserve(v.size());
-    for (size_t i = 0; i < v.size(); ++i) {
-        const char c = v[i];
-        if (c == '\r' || c == '\n') {
-            if (c == '\r' && i + 1 < v.size() && v[i + 1] == '\n') ++i;
-            out += ' ';
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
-// A number as the store prints it: the place of a sign, the digits, a blank.
-std::string Printed(long n) { return (n < 0 ? "-" : " ") + std::to_string(n < 0 ? -n : n) + " "; }
 
 // The whole value as a number (blanks around it allowed); none for anything else.
 bool WholeNumber(const std::string& value, double& out) {
@@ -53,22 +37,10 @@ bool WholeNumber(const std::string& value, double& out) {
     return ok && !t.isEmpty();
 }
 
-// The leading number of a text, as a 16-bit integer; 0 when it starts with none.
-int LeadingNumber(const std::string& value) {
-    size_t i = value.find_first_not_of(" \t");
-    if (i == std::string::npos) return 0;
-    bool negative = false;
-    if (value[i] == '-' || value[i] == '+') negative = value[i++] == '-';
-    double n = 0;
-    bool any = false;
-    for (; i < value.size() && value[i] >= '0' && value[i] <= '9'; ++i) {
-        any = true;
-        n = n * 10 + (value[i] - '0');
-        if (n > 1e7) break;
-    }
-    if (!any) return 0;
-    const double v = std::clamp(negative ? -n : n, double(SHRT_MIN), double(SHRT_MAX));
-    return int(std::lround(v));
+// The leading number of a text as a 16-bit integer (halves to the even neighbour); 0 when it starts
+// with none.
+int PriorityOf(const std::string& value) {
+    return int(std::nearbyint(std::clamp(::LeadingNumber(value), double(SHRT_MIN), double(SHRT_MAX))));
 }
 
 std::string HtmlEscaped(const std::string& v) {
@@ -150,8 +122,8 @@ Result<void> clsCMSTicket::StoreFiles() {
     line("owneremail", sFromEmail);
     line("ownername", sFromName);
     line("desc", sDesc);
-    line("ticketnum", Printed(TicketNumber));
-    line("priority", Printed(iPriority));
+    line("ticketnum", PrintedNumber(TicketNumber));
+    line("priority", PrintedNumber(iPriority));
     line("closed", bClosed ? "1" : "0");
     line("notify", bNotify ? "1" : "0");
     for (const std::string& who : colInterested) line("interested", who);
@@ -206,7 +178,7 @@ Result<void> clsCMSTicket::Loadfile(const std::string& LoadTicketFile) {
             if (key == "ticketnum") TicketNumber = long(std::llround(number));
             else if (key == "closed") bClosed = number == 1;
             else bNotify = number == 1;
-        } else if (key == "priority") iPriority = LeadingNumber(value);
+        } else if (key == "priority") iPriority = PriorityOf(value);
         else if (key == "interested") colInterested.push_back(value);
         // Only a bare name is taken: the side files stay inside their folders.
         else if (key == "descfile") DescFilename = modCMS::DescFolder() + "/" + cSharedFileSubs::FileOnly(value);
@@ -298,17 +270,16 @@ bool clsCMSTicket::Edit(QWidget* parent) {
     if (editor->Cancelled) return false;
     editor->ReadFromEditor(*this);
 
-    const long number = TicketNumber;
     if (Result<void> stored = StoreFiles(); !stored) {
         trap(stored.error());
-        // The number is spent even so: whatever of this ticket reached the disk is never taken for
-        // another one. The user hears of it, and the owner gets no acknowledgement of a ticket the
-        // store may not hold.
-        if (number > LastTicket()) {
-            modCMS::CMSSettings().StoreSetting("LastTicket", Variant(number));
+        // The number tried (a new ticket's moves past numbers the store holds) is spent even so:
+        // whatever of this ticket reached the disk is never taken for another one. The user hears
+        // of it, and the owner gets no acknowledgement of a ticket the store may not hold.
+        if (TicketNumber > LastTicket()) {
+            modCMS::CMSSettings().StoreSetting("LastTicket", Variant(TicketNumber));
             modCMS::SaveCMSSettings();
         }
-        platform::MsgBox("Ticket " + std::to_string(number) + " could not be stored: " + stored.error().description,
+        platform::MsgBox("Ticket " + std::to_string(TicketNumber) + " could not be stored: " + stored.error().description,
                          platform::vbOKOnly | platform::vbExclamation, {}, parent);
         return false;
     }

@@ -15,16 +15,11 @@
 #include "shared/cSharedFileSubs.h"
 
 using editor_text::Q;
+using editor_text::OneLine;
 using editor_text::S;
 
 namespace {
 constexpr const char* kResponseFiles[3] = {"ResponseInitial.txt", "ResponseProgress.txt", "ResponseClosed.txt"};
-
-// A value kept on one line of the settings file.
-std::string OneLine(QString s) {
-    s.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return S(s);
-}
 }  // namespace
 
 frmCMSSettings::frmCMSSettings(QWidget* parent) : QDialog(parent) {
@@ -81,9 +76,9 @@ frmCMSSettings::frmCMSSettings(QWidget* parent) : QDialog(parent) {
 void frmCMSSettings::SaveFields() {
     const ErrorTrap trap("SaveFields", "frmCMSSettings");
     cSHAREDSettings& store = modCMS::CMSSettings();
-    store.StoreSetting("ReturnEmail", Variant(OneLine(txtReturnEmail->text())));
-    store.StoreSetting("SenderName", Variant(OneLine(txtSenderName->text())));
-    store.StoreSetting("Webpath", Variant(OneLine(txtWebPath->text())));
+    store.StoreSetting("ReturnEmail", Variant(OneLine(S(txtReturnEmail->text()))));
+    store.StoreSetting("SenderName", Variant(OneLine(S(txtSenderName->text()))));
+    store.StoreSetting("Webpath", Variant(OneLine(S(txtWebPath->text()))));
     // The folders first: a store whose folder went away gets it back before its files are written.
     if (!modCMS::SaveCMSSettings()) trap(MakeError(errs::PathFileAccess));
     QTextEdit* responses[3] = {txtInitialResponse, txtProgress, txtClosed};

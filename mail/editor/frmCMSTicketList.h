@@ -22,7 +22,6 @@ public:
     // Edits the ticket of the selected row, then fills the list again.
     void EditSelected();
     void cmdExport_Click();
-    const clsCMSTickets& Tickets() const { return *tickets_; }
 
     static constexpr int kOpenColour = 0x0000C0, kClosedColour = 0x008000;   // 0x00BBGGRR
 

@@ -80,20 +80,18 @@ Result<void> AddToTicketList(const std::string& TicketPath) {
     return AppendWhole(TicketListFile(), cSharedFileSubs::FileOnly(TicketPath) + "\r\n");
 }
 
-std::string ReturnEmail() {
+namespace {
+// The ticket store's own setting, else the sending account's.
+std::string StoreTextOr(const char* key, const char* accountKey) {
     if (Store()) {
-        const std::string v = Store()->RetrieveSetting("ReturnEmail", std::string()).toString();
+        std::string v = Store()->RetrieveSetting(key, std::string()).toString();
         if (!v.empty()) return v;
     }
-    return AccountText("REPLYADDRESS");
+    return AccountText(accountKey);
 }
+}  // namespace
 
-std::string SenderName() {
-    if (Store()) {
-        const std::string v = Store()->RetrieveSetting("SenderName", std::string()).toString();
-        if (!v.empty()) return v;
-    }
-    return AccountText("DISPLAYNAME");
-}
+std::string ReturnEmail() { return StoreTextOr("ReturnEmail", "REPLYADDRESS"); }
+std::string SenderName() { return StoreTextOr("SenderName", "DISPLAYNAME"); }
 
 }  // namespace modCMS

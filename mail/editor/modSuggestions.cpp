@@ -6,9 +6,12 @@
 #include "mail/editor/EditorText.h"
 #include "mail/editor/modAttachmentFiles.h"
 #include "mail/model/StoreSettings.h"
+#include "mail/model/TextBits.h"
 #include "mail/model/clsMessage.h"
 #include "mail/model/modMailSubs.h"
 #include "mail/model/modSubs.h"
+#include "mail/settings/SettingsKeys.h"
+#include "mail/transport/SmtpText.h"
 #include "mail/transport/frmSendMailWrapperNew.h"
 #include "platform/ProgramFolder.h"
 #include "shared/cSHAREDSettings.h"
@@ -22,14 +25,8 @@ namespace {
 
 constexpr const char* kModule = "frmMailer";
 
-std::string Folded(const std::string& s) {
-    std::string out = s;
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return out;
-}
-
 std::string AccountAddress(int n) {
-    if (n < 0 || n > 19) return {};
+    if (n < 0 || n >= keys::kAccountCount) return {};
     return modSubs::ExtractEmail(
         store_settings::MainStore().RetrieveSetting("REPLYADDRESS" + std::to_string(n), std::string()).toString());
 }
@@ -37,21 +34,15 @@ std::string AccountAddress(int n) {
 // The account the reply goes out from and its address: the account whose address the message was
 // sent to, else the account it came in through, else the first account with an address.
 int SendingAccount(const clsMessage& m, std::string& address) {
-    std::string to = m.To_Email();
-    for (char& c : to)
-        if (c == ';') c = ',';
-    size_t start = 0;
-    while (start <= to.size()) {
-        size_t end = to.find(',', start);
-        if (end == std::string::npos) end = to.size();
-        const std::string bare = modSubs::ExtractEmail(to.substr(start, end - start));
-        start = end + 1;
+    std::vector<std::string> accounts;
+    for (int n = 0; n < keys::kAccountCount; ++n) accounts.push_back(AccountAddress(n));
+    for (const smtp_text::Address& entry : smtp_text::ParseAddressList(m.To_Email())) {
+        const std::string bare = modSubs::ExtractEmail(entry.address);
         if (bare.empty()) continue;
-        for (int n = 0; n < 20; ++n)
-            if (AccountAddress(n) == bare) {
-                address = bare;
-                return n;
-            }
+        if (auto at = std::find(accounts.begin(), accounts.end(), bare); at != accounts.end()) {
+            address = bare;
+            return int(at - accounts.begin());
+        }
     }
     for (int n : {m.FromAccount(), modMailSubs::FirstAccountWithReplyAddress()}) {
         address = AccountAddress(n);
@@ -90,7 +81,7 @@ bool FileMessage(clsMessage& Message, const std::string& PreviewText, const std:
     }
     // Without a Message-ID there is nothing to recognise the message by: it is filed.
     const std::string id = Message.MessageID();
-    if (!id.empty() && Folded(db).find(Folded("Message-ID: " + id)) != std::string::npos) {
+    if (!id.empty() && mail_text::FindNoCase(db, "Message-ID: " + id) != std::string::npos) {
         SharedLog().AddAction("Not adding " + Message.Subject() + " to suggestions - already there", "mnuSug_Click", kModule);
         return false;
     }

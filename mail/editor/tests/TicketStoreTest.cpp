@@ -216,6 +216,20 @@ TEST(TicketStore, NumberingPassesOverTakenNumbersAndAFailedStoreSpendsItsNumberW
     EXPECT_TRUE(p.Outbox().empty());
     EXPECT_EQ(modCMS::CMSSettings().RetrieveSetting("LastTicket").toLong(), 8);
     EXPECT_EQ(TempFolder::read(p.Cms("Tickets.txt")), "ticket_7.txt\r\n");
+
+    // The next number is held by a side file: the report and the spent number are the one tried.
+    p.folder.write("Filters/CMS/Desc/desc_9.txt", "left over");
+    clsCMSTicket moved;
+    moved.LoadWithMessage(Mail("Cy <cy@x.example>", "Three", "Body"), {});
+    editor_testing::WhenShown<frmCMSTicket>(
+        [](frmCMSTicket& e) { Child<QPushButton>(e, "cmdSaveAndExit")->click(); });
+    p.dialogs.answerMsgBox(platform::vbYes);
+    p.dialogs.answerMsgBox(platform::vbOK);
+    EXPECT_FALSE(moved.Edit());
+    const auto later = p.dialogs.prompts();
+    ASSERT_EQ(later.size(), 4u);
+    EXPECT_EQ(later[3].rfind("Ticket 10 could not be stored: ", 0), 0u) << later[3];
+    EXPECT_EQ(modCMS::CMSSettings().RetrieveSetting("LastTicket").toLong(), 10);
 }
 
 TEST(TicketStore, LoadfileReadsEveryKeyKeepsLinesWholeAndTheListSkipsAnUnreadableTicket) {
