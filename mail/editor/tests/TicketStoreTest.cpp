@@ -203,32 +203,30 @@ TEST(TicketStore, NumberingPassesOverTakenNumbersAndAFailedStoreSpendsItsNumberW
     // The tickets folder gone and a file in its place: nothing can be stored.
     QDir(QString::fromStdString(p.Cms("Tickets"))).removeRecursively();
     p.folder.write("Filters/CMS/Tickets", "not a folder");
-    clsCMSTicket failing;
-    failing.LoadWithMessage(Mail("Bob <bob@x.example>", "Two", "Body"), {});
-    editor_testing::WhenShown<frmCMSTicket>(
-        [](frmCMSTicket& e) { Child<QPushButton>(e, "cmdSaveAndExit")->click(); });
-    p.dialogs.answerMsgBox(platform::vbYes);
-    p.dialogs.answerMsgBox(platform::vbOK);
-    EXPECT_FALSE(failing.Edit());
-    const auto prompts = p.dialogs.prompts();
-    ASSERT_EQ(prompts.size(), 2u);
-    EXPECT_EQ(prompts[1].rfind("Ticket 8 could not be stored: ", 0), 0u) << prompts[1];
+    // Saving a new ticket through its window while the store refuses it: the report it gives.
+    // `asked`: every question and message of the test so far, this save's two included.
+    auto failToStore = [&p](const char* from, size_t asked) {
+        clsCMSTicket failing;
+        failing.LoadWithMessage(Mail(from, "Two", "Body"), {});
+        editor_testing::WhenShown<frmCMSTicket>(
+            [](frmCMSTicket& e) { Child<QPushButton>(e, "cmdSaveAndExit")->click(); });
+        p.dialogs.answerMsgBox(platform::vbYes);
+        p.dialogs.answerMsgBox(platform::vbOK);
+        EXPECT_FALSE(failing.Edit());
+        const auto prompts = p.dialogs.prompts();
+        EXPECT_EQ(prompts.size(), asked);
+        return prompts.size() == asked ? prompts.back() : std::string();
+    };
+    const std::string report = failToStore("Bob <bob@x.example>", 2);
+    EXPECT_EQ(report.rfind("Ticket 8 could not be stored: ", 0), 0u) << report;
     EXPECT_TRUE(p.Outbox().empty());
     EXPECT_EQ(modCMS::CMSSettings().RetrieveSetting("LastTicket").toLong(), 8);
     EXPECT_EQ(TempFolder::read(p.Cms("Tickets.txt")), "ticket_7.txt\r\n");
 
     // The next number is held by a side file: the report and the spent number are the one tried.
     p.folder.write("Filters/CMS/Desc/desc_9.txt", "left over");
-    clsCMSTicket moved;
-    moved.LoadWithMessage(Mail("Cy <cy@x.example>", "Three", "Body"), {});
-    editor_testing::WhenShown<frmCMSTicket>(
-        [](frmCMSTicket& e) { Child<QPushButton>(e, "cmdSaveAndExit")->click(); });
-    p.dialogs.answerMsgBox(platform::vbYes);
-    p.dialogs.answerMsgBox(platform::vbOK);
-    EXPECT_FALSE(moved.Edit());
-    const auto later = p.dialogs.prompts();
-    ASSERT_EQ(later.size(), 4u);
-    EXPECT_EQ(later[3].rfind("Ticket 10 could not be stored: ", 0), 0u) << later[3];
+    const std::string later = failToStore("Cy <cy@x.example>", 4);
+    EXPECT_EQ(later.rfind("Ticket 10 could not be stored: ", 0), 0u) << later;
     EXPECT_EQ(modCMS::CMSSettings().RetrieveSetting("LastTicket").toLong(), 10);
 }
 
