@@ -245,7 +245,6 @@ public:
 
     // ---- the list's keys, mouse, context menu and drag (frmMailerListInput.cpp) ----
     QMenu* ListMenu() const { return mnuRightClickList; }
-    QMenu* PreviewMenu() const { return mnuPreview; }
     // Pops up the list's menu for the row at a list position (a right click there).
     void ListView1_RightClick(int row);
     // The paths of the selected rows, last row first, as a drag out of the list offers them.
@@ -417,6 +416,7 @@ private:
     void Timer2_Timer();
     void SetButtonPicture(const char* key, const char* picture);
     void CreateServerStripCommands();
+    void ShowStopPicture(QLabel* picture);   // a scan runs: its picture turns into the stop picture
     int flashPhase_ = 0;
     bool ctrlFlag_ = false;
     std::array<QMenu*, 4> accountMenus_{};   // scan, clear junk, get mail, get mail and clear junk

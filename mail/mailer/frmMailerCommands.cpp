@@ -85,7 +85,7 @@ void frmMailer::CreateCommands() {
         {"Ctrl+R", "keyMarkRead", [this] { if (!SelectedRows().empty()) MarkSelectedReadUnread(true); }},
     };
     if (QAction* search = findChild<QAction*>(QStringLiteral("mnuSearch")))
-        connect(search, &QAction::triggered, this, [this] { ShowSearch(); });
+        connect(search, &QAction::triggered, this, [this] { mnuSearch_Click(); });
     for (const Key& k : keys) {
         auto* s = new QShortcut(QKeySequence(QString::fromLatin1(k.sequence)), this);
         s->setObjectName(QString::fromLatin1(k.name));
@@ -108,7 +108,7 @@ void frmMailer::CreateCommands() {
         auto* e = static_cast<QKeyEvent*>(ev);
         if (ev->type() == QEvent::KeyRelease) {
             ctrlFlag_ = false;
-        } else if (!SelectedRows().empty()) {
+        } else if (ListView1->selectionModel()->hasSelection()) {
             // The Ctrl key's own press may not carry its modifier yet.
             ctrlFlag_ = (e->modifiers() & Qt::ControlModifier) || e->key() == Qt::Key_Control;
         }
@@ -246,7 +246,9 @@ void frmMailer::PrintSelected() {
         const MessageListModel::Row& row = listModel_->RowAt(r);
         const std::string file = row.msg && !row.msg->Filename().empty() ? row.msg->Filename() : row.key;
         if (file.empty()) continue;
-        if (auto full = modLoadSaveMsg::ReadFullMessage(file)) modPrintEmail::PrintEmail(*full);
+        // A file gone since the list was filled reads as an empty record: no page is printed for it.
+        const std::shared_ptr<clsMessage> full = modLoadSaveMsg::ReadFullMessage(file);
+        if (full && !full->Filename().empty()) modPrintEmail::PrintEmail(*full);
         else trap(MakeError(errs::PathFileAccess));
     }
     mouse.NormalMouse();

@@ -268,11 +268,10 @@ void Install(frmMailer& w, bool cmsMode) {
             all->setObjectName(QStringLiteral("mnuExportAddr"));
             QAction* first = list->addAction(QStringLiteral("Export first email address mentioned in selected emails"));
             first->setObjectName(QStringLiteral("mnuExportFirst"));
+            // Connected once with the entries: the window's load runs again after an unload.
+            QObject::connect(all, &QAction::triggered, &w, [&w] { mnuExportAddr_Click(w); });
+            QObject::connect(first, &QAction::triggered, &w, [&w] { mnuExportFirst_Click(w); });
         }
-        if (QAction* a = w.findChild<QAction*>(QStringLiteral("mnuExportAddr")))
-            QObject::connect(a, &QAction::triggered, &w, [&w] { mnuExportAddr_Click(w); });
-        if (QAction* a = w.findChild<QAction*>(QStringLiteral("mnuExportFirst")))
-            QObject::connect(a, &QAction::triggered, &w, [&w] { mnuExportFirst_Click(w); });
     }
     if (cmsMode) FillSuggestionMenu(w);
 }

@@ -129,13 +129,8 @@ void frmMailer::ApplyListSortOrder() {
 
 void frmMailer::SelectRow(int row) {
     ErrorTrap trap("SelectAndPreviewLastMsg", kModule);
-    QItemSelectionModel* sel = ListView1->selectionModel();
-    sel->clearSelection();
-    const QModelIndex idx = listModel_->index(row, 0);
-    sel->setCurrentIndex(idx, QItemSelectionModel::NoUpdate);
-    ListView1->scrollTo(idx);
+    SelectOnlyRow(row);
     ListView1->setFocus();
-    sel->select(idx, QItemSelectionModel::Select | QItemSelectionModel::Rows);
     MessagePreview();
 }
 

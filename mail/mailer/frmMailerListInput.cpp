@@ -25,6 +25,7 @@
 #include "mail/mailer/MessageListModel.h"
 #include "mail/mailer/frmMailer.h"
 #include "mail/model/clsMessage.h"
+#include "mail/model/modMailSubs.h"
 #include "mail/model/modLoadSaveMsg.h"
 #include "mail/model/modSubs.h"
 #include "platform/CodePage.h"
@@ -296,6 +297,8 @@ void frmMailer::mnuDupeEmail_Click() {
     }
     AddMsgToCache(dupe);
     AddMessageToListView(dupe);
+    // An unread duplicate is one more unread message in the folder's count.
+    if (!dupe->Read()) modMailSubs::AddToUnreadTag(folder, 1);
     if (listModel_->Count() > 0) ListView1->scrollTo(listModel_->index(listModel_->Count() - 1, 0));
     ListView1->viewport()->update();
     if (selectedNode_ > 0) SetNodeColour(selectedNode_);

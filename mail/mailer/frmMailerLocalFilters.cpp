@@ -36,11 +36,13 @@ void frmMailer::ApplyLocalFilters() {
     if (!set) trap(91);   // no local filter set: nothing is judged
     // The rows as listed now: the list is filled again only at the end.
     std::vector<std::string> files;
-    files.reserve(size_t(listModel_->Count()));
-    for (int r = 0; r < listModel_->Count(); ++r)
-        if (const auto& m = listModel_->RowAt(r).msg) files.push_back(m->Filename());
+    if (set) {
+        files.reserve(size_t(listModel_->Count()));
+        for (int r = 0; r < listModel_->Count(); ++r)
+            if (const auto& m = listModel_->RowAt(r).msg) files.push_back(m->Filename());
+    }
 
-    for (const std::string& file : set ? files : std::vector<std::string>{}) {
+    for (const std::string& file : files) {
         const std::shared_ptr<clsMessage> rec = modLoadSaveMsg::ReadFullMessage(file);
         if (!rec || rec->Filename().empty()) {
             trap(53);

@@ -6,22 +6,12 @@
 #include <cctype>
 
 #include "mail/mailer/frmMailer.h"
+#include "mail/settings/ToolText.h"
 #include "platform/CodePage.h"
 #include "shared/cSharedDateSubs.h"
 #include "shared/cSharedLogging.h"
 
 namespace {
-
-std::vector<std::string> SplitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", start)) {
-        lines.push_back(text.substr(start, at - start));
-        start = at + 2;
-    }
-    lines.push_back(text.substr(start));
-    return lines;
-}
 
 // The due date as the component writes it: the system's short form with the year in full, or the
 // ISO form.
@@ -50,17 +40,11 @@ std::string ShortDateTwoDigitYear(const QDate& date) {
     return full;
 }
 
-bool ContainsShared(const std::string& description) {
-    std::string lower = description;
-    for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return lower.find("[shared]") != std::string::npos;
-}
-
 }  // namespace
 
 void frmMailer::ShowEvents(const std::string& AllEvents) {
     ListEvents->clear();
-    for (const std::string& line : SplitLines(AllEvents)) {
+    for (const std::string& line : tool_text::SplitAll(AllEvents, "\r\n")) {
         const size_t first = line.find(',');
         if (first == std::string::npos) continue;   // an empty line or one without a comma
         const size_t second = line.find(',', first + 1);
@@ -82,7 +66,7 @@ void frmMailer::ShowEvents(const std::string& AllEvents) {
         QColor colour;   // invalid: the window-text colour
         if (isNumber && left == 0) colour = QColor(192, 0, 0);
         else if (isNumber && left <= 3) colour = QColor(0, 128, 0);
-        if (ContainsShared(description)) colour = QColor(0, 0, 255);
+        if (cp1252::ContainsNoCase(description, "[shared]")) colour = QColor(0, 0, 255);
         if (colour.isValid())
             for (int c = 0; c < 3; ++c) row->setForeground(c, QBrush(colour));
     }

@@ -53,11 +53,7 @@ void frmMailer::SetupAccountMenus() {
                 entry = accountMenus_[m]->addAction(QStringLiteral("selected"));
                 entry->setObjectName(QString::fromLatin1(spec.specific) + QString::number(n));
                 connect(entry, &QAction::triggered, this, [this, m, n] {
-                    if (m < 2) {
-                        QLabel* picture = m == 0 ? imgScan : imgScanDel;
-                        picture->setPixmap(imgStop->pixmap());
-                        picture->setProperty("imageKey", QStringLiteral("stop"));
-                    }
+                    if (m < 2) ShowStopPicture(m == 0 ? imgScan : imgScanDel);
                     if (m == 0) emit ScanSpecific(n);
                     else if (m == 1) emit ScanDelSpecific(n);
                     else if (m == 2) emit DLFrom(n);
@@ -79,8 +75,8 @@ void frmMailer::CreateServerStripCommands() {
         a->setObjectName(QString::fromLatin1(name));
         return a;
     };
-    connect(named(mnuServer->findChild<QAction*>(QStringLiteral("mnuReadServer")), "mnuReadServer"), &QAction::triggered,
-            this, [this] { ReadSelectedServerMessage(); });
+    connect(mnuServer->findChild<QAction*>(QStringLiteral("mnuReadServer")), &QAction::triggered, this,
+            [this] { ReadSelectedServerMessage(); });
     connect(named(mnuServer->addAction(QStringLiteral("Mark as Junk")), "mnuMarkServerJunk"), &QAction::triggered, this,
             [this] { MarkServerSelectedAsJunkOrNot(true); });
     connect(named(mnuServer->addAction(QStringLiteral("Mark as NOT Junk")), "mnuMarkServerGood"), &QAction::triggered,
@@ -114,15 +110,18 @@ void frmMailer::CreateServerStripCommands() {
     ListServerMail->viewport()->installEventFilter(hook);
 }
 
+void frmMailer::ShowStopPicture(QLabel* picture) {
+    picture->setPixmap(imgStop->pixmap());
+    picture->setProperty("imageKey", QStringLiteral("stop"));
+}
+
 void frmMailer::StartScan() {
-    imgScan->setPixmap(imgStop->pixmap());
-    imgScan->setProperty("imageKey", QStringLiteral("stop"));
+    ShowStopPicture(imgScan);
     emit Scan();
 }
 
 void frmMailer::StartScanDel() {
-    imgScanDel->setPixmap(imgStop->pixmap());
-    imgScanDel->setProperty("imageKey", QStringLiteral("stop"));
+    ShowStopPicture(imgScanDel);
     emit ScanDel();
 }
 

@@ -25,7 +25,6 @@ public:
     // Selects the first parent entry equal to Folder (trimmed, case-blind); else the selection stays.
     void ShowFolder(const std::string& Folder);
 
-    QComboBox* Parents() const { return cmbParents; }
 
 private:
     void Form_Load();

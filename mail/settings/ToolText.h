@@ -1,5 +1,5 @@
 #pragma once
-// Splitting of the search criteria and the merge's data file.
+// Splitting of the search criteria, the merge's data file and the reminder list's lines.
 #include <string>
 #include <vector>
 

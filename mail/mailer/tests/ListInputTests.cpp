@@ -11,6 +11,7 @@
 #include "mail/mailer/tests/MailerTestSupport.h"
 #include "mail/model/clsCache.h"
 #include "mail/model/clsMessage.h"
+#include "mail/model/modMailSubs.h"
 
 using namespace mailer_testing;
 
@@ -116,8 +117,10 @@ TEST_F(ListInput, DuplicateOfSelectedTextIsANewMessageBesideTheShownOne) {
     text->setTextCursor(c);
     // The focus moving to another row does not change where the duplicate's text comes from.
     w->MessageList()->setCurrentIndex(List().index(RowOf("PART: done"), 0));
+    const int unread = modMailSubs::ReadUnreadTag(modSubs::InboxPath);
     w->mnuDupeEmail_Click();
     w->mnuDupeEmail_Click();
+    EXPECT_EQ(modMailSubs::ReadUnreadTag(modSubs::InboxPath), unread + 2) << "the source is unread: so are its duplicates";
 
     std::vector<std::string> dupes;
     for (const std::string& n : Names(modSubs::InboxPath))

@@ -136,6 +136,20 @@ TEST_F(Extras, DuplicateSelectionOverTenThousandRowsKeepsTheFirstOfEachSender) {
     EXPECT_EQ(w->StatusPanelText(1), "");
 }
 
+// The window's load runs again after an unload: an export entry still exports once per click.
+TEST_F(Extras, AReloadedWindowExportsOncePerClick) {
+    MakeFolders({"Inbox"});
+    Put("Inbox", Message("a1", "2025-12-01 09:00:01", "Ann <Ann@Example.org>", "Hello\r\n"));
+    Open();
+    w->UnloadNowPlease();
+    w->ShowMailer();
+    Click("Inbox");
+    Select({"a1"});
+    const size_t before = dialogs.asked().size();
+    EXPECT_EQ(Export("mnuExportAddr"), "ann@example.org\r\n");
+    EXPECT_EQ(dialogs.asked().size(), before + 1);
+}
+
 TEST_F(Extras, ExportsWriteTheSelectedRowsAddressesAndClipboardSelectsListedSenders) {
     MakeFolders({"Inbox"});
     Put("Inbox", Message("a1", "2025-12-01 09:00:01", "Ann <Ann@Example.org>", "Reach me at  <ann.home@example.net>  any time.\r\n"));

@@ -249,7 +249,7 @@ TEST_F(Transfer, LocalCommandsReachTheirWindows) {
     Trigger("keySelectAll");
     EXPECT_EQ(w->SelectedRows().size(), 2u);
 
-    // Inert buttons stay inert.
+    // Rescanning a folder reads the disk again; it starts no server scan.
     QSignalSpy any(w.get(), SIGNAL(Scan()));
     Trigger("rescanfolder");
     EXPECT_EQ(any.count(), 0);
