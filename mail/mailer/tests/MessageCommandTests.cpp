@@ -15,6 +15,7 @@
 #include "testing/FileFaults.h"
 #include "testing/ScriptedDialogs.h"
 #include "mail/model/modLoadSaveMsg.h"
+#include "shared/ui/mSHAREDPrinters.h"
 #include <QApplication>
 #include <QClipboard>
 
@@ -315,4 +316,29 @@ TEST_F(MessageCommands, CopyAddressTakesSenderOrFrom) {
     EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "list@lists.example");
     w->mnuCopySender_Click(1);
     EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "ann@example.org");
+}
+
+// A file gone since the list was filled is not printed as an empty page: the failure is logged and
+// the other messages are printed.
+TEST_F(MessageCommands, PrintingPassesOverAMessageWhoseFileIsGone) {
+    MakeFolders({"Inbox"});
+    Put("Inbox", {.subject = "kept"});
+    const std::string gone = Put("Inbox", {.subject = "gone"});
+    Open();
+    Click("Inbox");
+    Select({"kept", "gone"});
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(gone)));
+
+    mSHAREDPrinters::SetPrintersForTests(std::vector<std::string>{"Office Laser"});
+    const std::string pdf = ProgramDir() + "/printed.pdf";
+    testing_support::ScriptedDialogs script;
+    platform::DialogAnswer printer;
+    printer.fields = {{"printer", "Office Laser"}, {"printToFile", "1"}, {"outputFile", pdf}};
+    script.answer("Printer", printer);
+    w->PrintSelected();
+    mSHAREDPrinters::SetPrintersForTests(std::nullopt);
+
+    const std::string text = log.Text();
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(pdf))) << text;
+    EXPECT_NE(text.find("PrintSelected"), std::string::npos) << text;
 }
