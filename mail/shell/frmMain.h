@@ -98,6 +98,8 @@ public:
     // Program-wide state (made by the start-up sequence, released by the shut-down)
     // =============================================================================================
     cSHAREDSettings& MainSettings() { return *mainSettings_; }    // Corvex.ini
+    // Account n's name in menus and the server list: its title, or "Account n+1" without one.
+    std::string AccountTitle(int n);
     cSHAREDSettings& PathsSettings() { return *pathsSettings_; }  // Paths.ini
     clsContacts* AddressBook() const { return contacts_.get(); }
     frmBayesFilter* Classifier() const { return classifier_.get(); }
@@ -347,7 +349,6 @@ public:
     void mnuDownloadSelectedMessage_Click();
     void ListServerMail_DblClick();
     bool SingleFetch = false;   // the POP3 client's session is a single-message fetch
-    void SingleFetchFinished();  // the end of that session
     void mnuBounce_Click();
     void mnuCreateFilter_Click();
     void mnuEditThisFilter_Click();
@@ -554,10 +555,6 @@ private:
     std::vector<std::pair<std::string, std::shared_ptr<clsMessage>>> SelectedHeldRecords() const;
     bool FetchRefused() const;   // the POP3 client or the spooler is busy
     void FetchSelected();        // the selected row's message in the fetch mode set
-    enum class FetchOutcome { None, Delivered, Refused, Failed };
-    FetchOutcome fetchOutcome_ = FetchOutcome::None;
-    bool fetchHooked_ = false;
-    std::string fetchWhat_;      // "Message <n> on <account title>"
     // ---- reminders (frmMainReminders.cpp) ----
     void ClearSentAlerts();      // the daily purge of alert settings
 };

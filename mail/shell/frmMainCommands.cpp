@@ -46,11 +46,6 @@ frmMain::RunObserver& Observer() {
     return observer;
 }
 
-// Account n's name in every menu: its title, or "Account n+1" without one.
-std::string AccountTitle(cSHAREDSettings& main, int n) {
-    return main.sGet(keys::TITLE(n).name, "Account " + std::to_string(n + 1)).toString();
-}
-
 // An account counts once it has a user name that is not only blanks.
 bool Configured(cSHAREDSettings& main, int n) {
     const std::string user = main.sGet(keys::UNAME(n).name, "").toString();
@@ -86,6 +81,10 @@ void Divider(QAction* entry) {
 }
 
 }  // namespace
+
+std::string frmMain::AccountTitle(int n) {
+    return MainSettings().sGet(keys::TITLE(n).name, "Account " + std::to_string(n + 1)).toString();
+}
 
 void frmMain::SetRunObserver(RunObserver observer) { Observer() = std::move(observer); }
 
@@ -140,7 +139,7 @@ void frmMain::SetupAccountMenus(QToolBar* tb) {
 
     cSHAREDSettings& main = MainSettings();
     for (int n = 0; n < kAccounts; ++n) {
-        const std::string title = AccountTitle(main, n);
+        const std::string title = AccountTitle(n);
         while (int(mnuScanAcc.size()) <= n) {
             QAction* element = mnuScanAccount->addAction(QString());
             element->setObjectName("mnuScanAcc");
@@ -160,11 +159,11 @@ void frmMain::SetupAccountMenus(QToolBar* tb) {
     Divider(Slot(upanddown, 3));
     for (int n = 0; n < kAccounts; ++n)
         if (Configured(main, n))
-            SetEntry(Slot(upanddown, 4 + n), "Download Mail from " + AccountTitle(main, n), n, "DLM" + std::to_string(n));
+            SetEntry(Slot(upanddown, 4 + n), "Download Mail from " + AccountTitle(n), n, "DLM" + std::to_string(n));
     Divider(Slot(del, 21));
     for (int n = 0; n < kAccounts; ++n) {
         if (Configured(main, n))
-            SetEntry(Slot(del, 22 + n), "Delete ALL from: " + AccountTitle(main, n), n, "DELALL" + std::to_string(n));
+            SetEntry(Slot(del, 22 + n), "Delete ALL from: " + AccountTitle(n), n, "DELALL" + std::to_string(n));
         else
             Slot(del, 22 + n)->setVisible(false);
     }
@@ -246,7 +245,7 @@ void frmMain::UploadMail() {
 
 void frmMain::ConfirmDeleteAll(int n) {
     cSHAREDSettings& main = MainSettings();
-    const std::string title = AccountTitle(main, n);
+    const std::string title = AccountTitle(n);
     const std::string server = main.sGet(keys::SERVER(n).name, "").toString();
     const std::string text = "You're about to erase all mail, good and bad, from server\r\n'" + title + "' (" + server +
                              ")\r\nAre you absolutely certain you want to do this?";

@@ -302,34 +302,10 @@ void frmMain::FetchSelected() {
     auto record = HeldHeader(SelectedRowKey);
     if (!record) return;
     // The number the scan saw the message under: the client checks that it still names that
-    // message, and says so when it does not.
-    if (!fetchHooked_) {
-        // How a fetch ended, so one that silently found no such number still tells the user.
-        fetchHooked_ = true;
-        frmGetMail* g = fGetMail;
-        connect(g, &frmGetMail::SpecificMessage, this, [this] { fetchOutcome_ = FetchOutcome::Delivered; });
-        connect(g, &frmGetMail::Progress, this, [this](const std::string& text) {
-            if (SingleFetch && text.find("is no longer the message") != std::string::npos)
-                fetchOutcome_ = FetchOutcome::Refused;
-        });
-        for (auto failed : {&frmGetMail::NoConnection, &frmGetMail::NoMailServer})
-            connect(g, failed, this, [this] { fetchOutcome_ = FetchOutcome::Failed; });
-        connect(g, &frmGetMail::POPError, this, [this] { fetchOutcome_ = FetchOutcome::Failed; });
-        connect(g, &frmGetMail::TimedOut, this, [this] { fetchOutcome_ = FetchOutcome::Failed; });
-        connect(g, &frmGetMail::Cancelled, this, [this] { fetchOutcome_ = FetchOutcome::Failed; });
-    }
+    // message, and says why when it refuses the fetch (its progress text stays in status panel 1).
     const int account = record->FromAccount();
-    fetchWhat_ = "Message " + std::to_string(record->MessageNumThisAcc) + " on " +
-                 MainSettings().sGet("TITLE" + std::to_string(account), "Account " + std::to_string(account + 1)).toString();
-    fetchOutcome_ = FetchOutcome::None;
     SingleFetch = true;
     fGetMail->GetSpecificMessage(account, int(record->MessageNumThisAcc));
-}
-
-void frmMain::SingleFetchFinished() {
-    SingleFetch = false;
-    // The server holds fewer messages than the number the scan saw: a cleaning session deleted some.
-    if (fetchOutcome_ == FetchOutcome::None) SetPanelText(1, fetchWhat_ + " is no longer on the server");
 }
 
 namespace {

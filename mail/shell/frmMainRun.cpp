@@ -468,7 +468,7 @@ void frmMain::fGetMail_Finished(const std::string&, long) {
     SetPanelPicture(1, false);
     if (SingleFetch) {
         // A single-message fetch is no run: the client's last word (a refusal) stays in view.
-        SingleFetchFinished();
+        SingleFetch = false;
         return;
     }
     SetPanelText(1, "");

@@ -188,8 +188,7 @@ void frmMain::RedisplayServerMail() {
     for (const auto& m : held_) {
         if (m->FromAccount() != previous) {
             const int n = m->FromAccount();
-            const std::string title =
-                MainSettings().sGet("TITLE" + std::to_string(n), "Account " + std::to_string(n + 1)).toString();
+            const std::string title = AccountTitle(n);
             AddServerToLists(title);
             if (auto it = accountStatus.find(title); it != accountStatus.end() && !it->second.empty())
                 ReplaceServerStatus(title, it->second);

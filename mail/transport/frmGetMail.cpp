@@ -752,15 +752,20 @@ bool frmGetMail::HandleStat(const std::string& line) {
 
     switch (mode_) {
         case ModeOneMessage: {
+            // A refused fetch tells the owner why, as the check of the message's identity does.
             if (intMessages_ < requested_ || requested_ < 1) {
                 Log("Invalid msg number. Sending QUIT command");
+                emit Progress("Message " + Num(requested_) + " on " + Title() + " is no longer on the server");
+                if (!Same(gen)) return false;
                 SendQuit();
                 return true;
             }
             const auto& seen = scanIds_[account_ < 0 ? kAccounts : account_];
             if (seen.find(requested_) == seen.end()) {
-                Log("Message " + Num(requested_) + " was not listed by a scan of " + Title() +
-                    ". Sending QUIT command");
+                const std::string text = "Message " + Num(requested_) + " was not listed by a scan of " + Title();
+                Log(text + ". Sending QUIT command");
+                emit Progress(text);
+                if (!Same(gen)) return false;
                 SendQuit();
                 return true;
             }

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <QTreeWidget>
 #include <tuple>
 
@@ -536,11 +537,16 @@ TEST_F(Commands, TheTrainingWindowComesWithItsHintFromEitherWindow) {
     main.ToolbarButton("filters")->click();
     EXPECT_TRUE(main.Classifier()->isVisible());
     main.Classifier()->hide();
-    main.ShowBayes();   // the mailer window's request
+    main.SwitchToMailer();
+    ASSERT_NE(main.fMailer, nullptr);
+    main.fMailer->ShowBayes();   // the mailer window's request reaches this window's classifier
     EXPECT_TRUE(main.Classifier()->isVisible());
+    // The mailer window brings a hint of its own; the training window's came with each opening.
     const auto shown = f.dialogs.prompts("frmHint");
-    ASSERT_EQ(shown.size(), 2u);
-    for (const std::string& text : shown) EXPECT_EQ(text.rfind("This form allows you to train your filters", 0), 0u);
+    const auto training = std::count_if(shown.begin(), shown.end(), [](const std::string& text) {
+        return text.rfind("This form allows you to train your filters", 0) == 0;
+    });
+    EXPECT_EQ(training, 2);
     main.Classifier()->hide();
 }
 

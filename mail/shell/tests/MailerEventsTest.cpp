@@ -26,6 +26,7 @@
 #include "testing/Pop3Peer.h"
 #include "testing/SmtpPeer.h"
 
+using shell_test::RunUntil;
 using shell_test::ShellFolder;
 
 namespace {
@@ -38,14 +39,6 @@ struct Req {
 };
 std::ostream& operator<<(std::ostream& o, const Req& r) {
     return o << "{" << r.deleteSpam << r.specific << " " << r.account << " " << r.download << r.deleteAll << "}";
-}
-
-bool RunUntil(const std::function<bool()>& done, int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    for (int i = 0; i < 10; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return done();
 }
 
 // A started scanner window with its mailer loaded; runs are recorded instead of reaching a server.
@@ -62,12 +55,7 @@ struct Recorded {
     }
     ~Recorded() { frmMain::SetRunObserver(nullptr); }
     frmMailer& Mailer() { return *main->fMailer; }
-    void Trigger(const std::string& name) {
-        const QString n = QString::fromStdString(name);
-        if (auto* a = Mailer().findChild<QAction*>(n)) a->trigger();
-        else if (auto* s = Mailer().findChild<QShortcut*>(n)) emit s->activated();
-        else ADD_FAILURE() << "no control " << name;
-    }
+    void Trigger(const std::string& name) { shell_test::Trigger(Mailer(), name.c_str()); }
     // Runs the request; tells whether an upload started (an empty outbox ends it at once).
     bool Uploads(const std::function<void()>& request) {
         main->SetPanelText(2, "");
@@ -234,11 +222,7 @@ TEST(MailerEvents, ScanDownloadAndUploadFromTheMailerAgainstLoopbackServers) {
     main.SwitchToMailer();
     frmMailer& m = *main.fMailer;
     ASSERT_TRUE(main.IsMailerLoaded());
-    auto trigger = [&](const char* name) {
-        if (auto* a = m.findChild<QAction*>(name)) a->trigger();
-        else if (auto* s = m.findChild<QShortcut*>(name)) emit s->activated();
-        else ADD_FAILURE() << name;
-    };
+    auto trigger = [&](const char* name) { shell_test::Trigger(m, name); };
     auto runEnded = [&] { return !main.Checking && !main.LastRunEndText.empty(); };
 
     // F5: the headers are listed in the mailer's own server list as they arrive.

@@ -37,6 +37,7 @@
 
 using shell_test::RunUntil;
 using shell_test::ShellFolder;
+using shell_test::Trigger;
 
 namespace {
 
@@ -104,19 +105,6 @@ std::vector<ServerRow> ServerRows(QTreeWidget* list) {
         out.push_back({r->text(0).toStdString(), r->text(2).toStdString(), r->text(3).toStdString()});
     }
     return out;
-}
-
-template <class W>
-W* Shown() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* t = qobject_cast<W*>(w); t && t->isVisible()) return t;
-    return nullptr;
-}
-
-void Trigger(QWidget& window, const char* name) {
-    if (auto* a = window.findChild<QAction*>(name)) a->trigger();
-    else if (auto* s = window.findChild<QShortcut*>(name)) emit s->activated();
-    else ADD_FAILURE() << "no control " << name;
 }
 
 // The header value of a raw message (first occurrence, names case-blind), without its line end.

@@ -6,10 +6,12 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QShortcut>
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
@@ -78,6 +80,13 @@ inline bool RunUntil(const std::function<bool()>& done, int ms = 30000) {
     while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     for (int i = 0; i < 10; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     return done();
+}
+
+// Runs a window's action or keyboard shortcut by its object name.
+inline void Trigger(QWidget& window, const char* name) {
+    if (auto* a = window.findChild<QAction*>(name)) a->trigger();
+    else if (auto* s = window.findChild<QShortcut*>(name)) emit s->activated();
+    else ADD_FAILURE() << "no control " << name;
 }
 
 class ShellFolder {

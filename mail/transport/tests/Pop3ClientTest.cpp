@@ -651,6 +651,7 @@ TEST(Pop3Fetch, AMessageIsFetchedByNumberOnlyWhileTheNumberStillNamesIt) {
     h.client->GetSpecificMessage(0, 2);
     ASSERT_TRUE(h.RunSession());
     EXPECT_EQ(h.Events(), (std::vector<std::string>{"NumberMessagesFound:Test:1", "Finished:Test:2"}));
+    EXPECT_TRUE(h.Saw("Progress:Message 2 on Test is no longer on the server"));
     EXPECT_EQ(h.specific.size(), 1u);
     EXPECT_TRUE(server.Mismatches().empty()) << server.Mismatches().front();
 }
