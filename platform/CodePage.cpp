@@ -97,12 +97,18 @@ bool EqualNoCase(const std::string& a, const std::string& b) {
     return true;
 }
 
-bool ContainsNoCase(std::string_view text, std::string_view part) {
-    if (part.empty()) return true;
+size_t FindNoCase(std::string_view text, std::string_view part, size_t from) {
+    if (from > text.size()) return std::string_view::npos;
+    if (part.empty()) return from;
     const unsigned char* lower = Tables().lower;
     auto same = [lower](char a, char b) {
         return lower[static_cast<unsigned char>(a)] == lower[static_cast<unsigned char>(b)];
     };
-    return std::search(text.begin(), text.end(), part.begin(), part.end(), same) != text.end();
+    const auto it = std::search(text.begin() + std::ptrdiff_t(from), text.end(), part.begin(), part.end(), same);
+    return it == text.end() ? std::string_view::npos : size_t(it - text.begin());
+}
+
+bool ContainsNoCase(std::string_view text, std::string_view part) {
+    return FindNoCase(text, part) != std::string_view::npos;
 }
 }  // namespace cp1252

@@ -24,6 +24,8 @@ char ToLower(char c);
 std::string Fold(const std::string& s);
 // Case-blind equality of two byte strings.
 bool EqualNoCase(const std::string& a, const std::string& b);
-// Whether `part` occurs in `text`, case-blind (without making folded copies of either).
+// Where `part` first occurs in `text` at or after `from`, case-blind (without making folded copies
+// of either); std::string_view::npos when it does not. An empty part is found at `from`.
+size_t FindNoCase(std::string_view text, std::string_view part, size_t from = 0);
 bool ContainsNoCase(std::string_view text, std::string_view part);
 }  // namespace cp1252

@@ -309,7 +309,7 @@ void clsHashTable::InsertAt(int32_t h1, int32_t h2, const std::string& key, floa
 void clsHashTable::InsertRecord(const std::string& RecVal, float NewValue) {
     EnsureSized();
     std::string cleaned;
-    const std::string& key = IsClean(RecVal) ? RecVal : (cleaned = CleanKey(RecVal));
+    const std::string& key = Cleaned(RecVal, cleaned);
     if (key.empty()) return;   // "" marks a free record; such a key could never be found again
     InsertAt(FirstLevel(key), key, NewValue);
 }
@@ -334,7 +334,7 @@ void clsHashTable::InsertHash(int32_t h1, const std::string& key, int ChangeToVa
 void clsHashTable::AlterValue(const std::string& Rec, int ChangeToValue) {
     EnsureSized();
     std::string cleaned;
-    const std::string& key = IsClean(Rec) ? Rec : (cleaned = CleanKey(Rec));
+    const std::string& key = Cleaned(Rec, cleaned);
     if (key.empty()) return;
     InsertHash(FirstLevel(key), key, ChangeToValue);
 }
@@ -364,7 +364,8 @@ clsHashRec clsHashTable::FindClean(const std::string& key, int32_t h1) {
 
 clsHashRec clsHashTable::FindRec(const std::string& RecVal, int32_t KeyVal) {
     if (Buckets.empty()) return clsHashRec();
-    std::string key = CleanKey(RecVal);
+    std::string cleaned;
+    const std::string& key = Cleaned(RecVal, cleaned);
     if (KeyVal == 0) KeyVal = FirstLevel(key);
     return FindClean(key, KeyVal);
 }
@@ -378,7 +379,7 @@ float clsHashTable::FindValue(const std::string& Rec) {
     EnsureSized();
     if (Buckets.empty()) return -1;
     std::string cleaned;
-    const std::string& key = IsClean(Rec) ? Rec : (cleaned = CleanKey(Rec));
+    const std::string& key = Cleaned(Rec, cleaned);
     const int32_t i = FindIndex(key, FirstLevel(key));
     return i == 0 ? -1.0f : RecValues[size_t(i)];
 }
@@ -402,7 +403,8 @@ void clsHashTable::HashDelete(const std::string& Rec) {
     EnsureSized();
     // By the key itself, not only its first-level hash: two keys that share a hash must not take
     // each other's record with them.
-    const std::string key = CleanKey(Rec);
+    std::string cleaned;
+    const std::string& key = Cleaned(Rec, cleaned);
     const int32_t h1 = FirstLevel(key);
     UnlinkFirst(Bucket(h1), [&](int32_t i) { return RecKeys[size_t(i)] == key; });
 }

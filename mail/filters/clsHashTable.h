@@ -84,6 +84,11 @@ public:
     static std::string CleanKey(std::string_view key);
     // Whether CleanKey would leave the key as it is.
     static bool IsClean(std::string_view key);
+    // The key as CleanKey leaves it: the key itself when it is clean, else its cleaned copy made in
+    // `buffer` (no copy for the common clean key).
+    static const std::string& Cleaned(const std::string& key, std::string& buffer) {
+        return IsClean(key) ? key : (buffer = CleanKey(key));
+    }
 
 private:
     Result<int32_t> HashKey(const char* key, int32_t buckets) const;

@@ -68,12 +68,16 @@ void frmBayesFilter::ShowProgress(double value, double maximum, const std::strin
 
 // ---- scoring ----
 
+void frmBayesFilter::ClearWordTable() {
+    ++wordTableVersion_;   // what was looked up in the old table is stale
+    WordHash_->HashClear();
+}
+
 void frmBayesFilter::LoadWordHash() {
     WordHashLoaded = true;
-    ++wordTableVersion_;
     // A reload starts from an empty table, so records are never doubled and the table is sized
     // from the file it holds.
-    WordHash_->HashClear();
+    ClearWordTable();
     WordHash_->LoadTable(WordHashFile());
 }
 
@@ -340,8 +344,7 @@ bool frmBayesFilter::GenerateWordHash(clsHashTable& good, clsHashTable& bad, int
     }
     QElapsedTimer timer;
     timer.start();
-    ++wordTableVersion_;
-    WordHash_->HashClear();
+    ClearWordTable();
     WordHash_->InitHuge();
 
     const double nGood = good.NumberMails != 0 ? double(good.NumberMails) : 1.0;

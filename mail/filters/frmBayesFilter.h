@@ -146,6 +146,8 @@ private:
     };
     // Counts every change of the word table (loaded, rebuilt, emptied); never 0.
     uint64_t wordTableVersion_ = 1;
+    // Empties the word table; every change of it starts here, so the version always moves with it.
+    void ClearWordTable();
     HeaderTokens lastHeader_;
     long headerReuses_ = 0;
     std::unique_ptr<clsHashTable> GoodHash_;

@@ -293,8 +293,7 @@ void frmBayesFilter::GenerateFilters() {
     cSHAREDSubs subs;
     subs.BusyMouse();
     SaveLocalSettings();
-    ++wordTableVersion_;
-    WordHash_->HashClear();
+    ClearWordTable();
     WordHashLoaded = false;
 
     if (!optGoodFromFile->isChecked()) {

@@ -113,35 +113,9 @@ void CleanWordInPlace(std::string& word) {
     TrimInPlace(word);
 }
 
-// The system code page's lower case of every byte, for the loops that fold one byte at a time.
-struct FoldTable {
-    char lower[256];
-    FoldTable() {
-        for (int c = 0; c < 256; ++c) lower[c] = cp1252::ToLower(char(c));
-    }
-    char operator()(char c) const { return lower[static_cast<unsigned char>(c)]; }
-};
-const FoldTable& Folded() {
-    static const FoldTable table;
-    return table;
-}
-
-// Where a lower-case marker first occurs in a text folded to lower case.
-size_t FindFolded(std::string_view text, std::string_view marker) {
-    const FoldTable& fold = Folded();
-    auto it = std::search(text.begin(), text.end(), marker.begin(), marker.end(),
-                          [&fold](char a, char b) { return fold(a) == b; });
-    return it == text.end() ? std::string::npos : size_t(it - text.begin());
-}
-
-// Case-blind search for a marker written in lower case.
-bool ContainsNoCase(std::string_view text, std::string_view marker) {
-    return FindFolded(text, marker) != std::string::npos;
-}
-
 void ExtractIfUrlInPlace(std::string& word) {
     auto reduce = [&word](std::string_view marker, size_t slashFrom) {
-        size_t p = FindFolded(word, marker);
+        size_t p = cp1252::FindNoCase(word, marker);
         if (p == std::string::npos) return;
         word.erase(0, p);
         // slashFrom is 1-based: the first "/" at or after it ends the host.
@@ -209,7 +183,7 @@ void PieceRule(Tokens& add, Rule rule, std::string& w, const std::string& previo
             }
             return;
         case Rule::Header:
-            if (w.find(':') == std::string::npos && !ContainsNoCase(w, "boundary") && !AllNumerics(w))
+            if (w.find(':') == std::string::npos && !cp1252::ContainsNoCase(w, "boundary") && !AllNumerics(w))
                 add.Prefixed(w);
             return;
         case Rule::Subject:
@@ -268,7 +242,7 @@ std::string ExtractIfUrl(std::string word) {
 }
 
 void BreakAndHash(clsHashTable& table, std::string text, const std::string& prefix) {
-    if (text.empty() || ContainsNoCase(text, "boundary=")) return;
+    if (text.empty() || cp1252::ContainsNoCase(text, "boundary=")) return;
     ReplaceAll(text, "\r\n", " ");
     std::replace_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n' || c == '\t'; }, ' ');
 
@@ -351,16 +325,16 @@ void HashFoldedUrls(clsHashTable& table, const std::string& body) {
 // "://" in any case, "www." is a "." after three letters that fold to "w".
 bool MayHoldLink(const std::string& body) {
     if (body.find("://") != std::string::npos) return true;
-    const FoldTable& fold = Folded();
+    using cp1252::ToLower;
     for (size_t dot = body.find('.', 3); dot != std::string::npos; dot = body.find('.', dot + 1))
-        if (fold(body[dot - 1]) == 'w' && fold(body[dot - 2]) == 'w' && fold(body[dot - 3]) == 'w') return true;
+        if (ToLower(body[dot - 1]) == 'w' && ToLower(body[dot - 2]) == 'w' && ToLower(body[dot - 3]) == 'w') return true;
     return false;
 }
 
 }  // namespace
 
-void HashUrls(clsHashTable& table, std::string body) {
-    if (!body.empty()) HashFoldedUrls(table, Lower(body));
+void HashUrls(clsHashTable& table, const std::string& body) {
+    if (MayHoldLink(body)) HashFoldedUrls(table, Lower(body));
 }
 
 size_t TokenisedBytes(const clsMessage& m, bool headerOnly) {
@@ -396,8 +370,7 @@ void HashHeader(clsHashTable& table, const HeaderTexts& t) {
 }
 
 void HashBody(clsHashTable& table, const clsMessage& m) {
-    const std::string& body = m.HtmlStrippedBody.empty() ? m.StrippedBody : m.HtmlStrippedBody;
-    if (MayHoldLink(body)) HashFoldedUrls(table, Lower(body));
+    HashUrls(table, m.HtmlStrippedBody.empty() ? m.StrippedBody : m.HtmlStrippedBody);
 }
 
 void HashMessage(clsHashTable& table, const clsMessage& m, bool headerOnly) {

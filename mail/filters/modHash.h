@@ -30,7 +30,7 @@ size_t TokenisedBytes(const clsMessage& message, bool headerOnly);
 // Tokenises one field text under a prefix.
 void BreakAndHash(clsHashTable& table, std::string text, const std::string& prefix);
 // Adds the "URL*" tokens of a body text.
-void HashUrls(clsHashTable& table, std::string body);
+void HashUrls(clsHashTable& table, const std::string& body);
 
 // position: 1-based, 0 for none. Moves position to the last character of the occurrence of find
 // at or after start when that occurrence begins before position (or position is 0).

@@ -228,9 +228,9 @@ public:
     void mnuBounce_Click();
     void mnuSubmitToSpamcop_Click();
     void mnuOpenInCMS_Click();
-    // How the source of a message file is shown: a program started with an argument list (never a
-    // shell line); tests replace it.
-    std::function<bool(const std::string& program, const std::vector<std::string>& arguments)> StartViewer;
+    // How the source of a message file is shown: in the desktop's plain-text editor, the file name
+    // as one argument (never a shell line); tests replace it.
+    std::function<bool(const std::string& file)> ShowInTextEditor;
     // Trains the classifier with the gathered records (a confirmation first); tests replace it.
     std::function<void(std::vector<std::shared_ptr<clsMessage>>& Messages, bool AsJunk)> JunkTrainer;
 

@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
-#include <QProcess>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -34,6 +33,7 @@
 #include "shared/cSharedFileSubs.h"
 #include "shared/cSharedLogging.h"
 #include "shared/cSharedText.h"
+#include "shared/ui/OpenInTextEditor.h"
 #include "shared/ui/cSharedLang.h"
 
 namespace {
@@ -150,11 +150,7 @@ void frmMailer::CreateMessageCommands() {
     ListView1->setContextMenuPolicy(Qt::NoContextMenu);
     connect(ListView1, &QAbstractItemView::doubleClicked, this, [this] { OpenSelectedMessage(); });
     listModel_->DragData = [this](const std::vector<int>&) { return DragOutData(); };
-    StartViewer = [](const std::string& program, const std::vector<std::string>& arguments) {
-        QStringList args;
-        for (const std::string& a : arguments) args << QFile::decodeName(a.c_str());
-        return QProcess::startDetached(QString::fromStdString(program), args);
-    };
+    ShowInTextEditor = OpenInTextEditor;
 }
 
 void frmMailer::SelectOnlyRow(int row) {

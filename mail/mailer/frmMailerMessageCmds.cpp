@@ -301,8 +301,7 @@ void frmMailer::mnuViewSource_Click() {
     if (!cur.isValid() || cur.row() >= listModel_->Count()) return;
     const MessageListModel::Row& r = listModel_->RowAt(cur.row());
     const std::string file = r.msg && !r.msg->Filename().empty() ? r.msg->Filename() : r.key;
-    // The file goes to the viewer as one argument: no shell sees its name.
-    if (!StartViewer || !StartViewer("xdg-open", {file}))
+    if (!ShowInTextEditor || !ShowInTextEditor(file))
         SharedLog().AddAction("mnuViewSource_Click: could not show the source of " + file);
 }
 

@@ -294,14 +294,14 @@ TEST_F(MessageCommands, ViewSourceHandsTheFileAsOneArgument) {
     Open();
     Select({"a; rm -rf x"});
     w->MessageList()->setCurrentIndex(List().index(RowOf("a; rm -rf x"), 0));
-    std::vector<std::string> args;
-    w->StartViewer = [&](const std::string&, const std::vector<std::string>& a) {
-        args = a;
+    std::vector<std::string> shown;
+    w->ShowInTextEditor = [&](const std::string& file) {
+        shown.push_back(file);
         return true;
     };
     w->mnuViewSource_Click();
-    ASSERT_EQ(args.size(), 1u);
-    EXPECT_EQ(cSharedFileSubs::FileOnly(args[0]), "a; rm -rf x.eml");
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(cSharedFileSubs::FileOnly(shown[0]), "a; rm -rf x.eml");
 }
 
 TEST_F(MessageCommands, CopyAddressTakesSenderOrFrom) {
