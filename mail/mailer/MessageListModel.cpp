@@ -125,12 +125,7 @@ Qt::ItemFlags MessageListModel::flags(const QModelIndex& index) const {
 QStringList MessageListModel::mimeTypes() const { return {QString::fromLatin1(kDragType)}; }
 
 QMimeData* MessageListModel::mimeData(const QModelIndexList& indexes) const {
-    if (DragData) {
-        std::vector<int> rows;
-        for (const QModelIndex& i : indexes)
-            if (i.isValid() && i.column() == 0 && i.row() < Count()) rows.push_back(i.row());
-        return DragData(rows);
-    }
+    if (DragData) return DragData();
     QStringList keys;
     for (const QModelIndex& i : indexes)
         if (i.isValid() && i.column() == 0 && i.row() < Count()) keys << QString::fromStdString(RowAt(i.row()).key);

@@ -53,8 +53,8 @@ public:
     static constexpr const char* kDragType = "application/x-corvex-message-rows";
     // Rows leave the list as copies only (a move is done by the drop target itself).
     Qt::DropActions supportedDragActions() const override { return Qt::CopyAction; }
-    // Makes the data of a drag of the given rows; without it only the rows' keys go.
-    std::function<QMimeData*(const std::vector<int>& rows)> DragData;
+    // Makes the data of a drag (the owner knows the selected rows); without it only the rows' keys go.
+    std::function<QMimeData*()> DragData;
 
     // ---- rows ----
     void Clear();

@@ -149,7 +149,7 @@ void frmMailer::CreateMessageCommands() {
     ListView1->viewport()->installEventFilter(this);
     ListView1->setContextMenuPolicy(Qt::NoContextMenu);
     connect(ListView1, &QAbstractItemView::doubleClicked, this, [this] { OpenSelectedMessage(); });
-    listModel_->DragData = [this](const std::vector<int>&) { return DragOutData(); };
+    listModel_->DragData = [this] { return DragOutData(); };
     ShowInTextEditor = OpenInTextEditor;
 }
 
