@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -25,6 +26,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <sys/resource.h>
 
 #include "mail/filters/SpamSettings.h"
 #include "mail/filters/frmBayesFilter.h"
@@ -160,20 +162,42 @@ std::map<std::string, double>& Rates() {
     return rates;
 }
 
+// The processor time this thread has used; beside each rate, the "main thread cpu" counter shows
+// how much of a session's time is the client's own work and how much is waiting for the server.
+long long ThreadCpuNs() {
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000000000ll + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1000ll;
+}
+
+long long& SessionCpuNs() {
+    static long long ns = 0;
+    return ns;
+}
+
 // Runs one download session of the client; the handler decides what becomes of each message.
 long RunSession(Setup& setup, const std::function<bool(clsMessage&)>& store) {
+    const long long cpuBefore = ThreadCpuNs();
     long received = 0;
     bool finished = false;
-    auto c1 = QObject::connect(setup.client.get(), &frmGetMail::Finished, [&](const std::string&, long) { finished = true; });
+    // The session runs in an event loop that sleeps while the server has not answered, as the
+    // program's does. (processEvents with a time limit never sleeps: it would measure a client that
+    // keeps a processor busy polling.)
+    QEventLoop loop;
+    auto c1 = QObject::connect(setup.client.get(), &frmGetMail::Finished, [&](const std::string&, long) {
+        finished = true;
+        loop.quit();
+    });
     auto c2 = QObject::connect(setup.client.get(), &frmGetMail::MessageReceived,
                                [&](std::shared_ptr<clsMessage> m, bool& stored) {
                                    ++received;
                                    stored = store(*m);
                                });
     setup.client->GetMessages(0, false, false, true);
-    while (!finished) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    if (!finished) loop.exec();
     QObject::disconnect(c1);
     QObject::disconnect(c2);
+    SessionCpuNs() += ThreadCpuNs() - cpuBefore;
     return received;
 }
 
@@ -184,6 +208,9 @@ void Report(benchmark::State& state, Setup& setup, long long received, long down
     state.counters["messages/s"] = benchmark::Counter(double(received), benchmark::Counter::kIsRate);
     state.counters["MB/s"] = benchmark::Counter(double(setup.bytes * downloads) / 1e6, benchmark::Counter::kIsRate);
     Rates()[name] = double(received);   // turned into a rate by the caller's timer
+    if (received > 0 && SessionCpuNs() > 0)
+        state.counters["main thread cpu us/msg"] = double(SessionCpuNs()) / 1e3 / double(received);
+    SessionCpuNs() = 0;
 }
 
 Setup& TheSetup() {
