@@ -34,6 +34,9 @@ function(corvex_tests)
     set_target_properties(${_exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
     target_link_libraries(${_exe} PRIVATE ${ARG_LINK} GTest::gtest GTest::gmock GTest::gtest_main)
     target_include_directories(${_exe} PRIVATE "${CMAKE_SOURCE_DIR}")
+    # Test records are written with designated initialisers that leave the other members at
+    # their defaults on purpose.
+    target_compile_options(${_exe} PRIVATE -Wno-missing-field-initializers)
     target_compile_definitions(${_exe} PRIVATE
       CORVEX_BIN_DIR="${CORVEX_BIN_DIR}"
       CORVEX_SOURCE_DIR="${CMAKE_SOURCE_DIR}"

@@ -47,7 +47,7 @@ TEST(DateConventions, LearnedFromTheLocale) {
         EXPECT_EQ(d.FullDateFormatPlusTimeString(), std::string(c.full) + " HH:MM");
         EXPECT_EQ(d.CommaThousandSeparator(), c.comma);
         EXPECT_EQ(d.TrueStr(), c.trueWord);
-        if (c.formatted) EXPECT_EQ(d.FormatDate(QDate(2001, 12, 25)), c.formatted);
+        if (c.formatted) { EXPECT_EQ(d.FormatDate(QDate(2001, 12, 25)), c.formatted); }
         EXPECT_EQ(d.ShortFormatDate(QDate(2001, 12, 25)), c.shortFormatted);
     }
 }

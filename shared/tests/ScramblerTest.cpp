@@ -15,7 +15,7 @@ TEST(Scrambler, EveryPasswordRoundTrips) {
     for (const auto& p : passwords) {
         const std::string stored = cSharedEncrypt().Encrypt(p);
         for (unsigned char c : stored) EXPECT_GE(c, 128u) << "stored byte below the thresholds for " << p;
-        if (p.size() > 2) EXPECT_EQ(stored.find(p), std::string::npos);
+        if (p.size() > 2) { EXPECT_EQ(stored.find(p), std::string::npos); }
         EXPECT_EQ(cSharedDecrypt().Decrypt(stored), p);
     }
     EXPECT_EQ(cSharedEncrypt().Encrypt(""), "");

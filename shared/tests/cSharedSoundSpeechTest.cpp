@@ -57,7 +57,7 @@ TEST(Sound, ExistingFileWithoutDeviceIsLoggedAndSkipped) {
     bool has = s.HasSound();
     s.PlayWav(wav);  // returns at once either way
     EXPECT_EQ(g_beeps, 0);
-    if (!has) EXPECT_EQ(SharedLog().CurrentAction(), "No sound device to play " + wav + " in PlayWav of module cSound");
+    if (!has) { EXPECT_EQ(SharedLog().CurrentAction(), "No sound device to play " + wav + " in PlayWav of module cSound"); }
     // The first answer is kept.
     EXPECT_EQ(s.HasSound(), has);
     s.StopPlayingWAV();

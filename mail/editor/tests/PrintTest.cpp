@@ -164,7 +164,7 @@ TEST_F(Printing, LongLinesWrapAtBlanksLongWordsBreakAndPagesTurn) {
     std::string words;
     int wLines = 0;
     for (const Printed& p : r.printed) {
-        if (p.x == 600) EXPECT_LE(p.width, limit + 1) << p.text;
+        if (p.x == 600) { EXPECT_LE(p.width, limit + 1) << p.text; }
         if (p.text.rfind("word", 0) == 0) words += p.text + " ";
         if (p.text.find_first_not_of('W') == std::string::npos) ++wLines;
     }

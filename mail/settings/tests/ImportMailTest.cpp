@@ -128,7 +128,7 @@ TEST_F(StoreFixture, ImportsTreeUnreadOnlyWithoutReplacingAnything) {
 }
 
 TEST_F(StoreFixture, MissingOrEmptySourceOnlyCreatesTarget) {
-    for (const std::string source : {std::string(), program.path() + "/no such folder"}) {
+    for (const std::string& source : {std::string(), program.path() + "/no such folder"}) {
         SCOPED_TRACE(source);
         QDir(QString::fromStdString(imported())).removeRecursively();
         mail_import::Outcome out = mail_import::ImportMail({source, modSubs::MessageStorePath, true, true});

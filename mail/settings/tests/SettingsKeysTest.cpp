@@ -132,7 +132,7 @@ TEST(SettingsKeys, EveryCatalogueKeyReadsFromAnEmptyStore) {
                 EXPECT_EQ(got.isEmpty(), want.isEmpty());
                 switch (key->form) {
                 case keys::Form::Boolean:
-                    if (!want.isString()) EXPECT_TRUE(keys::GetBool(store, slot, rd.reader).ok());
+                    if (!want.isString()) { EXPECT_TRUE(keys::GetBool(store, slot, rd.reader).ok()); }
                     break;
                 case keys::Form::Integer:
                 case keys::Form::Number:
@@ -185,7 +185,7 @@ TEST(SettingsKeys, LookupFindsEveryCatalogueNameInAnySpelling) {
         SCOPED_TRACE(c.name);
         keys::Slot s = keys::Lookup(c.name);
         EXPECT_EQ(s.key, c.key);
-        if (c.key) EXPECT_EQ(s.number, c.number);
+        if (c.key) { EXPECT_EQ(s.number, c.number); }
     }
 }
 

@@ -178,7 +178,7 @@ TEST(MailRun, ScanListsBothAccountsWithVerdictsAndKeepsEverythingOnTheServers) {
     main.ListServerMail->setCurrentItem(main.ListServerMail->topLevelItem(0));
     main.ListServerMail_MouseUp(Qt::LeftButton);
     EXPECT_EQ(main.SelectedRowKey, "");
-    if (!main.Zorbel) EXPECT_EQ(main.txtHeaders->toPlainText().toStdString(), "");
+    if (!main.Zorbel) { EXPECT_EQ(main.txtHeaders->toPlainText().toStdString(), ""); }
 
     // A right click names the row's message in the row menu; a Bayes verdict has no filter to edit.
     QTreeWidgetItem* spam = RowWithSubject(main.ListServerMail, "Cheap offer");
@@ -366,7 +366,7 @@ TEST(MailRun, AFolderThatCannotBeWrittenKeepsTheMailOnTheServer) {
                                                Mail("Ann <ann@example.org>", "Dinner", "a2@example.org")};
     TwoAccounts t("127.0.21.7", "127.0.21.8", homeMail, {}, {"DELETEONRETRIEVE,1"});
     ASSERT_TRUE(t.started) << t.home.StartError() << t.work.StartError();
-    frmMain& main = t.f.Start();
+    t.f.Start();
     testing_support::FileFaults faults;
     faults.fail(platform::FileOp::Open, "/Inbox/", EACCES);
     faults.fail(platform::FileOp::Write, "/Inbox/", EACCES);

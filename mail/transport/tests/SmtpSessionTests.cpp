@@ -163,10 +163,10 @@ TEST(SmtpSession, ConnectionLevelFailuresEndTheSessionWithTheirText) {
         s.client.setMessage("body");
         s.client.Connect();
         ASSERT_TRUE(RunUntil([&] { return s.Has("Connected") || s.Has("SendFailed"); }));
-        if (s.Has("Connected")) ASSERT_TRUE(s.client.Send().ok());
+        if (s.Has("Connected")) { ASSERT_TRUE(s.client.Send().ok()); }
         ASSERT_TRUE(RunUntil([&] { return s.Has("SendFailed"); }));
         const std::string& last = s.events.back();
-        if (!c.explanation.empty()) EXPECT_EQ(last, "SendFailed:" + c.explanation);
+        if (!c.explanation.empty()) { EXPECT_EQ(last, "SendFailed:" + c.explanation); }
         EXPECT_FALSE(s.Has("SendSuccessful"));
         EXPECT_FALSE(s.client.IsConnected());
         EXPECT_TRUE(s.client.ErrorList().empty());

@@ -201,7 +201,7 @@ TEST_F(EventStore, UnreadableFileIsSetAsideNeverSavedOver) {
     }
 
     // An empty store (the declaration alone, or no text) is no damage: it stays where it is.
-    for (const std::string text : {std::string("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n"),
+    for (const std::string& text : {std::string("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n"),
                                    std::string(), std::string("\r\n")}) {
         testing_support::TempFolder folder;
         const std::string file = folder.write("Events.xml", text);

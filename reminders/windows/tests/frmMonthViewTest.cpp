@@ -177,7 +177,7 @@ TEST_F(MonthView, PrintedCalendarLaysTheMonthOutInWeeks) {
     EXPECT_EQ(five->y, two->y);
     // A description too wide for its column is cut to fit.
     for (const Mark& m : texts)
-        if (m.text.rfind("WWW", 0) == 0) EXPECT_LT(m.text.size(), 200u);
+        if (m.text.rfind("WWW", 0) == 0) { EXPECT_LT(m.text.size(), 200u); }
     const std::string log = Log();
     for (const char* line : {"Printing calendar", "From 01/Jun/2024 to 30/Jun/2024", "Printed Header", "Starting print loop",
                              "CurrentDate: 01/Jul/2024", "Finished printing calendar"})
