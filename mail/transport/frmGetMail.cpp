@@ -362,6 +362,7 @@ void frmGetMail::DiscardSession() {
     seenIds_.clear();
     deletedIds_.clear();
     storedIds_.clear();
+    recognisedIds_.clear();
     deletedAny_ = false;
     replyBytes_ = 0;
     oversize_ = false;
@@ -920,7 +921,7 @@ bool frmGetMail::HandleHeader() {
         NextOrStop(true);
         return true;
     }
-    if (mode_ == ModeDownload && unconfirmed_.Contains(currentIdentity_)) {
+    if (mode_ == ModeDownload && RecognisedAsStored()) {
         // Stored by a session whose deletions the server never confirmed: a second copy would
         // double it. Deleting finishes what that session began.
         const bool remove = DeleteOnRetrieve() == 1;
@@ -941,6 +942,14 @@ bool frmGetMail::HandleHeader() {
     state_ = StRetr;
     Send("RETR " + Num(current_));
     return true;
+}
+
+bool frmGetMail::RecognisedAsStored() {
+    // One remembered message accounts for one message on the server: another one that shares its
+    // identity (two messages with one Message-ID and size, where the server has no unique ids), or
+    // the one this session has just stored, is a message of its own and is downloaded.
+    if (!unconfirmed_.Contains(currentIdentity_) || storedIds_.count(currentIdentity_)) return false;
+    return recognisedIds_.insert(currentIdentity_).second;
 }
 
 bool frmGetMail::CheckIdentity() {

@@ -140,6 +140,7 @@ private:
     void FirstHeader();
     // Messages stored in an earlier session whose deletion the server never confirmed.
     std::string StoredIdentity(const clsMessage& header) const;
+    bool RecognisedAsStored();
     void SaveUnconfirmed();
     void ForgetUnsynced();
     void ConfirmDeletions();
@@ -218,6 +219,7 @@ private:
     std::set<std::string> seenIds_;      // every message identity the session met
     std::set<std::string> deletedIds_;   // deleted in this session (committed at QUIT)
     std::set<std::string> storedIds_;    // stored and remembered in this session
+    std::set<std::string> recognisedIds_;   // remembered ones this session took as stored before
     bool walkedAll_ = false;             // every message's header was read
 
     // What each account's last scan saw under each message number.

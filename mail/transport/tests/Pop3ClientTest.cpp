@@ -474,6 +474,28 @@ TEST(Pop3Resume, MessagesStoredBeforeADroppedConnectionAreNotStoredAgain) {
     }
 }
 
+// Without unique ids a message is known by its Message-ID and size; two messages on the server that
+// share both are still two messages, and the second must be stored before it is deleted.
+TEST(Pop3Resume, TwoMessagesWithOneMessageIdAndSizeAreEachStoredBeforeTheirDelete) {
+    const std::string head = Headers(Message(1, "twin"));
+    const std::vector<std::string> msgs{head + "\r\nfirst text\r\n", head + "\r\nother text\r\n"};
+    ASSERT_EQ(msgs[0].size(), msgs[1].size());
+    ScriptedServer server(kAddress);
+    server.AddScript(Login() + Listing(msgs) +
+                     Script{Expect("UIDL"), Say("-ERR unknown command"), Expect("TOP 1 1"), Say(TopReply(msgs[0])),
+                            Expect("RETR 1"), Say(RetrReply(msgs[0])), Expect("DELE 1"), Say("+OK"),
+                            Expect("TOP 2 1"), Say(TopReply(msgs[1])), Expect("RETR 2"), Say(RetrReply(msgs[1])),
+                            Expect("DELE 2"), Say("+OK")} +
+                     Quit());
+    Harness h(kAddress, server.Port());
+    keys::Set(h.main, keys::DELETEONRETRIEVE, 1L);
+    h.client->GetMessages(0, false, false, false);
+    ASSERT_TRUE(h.RunSession());
+    EXPECT_TRUE(server.Mismatches().empty()) << server.Mismatches().front();
+    ASSERT_EQ(h.storedFiles.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) EXPECT_EQ(pop3_test::WithoutOwnHeaders(TempFolder::read(h.storedFiles[i])), msgs[i]);
+}
+
 TEST(Pop3Resume, TheMemoryBelongsToOneMailbox) {
     Pop3Unconfirmed memory;
     TempFolder dir{true};
