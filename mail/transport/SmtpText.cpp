@@ -146,9 +146,39 @@ std::vector<Address> ParseAddressList(std::string_view text) {
     bool quoted = false;
     int comment = 0, angle = 0;
     size_t start = 0;
-    auto flush = [&](size_t end) {
-        Address a = ParseEntry(text.substr(start, end - start));
+    // Decoded headers lose the quotes around a display name, so "Smith, John <john@x.org>" reaches
+    // us with the comma bare: a piece that is only words (no address, no angle, no group) is held,
+    // and joins the name of the next piece when that one is "name <address>". Held pieces that no
+    // such entry follows stand as entries of their own, as typed.
+    size_t held = std::string_view::npos;
+    std::vector<std::pair<size_t, size_t>> heldPieces;
+    auto add = [&](std::string_view entry) {
+        Address a = ParseEntry(entry);
         if (!a.address.empty()) out.push_back(std::move(a));
+    };
+    auto release = [&] {
+        for (const auto& [b, e] : heldPieces) add(text.substr(b, e - b));
+        heldPieces.clear();
+        held = std::string_view::npos;
+    };
+    auto flush = [&](size_t end) {
+        const std::string_view piece = text.substr(start, end - start);
+        const std::string trimmed = Trim(piece);
+        const bool words = !trimmed.empty() && trimmed.find_first_of("@<>:\"()") == std::string::npos;
+        if (words) {
+            if (held == std::string_view::npos) held = start;
+            heldPieces.emplace_back(start, end);
+        } else if (!trimmed.empty()) {
+            const bool named = trimmed.front() != '<' && piece.find('<') != std::string_view::npos;
+            if (named && held != std::string_view::npos) {
+                heldPieces.clear();
+                add(text.substr(held, end - held));
+                held = std::string_view::npos;
+            } else {
+                release();
+                add(piece);
+            }
+        }
         start = end + 1;
     };
     for (size_t i = 0; i < text.size(); ++i) {
@@ -173,6 +203,7 @@ std::vector<Address> ParseAddressList(std::string_view text) {
         }
     }
     if (start <= text.size()) flush(text.size());
+    release();
     return out;
 }
 

@@ -1,5 +1,6 @@
 #include "mail/transport/frmSendMailNew.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 
@@ -439,6 +440,7 @@ void frmSendMailNew::HandleReply(int code, const std::string& text, const std::v
     case sFrom:
         if (cls == 2) {
             toPos_ = ccPos_ = bccPos_ = 0;
+            given_.clear();
             NextRecipient();
         } else if (cls == 5 && authParamSent_ && !authParamRefused_) {
             // Some servers announce AUTH but refuse its MAIL parameter: say it without.
@@ -508,10 +510,16 @@ void frmSendMailNew::SendSender() {
 }
 
 void frmSendMailNew::NextRecipient() {
+    // An address named twice (a reply to all that holds the sender again, the same person in To
+    // and Cc) is named to the server once: many servers deliver once per RCPT.
     auto next = [&](std::vector<std::string>& list, size_t& pos) -> std::string {
         while (pos < list.size()) {
             std::string a = smtp_text::CleanAddress(list[pos++]);
-            if (!a.empty()) return a;
+            if (a.empty()) continue;
+            const std::string key = Lower(a);
+            if (std::find(given_.begin(), given_.end(), key) != given_.end()) continue;
+            given_.push_back(key);
+            return a;
         }
         return {};
     };

@@ -190,6 +190,7 @@ private:
     bool resetting_ = false;       // RSET sent after a refused message
     std::vector<std::string> errors_;
     size_t toPos_ = 0, ccPos_ = 0, bccPos_ = 0;
+    std::vector<std::string> given_;   // addresses named to the server for the current message, lower case
     qint64 sentBytes_ = 0, progressSize_ = 0;
     long lastPercent_ = -1;
     QElapsedTimer progressClock_;

@@ -49,8 +49,10 @@ std::string JoinAddresses(const std::vector<smtp_text::Address>& list, bool name
             continue;
         }
         const std::string& name = list[i].name.empty() ? list[i].address : list[i].name;
+        // The names travel joined by ";" beside the addresses: one inside a name would shift every
+        // later name onto the wrong address.
         for (char c : name)
-            if (c != '"' && c != '\'') out += c;
+            if (c != '"' && c != '\'') out += c == ';' ? ',' : c;
     }
     return out;
 }

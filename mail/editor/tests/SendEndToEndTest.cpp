@@ -116,3 +116,37 @@ TEST(SendEndToEnd, ReplyWithTemplateAndAttachmentsArrivesWholeAndMarksTheOrigina
     EXPECT_NE(after.find("X-Receive-Date: 2026-12-07 09:01:00"), std::string::npos);
     EXPECT_NE(after.find("\r\n\r\nWhere is my order?\r\n"), std::string::npos);
 }
+
+// Display names reach the window decoded and without their quotes, so a comma inside one stands
+// bare ("Smith, John <john@x.example>"); the server must still hear of each person once, by address
+// only, and the header must pair each name with its own address.
+TEST(SendEndToEnd, ReplyToAllNamesEachPersonOnceWhateverTheirNamesHold) {
+    Program p;
+    SmtpPeer peer(p.folder.path(), {"127.0.51.1", "", "", {}});
+    ASSERT_TRUE(peer.Started()) << peer.StartError();
+    p.ReplyAddress(0, "alice@home.example");
+    keys::Set(p.main, keys::SMTP(0), Variant(peer.Address()));
+    keys::Set(p.main, keys::SMTPPORT(0), Variant(std::to_string(peer.Port())));
+    const std::string original = p.folder.write(
+        "Messages/Inbox/plan (101010-261207).eml",
+        "From: \"Smith, John\" <john@x.example>\r\n"
+        "To: alice@home.example, =?utf-8?Q?M=C3=BCller,_Hans?= <hans@y.example>\r\n"
+        "Cc: \"Doe, Jane\" <jane@z.example>, John@x.example\r\nSubject: Plan\r\nMessage-ID: <p1@x.example>\r\n"
+        "Date: Mon, 7 Dec 2026 09:00:00 +0000\r\n\r\nLet us meet.\r\n");
+
+    frmEmail* w = modEmail::ReplyToFile(original, true, false);
+    ASSERT_NE(w, nullptr);
+    w->findChild<QAction*>("send")->trigger();
+    const std::vector<std::string> failed = editor_testing::UploadOutbox(p.main);
+    ASSERT_TRUE(failed.empty()) << failed.front();
+
+    const auto got = peer.Messages();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].rcptTos, (std::vector<std::string>{"john@x.example", "jane@z.example", "alice@home.example",
+                                                        "hans@y.example"}));
+    const std::string& content = got[0].content;
+    EXPECT_NE(content.find("To: \"Smith, John\" <john@x.example>\r\n"), std::string::npos) << content;
+    EXPECT_NE(content.find("Cc: \"Doe,Jane\" <jane@z.example>, \r\n"), std::string::npos) << content;
+    EXPECT_NE(content.find("=?iso-8859-1?Q?M=FCller=2CHans?= <hans@y.example>"), std::string::npos) << content;
+    EXPECT_NE(content.find("In-Reply-To: <p1@x.example>\r\n"), std::string::npos) << content;
+}

@@ -19,6 +19,11 @@ TEST(AddressLists, TypedListsGiveOneAddressPerRecipient) {
         {"", {}},
         {" , ; ", {}},
         {"\"A <odd> one\" <g@x.org>", {{"A <odd> one", "g@x.org"}}},
+        // A decoded name keeps its comma but has lost its quotes.
+        {"Smith, John <john@x.org>, c@z.org", {{"Smith, John", "john@x.org"}, {"", "c@z.org"}}},
+        {"a@x.org;Doe; Jr.;Jane <jane@x.org>", {{"", "a@x.org"}, {"Doe; Jr.;Jane", "jane@x.org"}}},
+        {"bob, carol@y.org", {{"", "bob"}, {"", "carol@y.org"}}},
+        {"bob, <carol@y.org>", {{"", "bob"}, {"", "carol@y.org"}}},
     };
     for (const Case& c : cases) {
         auto got = ParseAddressList(c.text);
