@@ -3,6 +3,7 @@
 #include <sys/statvfs.h>
 
 #include <cmath>
+#include <unordered_set>
 
 #include <QStandardPaths>
 
@@ -50,6 +51,22 @@ std::string EntryName(const std::string& raw) {
     return s;
 }
 
+// A file system that tells capitals apart may hold a.eml and A.EML side by side, while the listing's
+// keys ignore case. The second twin is listed without a key rather than ending the listing there,
+// which would drop every file after it. A key the collection held before the listing still fails.
+template <class T>
+Result<void> AddListed(platform::Collection<T>& list, T item, const std::string& key,
+                       std::unordered_set<std::string>& listedHere) {
+    std::string folded = platform::CollectionKeyFold(key);
+    Result<void> added = list.Add(item, key);
+    if (added) {
+        listedHere.insert(std::move(folded));
+        return added;
+    }
+    if (added.error().number == errs::DuplicateKey && listedHere.count(folded)) return list.Add(std::move(item));
+    return added;
+}
+
 }  // namespace
 
 struct cSharedFileSubs::ListOptions {
@@ -57,6 +74,7 @@ struct cSharedFileSubs::ListOptions {
     bool keepAfter = false;
     bool keepBefore = false;
     QDateTime cutoff;
+    std::unordered_set<std::string>* listedHere = nullptr;   // folded keys this listing added
 };
 
 void cSharedFileSubs::SetProgressDrawer(ProgressDrawer drawer) { Drawer() = drawer; }
@@ -270,6 +288,7 @@ Result<void> cSharedFileSubs::FillFilesCore(const std::string& BasePath, const s
     std::string base = AddSlashIfMissing(BasePath);
     auto list = platform::ListFolder(base);
     if (!list) return {};
+    std::unordered_set<std::string> listedHere;
     long files = 0;
     for (auto& e : list.value()) {
         if (e.facts.isFolder) continue;
@@ -290,9 +309,9 @@ Result<void> cSharedFileSubs::FillFilesCore(const std::string& BasePath, const s
             f->lFileSize = e.facts.size;
             f->dFileModDate = modified;
             f->dFileCreateDate = Seconds(e.facts.created);
-            added = objects->Add(f, name);
+            added = AddListed(*objects, std::move(f), name, listedHere);
         } else {
-            added = names->Add(name, name);
+            added = AddListed(*names, name, name, listedHere);
         }
         if (!added) return added;
     }
@@ -330,6 +349,12 @@ Result<void> cSharedFileSubs::FillFileObjects(const std::string& BasePath, const
 Result<void> cSharedFileSubs::FillRecursedCore(const std::string& BasePath, const std::string& BaseFolderIn,
                                                const std::string& ValidExtensionList, FileNameList* names,
                                                FileObjectList* objects, const ListOptions& opt) {
+    if (!opt.listedHere) {
+        std::unordered_set<std::string> listedHere;
+        ListOptions withSet = opt;
+        withSet.listedHere = &listedHere;
+        return FillRecursedCore(BasePath, BaseFolderIn, ValidExtensionList, names, objects, withSet);
+    }
     if (StopFillFiles) return {};
     std::string base = AddSlashIfMissing(BasePath);
     emit Count(long(names ? names->Count() : objects->Count()));
@@ -364,9 +389,9 @@ Result<void> cSharedFileSubs::FillRecursedCore(const std::string& BasePath, cons
                 f->lFileSize = e.facts.size;
                 f->dFileModDate = modified;
                 f->dFileCreateDate = Seconds(e.facts.created);
-                added = objects->Add(f, folder + name);
+                    added = AddListed(*objects, std::move(f), folder + name, *opt.listedHere);
             } else {
-                added = names->Add(folder + name, folder + name);
+                added = AddListed(*names, folder + name, folder + name, *opt.listedHere);
             }
             if (!added) return added;
         }

@@ -324,6 +324,37 @@ TEST(FileSubs, ListingIntoACollectionThatHoldsTheKeyFailsThereAndKeepsEarlierIte
     EXPECT_EQ(list.Count(), 1);
 }
 
+// A folder may hold names that differ only in capitals; every one of them is listed, whatever
+// order the directory gives them in, by all four listings.
+TEST(FileSubs, NamesDifferingOnlyInCapitalsAreAllListed) {
+    TempFolder dir;
+    cSharedFileSubs f;
+    std::set<std::string> top, tree;
+    for (int i = 0; i < 20; ++i) {
+        for (const std::string& name : {"m" + std::to_string(i) + ".eml", "M" + std::to_string(i) + ".EML"}) {
+            dir.write(name, "x");
+            dir.write("sub/" + name, "x");
+            dir.write("SUB/" + name, "x");
+            top.insert(name);
+            tree.insert(name);
+            tree.insert("sub/" + name);
+            tree.insert("SUB/" + name);
+        }
+    }
+    FileNameList flat, recursed;
+    ASSERT_TRUE(f.FillFiles(dir.path(), "eml", flat).ok());
+    EXPECT_EQ(Sorted(flat), top);
+    EXPECT_EQ(flat.Count(), int(top.size()));
+    ASSERT_TRUE(f.FillFilesRecursed(dir.path(), "", "eml", recursed).ok());
+    EXPECT_EQ(Sorted(recursed), tree);
+    EXPECT_EQ(recursed.Count(), int(tree.size()));
+    FileObjectList flatObjects, treeObjects;
+    ASSERT_TRUE(f.FillFileObjects(dir.path(), "eml", flatObjects).ok());
+    EXPECT_EQ(flatObjects.Count(), int(top.size()));
+    ASSERT_TRUE(f.FillFileObjectsRecursed(dir.path(), "", "eml", treeObjects).ok());
+    EXPECT_EQ(treeObjects.Count(), int(tree.size()));
+}
+
 TEST(FileSubs, RecursiveListingsPutSubFoldersFirstWithRelativeKeys) {
     TempFolder dir;
     cSharedFileSubs f;

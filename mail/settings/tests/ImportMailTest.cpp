@@ -127,6 +127,29 @@ TEST_F(StoreFixture, ImportsTreeUnreadOnlyWithoutReplacingAnything) {
     EXPECT_FALSE(before.count("notes.txt"));
 }
 
+// Another system's folder may hold names that differ only in capitals: every message comes in,
+// with or without sub-folders, and none of them is lost behind its twin.
+TEST_F(StoreFixture, NamesDifferingOnlyInCapitalsAreAllImported) {
+    for (bool subfolders : {false, true}) {
+        SCOPED_TRACE(subfolders ? "tree" : "top folder");
+        QDir(QString::fromStdString(imported())).removeRecursively();
+        TempFolder src;
+        std::multiset<std::string> want;
+        for (int i = 0; i < 15; ++i)
+            for (const std::string& name : {"note" + std::to_string(i) + ".eml", "NOTE" + std::to_string(i) + ".EML"}) {
+                const std::string text = "From: x@example.org\r\nSubject: " + name + "\r\n\r\nbody\r\n";
+                src.write(name, text);
+                want.insert(text);
+            }
+        mail_import::Outcome out = mail_import::ImportMail({src.path(), modSubs::MessageStorePath, subfolders, true});
+        EXPECT_EQ(out.Listed, 30);
+        EXPECT_EQ(out.Copied, 30);
+        std::multiset<std::string> got;
+        for (auto& [name, bytes] : importedFiles()) got.insert(bytes);
+        EXPECT_EQ(got, want);
+    }
+}
+
 TEST_F(StoreFixture, MissingOrEmptySourceOnlyCreatesTarget) {
     for (const std::string& source : {std::string(), program.path() + "/no such folder"}) {
         SCOPED_TRACE(source);
