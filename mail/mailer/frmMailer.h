@@ -117,10 +117,15 @@ public:
     int NodeCount() const { return int(nodes_.size()); }
     const FolderNode& Node(int index) const { return nodes_.at(size_t(index - 1)); }   // from 1
     int SelectedNode() const { return selectedNode_; }                                  // 0: none
-    // The node whose key is the folder's path (case-blind, trailing separator ignored); 0 when none.
+    // The node of the folder's path (trailing separator ignored): the folder that lies on disk under
+    // that path, else the first whose key equals it case-blind; 0 when none.
     int GetNodeIndexFromFolder(const std::string& Folder) const;
-    // A folder path as nodes and caches are keyed: '/' separators, no trailing one, case-folded.
+    // A folder path as nodes are keyed: '/' separators, no trailing one, case-folded.
     static std::string FolderKey(const std::string& Folder);
+    // The folder as it lies on disk ('/' separators, no trailing one): two folders whose names
+    // differ only in case are two folders, each with its own cache and rows.
+    static std::string FolderOnDisk(const std::string& Folder);
+    static bool SameFolder(const std::string& a, const std::string& b);
     // A left click on a node: lists that folder.
     void NodeClick(int index);
     // A right click on a node (the folder menu pops up; it is answered before the listing runs).
@@ -140,7 +145,7 @@ public:
     std::string UnreadButtonImage() const { return unreadImage_; }
 
     // ---- folder caches ----
-    // The cache of a folder by its path (case-blind); null when the folder was not listed yet.
+    // The cache of a folder by its path (the folder on disk); null when the folder was not listed yet.
     clsCache* CacheFor(const std::string& FolderPath) const;
     int CacheCount() const { return int(caches_.size()); }
     void AddMsgToCache(const std::shared_ptr<clsMessage>& cMessage);
@@ -467,6 +472,7 @@ private:
     std::unique_ptr<clsMailer> cMailer;
     std::vector<FolderNode> nodes_;
     std::unordered_map<std::string, int> nodeByKey_;
+    std::unordered_map<std::string, int> nodeByPath_;   // by FolderOnDisk of the node's path
     int selectedNode_ = 0;
     bool SettingColours = false;
     int inboxAttempts_ = 0;
@@ -480,10 +486,10 @@ private:
 
     // ---- folder caches ----
     struct CacheEntry {
-        std::string key;   // folded folder path
+        std::string key;   // the folder on disk
         std::unique_ptr<clsCache> cache;
     };
-    clsCache* FindCache(const std::string& key, const char* member) const;
+    clsCache* FindCache(const std::string& FolderPath, const char* member) const;
     clsCache* AddCache(const std::string& FolderPath);
     std::vector<CacheEntry> caches_;
     std::unordered_map<std::string, size_t> cacheIndex_;

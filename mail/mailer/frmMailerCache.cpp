@@ -1,5 +1,5 @@
 // The folder caches: one per folder listed since the window loaded, keyed by the folder's full path
-// (two folders of one name are two caches). A change to a stored message is made in its file by the
+// as it lies on disk (two folders of one name, or of names that differ only in case, are two caches). A change to a stored message is made in its file by the
 // caller and mirrored here, so the next listing from the cache shows it.
 #include <QTreeView>
 
@@ -23,20 +23,20 @@ constexpr const char* kModule = "frmMailer";
 }
 
 clsCache* frmMailer::CacheFor(const std::string& FolderPath) const {
-    auto it = cacheIndex_.find(FolderKey(FolderPath));
+    auto it = cacheIndex_.find(FolderOnDisk(FolderPath));
     return it == cacheIndex_.end() ? nullptr : caches_[it->second].cache.get();
 }
 
-clsCache* frmMailer::FindCache(const std::string& key, const char* member) const {
+clsCache* frmMailer::FindCache(const std::string& FolderPath, const char* member) const {
     if (store_settings::NoCache()) return nullptr;
-    if (clsCache* c = CacheFor(key)) return c;
-    SharedLog().AddAction("Unknown cache '" + key + "' in " + member);
+    if (clsCache* c = CacheFor(FolderPath)) return c;
+    SharedLog().AddAction("Unknown cache '" + FolderKey(FolderPath) + "' in " + member);
     return nullptr;
 }
 
 clsCache* frmMailer::AddCache(const std::string& FolderPath) {
-    const std::string key = FolderKey(FolderPath);
-    if (clsCache* c = CacheFor(key)) return c;
+    const std::string key = FolderOnDisk(FolderPath);
+    if (auto it = cacheIndex_.find(key); it != cacheIndex_.end()) return caches_[it->second].cache.get();
     cacheIndex_.emplace(key, caches_.size());
     caches_.push_back(CacheEntry{key, std::make_unique<clsCache>()});
     return caches_.back().cache.get();
@@ -44,12 +44,12 @@ clsCache* frmMailer::AddCache(const std::string& FolderPath) {
 
 void frmMailer::AddMsgToCache(const std::shared_ptr<clsMessage>& cMessage) {
     if (!cMessage || store_settings::NoCache()) return;
-    if (clsCache* c = FindCache(FolderKey(cSharedFileSubs::PathOnly(cMessage->Filename())), "AddMsgToCache"))
+    if (clsCache* c = FindCache(cSharedFileSubs::PathOnly(cMessage->Filename()), "AddMsgToCache"))
         c->AddNewMsg(cMessage);
 }
 
 void frmMailer::RemoveMsgFromCache(const std::string& FolderPath, const std::string& MsgFilename) {
-    if (clsCache* c = FindCache(FolderKey(FolderPath), "RemoveMsgFromCache")) c->RemoveByFilename(MsgFilename);
+    if (clsCache* c = FindCache(FolderPath, "RemoveMsgFromCache")) c->RemoveByFilename(MsgFilename);
 }
 
 void frmMailer::RescanCache(const std::string& DiskPath, const std::string& MailFolderName) {
@@ -58,25 +58,25 @@ void frmMailer::RescanCache(const std::string& DiskPath, const std::string& Mail
         SharedLog().LogEvent("Trying to cache folder " + MailFolderName + " but cache path is blank");
         return;
     }
-    if (clsCache* c = FindCache(FolderKey(DiskPath), "RescanCache"))
+    if (clsCache* c = FindCache(DiskPath, "RescanCache"))
         c->FillCache(this, MailFolderName, cSharedFileSubs::AddSlashIfMissing(DiskPath));
 }
 
 void frmMailer::MarkMessageInCacheReadUnread(const std::string& FolderPath, const std::string& Filename, bool AsRead) {
-    if (clsCache* c = FindCache(FolderKey(FolderPath), "MarkMessageInCacheReadUnread")) c->MarkMsgReadUnread(Filename, AsRead);
+    if (clsCache* c = FindCache(FolderPath, "MarkMessageInCacheReadUnread")) c->MarkMsgReadUnread(Filename, AsRead);
 }
 
 void frmMailer::MarkMessageInCachePriority(const std::string& FolderPath, const std::string& Filename, bool AsHigh) {
-    if (clsCache* c = FindCache(FolderKey(FolderPath), "MarkMessageInCachePriority")) c->MarkMsgPriority(Filename, AsHigh);
+    if (clsCache* c = FindCache(FolderPath, "MarkMessageInCachePriority")) c->MarkMsgPriority(Filename, AsHigh);
 }
 
 void frmMailer::ChangeMessageInCacheTags(const std::string& FolderPath, const std::string& Filename,
                                          const std::string& NewTags) {
-    if (clsCache* c = FindCache(FolderKey(FolderPath), "ChangeMessageInCacheTags")) c->ChangeTags(Filename, NewTags);
+    if (clsCache* c = FindCache(FolderPath, "ChangeMessageInCacheTags")) c->ChangeTags(Filename, NewTags);
 }
 
 void frmMailer::MarkMessageInCacheRepliedOrNot(const std::string& Filename, bool Replied) {
-    if (clsCache* c = FindCache(FolderKey(cSharedFileSubs::PathOnly(Filename)), "MarkMessageInCacheRepliedOrNot"))
+    if (clsCache* c = FindCache(cSharedFileSubs::PathOnly(Filename), "MarkMessageInCacheRepliedOrNot"))
         c->MarkMsgRepliedOrNot(Filename, Replied);
 }
 
@@ -93,7 +93,7 @@ void frmMailer::AddNewMessage(const std::string& MessageFilename, const std::str
     modMailSubs::AddToLastMessageTag(path, *cMessage);
     AddMsgToCache(cMessage);
 
-    if (selectedNode_ > 0 && ShownFolderKey() == FolderKey(path)) {
+    if (selectedNode_ > 0 && SameFolder(ShownFolderDiskPath(), path)) {
         cMessage->setFilename(MessageFilename);
         AddMessageToListView(cMessage);
         SetNodeColour(selectedNode_);

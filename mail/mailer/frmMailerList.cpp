@@ -45,11 +45,15 @@ void frmMailer::PopulateListView(const std::string& FolderName, const std::strin
     Loaded = true;
     if (!cMailer) return;
 
-    const int node = GetNodeIndexFromFolder(FolderPath);
+    // The folder is the selected node's when the path is its key: another folder may carry the same
+    // key, its name differing only in case.
+    const int node = selectedNode_ > 0 && nodes_[size_t(selectedNode_ - 1)].key == FolderKey(FolderPath)
+                         ? selectedNode_
+                         : GetNodeIndexFromFolder(FolderPath);
     const std::string diskPath =
         cSharedFileSubs::AddSlashIfMissing(node ? nodes_[size_t(node - 1)].diskPath : FolderPath);
     if (!store_settings::NoCache()) {
-        clsCache* cache = CacheFor(FolderPath);
+        clsCache* cache = CacheFor(diskPath);
         if (!cache) {
             SharedLog().AddAction("Unknown cache '" + FolderName + "' in PopulateListView");
             listModel_->SetPlaceholder("Scanning messages...");
@@ -57,7 +61,7 @@ void frmMailer::PopulateListView(const std::string& FolderName, const std::strin
                                                 QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
             SharedDelay().newDoEvents();
             if (serial != listingSerial_) return;
-            cache = AddCache(FolderPath);
+            cache = AddCache(diskPath);
             cache->FillCache(this, FolderName, diskPath);
             // A click while the folder was read has listed another folder meanwhile.
             if (serial != listingSerial_) return;
@@ -72,8 +76,9 @@ void frmMailer::AddMessageToListView(const std::shared_ptr<clsMessage>& cMessage
     if (!cMessage) return;
     ErrorTrap trap("AddMessageToListView", kModule);
     const std::string file = cMessage->Filename();
-    const std::string folderKey = FolderKey(cSharedFileSubs::PathOnly(file));
-    if (selectedNode_ <= 0 || folderKey != ShownFolderKey()) return;
+    const std::string folder = cSharedFileSubs::PathOnly(file);
+    if (selectedNode_ <= 0 || !SameFolder(folder, ShownFolderDiskPath())) return;
+    const std::string folderKey = FolderKey(folder);
 
     MessageListModel::Row row;
     row.msg = cMessage;

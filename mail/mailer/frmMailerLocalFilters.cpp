@@ -31,7 +31,6 @@ void frmMailer::ApplyLocalFilters() {
     status("Applying local filters");
     SharedDelay().newDoEvents();
 
-    const std::string shownKey = ShownFolderKey();
     frmFilters* set = modMailSubs::LocalFilterSet();
     if (!set) trap(91);   // no local filter set: nothing is judged
     // The rows as listed now: the list is filled again only at the end.
@@ -55,7 +54,7 @@ void frmMailer::ApplyLocalFilters() {
             while (!relative.empty() && relative.front() == '/') relative.erase(0, 1);
             const std::string dest =
                 cSharedFileSubs::RemoveSlashFromEnd(cSharedFileSubs::AddSlashIfMissing(modSubs::MessageStorePath) + relative);
-            if (FolderKey(dest) == shownKey) continue;   // already where its rules want it
+            if (SameFolder(dest, ShownFolderDiskPath())) continue;   // already where its rules want it
             // A rule may name a folder that is gone: it is made again, or the message stays.
             if (!SharedFiles().FolderExists(dest)) {
                 SharedFiles().MkMissingDir(dest);

@@ -26,6 +26,7 @@
 #include "mail/model/modLoadSaveMsg.h"
 #include "mail/model/modMailSubs.h"
 #include "mail/model/modSubs.h"
+#include "mail/model/TextBits.h"
 #include "shared/ErrorTrap.h"
 #include "shared/cSHAREDDelay.h"
 #include "shared/cSHAREDSubs.h"
@@ -42,13 +43,14 @@ constexpr const char* kModule = "frmMailer";
 bool Exists(const std::string& path) { return QFileInfo::exists(QString::fromStdString(path)); }
 
 // The name a deleted file gets in the deleted-items folder: its own, or with a counter shared by
-// the whole delete when that is taken (x.eml, x_1.eml, x_1_2.eml).
+// the whole delete when that is taken (x.eml, x_1.eml, x_1_2.eml). A name is taken in any case: the
+// move refuses a name that another file holds in another case (a read one's lower-case twin).
 std::string DeletedTarget(const std::string& file, int& counter) {
     std::string target = cSharedFileSubs::AddSlashIfMissing(modSubs::DeletedPath) + cSharedFileSubs::FileOnly(file);
-    while (Exists(target)) {
+    while (SharedFiles().FileExists(target)) {
         ++counter;
         std::string name = cSharedFileSubs::FileOnly(target);
-        for (size_t p; (p = name.find(".eml")) != std::string::npos;) name.erase(p, 4);
+        for (size_t p; (p = mail_text::FindNoCase(name, ".eml")) != std::string::npos;) name.erase(p, 4);
         target = cSharedFileSubs::PathOnly(target) + name + "_" + std::to_string(counter) + "." +
                  cSharedFileSubs::ExtOnly(target);
     }
@@ -85,7 +87,7 @@ void frmMailer::MarkSelectedRepliedOrNot(bool Replied) {
 }
 
 bool frmMailer::ShowingDeletedFolder() const {
-    return selectedNode_ > 0 && !modSubs::DeletedPath.empty() && ShownFolderKey() == FolderKey(modSubs::DeletedPath);
+    return selectedNode_ > 0 && !modSubs::DeletedPath.empty() && SameFolder(ShownFolderDiskPath(), modSubs::DeletedPath);
 }
 
 void frmMailer::DeleteSelectedMessages() {

@@ -57,6 +57,7 @@ void frmMailer::cMailer_ClearFolders() {
     TreeView1->clear();
     nodes_.clear();
     nodeByKey_.clear();
+    nodeByPath_.clear();
     selectedNode_ = 0;
 }
 
@@ -92,6 +93,7 @@ void frmMailer::cMailer_AddFolder(const std::string& NodeText, const std::string
     const int index = int(nodes_.size());
     nodes_.back().item->setData(0, Qt::UserRole, index);
     nodeByKey_.emplace(nodes_.back().key, index);
+    nodeByPath_.emplace(FolderOnDisk(nodes_.back().diskPath), index);
     ApplyNode(index);
 }
 
@@ -254,7 +256,26 @@ std::string frmMailer::FolderKey(const std::string& folder) {
     return platform::FoldKey(p);
 }
 
+std::string frmMailer::FolderOnDisk(const std::string& folder) {
+    std::string p = platform::NormalizeSeparators(folder);
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    p = platform::ResolvePath(p);
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    return p;
+}
+
+bool frmMailer::SameFolder(const std::string& a, const std::string& b) {
+    const std::string ka = FolderKey(a), kb = FolderKey(b);
+    if (ka != kb) return false;
+    // Spelled alike is the same folder; spelled in another case it may be another folder of its own.
+    std::string na = platform::NormalizeSeparators(a), nb = platform::NormalizeSeparators(b);
+    while (na.size() > 1 && na.back() == '/') na.pop_back();
+    while (nb.size() > 1 && nb.back() == '/') nb.pop_back();
+    return na == nb || FolderOnDisk(na) == FolderOnDisk(nb);
+}
+
 int frmMailer::GetNodeIndexFromFolder(const std::string& Folder) const {
+    if (auto it = nodeByPath_.find(FolderOnDisk(Folder)); it != nodeByPath_.end()) return it->second;
     auto it = nodeByKey_.find(FolderKey(Folder));
     return it == nodeByKey_.end() ? 0 : it->second;
 }
@@ -415,7 +436,7 @@ int32_t frmMailer::CountUnreadInFolder(const std::string& FolderPath) {
         for (const auto& rec : cache->MailCol) n += rec->Read() ? 0 : 1;
         return n;
     }
-    if (listingUnread_ >= 0 && FolderKey(FolderPath) == ShownFolderKey()) return listingUnread_;
+    if (listingUnread_ >= 0 && selectedNode_ > 0 && SameFolder(FolderPath, ShownFolderDiskPath())) return listingUnread_;
     // Without a cache the files say it: the read state is a header line of each.
     FileNameList files;
     const std::string folder = cSharedFileSubs::AddSlashIfMissing(FolderPath);

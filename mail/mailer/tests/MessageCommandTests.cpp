@@ -187,6 +187,61 @@ TEST_F(MessageCommands, DropOfOwnRowsMovesFilesThenCachesTagsAndRows) {
     EXPECT_EQ(Rows(), 3);
 }
 
+TEST_F(MessageCommands, FoldersWhoseNamesDifferOnlyInCaseKeepTheirOwnMail) {
+    // "Deleted" is the deleted-items folder; "deleted" beside it is a folder of the user's own.
+    MakeFolders({"Deleted", "deleted", "Work", "work"});
+    Put("Work", {.subject = "upper"});
+    Put("work", {.subject = "lower", .read = false});
+    Put("deleted", {.subject = "mine"});
+    Put("Inbox", {.subject = "mover", .read = false});
+    Open();
+    ASSERT_NE(NodeOf("Work"), NodeOf("work"));
+    EXPECT_EQ(w->Node(NodeOf("work")).tag, "work");
+    Click("Work");
+    EXPECT_EQ(Column(MessageListModel::ColSubject), std::vector<std::string>{"upper"});
+    Click("work");
+    EXPECT_EQ(Column(MessageListModel::ColSubject), std::vector<std::string>{"lower"});
+    EXPECT_NE(w->CacheFor(modSubs::MessageStorePath + "/Work"), w->CacheFor(modSubs::MessageStorePath + "/work"));
+
+    Click("Inbox");
+    Select({"mover"});
+    EXPECT_EQ(w->MoveSelectedToFolder(NodeOf("work")), 1);
+    EXPECT_EQ(Files("work").size(), 2u);
+    EXPECT_EQ(Files("Work"), std::vector<std::string>{"upper.eml"});
+    EXPECT_EQ(UnreadTag("work"), "2");
+    EXPECT_EQ(w->CacheFor(modSubs::MessageStorePath + "/work")->Count(), 2);
+    EXPECT_EQ(w->CacheFor(modSubs::MessageStorePath + "/Work")->Count(), 1);
+    Click("work");
+    EXPECT_EQ(Rows(), 2);
+    Click("Work");
+    EXPECT_EQ(Rows(), 1);
+
+    // Deleting in the user's "deleted" moves the mail to the deleted-items folder, never erases it.
+    Click("deleted");
+    Select({"mine"});
+    w->DeleteSelectedMessages();
+    EXPECT_TRUE(Files("deleted").empty());
+    EXPECT_EQ(Files("Deleted"), std::vector<std::string>{"mine.eml"});
+
+    w->UnloadNowPlease();
+    w.reset();
+    EXPECT_EQ(ReadFile(modSubs::MessageStorePath + "/Work/cache.xml").find("MOVER"), std::string::npos);
+    EXPECT_NE(ReadFile(modSubs::MessageStorePath + "/work/cache.xml").find("MOVER"), std::string::npos);
+}
+
+TEST_F(MessageCommands, DeleteTakesANewNameWhenTheDeletedFolderHoldsItInAnotherCase) {
+    MakeFolders({"Deleted"});
+    Put("Deleted", {.subject = "news"});               // news.eml, read
+    Put("Inbox", {.subject = "news", .read = false});  // NEWS.EML
+    Put("Inbox", {.subject = "keep"});
+    Open();
+    Select({"news"});
+    w->DeleteSelectedMessages();
+    EXPECT_EQ(Files("Inbox"), std::vector<std::string>{"keep.eml"});
+    EXPECT_EQ(Files("Deleted"), (std::vector<std::string>{"news.eml", "news_1.eml"}));
+    EXPECT_EQ(RowOf("news"), -1);
+}
+
 TEST_F(MessageCommands, FailedMoveChangesNothingAndIsLogged) {
     MakeFolders({"Work"});
     Put("Inbox", {.subject = "stuck", .read = false});
