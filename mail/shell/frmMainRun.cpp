@@ -412,11 +412,18 @@ void frmMain::fGetMail_SpecificMessage(std::shared_ptr<clsMessage> Message) {
     ErrorTrap trap("fGetMail_SpecificMessage", kModule);
     if (!Message) return;
     cSharedFileSubs files;
+    // The text as the server sent it. A message without a blank line after its headers has no
+    // parsed text; its raw text is what arrived (written back unchanged, since there is no header
+    // block to add the program's own lines to).
+    auto receivedText = [&Message] {
+        const std::string& parsed = Message->Messagetext();
+        return parsed.empty() ? Message->RawMessage() : parsed;
+    };
     if (FetchViewSource) {
         SetPanelText(1, "Viewing source");
         const std::string file =
             modSubs::GetUnusedFilename(Message->Read(), modSubs::MessageStorePath, "temp", ".eml");
-        if (!files.WriteTextFile(file, Message->Messagetext())) {
+        if (!files.WriteTextFile(file, receivedText())) {
             trap(MakeError(errs::PathFileAccess));
             return;
         }
@@ -429,7 +436,7 @@ void frmMain::fGetMail_SpecificMessage(std::shared_ptr<clsMessage> Message) {
         modEmail::OpenMessage(Message);
     } else if (FetchSaveToInbox) {
         const std::string file = modSubs::GetUnusedFilename(Message->Read(), modSubs::InboxPath, "download", ".eml");
-        if (!files.WriteTextFile(file, Message->Messagetext())) trap(MakeError(errs::PathFileAccess));
+        if (!files.WriteTextFile(file, receivedText())) trap(MakeError(errs::PathFileAccess));
     }
 }
 

@@ -276,6 +276,40 @@ TEST(RowCommands, FetchesAreRefusedWhileBusyAndNeverFetchAnotherMessage) {
     EXPECT_EQ(inbox().size(), 1u);
 }
 
+// A message whose headers are not followed by a blank line (a header-only message) is saved and
+// shown as the server sent it.
+TEST(RowCommands, AFetchedMessageWithoutABlankLineIsSavedAndShownWhole) {
+    Scanned s("127.0.50.11");
+    ASSERT_TRUE(s.ready) << s.pop.StartError() << s.pop.Log();
+    frmMain& main = s.Main();
+    const std::string headerOnly = "From: Eve <eve@example.org>\r\nSubject: Only headers\r\nMessage-ID: <h1@example.org>\r\n";
+    s.pop.Seed({headerOnly});
+    ASSERT_TRUE(s.Scan(false));
+    QTreeWidgetItem* row = nullptr;
+    for (int i = 0; i < main.ListServerMail->topLevelItemCount(); ++i)
+        if (main.ListServerMail->topLevelItem(i)->text(frmMain::colMsg) == "7") row = main.ListServerMail->topLevelItem(i);
+    ASSERT_NE(row, nullptr);
+    main.ListServerMail->clearSelection();
+    row->setSelected(true);
+    main.ListServerMail->setCurrentItem(row, 0, QItemSelectionModel::NoUpdate);
+    main.ListServerMail_MouseUp(Qt::LeftButton);
+
+    s.Entry("mnuDownloadSelectedMessage")->trigger();
+    ASSERT_TRUE(RunUntil([&] { return s.Files(modSubs::InboxPath).size() == 1 && !main.fGetMail->SessionRunning(); }));
+    EXPECT_EQ(testing_support::TempFolder::read(s.Files(modSubs::InboxPath)[0]), headerOnly);
+
+    std::string shown;
+    frmMain::SetTextViewer([&](const std::string& file) {
+        shown = testing_support::TempFolder::read(file);
+        return true;
+    });
+    s.Entry("mnuViewMsgSource")->trigger();
+    const bool viewed = RunUntil([&] { return !shown.empty() && !main.fGetMail->SessionRunning(); }, 10000);
+    frmMain::SetTextViewer(nullptr);
+    ASSERT_TRUE(viewed) << main.PanelText(1);
+    EXPECT_EQ(shown, headerOnly);
+}
+
 TEST(RowCommands, FilterEntriesOpenTheServerEditorOnTheRow) {
     Scanned s("127.0.27.6");
     ASSERT_TRUE(s.ready) << s.pop.StartError() << s.pop.Log();
