@@ -229,8 +229,12 @@ void frmMailer::MarkSelectedReadUnread(bool AsRead) {
         SetMessageIcon(r, *rec);
         marked = true;
     }
-    // Nothing saved, nothing to count again: the folder's files are as they were.
-    if (marked) RecountUnread(folder);
+    // Nothing saved, nothing to count again: the folder's files are as they were. The count the
+    // listing gave no longer holds.
+    if (marked) {
+        listingUnread_ = -1;
+        RecountUnread(folder);
+    }
 }
 
 void frmMailer::MarkPriority(bool HighPriority) {

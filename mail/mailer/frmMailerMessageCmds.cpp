@@ -137,6 +137,7 @@ void frmMailer::DeleteSelectedMessages() {
     subs.NormalMouse();
     if (const int node = GetNodeIndexFromFolder(modSubs::DeletedPath)) SetNodeColour(node);
     SetNodeColour(selectedNode_);
+    listingUnread_ = -1;   // the count the listing gave no longer holds
     RecountUnread(shownFolder);
     SelectAndPreviewSpecificMsg(after);
 }

@@ -267,6 +267,23 @@ TEST_F(MessageList, WithoutCachesListingsReadTheFilesAndLogNoUnknownCache) {
     EXPECT_EQ(UnreadTag("Inbox"), "1");
 }
 
+TEST_F(MessageList, WithoutCachesMarkingAndDeletingCountTheFolderAgain) {
+    store_settings::SetNoCache(true);
+    Put("Inbox", {.subject = "a", .read = false});
+    Put("Inbox", {.subject = "b", .read = false});
+    Put("Inbox", {.subject = "c", .read = false});
+    Open();
+    ASSERT_EQ(UnreadTag("Inbox"), "3");
+    Select({RowOf("a"), RowOf("b")});
+    w->MarkSelectedReadUnread(true);
+    EXPECT_EQ(UnreadTag("Inbox"), "1");
+    EXPECT_EQ(Caption("Inbox"), "Inbox (1)");
+    Select({RowOf("c")});
+    w->DeleteSelectedMessages();
+    EXPECT_EQ(UnreadTag("Inbox"), "");
+    EXPECT_EQ(Caption("Inbox"), "Inbox");
+}
+
 TEST_F(MessageList, UnloadWritesOnlyTheCachesThatChanged) {
     MakeFolders({"Work"});
     Put("Inbox", {.subject = "kept"});
