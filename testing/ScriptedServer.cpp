@@ -104,6 +104,7 @@ void ScriptedServer::Run() {
             }
             return;
         case ScriptStep::Stall:
+        case ScriptStep::Hold:
             return;
         case ScriptStep::Expect:
         case ScriptStep::ExpectAny:
@@ -141,6 +142,12 @@ void ScriptedServer::Run() {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         received_.push_back(line);
     }
+}
+
+void ScriptedServer::Resume() {
+    if (!Holding()) return;
+    ++step_;
+    Run();
 }
 
 void ScriptedServer::OnReadyRead() {

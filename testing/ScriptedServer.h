@@ -29,6 +29,7 @@ struct ScriptStep {
         ReadData,     // take lines up to a line that is only "." (the SMTP DATA block)
         Stall,        // say nothing more; keep the connection open
         Drop,         // close the connection
+        Hold,         // say nothing until the test calls Resume(); what the client sends meanwhile waits
     };
     Kind kind;
     std::string text;
@@ -40,6 +41,7 @@ inline ScriptStep ExpectAny() { return {ScriptStep::ExpectAny, {}}; }
 inline ScriptStep ReadData() { return {ScriptStep::ReadData, {}}; }
 inline ScriptStep Stall() { return {ScriptStep::Stall, {}}; }
 inline ScriptStep Drop() { return {ScriptStep::Drop, {}}; }
+inline ScriptStep Hold() { return {ScriptStep::Hold, {}}; }
 
 class ScriptedServer : public QObject {
     Q_OBJECT
@@ -54,6 +56,9 @@ public:
     // The script for the next connection that is accepted (one script a connection, in order).
     void AddScript(std::vector<ScriptStep> steps);
     void SplitEveryByte(bool on) { splitBytes_ = on; }
+    // True while the script waits at a Hold; Resume goes on with the step after it.
+    bool Holding() const { return socket_ && step_ < current_.size() && current_[step_].kind == ScriptStep::Hold; }
+    void Resume();
 
     // Every line the client sent, without its line end, over all connections.
     const std::vector<std::string>& Received() const { return received_; }

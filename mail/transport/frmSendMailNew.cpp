@@ -215,6 +215,10 @@ bool frmSendMailNew::Connect() {
 
 void frmSendMailNew::Disconnect() {
     keepConnection_ = false;
+    // The server holds the whole message and has not answered yet: a QUIT now would take its
+    // acceptance for the answer to QUIT, and the owner would never learn the message went. Its
+    // answer decides, and QUIT follows it.
+    if (awaitingVerdict_ && sckMail->state() == QAbstractSocket::ConnectedState) return;
     QuitStep();
 }
 
@@ -270,6 +274,7 @@ void frmSendMailNew::ConnectionAttempt() {
         emit Status("Connecting to Server... (Attempt " + std::to_string(attempts_) + " of " +
                     std::to_string(connectRetry_) + ")");
     state_ = sGreeting;
+    awaitingVerdict_ = false;
     pending_.clear();
     replyLines_.clear();
     authAnnounced_ = false;
@@ -465,6 +470,7 @@ void frmSendMailNew::HandleReply(int code, const std::string& text, const std::v
             Refuse(text, code);
         return;
     case sMessage:
+        awaitingVerdict_ = false;
         if (cls != 2) {
             Refuse(text, code);
             return;
@@ -558,6 +564,7 @@ void frmSendMailNew::TransmitMessage() {
     }
     payload += smtp_text::DotStuff(message_);
     payload += "\r\n\r\n.\r\n";
+    awaitingVerdict_ = true;
     sckMail->write(payload.data(), qint64(payload.size()));
 }
 
@@ -622,6 +629,7 @@ void frmSendMailNew::RemoveError(const std::string& text) {
 
 void frmSendMailNew::SendFail() {
     Timer1->stop();
+    awaitingVerdict_ = false;
     std::string explanation = ErrorList();
     if (sckMail->state() != QAbstractSocket::UnconnectedState) sckMail->abort();
     Action(explanation);

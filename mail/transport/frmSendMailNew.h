@@ -179,6 +179,7 @@ private:
 
     // session
     int state_ = sNone;
+    bool awaitingVerdict_ = false;   // the message's end went out and its reply has not come
     long attempts_ = 0;
     QElapsedTimer lastActivity_;
     bool open_ = false;

@@ -333,6 +333,8 @@ void frmSendMailWrapperNew::poSendMail_SendSuccessful() {
     inFlight_ = false;
     currentText_.clear();
     emit Progress("Sent " + shown.Subject() + " to " + shown.To_Email());
+    // Cancelled while the server weighed this message: the client quits after it by itself.
+    if (!sending_) return;
     if (files_.empty())
         client_->Disconnect();
     else

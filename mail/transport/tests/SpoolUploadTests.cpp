@@ -11,6 +11,7 @@
 #include "mail/transport/frmSendMailWrapperNew.h"
 #include "platform/Dialogs.h"
 #include "shared/cSHAREDSettings.h"
+#include "testing/ScriptedServer.h"
 #include "testing/SmtpPeer.h"
 #include "TransportTestSupport.h"
 
@@ -213,6 +214,38 @@ TEST(SpoolUpload, RefusedMessageStaysAndTheRestGoOn) {
     EXPECT_EQ(peer.Messages()[0].rcptTos, (std::vector<std::string>{"ok2@x.example"}));
     EXPECT_EQ(u.Files("Messages/Outbox"), (std::vector<std::string>{"00_outbound_0.eml"}));
     EXPECT_EQ(u.Files("Messages/Sent Items").size(), 1u);
+}
+
+// Cancelling (as the shut-down does) while the server has the whole message but has not yet
+// answered: its answer still decides, so a message it accepted leaves the outbox and is never sent a
+// second time by the next upload; nothing after it is started.
+TEST(SpoolUpload, CancelWhileTheServerWeighsTheMessageKeepsItsAnswer) {
+    Upload u;
+    ScriptedServer server("127.0.51.2");
+    server.AddScript({Say("220 hi"), Expect("HELO home.example"), Say("250 ok"), Expect("MAIL FROM: <acct0@home.example>"),
+                      Say("250 ok"), Expect("RCPT TO: <a@x.example>"), Say("250 ok"), Expect("DATA"), Say("354 go"),
+                      ReadData(), Hold(), Say("250 queued"), Expect("QUIT"), Say("221 bye")});
+    keys::Set(u.settings, keys::SMTP(0), Variant(server.Address()));
+    keys::Set(u.settings, keys::SMTPPORT(0), Variant(std::to_string(server.Port())));
+    keys::Set(u.settings, keys::REPLYADDRESS(0), Variant(std::string("acct0@home.example")));
+    clsMessage first = Message(0, "a@x.example", "", "", "first", "1\r\n");
+    clsMessage second = Message(0, "b@x.example", "", "", "second", "2\r\n");
+    ASSERT_TRUE(u.spooler->SpoolMessage(first));
+    ASSERT_TRUE(u.spooler->SpoolMessage(second));
+
+    u.spooler->UploadSpooledMail();
+    ASSERT_TRUE(RunUntil([&] { return server.Holding(); }));
+    u.spooler->CancelSend();
+    RunUntil([] { return false; }, 200);
+    server.Resume();
+    ASSERT_TRUE(RunUntil([&] { return server.ClientClosed(); }));
+    RunUntil([] { return false; }, 200);
+
+    EXPECT_TRUE(server.Mismatches().empty()) << server.Mismatches().front();
+    EXPECT_EQ(std::count(server.Received().begin(), server.Received().end(), std::string("QUIT")), 1);
+    EXPECT_EQ(u.Files("Messages/Outbox"), (std::vector<std::string>{"00_outbound_1.eml"}));
+    EXPECT_EQ(u.Files("Messages/Sent Items").size(), 1u);
+    EXPECT_FALSE(u.spooler->Sending());
 }
 
 TEST(SpoolUpload, AccountWithoutServerIsSkippedAndOthersStillGo) {
