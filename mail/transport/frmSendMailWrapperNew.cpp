@@ -112,8 +112,14 @@ bool frmSendMailWrapperNew::SpoolMessage(clsMessage& cMessage, const std::string
     files.MkMissingDir(OutboxFolder());
     const std::string prefix = cSharedFileSubs::AddForwardSlashIfMissing(OutboxFolder()) + TwoDigits(cMessage.FromAccount()) +
                                "_outbound_";
-    long counter = 0;
-    while (files.FileExists(prefix + std::to_string(counter) + ".eml")) ++counter;
+    // Counting up from 0 for every message made a long run of spooling (a mail merge) quadratic in
+    // the outbox's size. The count goes on after the number this spooler took last, as long as the
+    // first number and that one are still taken; once an upload has erased them it starts from 0.
+    auto taken = [&](long n) { return files.FileExists(prefix + std::to_string(n) + ".eml"); };
+    long& next = nextCounter_[cMessage.FromAccount()];
+    long counter = next > 0 && taken(0) && taken(next - 1) ? next : 0;
+    while (taken(counter)) ++counter;
+    next = counter + 1;
     const std::string filename = prefix + std::to_string(counter) + ".eml";
 
     const auto to = smtp_text::ParseAddressList(cMessage.To_Email());

@@ -8,6 +8,7 @@
 // server refuses stays in the outbox, is reported through Failed, and the upload goes on with the
 // next one; a failure of the connection ends the upload with the rest still in the outbox.
 #include <QObject>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -79,4 +80,5 @@ private:
     int current_ = -1;       // index into files_ of the message being sent
     int account_ = -1;
     std::string currentText_;   // the outbox file as read
+    std::map<int, long> nextCounter_;   // per account: the outbox counter after the last one this spooler took
 };
