@@ -853,7 +853,9 @@ std::string frmGetMail::StoredIdentity(const clsMessage& header) const {
 
 std::string frmGetMail::Identity(const clsMessage& rec, const std::string& headerText) {
     if (!TrimBlanks(rec.MessageID()).empty()) return "id:" + TrimBlanks(rec.MessageID());
-    size_t end = headerText.find("\r\n\r\n");
+    // The header block ends at the first empty line, which is the very first line of a message
+    // without headers; what follows it differs between "TOP n 1" and "TOP n 0".
+    size_t end = headerText.rfind("\r\n", 0) == 0 ? 0 : headerText.find("\r\n\r\n");
     std::string_view block(headerText.data(), end == std::string::npos ? headerText.size() : end);
     return "hd:" + std::to_string(std::hash<std::string_view>{}(block)) + ":" + std::to_string(block.size());
 }

@@ -678,6 +678,25 @@ TEST(Pop3Fetch, AMessageIsFetchedByNumberOnlyWhileTheNumberStillNamesIt) {
     EXPECT_TRUE(server.Mismatches().empty()) << server.Mismatches().front();
 }
 
+// Without a Message-ID a message is known by its header block, which ends at the first empty line:
+// for a message without headers, its very first line.
+TEST(Pop3Fetch, AMessageWithoutHeadersCanBeFetchedByNumber) {
+    const std::string msg = "\r\nA body without headers\r\nsecond line\r\n";
+    ScriptedServer server(kAddress);
+    server.AddScript(Login() + Listing({msg}) +
+                     Script{Expect("TOP 1 1"), Say("+OK\r\n\r\nA body without headers\r\n.")} + Quit());
+    server.AddScript(Login() + Listing({msg}) +
+                     Script{Expect("TOP 1 0"), Say("+OK\r\n\r\n."), Expect("RETR 1"), Say(RetrReply(msg))} + Quit());
+    Harness h(kAddress, server.Port());
+    h.client->GetHeaders(0, false, false, false);
+    ASSERT_TRUE(h.RunSession());
+    h.client->GetSpecificMessage(0, 1);
+    ASSERT_TRUE(h.RunSession());
+    EXPECT_TRUE(server.Mismatches().empty()) << server.Mismatches().front();
+    ASSERT_EQ(h.specific.size(), 1u);
+    EXPECT_EQ(h.specific[0]->RawMessage(), msg);
+}
+
 // ---------------------------------------------------------------- STAT, lines, delete all
 
 TEST(Pop3Stat, TheCountIsReadFullWidth) {
