@@ -7,6 +7,8 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStringDecoder>
+#include <QFile>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -28,6 +30,7 @@
 #include "mail/model/modLoadSaveMsg.h"
 #include "mail/model/modMime.h"
 #include "mail/model/modSubs.h"
+#include "platform/CodePage.h"
 #include "shared/cSHAREDDelay.h"
 #include "shared/cSharedLogging.h"
 #include "shared/cSharedWWW.h"
@@ -37,7 +40,16 @@ namespace {
 
 constexpr long long kLargeMessage = 100000;
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+// The record's texts (headers, tags, part names) are in the system's code page.
+QString Q(const std::string& s) { return platform::FromCp1252(s); }
+
+// A body keeps the bytes its message carried: UTF-8 text shows as such, anything else is read in the
+// system's code page, as the record's other texts are.
+QString BodyText(const std::string& s) {
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(QByteArrayView(s.data(), qsizetype(s.size())));
+    return utf8.hasError() ? platform::FromCp1252(s) : text;
+}
 
 // A part's size in kilobytes to one decimal place (a half to the even digit), no trailing zero.
 std::string KiloBytes(int32_t bytes) {
@@ -172,7 +184,7 @@ void frmMailer::MessagePreview() {
     std::string path = row.key;
     if (row.msg && !row.msg->Filename().empty()) path = row.msg->Filename();
     if (path.empty()) return;
-    if (QFileInfo(Q(path)).size() > kLargeMessage) {
+    if (QFileInfo(QFile::decodeName(path.c_str())).size() > kLargeMessage) {
         txtMessage->setPlainText(QStringLiteral("Reading message ..."));
         SharedDelay().RegularDoEvents();
     }
@@ -253,7 +265,7 @@ void frmMailer::DrawPreviewFooter(const clsMessage& m) {
 
 void frmMailer::WritePreviewBody(const clsMessage& m) {
     // Mail text is always shown as plain text: markup in a message never reaches the renderer.
-    QString text = Q(modMime::ExtractPlainMessage(m));
+    QString text = BodyText(modMime::ExtractPlainMessage(m));
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
     text.replace(QLatin1Char('\n'), QStringLiteral("\n  "));
     if (text.size() > 2) {

@@ -128,6 +128,26 @@ TEST_F(Preview, FallsBackToReturnPathAndEnvelopeRecipientAndShowsNoTags) {
     EXPECT_TRUE(w->findChild<QToolBar*>("Toolbar2")->isHidden());
 }
 
+TEST_F(Preview, HeadersInTheSystemCodePageAndBodiesInEitherShowTheirLetters) {
+    MakeFolders({"Inbox"});
+    // Encoded words reach the record in the system's code page; a Latin-1 body keeps its own bytes.
+    WriteFile(modSubs::InboxPath + "/latin.eml",
+              "From: =?iso-8859-1?Q?J=FCrgen?= <j@example.org>\r\nTo: bob@example.net\r\n"
+              "Subject: =?utf-8?Q?Caf=C3=A9?=\r\nX-Receive-Date: 2025-12-09 08:00:00\r\nX-Message-Read: 1\r\n"
+              "X-Message-Tags: b\xfcro\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=iso-8859-1\r\n"
+              "Content-Transfer-Encoding: quoted-printable\r\n\r\ncaf=E9 M=FCller\r\n");
+    WriteFile(modSubs::InboxPath + "/utf.eml",
+              "From: ann@example.org\r\nSubject: utf\r\nX-Receive-Date: 2025-12-08 08:00:00\r\nX-Message-Read: 1\r\n"
+              "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nna\xc3\xafve \xe2\x82\xac\r\n");
+    OpenCatching();
+    ASSERT_EQ(Rows(), 2);
+    EXPECT_EQ(Child("picMailHeader")->toolTip().toStdString(), "From: J\xc3\xbcrgen <j@example.org> To: bob@example.net");
+    EXPECT_EQ(Child("picMailFooter")->toolTip().toStdString(), "Tags: b\xc3\xbcro");
+    EXPECT_EQ(Text()->toPlainText().trimmed().toStdString(), "caf\xc3\xa9 M\xc3\xbcller");
+    w->SelectAndPreviewSpecificMsg(RowOf("utf") + 1);
+    EXPECT_EQ(Text()->toPlainText().trimmed().toStdString(), "na\xc3\xafve \xe2\x82\xac");
+}
+
 TEST_F(Preview, OpensOnlyWebAndMailLinks) {
     OpenCatching();
     struct Case {
