@@ -238,7 +238,10 @@ bool NeedsEncoding(std::string_view text) {
 
 std::string EncodeHeaderText(std::string_view text) {
     std::string clean = CleanHeaderValue(text);
-    if (!NeedsEncoding(clean)) return clean;
+    // A plain value stays as it is unless it would not fit on one line of mail (998 characters
+    // with its name): cut later at any blank, it would lose the rest of the header block to the
+    // body. Encoded words fold safely.
+    if (!NeedsEncoding(clean) && clean.size() <= 900) return clean;
     const std::string head = "=?" + CharsetOf(clean) + "?Q?";
     const size_t room = 75 - head.size() - 2;
     std::string out, word;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "mail/model/clsMessage.h"
 #include "mail/transport/SmtpText.h"
 
 using namespace smtp_text;
@@ -74,6 +75,25 @@ TEST(HeaderText, TextBeyondAsciiBecomesEncodedWords) {
         if (end == std::string::npos) break;
         start = end + 3;
     }
+}
+
+// A subject longer than a line of mail may be: cut at a blank on its way out, its tail would start a
+// line of its own and end the header block there (the MIME headers after it read as body).
+TEST(HeaderText, APlainValueTooLongForALineFoldsAndReadsBackWhole) {
+    std::string subject;
+    for (int i = 0; subject.size() < 1500; ++i) subject += "word" + std::to_string(i) + " ";
+    subject += "end";
+    const std::string header = "Subject: " + EncodeHeaderText(subject);
+    for (size_t start = 0, end = 0; end != std::string::npos; start = end + 2) {
+        end = header.find("\r\n", start);
+        const std::string line = header.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        EXPECT_LE(line.size(), 998u);
+        if (start > 0) EXPECT_EQ(line[0], ' ');
+    }
+    clsMessage m;
+    m.CreateFromText(header + "\r\nMIME-Version: 1.0\r\n\r\nbody\r\n", false);
+    EXPECT_EQ(m.Subject(), subject);
+    EXPECT_EQ(EncodeHeaderText(std::string(900, 'x')), std::string(900, 'x'));
 }
 
 TEST(BodyCharset, LabelMatchesTheBytes) {
