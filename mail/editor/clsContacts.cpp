@@ -1,5 +1,7 @@
 #include "mail/editor/clsContacts.h"
 
+#include "mail/editor/EditorText.h"
+
 #include "platform/CodePage.h"
 #include "shared/ErrorTrap.h"
 #include "shared/cSharedFileSubs.h"
@@ -130,7 +132,9 @@ bool clsContacts::SaveContacts() {
         for (const Field& f : kWritten) {
             text += f.key;
             text += ' ';
-            text += (*c).*(f.member);
+            // One line per field and no escaping: a line break would cut the value or start a
+            // line of its own when the file is read back.
+            text += editor_text::OneLine((*c).*(f.member));
             text += "\r\n";
         }
     }

@@ -144,7 +144,7 @@ void frmContact::cmdSave_Click() {
     ErrorTrap trap("cmdSave_Click", kModule);
     auto c = std::make_shared<clsContact>();
     for (const Field& f : kFields)
-        if (QLineEdit* b = Box(f.box)) (*c).*(f.field) = platform::ToCp1252(b->text());
+        if (QLineEdit* b = Box(f.box)) (*c).*(f.field) = OneLine(platform::ToCp1252(b->text()));   // a pasted line break stays in a box
     c->strTags = Trim(c->strTags);
     clsContacts& book = editor_services::AddressBook();
     const std::string key = platform::ToCp1252(lblKey->text());

@@ -213,6 +213,28 @@ TEST_F(ContactWindows, ContactDialogKeepsEveryFieldAndMovesTheEntryToItsNewKey) 
     EXPECT_EQ(book->Count(), 4);
 }
 
+// A name and an address pasted with their line breaks are stored on one line each, in the book
+// and in the file, so the next start reads the same entry back.
+TEST_F(ContactWindows, PastedLinesAreKeptWholeAcrossARestart) {
+    WhenShown<frmContact>([](frmContact& d) {
+        for (const auto& [box, text] : {std::pair<const char*, const char*>{"txtName", "Eve\r\nAdams"},
+                                        {"txtEmail", "eve@x.example"},
+                                        {"txtHomeAddr1", "1 Road\r\nFlat 2\nTown"}}) {
+            QApplication::clipboard()->setText(QString::fromLatin1(text));
+            d.Box(box)->paste();
+        }
+        Click(d, "cmdSave");
+    });
+    modContacts::AddContact();
+    ASSERT_TRUE(book->ContactExists("Eve Adams", "eve@x.example"));
+    EXPECT_EQ(book->ContactByKey("Eve Adamseve@x.example")->strHomeAddr1, "1 Road Flat 2 Town");
+
+    clsContacts restarted(p.folder.file("Data"));
+    restarted.LoadContacts();
+    EXPECT_EQ(Keys(restarted), Keys(*book));
+    EXPECT_EQ(restarted.ContactByKey("Eve Adamseve@x.example")->strHomeAddr1, "1 Road Flat 2 Town");
+}
+
 TEST_F(ContactWindows, AddingAKnownSenderOpensTheEntryAsItStands) {
     book->ContactByKey("Annann@x.example")->strMobile = "0400 1";
     WhenShown<frmContact>([](frmContact& d) {

@@ -50,6 +50,28 @@ TEST(Contacts, SaveWritesEveryFieldInOrderAndLoadReadsItBack) {
     EXPECT_EQ(again.TagsSeen.Item(2), " friends");   // pieces are not trimmed
 }
 
+// The file has one line per field and no escaping: a value holding line breaks (a pasted address,
+// an imported field) is written on one line, so it can neither lose its later lines nor start a
+// record of its own when the file is read again.
+TEST(Contacts, ValuesWithLineBreaksStayInTheirRecord) {
+    TempFolder dir(true);
+    clsContacts book(dir.path());
+    auto c = Contact("Eve\r\nAdams", "eve@h.xyz");
+    c->strHomeAddr1 = "1 Road\r\nFlat 2\nTown\rState";
+    c->strTags = "a\r\n<contact>\r\nname Mallory\r\nemail m@h.xyz";
+    book.AddContact(c);
+    book.AddContact(Contact("Bob", "bob@h.xyz"));
+    ASSERT_TRUE(book.SaveContacts());
+
+    clsContacts again(dir.path());
+    again.LoadContacts();
+    EXPECT_EQ(Names(again), (std::vector<std::string>{"Eve Adams", "Bob"}));
+    const auto eve = again.ContactByKey("Eve Adamseve@h.xyz");
+    EXPECT_EQ(eve->strHomeAddr1, "1 Road Flat 2 Town State");
+    EXPECT_EQ(eve->strTags, "a <contact> name Mallory email m@h.xyz");
+    EXPECT_FALSE(again.ContactExists("Mallory", "m@h.xyz"));
+}
+
 TEST(Contacts, ReaderCases) {
     TempFolder dir(true);
     dir.write("contacts.txt",
