@@ -358,8 +358,15 @@ void frmMain::fGetMail_MessageReceived(std::shared_ptr<clsMessage> Message, bool
     };
     auto targetFor = [&Message] {
         std::string dest = Message->DestFolder();
+        if (dest.empty()) return modSubs::InboxPath;
+        // A filter names its folder from the store's root with separators around it ("\SpamBayes\");
+        // the folder's path is the one the mailer window and the tag files know, without doubled or
+        // trailing separators.
         std::replace(dest.begin(), dest.end(), '\\', '/');
-        return dest.empty() ? modSubs::InboxPath : modSubs::MessageStorePath + "/" + dest;
+        const size_t first = dest.find_first_not_of('/');
+        if (first == std::string::npos) return modSubs::MessageStorePath;
+        dest = dest.substr(first, dest.find_last_not_of('/') + 1 - first);
+        return modSubs::MessageStorePath + "/" + dest;
     };
     std::string target = targetFor();
     files.MkMissingDir(target);

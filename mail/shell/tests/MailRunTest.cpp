@@ -18,7 +18,10 @@
 #include <set>
 #include <sys/stat.h>
 
+#include "mail/filters/clsFilterNew.h"
 #include "mail/filters/frmFilters.h"
+#include "mail/mailer/MessageListModel.h"
+#include "mail/mailer/frmMailer.h"
 #include "mail/model/clsMessage.h"
 #include "mail/model/modMailSubs.h"
 #include "mail/model/modSubs.h"
@@ -264,6 +267,51 @@ TEST(MailRun, DownloadStoresEveryMessageOnceAndCountsItInTheTagFiles) {
     EXPECT_EQ(modMailSubs::ReadUnreadTag(modSubs::InboxPath), 4);
     EXPECT_TRUE(t.home.Remaining().empty());
     EXPECT_TRUE(t.work.Remaining().empty());
+}
+
+// A filter names its folder with separators around it; a message it files there while the mailer
+// window is loaded reaches that folder's list, as one left in the inbox reaches the inbox's.
+TEST(MailRun, AMessageAFilterFilesElsewhereIsListedInThatFolderOfTheLoadedMailer) {
+    ShellFolder f;
+    Pop3Peer pop(Opened(f.dir.path()) + "/pop", Pop3PeerOptions{"127.0.50.12", "alice", "secret"});
+    pop.Seed({Mail("Ann <ann@example.org>", "Lunch", "l1@example.org"),
+              Mail("Club <news@club.example>", "Weekly newsletter", "n1@club.example")});
+    ASSERT_TRUE(pop.Start()) << pop.StartError();
+    f.Settings("Corvex.ini", {"SERVER0,127.0.50.12", "UNAME0,alice", "PWD0,secret", "TITLE0,Home",
+                              "REPLYADDRESS0,me@example.test", "MailTimeout,20"});
+    frmMain& main = f.Start();
+    auto filter = std::make_shared<clsFilterNew>();
+    filter->FilterName = "Club";
+    filter->setFields(1, "Subject:");
+    ASSERT_TRUE(filter->setComparisons(1, "cnt").ok());
+    ASSERT_TRUE(filter->setStrings(1, "newsletter").ok());
+    filter->RuleCount = 1;
+    filter->Action = "300";
+    filter->DestFolder = "\\SpamBayes\\";
+    main.LocalFilterSet()->Filters() = {filter};
+    main.SwitchToMailer();
+    frmMailer& mailer = *main.fMailer;
+    const int junkNode = mailer.GetNodeIndexFromFolder(modSubs::MessageStorePath + "/SpamBayes");
+    const int inboxNode = mailer.GetNodeIndexFromFolder(modSubs::InboxPath);
+    ASSERT_GT(junkNode, 0);
+    ASSERT_GT(inboxNode, 0);
+    // Both folders shown once, so each has its list at hand when the messages arrive.
+    mailer.NodeClick(junkNode);
+    mailer.NodeClick(inboxNode);
+
+    main.LastRunEndText.clear();
+    main.ProcessMail(false, false, 0, true, false);
+    ASSERT_TRUE(RunUntil([&] { return !main.Checking && !main.LastRunEndText.empty(); })) << pop.Log();
+    auto listed = [&](int node) {
+        mailer.NodeClick(node);
+        std::vector<std::string> subjects;
+        for (int r = 0; r < mailer.ListModel()->Count(); ++r)
+            subjects.push_back(mailer.ListModel()->CellText(r, MessageListModel::ColSubject));
+        return subjects;
+    };
+    EXPECT_EQ(listed(junkNode), std::vector<std::string>{"Weekly newsletter"});
+    EXPECT_EQ(listed(inboxNode), std::vector<std::string>{"Lunch"});
+    EXPECT_EQ(Eml(modSubs::MessageStorePath + "/SpamBayes").size(), 1u);
 }
 
 // Stands between the program and the POP3 server and can go away at a chosen moment: when the
