@@ -67,9 +67,17 @@ void frmMailer::cMailer_AddFolder(const std::string& NodeText, const std::string
     if (NodeParentText.empty()) {
         parent = nodes_.empty() ? 0 : 1;
     } else {
+        // Names are not unique: a folder may share its parent's name, even the root's ("Folders").
+        // Of the folders so named, the last added that holds this one on disk is its parent; when
+        // none does, the last added.
         const std::string wanted = Trimmed(NodeParentText);
-        for (int i = int(nodes_.size()); i >= 1 && !parent; --i)
-            if (cp1252::EqualNoCase(Trimmed(nodes_[size_t(i - 1)].tag), wanted)) parent = i;
+        int named = 0;
+        for (int i = int(nodes_.size()); i >= 1 && !parent; --i) {
+            if (!cp1252::EqualNoCase(Trimmed(nodes_[size_t(i - 1)].tag), wanted)) continue;
+            if (!named) named = i;
+            if (SharedFiles().FolderExists(nodes_[size_t(i - 1)].diskPath + "/" + NodeText)) parent = i;
+        }
+        if (!parent) parent = named;
         if (!parent && !nodes_.empty()) parent = 1;
     }
 

@@ -60,6 +60,25 @@ TEST_F(FolderTree, NestedAndSameNamedFoldersEachListTheirOwnMail) {
     EXPECT_EQ(w->StatusPanelText(1), "No messages in Folders");
 }
 
+TEST_F(FolderTree, AFolderNamedLikeTheRootLeavesTheOthersInPlace) {
+    // The folder list names each folder's parent by its name only; "Folders" is also the root's.
+    MakeFolders({"Folders/Inner", "Work"});
+    Put("Inbox", {.subject = "hello", .read = false});
+    Put("Work", {.subject = "job"});
+    Put("Folders/Inner", {.subject = "deep"});
+    Open();
+    EXPECT_EQ(w->Node(NodeOf("Inbox")).parent, 1);
+    EXPECT_EQ(w->Node(NodeOf("Work")).parent, 1);
+    EXPECT_EQ(w->Node(NodeOf("Folders")).parent, 1);
+    EXPECT_EQ(w->Node(NodeOf("Folders/Inner")).parent, NodeOf("Folders"));
+    EXPECT_EQ(w->SelectedNode(), NodeOf("Inbox"));
+    EXPECT_EQ(Column(MessageListModel::ColSubject), std::vector<std::string>{"hello"});
+    Click("Work");
+    EXPECT_EQ(Column(MessageListModel::ColSubject), std::vector<std::string>{"job"});
+    Click("Folders/Inner");
+    EXPECT_EQ(Column(MessageListModel::ColSubject), std::vector<std::string>{"deep"});
+}
+
 TEST_F(FolderTree, ColourCaptionAndBoldFollowTheTagFiles) {
     MakeFolders({"Work"});
     Open();
