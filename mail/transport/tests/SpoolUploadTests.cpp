@@ -323,6 +323,13 @@ TEST(SpoolUpload, SpoolingNamesAndChecks) {
                                                   "The file you tried to attach does not exist"}));
     EXPECT_EQ(u.Files("Messages/Outbox").size(), 2u);
 
+    // A file name may itself hold the list's ";".
+    const std::string odd = u.folder.write("files/report;v2.txt", "odd name");
+    clsMessage named = Message(3, "f@x.example", "", "", "s", "x", {odd});
+    ASSERT_TRUE(u.spooler->SpoolMessage(named));
+    EXPECT_EQ(AttachmentBytes(TempFolder::read(u.folder.file("Messages/Outbox/03_outbound_0.eml")), "report;v2.txt"),
+              "odd name");
+
     // A hostile subject cannot add a header.
     clsMessage hostile = Message(2, "e@x.example", "", "", "hi\r\nBcc: evil@y.example", "x");
     ASSERT_TRUE(u.spooler->SpoolMessage(hostile));
