@@ -32,6 +32,7 @@ namespace {
 constexpr const char* kModule = "frmContacts";
 constexpr long kMinWidth = 6100;
 constexpr long kMinHeight = 4800;
+constexpr const char* kUtf8Mark = "\xEF\xBB\xBF";
 
 
 
@@ -86,6 +87,12 @@ namespace modContactImport {
 
 Result<long> Import(clsContacts& book, const std::string& source) {
     std::string text = source;
+    // A file saved as UTF-8 often begins with its byte-order mark. Left in place it is part of the
+    // first column's name, which then goes unrecognised (usually the name column: every contact
+    // would come in nameless and be dropped at the next start). Its text is UTF-8, and the book
+    // holds the system's code page.
+    if (text.rfind(kUtf8Mark, 0) == 0)
+        text = platform::ToCp1252(QString::fromUtf8(text.data() + 3, qsizetype(text.size() - 3)));
     // Quotes become blanks; a line break inside quotes is part of its field and becomes a blank too.
     bool inside = false;
     for (char& c : text) {

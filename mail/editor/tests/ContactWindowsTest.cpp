@@ -137,6 +137,20 @@ TEST_F(ContactWindows, ImportHasNoLineLimit) {
     EXPECT_EQ(book->Count(), 33003);
 }
 
+// A file saved as UTF-8 with its byte-order mark: the first column is still the name column, and
+// the names come in in the book's code page and are there after a restart.
+TEST_F(ContactWindows, ImportOfAUtf8FileWithItsMarkKeepsTheNames) {
+    ImportFile(p.folder.write("utf8.csv", "\xEF\xBB\xBFName,E-mail Address\r\n"
+                                          "J\xC3\xBCrgen M\xC3\xBCller,jm@x.example\r\n"
+                                          "Zo\xC3\xAB,zoe@x.example\r\n"));
+    EXPECT_TRUE(book->ContactExists("J\xFCrgen M\xFCller", "jm@x.example"));
+    EXPECT_TRUE(book->ContactExists("Zo\xEB", "zoe@x.example"));
+    clsContacts restarted(p.folder.file("Data"));
+    restarted.LoadContacts();
+    EXPECT_EQ(Keys(restarted), Keys(*book));
+    EXPECT_EQ(restarted.Count(), 5);
+}
+
 TEST_F(ContactWindows, ImportOfANonFileTellsTheUser) {
     const std::string before = TempFolder::read(p.folder.file("Data/contacts.txt"));
     ImportFile(p.folder.path());   // a folder, not a file
