@@ -1094,8 +1094,16 @@ bool frmGetMail::HandleMessage() {
     emit MessageReceived(rec, stored);
     if (!Same(gen)) return false;
 
-    const std::string to = rec->DestFolder().empty() ? std::string("Inbox") : rec->DestFolder();
-    emit Progress("Downloaded Message " + Num(current_) + " of " + Num(intMessages_) + " to " + to);
+    if (stored) {
+        const std::string to = rec->DestFolder().empty() ? std::string("Inbox") : rec->DestFolder();
+        emit Progress("Downloaded Message " + Num(current_) + " of " + Num(intMessages_) + " to " + to);
+    } else {
+        // Told like any other message the session leaves on the server, so that the account's row
+        // says so after the run.
+        const std::string text = "Message " + Num(current_) + " on " + Title() + " could not be stored; it stays on the server";
+        Log(text);
+        emit POPError(Title(), text);
+    }
     if (!Same(gen)) return false;
     if (current_ > intMessages_) intMessages_ = current_;
     ShowBar(double(current_));
@@ -1112,7 +1120,6 @@ bool frmGetMail::HandleMessage() {
             ++current_;
             return true;
         }
-        Log("Message " + Num(current_) + " was not stored; it stays on " + Title());
     }
     ++current_;
     NextOrStop(false);

@@ -425,6 +425,10 @@ TEST(MailRun, AFolderThatCannotBeWrittenKeepsTheMailOnTheServer) {
     EXPECT_TRUE(Eml(modSubs::InboxPath).empty());
     EXPECT_EQ(modMailSubs::ReadUnreadTag(modSubs::InboxPath), 0);
     EXPECT_NE(t.f.File("log.txt").find("Could not save message"), std::string::npos);
+    // The account's row says so after the run.
+    const QTreeWidgetItem* home = t.Main().ListServerMail->topLevelItem(0);
+    ASSERT_NE(home, nullptr);
+    EXPECT_EQ(home->text(frmMain::colSubject).toStdString(), "Message 2 on Home could not be stored; it stays on the server");
 }
 
 TEST(MailRun, AutomaticCheckCountsDownAndStartsAnUnattendedRun) {

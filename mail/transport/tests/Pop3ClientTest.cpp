@@ -275,8 +275,11 @@ TEST(Pop3Download, MessagesAreHandedOnExactlyAndOnlyStoredOnesAreDeleted) {
         EXPECT_TRUE(server.Mismatches().empty()) << server.Mismatches().front();
         EXPECT_EQ(server.Received(), (std::vector<std::string>{"USER alice", "PASS secret", "LIST", "STAT", "UIDL",
                                                                "TOP 1 1", "RETR 1", "DELE 1", "TOP 2 1", "RETR 2", "QUIT"}));
-        EXPECT_EQ(h.Events(), (std::vector<std::string>{"DoingServer:Test", "NumberMessagesFound:Test:2",
-                                                        "MessageReceived:1", "MessageReceived:2", "Finished:Test:4"}));
+        EXPECT_EQ(h.Events(), (std::vector<std::string>{
+                                  "DoingServer:Test", "NumberMessagesFound:Test:2", "MessageReceived:1", "MessageReceived:2",
+                                  "POPError:Test:Message 2 on Test could not be stored; it stays on the server",
+                                  "Finished:Test:4"}));
+        EXPECT_FALSE(h.Saw("Progress:Downloaded Message 2 of 2 to Inbox"));
         ASSERT_EQ(h.storedFiles.size(), 1u);
         EXPECT_EQ(pop3_test::WithoutOwnHeaders(TempFolder::read(h.storedFiles[0])), msgs[0]);
         ASSERT_EQ(h.messages.size(), 2u);
