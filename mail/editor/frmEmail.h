@@ -161,6 +161,7 @@ private:
     bool writingMode_ = false;
     bool isReply_ = false;
     bool textChanged_ = false;
+    bool sendRunning_ = false;   // Send pumps window messages: a second click must wait it out
     bool filling_ = false;   // the body is being set by the window itself
 };
 

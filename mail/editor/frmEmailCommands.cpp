@@ -121,6 +121,14 @@ void frmEmail::Toolbar1_ButtonClick(const std::string& key) {
 
 void frmEmail::Send() {
     ErrorTrap trap("Send", kModule);
+    // A click that arrives while the message is being spooled (attachments are encoded with window
+    // messages let through), or once it has gone, would spool it a second time.
+    if (sendRunning_ || !writingMode_) return;
+    sendRunning_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{sendRunning_};
     if (cmbFrom->currentText() == QLatin1String("Not Specified") || cmbFrom->currentIndex() < 0) {
         platform::MsgBox("Please choose a valid sender account", platform::vbOKOnly, {}, this);
         return;

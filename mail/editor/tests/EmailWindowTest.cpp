@@ -2,6 +2,8 @@
 // sending to the outbox and marking the answered message replied, and the body's commands.
 #include <QAction>
 #include <QCheckBox>
+#include <QDir>
+#include <QTimer>
 #include <QClipboard>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -339,6 +341,29 @@ TEST_F(EmailWindow, SendingAReplySpoolsCountsAndMarksTheOriginalOnly) {
     EXPECT_EQ(marked.size(), 2u);
     EXPECT_EQ(modMailSubs::ReadUnreadTag(p.Store("Outbox")), 2);
     (void)before;
+}
+
+// Sending lets window messages run (while it encodes attachments, and before it closes), so a
+// second click on Send can arrive while the first is still at work, or after it has closed the
+// window: the message goes to the outbox once.
+TEST_F(EmailWindow, ASecondClickOnSendSpoolsTheMessageOnce) {
+    const std::string big = p.folder.write("files/big.bin", std::string(200000, 'x'));
+    frmEmail* w = modEmail::NewMessage("x@y.example");
+    platform::DialogAnswer chose;
+    chose.text = big;
+    p.dialogs.answer("FileOpen", chose);
+    Child<QAction>(w, "attach")->trigger();
+    QPointer<QAction> send = Child<QAction>(w, "send");
+    QTimer::singleShot(0, [send] {
+        if (send) send->trigger();
+    });
+    send->trigger();
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    if (send) send->trigger();
+    const QStringList spooled =
+        QDir(QString::fromStdString(p.Store("Outbox"))).entryList({QStringLiteral("*.eml")}, QDir::Files);
+    EXPECT_EQ(spooled.size(), 1) << spooled.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(modMailSubs::ReadUnreadTag(p.Store("Outbox")), 1);
 }
 
 TEST_F(EmailWindow, ForwardAndNewMessageRaiseNoMarkReplied) {
