@@ -722,6 +722,14 @@ struct HeaderSplit {
     bool hasBlank = false;
 };
 
+// Where one of the program's own lines stands in a header block: a line that starts with the name.
+// Another header's value may quote the name (a subject may say anything) and is not that line.
+size_t FindOwnLine(std::string_view head, std::string_view name) {
+    for (size_t p = head.find(name); p != std::string_view::npos; p = head.find(name, p + 1))
+        if (p == 0 || head[p - 1] == '\n') return p;
+    return std::string_view::npos;
+}
+
 HeaderSplit SplitRaw(const std::string& raw) {
     HeaderSplit s;
     size_t blank = raw.find(kBlank);
@@ -753,19 +761,19 @@ std::string clsMessage::RawMessage() const {
     auto mark = [&](const std::string& name, bool on) {
         const std::string line = name + ": 1";
         if (on) {
-            if (!Contains(s.head, line + "\r\n")) insert(line);
+            if (FindOwnLine(s.head, line + "\r\n") == std::string::npos) insert(line);
         } else {
-            s.head = ReplaceAll(s.head, line + "\r\n", "");
-            s.head = ReplaceAll(s.head, line, "");
+            for (const std::string& what : {line + "\r\n", line})
+                for (size_t p; (p = FindOwnLine(s.head, what)) != std::string::npos;) s.head.erase(p, what.size());
         }
     };
     mark("X-Message-Read", m_Read);
     mark("X-Message-Replied", Replied);
-    if (!Contains(s.head, "X-Receive-Date"))
+    if (FindOwnLine(s.head, "X-Receive-Date") == std::string::npos)
         insert("X-Receive-Date: " + platform::Now().toString("yyyy-MM-dd HH:mm:ss").toStdString());
     mark("X-Message-HighPriority", HighPriority);
     const std::string tagsLine = "X-Message-Tags: " + m_Tags;
-    if (size_t p = s.head.find("X-Message-Tags"); p != std::string::npos) {
+    if (size_t p = FindOwnLine(s.head, "X-Message-Tags"); p != std::string::npos) {
         size_t eol = s.head.find("\r\n", p);
         if (eol == std::string::npos)
             Trap(MakeError(errs::InvalidCall), "RawMessage");  // the old tags line stays
@@ -781,8 +789,8 @@ void clsMessage::RemoveReceiveDate() {
     std::string& raw = RawForChange();
     size_t blank = raw.find(kBlank);
     size_t headEnd = blank == std::string::npos ? raw.size() : blank + 2;
-    size_t p = raw.find("X-Receive-Date");
-    if (p == std::string::npos || p >= headEnd) return;
+    const size_t p = FindOwnLine(std::string_view(raw).substr(0, headEnd), "X-Receive-Date");
+    if (p == std::string::npos) return;
     size_t eol = raw.find("\r\n", p);
     raw.erase(p, eol == std::string::npos ? std::string::npos : eol + 2 - p);
 }

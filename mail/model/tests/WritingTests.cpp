@@ -72,6 +72,36 @@ TEST_F(Writing, OtherProgramsLowerCaseMarksAreNotTouched) {
     EXPECT_EQ(m.RawMessage(), "x-message-read: 1\r\nSubject: s\r\nX-Receive-Date: 2024-03-05 07:08:09\r\nX-Message-Tags: \r\n\r\nb");
 }
 
+TEST_F(Writing, OwnLineNamesInsideOtherHeadersAreNotOwnLines) {
+    // A subject may say anything, the names of the program's own lines included.
+    const std::string head = "From: a@example.com\r\nSubject: X-Message-Read: 1\r\nTo: b@example.com\r\n"
+                             "Comments: on X-Message-Tags, X-Receive-Date and X-Message-Replied: 1\r\n";
+    clsMessage m;
+    m.CreateFromText(head + "\r\nBody\r\n", false);
+    m.RemoveReceiveDate();   // as a download does
+    const std::string stored = m.RawMessage();
+    EXPECT_EQ(stored, head + "X-Receive-Date: 2024-03-05 07:08:09\r\nX-Message-Tags: \r\n\r\nBody\r\n");
+
+    clsMessage r;
+    r.CreateFromText(stored, false);
+    EXPECT_EQ(r.Subject(), "X-Message-Read: 1");
+    EXPECT_FALSE(r.Read());
+    r.setRead(true);
+    r.Replied = true;
+    r.setTags("work");
+    const std::string marked = r.RawMessage();
+    EXPECT_EQ(marked, head + "X-Receive-Date: 2024-03-05 07:08:09\r\nX-Message-Tags: work\r\nX-Message-Read: 1\r\n"
+                             "X-Message-Replied: 1\r\n\r\nBody\r\n");
+
+    clsMessage back;
+    back.CreateFromText(marked, false);
+    EXPECT_TRUE(back.Read());
+    EXPECT_TRUE(back.Replied);
+    back.setRead(false);
+    back.Replied = false;
+    EXPECT_EQ(back.RawMessage(), head + "X-Receive-Date: 2024-03-05 07:08:09\r\nX-Message-Tags: work\r\n\r\nBody\r\n");
+}
+
 TEST_F(Writing, RemoveReceiveDateTakesTheFirstHeaderLineOnly) {
     clsMessage m;
     m.ReplaceRawMessage("A: 1\r\nX-Receive-Date: one\r\nX-Receive-Date: two\r\n\r\nX-Receive-Date: body\r\n");
