@@ -1,6 +1,7 @@
 #include "mail/transport/SmtpText.h"
 
 #include <QLocale>
+#include <algorithm>
 
 namespace smtp_text {
 
@@ -176,7 +177,24 @@ std::vector<Address> ParseAddressList(std::string_view text) {
                 held = std::string_view::npos;
             } else {
                 release();
-                add(piece);
+                // "a@x.org b@y.org": addresses typed with blanks between them are one recipient
+                // each, not one address run together.
+                std::vector<std::string> tokens;
+                for (size_t p = 0; p < trimmed.size();) {
+                    const size_t b = trimmed.find_first_of(" \t", p);
+                    if (b != p) tokens.push_back(trimmed.substr(p, b == std::string::npos ? b : b - p));
+                    if (b == std::string::npos) break;
+                    p = b + 1;
+                }
+                const bool several = tokens.size() > 1 && trimmed.find_first_of("<>\"()") == std::string::npos &&
+                                     std::all_of(tokens.begin(), tokens.end(), [](const std::string& t) {
+                                         const size_t at = t.find('@');
+                                         return at != std::string::npos && at > 0 && at + 1 < t.size();
+                                     });
+                if (several)
+                    for (const std::string& t : tokens) add(t);
+                else
+                    add(piece);
             }
         }
         start = end + 1;

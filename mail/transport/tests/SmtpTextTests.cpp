@@ -25,6 +25,9 @@ TEST(AddressLists, TypedListsGiveOneAddressPerRecipient) {
         {"a@x.org;Doe; Jr.;Jane <jane@x.org>", {{"", "a@x.org"}, {"Doe; Jr.;Jane", "jane@x.org"}}},
         {"bob, carol@y.org", {{"", "bob"}, {"", "carol@y.org"}}},
         {"bob, <carol@y.org>", {{"", "bob"}, {"", "carol@y.org"}}},
+        // Blanks between typed addresses separate them as well.
+        {"a@x.org  b@y.org;c@z.org", {{"", "a@x.org"}, {"", "b@y.org"}, {"", "c@z.org"}}},
+        {"john @ x.org", {{"", "john@x.org"}}},
     };
     for (const Case& c : cases) {
         auto got = ParseAddressList(c.text);
