@@ -1074,7 +1074,7 @@ bool frmGetMail::HandleMessage() {
         if (!Same(gen)) return false;
         processed_ = requested_;
         ++singleCount_;
-        emit SpecificMessage(rec);
+        HandToOwner([&] { emit SpecificMessage(rec); });
         if (!Same(gen)) return false;
         SendQuit();
         return true;
@@ -1091,7 +1091,7 @@ bool frmGetMail::HandleMessage() {
     }
     Log("Raising event to pass downloaded message to calling routine");
     bool stored = false;
-    emit MessageReceived(rec, stored);
+    HandToOwner([&] { emit MessageReceived(rec, stored); });
     if (!Same(gen)) return false;
 
     if (stored) {
@@ -1124,6 +1124,18 @@ bool frmGetMail::HandleMessage() {
     ++current_;
     NextOrStop(false);
     return true;
+}
+
+void frmGetMail::HandToOwner(const std::function<void()>& raise) {
+    // The owner may take its time over a message (a box waiting for the user, a slow disk) while
+    // the server waits for the next command: that is no silence of the server, and the watchdog
+    // must not end the session under the owner's feet.
+    const uint64_t gen = generation_;
+    Timer1->stop();
+    raise();
+    if (!Same(gen)) return;
+    ticks_ = 0;
+    Timer1->start(1000);
 }
 
 void frmGetMail::NextOrStop(bool logLastLine) {

@@ -151,6 +151,8 @@ private:
     // `reply` goes to the log; the owner gets the reply as the server sent it, line end and all.
     void ErrorPath(const std::string& reply, const std::string& asSent);
     void NextOrStop(bool logLastLine);
+    // Raises an event that hands a message to the owner, with the watchdog held meanwhile.
+    void HandToOwner(const std::function<void()>& raise);
     void Send(const std::string& command);
     void SendQuit();
     void Log(const std::string& text);

@@ -554,6 +554,34 @@ TEST(Pop3Watchdog, ASilentServerTimesOutAndTheNextSessionStartsClean) {
     EXPECT_EQ(h.headers[0]->Subject(), "Test 1");
 }
 
+// While the owner keeps a message (here longer than the time limit, as a box waiting for the user
+// would), the server is not silent but waiting: the session goes on and deletes what was stored.
+TEST(Pop3Watchdog, AnOwnerTakingItsTimeOverAMessageIsNoSilenceOfTheServer) {
+    const std::vector<std::string> msgs{Message(1)};
+    ScriptedServer server(kAddress);
+    server.AddScript(Login() + DownloadListing(msgs) +
+                     Script{Expect("TOP 1 1"), Say(TopReply(msgs[0])), Expect("RETR 1"), Say(RetrReply(msgs[0])),
+                            Expect("DELE 1"), Say("+OK")} +
+                     Quit());
+    Harness h(kAddress, server.Port());
+    keys::Set(h.main, keys::MailTimeout, 2L);
+    keys::Set(h.main, keys::DELETEONRETRIEVE, 1L);
+    auto save = h.store;
+    h.store = [&](clsMessage& m) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 3500) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        return save(m);
+    };
+    h.client->GetMessages(0, false, false, false);
+    ASSERT_TRUE(h.RunSession());
+    EXPECT_TRUE(server.Mismatches().empty()) << server.Mismatches().front();
+    EXPECT_EQ(h.Events(), (std::vector<std::string>{"DoingServer:Test", "NumberMessagesFound:Test:1",
+                                                    "MessageReceived:1", "Finished:Test:2"}));
+    EXPECT_EQ(h.storedFiles.size(), 1u);
+    EXPECT_TRUE(server.Finished());
+}
+
 TEST(Pop3Watchdog, CountdownFromTheSixthSilentSecond) {
     ScriptedServer server(kAddress);
     server.AddScript({Stall()});
