@@ -233,6 +233,11 @@ std::string CleanHeaderValue(std::string_view value) {
 }
 
 std::string CleanAddress(std::string_view address) {
+    // "Name <address>" (a reply address set up with its name): the address is what the brackets hold.
+    if (const size_t open = address.rfind('<'); open != std::string_view::npos) {
+        const size_t close = address.find('>', open);
+        if (close != std::string_view::npos && close > open + 1) address = address.substr(open + 1, close - open - 1);
+    }
     std::string out;
     out.reserve(address.size());
     for (char c : address) {

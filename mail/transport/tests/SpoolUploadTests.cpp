@@ -323,6 +323,14 @@ TEST(SpoolUpload, SpoolingNamesAndChecks) {
                                                   "The file you tried to attach does not exist"}));
     EXPECT_EQ(u.Files("Messages/Outbox").size(), 2u);
 
+    // A reply address set up with its name still gives a bare address to the header (and so to
+    // MAIL FROM at upload).
+    keys::Set(u.settings, keys::REPLYADDRESS(4), Variant(std::string("Alice Example <alice@home.example>")));
+    clsMessage fromNamed = Message(4, "g@x.example", "", "", "s", "x");
+    ASSERT_TRUE(u.spooler->SpoolMessage(fromNamed));
+    EXPECT_EQ(smtp_text::HeaderValue(TempFolder::read(u.folder.file("Messages/Outbox/04_outbound_0.eml")), "From"),
+              "\"alice@home.example\" <alice@home.example>");
+
     // A file name may itself hold the list's ";".
     const std::string odd = u.folder.write("files/report;v2.txt", "odd name");
     clsMessage named = Message(3, "f@x.example", "", "", "s", "x", {odd});
