@@ -49,6 +49,12 @@ std::string ToCp1252(const QString& text) {
     return result;
 }
 
+std::string UserTextFile(std::string text) {
+    constexpr std::string_view kMark = "\xEF\xBB\xBF";
+    if (std::string_view(text).substr(0, kMark.size()) != kMark) return text;
+    return ToCp1252(QString::fromUtf8(text.data() + kMark.size(), qsizetype(text.size() - kMark.size())));
+}
+
 }  // namespace platform
 
 namespace cp1252 {

@@ -12,6 +12,10 @@ std::string ToCp1252(const QString& text);
 // The case-blind key of a name that may be a file name (UTF-8 bytes on disk) or the system's 8-bit
 // text: valid UTF-8 folds as Unicode, anything else as Windows-1252, ASCII the same either way.
 std::string FoldKey(const std::string& key);
+// A text file the user hands in (a data or address file). One that begins with the UTF-8
+// byte-order mark is UTF-8: the mark is taken off and the text turned into Windows-1252. Any other
+// is the system's 8-bit text already and comes back unchanged.
+std::string UserTextFile(std::string text);
 }  // namespace platform
 
 // Case mapping of the Windows-1252 letters (A-Z, the accented letters, and the pairs S/s caron,

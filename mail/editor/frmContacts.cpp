@@ -32,7 +32,6 @@ namespace {
 constexpr const char* kModule = "frmContacts";
 constexpr long kMinWidth = 6100;
 constexpr long kMinHeight = 4800;
-constexpr const char* kUtf8Mark = "\xEF\xBB\xBF";
 
 
 
@@ -86,13 +85,9 @@ std::string clsContact::*FieldOfColumn(std::string column) {
 namespace modContactImport {
 
 Result<long> Import(clsContacts& book, const std::string& source) {
-    std::string text = source;
-    // A file saved as UTF-8 often begins with its byte-order mark. Left in place it is part of the
-    // first column's name, which then goes unrecognised (usually the name column: every contact
-    // would come in nameless and be dropped at the next start). Its text is UTF-8, and the book
-    // holds the system's code page.
-    if (text.rfind(kUtf8Mark, 0) == 0)
-        text = platform::ToCp1252(QString::fromUtf8(text.data() + 3, qsizetype(text.size() - 3)));
+    // A UTF-8 file's byte-order mark would be part of the first column's name, which then goes
+    // unrecognised (usually the name column: every contact nameless, dropped at the next start).
+    std::string text = platform::UserTextFile(source);
     // Quotes become blanks; a line break inside quotes is part of its field and becomes a blank too.
     bool inside = false;
     for (char& c : text) {

@@ -123,7 +123,7 @@ void frmMailMerge::cmdGo_Click() {
     }
     std::string text;
     files.LoadTextFile(FieldText(txtTemplateFile), text);
-    if (!BeginsWithSubject(text))
+    if (!BeginsWithSubject(platform::UserTextFile(std::move(text))))
         platform::MsgBox("Warning: The first line of your email template should be 'Subject: [subject here]'",
                          platform::vbOKOnly, {}, this);
     SaveFileNames();
@@ -254,6 +254,10 @@ void DoMailMerge(QWidget* parent, const SpoolFn& spool, const std::string& outbo
         files.LoadTextFile(FieldText(dialog.txtTemplateFile), templateText);
         files.LoadTextFile(FieldText(dialog.txtDataFile), dataText);
     }
+    // A file saved as UTF-8 with its byte-order mark: the mark would hide the template's "Subject:"
+    // and become part of the first field code, which then is never replaced.
+    templateText = platform::UserTextFile(std::move(templateText));
+    dataText = platform::UserTextFile(std::move(dataText));
     if (templateText.empty() || dataText.empty()) {
         platform::MsgBox("Error: One or both files are empty.", platform::vbOKOnly, {}, parent);
         return;

@@ -179,6 +179,34 @@ TEST_F(MergeFixture, WholeRunAsksBeforeMergingWithoutASubject) {
     }
 }
 
+// Both files saved as UTF-8 with the byte-order mark (as many editors and spreadsheets save
+// them): the template keeps its subject, the first field code is replaced, and the names come out
+// in the mail's own code page.
+TEST_F(MergeFixture, FilesSavedAsUtf8WithTheirMarkMergeLikeAnyOther) {
+    const std::string data =
+        files.write("names.csv", "\xEF\xBB\xBF$NAME,$EMAIL\r\nJ\xC3\xBCrgen,j@b.c\r\nZo\xC3\xAB,z@b.c\r\n");
+    const std::string templ = files.write("letter.txt", "\xEF\xBB\xBFSubject: For $NAME\r\nDear $NAME,\r\n");
+    testing_support::WhenWindowShown<frmMailMerge>(
+        [&](frmMailMerge& d) {
+            d.txtDataFile->setText(QString::fromStdString(data));
+            d.txtTemplateFile->setText(QString::fromStdString(templ));
+            d.cmdGo->click();
+        },
+        200);
+    platform::dialogs::Script(platform::kMsgBox, Button(platform::vbOK));   // the report
+    frmSendMailWrapperNew spooler(main);
+    mail_merge::DoMailMerge(nullptr, [&](clsMessage& m) { return spooler.SpoolMessage(m); }, modSubs::OutboxPath);
+    ASSERT_EQ(platform::dialogs::Asked().size(), 1u);
+    EXPECT_TRUE(Has(platform::dialogs::Asked()[0].prompt, "Processed 2 name(s)"));
+    std::vector<std::string> texts;
+    for (const auto& [name, text] : Outbox()) texts.push_back(text);
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_TRUE(Has(texts[0], "Subject: =?iso-8859-1?Q?For_J=FCrgen?=")) << texts[0];
+    EXPECT_TRUE(Has(texts[0], "\r\n\r\nDear J\xFCrgen,")) << texts[0];
+    EXPECT_TRUE(Has(texts[1], "Dear Zo\xEB,")) << texts[1];
+    for (const std::string& t : texts) EXPECT_FALSE(Has(t, "$NAME") || Has(t, "\xEF\xBB\xBF")) << t;
+}
+
 }  // namespace
 
 namespace {
