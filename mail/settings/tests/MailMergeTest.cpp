@@ -47,6 +47,18 @@ struct MergeFixture : StoreFixture {
             out[f.toStdString()] = TempFolder::read(modSubs::OutboxPath + "/" + f.toStdString());
         return out;
     }
+    // The whole merge, its dialog given the two files and Go.
+    void RunWhole(const std::string& data, const std::string& templ) {
+        testing_support::WhenWindowShown<frmMailMerge>(
+            [&](frmMailMerge& d) {
+                d.txtDataFile->setText(QString::fromStdString(data));
+                d.txtTemplateFile->setText(QString::fromStdString(templ));
+                d.cmdGo->click();
+            },
+            200);
+        frmSendMailWrapperNew spooler(main);
+        mail_merge::DoMailMerge(nullptr, [&](clsMessage& m) { return spooler.SpoolMessage(m); }, modSubs::OutboxPath);
+    }
     mail_merge::Report Run(const std::string& templ, const std::string& data) {
         frmSendMailWrapperNew spooler(main);
         return mail_merge::Merge(templ, data, [&](clsMessage& m) { return spooler.SpoolMessage(m); },
@@ -155,18 +167,10 @@ TEST_F(MergeFixture, WholeRunAsksBeforeMergingWithoutASubject) {
     const std::string templ = files.write("letter.txt", "Hi $NAME");
     for (int answer : {platform::vbNo, platform::vbYes}) {
         platform::dialogs::Reset();
-        testing_support::WhenWindowShown<frmMailMerge>(
-            [&](frmMailMerge& d) {
-                d.txtDataFile->setText(QString::fromStdString(data));
-                d.txtTemplateFile->setText(QString::fromStdString(templ));
-                d.cmdGo->click();
-            },
-            200);
         platform::dialogs::Script(platform::kMsgBox, Button(platform::vbOK));   // the dialog's warning
         platform::dialogs::Script(platform::kMsgBox, Button(answer));
         platform::dialogs::Script(platform::kMsgBox, Button(platform::vbOK));   // the report
-        frmSendMailWrapperNew spooler(main);
-        mail_merge::DoMailMerge(nullptr, [&](clsMessage& m) { return spooler.SpoolMessage(m); }, modSubs::OutboxPath);
+        RunWhole(data, templ);
         const auto& asked = platform::dialogs::Asked();
         ASSERT_GE(asked.size(), 2u);
         EXPECT_EQ(asked[1].prompt, "Warning: Your email will have no subject line. Continue anyway?");
@@ -186,16 +190,8 @@ TEST_F(MergeFixture, FilesSavedAsUtf8WithTheirMarkMergeLikeAnyOther) {
     const std::string data =
         files.write("names.csv", "\xEF\xBB\xBF$NAME,$EMAIL\r\nJ\xC3\xBCrgen,j@b.c\r\nZo\xC3\xAB,z@b.c\r\n");
     const std::string templ = files.write("letter.txt", "\xEF\xBB\xBFSubject: For $NAME\r\nDear $NAME,\r\n");
-    testing_support::WhenWindowShown<frmMailMerge>(
-        [&](frmMailMerge& d) {
-            d.txtDataFile->setText(QString::fromStdString(data));
-            d.txtTemplateFile->setText(QString::fromStdString(templ));
-            d.cmdGo->click();
-        },
-        200);
     platform::dialogs::Script(platform::kMsgBox, Button(platform::vbOK));   // the report
-    frmSendMailWrapperNew spooler(main);
-    mail_merge::DoMailMerge(nullptr, [&](clsMessage& m) { return spooler.SpoolMessage(m); }, modSubs::OutboxPath);
+    RunWhole(data, templ);
     ASSERT_EQ(platform::dialogs::Asked().size(), 1u);
     EXPECT_TRUE(Has(platform::dialogs::Asked()[0].prompt, "Processed 2 name(s)"));
     std::vector<std::string> texts;
