@@ -53,8 +53,12 @@ Address ParseEntry(std::string_view entry) {
         }
         if (c == '"') quoted = true;
         else if (c == '(') comment = 1;
-        else if (c == '<' && open == std::string_view::npos) open = i;
-        else if (c == '>' && open != std::string_view::npos && close == std::string_view::npos) close = i;
+        // The mailbox is the last bracketed address: a decoded name that lost its quotes may hold
+        // brackets of its own ("Bob <bob@elsewhere> <bob@real>"), and a reply must not go there.
+        else if (c == '<') {
+            open = i;
+            close = std::string_view::npos;
+        } else if (c == '>' && open != std::string_view::npos && close == std::string_view::npos) close = i;
         else if (c == ':' && open == std::string_view::npos && colon == std::string_view::npos) colon = i;
     }
     if (colon != std::string_view::npos && (open == std::string_view::npos || colon < open)) {

@@ -28,6 +28,7 @@ TEST(AddressLists, TypedListsGiveOneAddressPerRecipient) {
         // Blanks between typed addresses separate them as well.
         {"a@x.org  b@y.org;c@z.org", {{"", "a@x.org"}, {"", "b@y.org"}, {"", "c@z.org"}}},
         {"john @ x.org", {{"", "john@x.org"}}},
+        {"Bob <bob@elsewhere.org> <bob@real.org>", {{"Bob <bob@elsewhere.org>", "bob@real.org"}}},
     };
     for (const Case& c : cases) {
         auto got = ParseAddressList(c.text);
