@@ -53,11 +53,12 @@ std::vector<std::pair<int, int>> FindLinks(const QString& text) {
                 }
         if (!found) ++i;
     }
-    std::vector<std::pair<int, int>> web = runs;
+    // The web runs lie in text order and the "@"s are visited in text order: one pass over both.
+    const std::vector<std::pair<int, int>> web = runs;
+    size_t nextWeb = 0;
     auto insideWeb = [&](int pos) {
-        for (auto& r : web)
-            if (pos >= r.first && pos < r.first + r.second) return true;
-        return false;
+        while (nextWeb < web.size() && web[nextWeb].first + web[nextWeb].second <= pos) ++nextWeb;
+        return nextWeb < web.size() && pos >= web[nextWeb].first;
     };
     for (int at = int(text.indexOf(QLatin1Char('@'))); at >= 0; at = int(text.indexOf(QLatin1Char('@'), at + 1))) {
         if (insideWeb(at)) continue;
@@ -129,10 +130,14 @@ void MarkURL(QTextEdit* box, const QString& marker) {
 void MarkLinks(QTextEdit* box) {
     if (!box) return;
     const int caret = box->textCursor().position();
+    // One edit for the whole marking: the pane lays its text out again once, not once per link,
+    // which made a long message with many links take minutes.
     QTextCursor c(box->document());
+    c.beginEditBlock();
     c.select(QTextCursor::Document);
     c.mergeCharFormat(PlainFormat(box));
     for (const char* marker : {"http:", "ftp:", "https:", "www.", "@"}) MarkURL(box, QString::fromLatin1(marker));
+    c.endEditBlock();
     QTextCursor back(box->document());
     back.setPosition(std::min(caret, box->document()->characterCount() - 1));
     box->setTextCursor(back);
@@ -142,6 +147,7 @@ void UnderlineLinks(QTextEdit* box) {
     if (!box) return;
     const QTextCursor saved = box->textCursor();
     QTextCursor c(box->document());
+    c.beginEditBlock();   // one layout for the whole marking
     c.select(QTextCursor::Document);
     QTextCharFormat plain;
     plain.setFontUnderline(false);
@@ -155,6 +161,7 @@ void UnderlineLinks(QTextEdit* box) {
         c.setPosition(start + length, QTextCursor::KeepAnchor);
         c.mergeCharFormat(link);
     }
+    c.endEditBlock();
     box->setTextCursor(saved);
 }
 

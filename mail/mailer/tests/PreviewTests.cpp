@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QToolBar>
 
@@ -164,6 +165,29 @@ TEST_F(Preview, OpensOnlyWebAndMailLinks) {
     EXPECT_EQ(web, (std::vector<std::string>{"http://example.org/x", "HTTPS://example.org", "ftp://files.example.org",
                                              "http://www.example.org"}));
     EXPECT_EQ(mail, (std::vector<std::string>{"ann@example.org", "ann@example.org"}));
+}
+
+TEST(LinkMarking, AThousandLinksAreMarkedInOneEditOfThePane) {
+    // Every separate format change lays the pane out again; one per link made a long digest take minutes.
+    testing_support::App();
+    QString text;
+    for (int i = 0; i < 500; ++i)
+        text += QStringLiteral("see http://example.org/p%1 or mail a%1@example.org\n").arg(i);
+    for (void (*mark)(QTextEdit*) : {&modLinks::MarkLinks, &modLinks::UnderlineLinks}) {
+        QTextEdit box;
+        box.setPlainText(text);
+        int changes = 0;
+        QObject::connect(box.document(), &QTextDocument::contentsChange, [&changes](int, int, int) { ++changes; });
+        mark(&box);
+        EXPECT_LE(changes, 2);
+        // Every link is marked all the same: the last web link and the last address.
+        QTextCursor last(box.document());
+        last.setPosition(int(text.lastIndexOf(QStringLiteral("http://"))) + 2);
+        EXPECT_TRUE(last.charFormat().fontUnderline());
+        last.setPosition(int(text.lastIndexOf(QStringLiteral("a499@"))) + 2);
+        EXPECT_TRUE(last.charFormat().fontUnderline());
+    }
+    EXPECT_EQ(modLinks::FindLinks(text).size(), 1000u);
 }
 
 TEST(LinkMarking, MarksRunsAroundEachMarker) {
