@@ -45,9 +45,10 @@ Template Parse(const std::string& text) {
 }
 
 std::string Compose(const Template& t) {
+    // A header value is one line: a pasted line break would end the header there.
     std::string out;
-    if (!t.subject.empty()) out += "subject:" + t.subject + "\r\n";
-    if (!t.attachment.empty()) out += "attachment:" + t.attachment + "\r\n";
+    if (!t.subject.empty()) out += "subject:" + OneLine(t.subject) + "\r\n";
+    if (!t.attachment.empty()) out += "attachment:" + OneLine(t.attachment) + "\r\n";
     return out + t.content;
 }
 

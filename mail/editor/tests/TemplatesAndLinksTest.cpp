@@ -35,6 +35,12 @@ TEST(TemplateFile, HeaderLinesAndContent) {
     EXPECT_EQ(modTemplates::Compose({"", "", "subject: line\r\nbody"}), "subject: line\r\nbody");
     // A content whose first line holds "subject:" reads back as a subject.
     EXPECT_EQ(modTemplates::Parse(modTemplates::Compose({"", "", "subject: line\r\nbody"})).subject, " line");
+    // A subject or attachment pasted with line breaks is written on its header line, so the file
+    // reads back as it was saved instead of turning the rest of the header into content.
+    const auto back = modTemplates::Parse(modTemplates::Compose({"Your\r\norder", "a.pdf\n", "Body\r\n"}));
+    EXPECT_EQ(back.subject, "Your order");
+    EXPECT_EQ(back.attachment, "a.pdf ");
+    EXPECT_EQ(back.content, "Body\r\n");
 }
 
 TEST(TemplateWindow, GuessShowsTheBestTemplateAndSaveWritesANewOne) {
