@@ -106,13 +106,25 @@ void MarkURL(QTextEdit* box, const QString& marker) {
     link.setFontUnderline(true);
     link.setForeground(QColor(0, 0, 255));
     const int n = int(text.size());
+    // Occurrences with no delimiter between them share one run, which is looked at once: a text of
+    // many "@"s and no full stop would otherwise be walked whole for every one of them.
+    int prevAt = -1, prevStart = -1;
     for (int at = int(text.indexOf(marker)); at >= 0; at = int(text.indexOf(marker, at + 1))) {
         // The format of the occurrence's first character tells whether an earlier pass marked it.
         QTextCursor probe(box->document());
         probe.setPosition(at + 1);
         if (probe.charFormat().fontUnderline()) return;
         int s = at;
-        while (s > 0 && !InSet(text[s - 1], startSet)) --s;
+        while (s > 0 && !InSet(text[s - 1], startSet)) {
+            if (s - 1 == prevAt) {
+                s = prevStart;
+                break;
+            }
+            --s;
+        }
+        prevAt = at;
+        if (s == prevStart) continue;   // the previous occurrence's run, done already
+        prevStart = s;
         int e = s;
         while (e < n && !InSet(text[e], kEnd)) ++e;
         if (mail) {

@@ -204,6 +204,8 @@ TEST(LinkMarking, MarksRunsAroundEachMarker) {
         {"HTTP://A.ORG only", {}},
         {"write mailto:ann@x.org, or bob@host", {"ann@x.org,"}},
         {"secure https://s.org and sftp://f.org", {"https://s.org", "sftp://f.org"}},
+        {"a@a@a@a then b@c.org", {"b@c.org"}},
+        {"x)y@z@w.org", {}},
     };
     QTextEdit box;
     for (const Case& c : cases) {

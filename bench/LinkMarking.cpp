@@ -1,0 +1,50 @@
+// bench-link: mail_editor Qt6::Widgets
+// Marking the links of a long message in a text box, as the preview pane and the message window do:
+// a digest full of web and mail addresses, and a text of "@"s without a full stop. Both should grow
+// in step with the text (the complexity line), never with its square.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QTextEdit>
+
+#include "mail/editor/modLinks.h"
+
+namespace {
+
+QApplication& App() {
+    static int argc = 1;
+    static char name[] = "bench_LinkMarking";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = [] {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        return new QApplication(argc, argv);
+    }();
+    return *app;
+}
+
+QString Digest(int lines) {
+    QString text;
+    for (int i = 0; i < lines; ++i) text += QStringLiteral("see http://example.org/p%1 or mail a%1@example.org\n").arg(i);
+    return text;
+}
+
+void Mark(benchmark::State& state, const QString& text) {
+    App();
+    for (auto _ : state) {
+        QTextEdit box;
+        box.setPlainText(text);
+        modLinks::MarkLinks(&box);
+        benchmark::DoNotOptimize(box.document());
+    }
+    state.SetComplexityN(state.range(0));
+}
+
+void BM_MarkDigest(benchmark::State& state) { Mark(state, Digest(int(state.range(0)))); }
+void BM_MarkAtSigns(benchmark::State& state) { Mark(state, QStringLiteral("a@").repeated(int(state.range(0)))); }
+
+}  // namespace
+
+BENCHMARK(BM_MarkDigest)->Arg(1000)->Arg(4000)->Arg(16000)->Complexity()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MarkAtSigns)->Arg(10000)->Arg(40000)->Arg(160000)->Complexity()->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
