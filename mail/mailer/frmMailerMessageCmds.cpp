@@ -56,6 +56,27 @@ std::string DeletedTarget(const std::string& file, int& counter) {
     }
     return target;
 }
+// The selected rows as they stand when a command starts. Long commands let the window run between
+// messages, and a click may list another folder meanwhile: the command goes on with the messages
+// picked here, and a row leaves the list only when it is still listed (found by its key).
+struct Picked {
+    int row;
+    std::string key;
+    std::shared_ptr<clsMessage> msg;
+    bool unread;
+};
+std::vector<Picked> PickRows(const MessageListModel& list, const std::vector<int>& rows) {
+    std::vector<Picked> picked;
+    picked.reserve(rows.size());
+    for (int r : rows) {
+        const MessageListModel::Row& row = list.RowAt(r);
+        if (row.msg) picked.push_back({r, row.key, row.msg, row.bold});
+    }
+    return picked;
+}
+void RemoveListed(MessageListModel& list, const Picked& p) {
+    if (const int now = list.FindKey(p.key); now >= 0) list.RemoveAt(now);
+}
 }  // namespace
 
 const char* const frmMailer::kMessageDragType = MessageListModel::kDragType;
@@ -97,21 +118,20 @@ void frmMailer::DeleteSelectedMessages() {
     subs.BusyMouse();
     const bool erase = ShowingDeletedFolder();
     const std::string shownFolder = ShownFolderDiskPath();
+    const int sourceNode = selectedNode_;
     const std::vector<int> rows = SelectedRows();
+    const std::vector<Picked> picked = PickRows(*listModel_, rows);
     int counter = 0;
     int after = rows.empty() ? 1 : rows.front() + 1;
-    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
-        const int r = *it;
-        const std::shared_ptr<clsMessage> shown = listModel_->RowAt(r).msg;
-        if (!shown) continue;
-        const std::string file = shown->Filename();
+    for (auto it = picked.rbegin(); it != picked.rend(); ++it) {
+        const std::string file = it->msg->Filename();
         if (erase) {
             if (!SharedFiles().EraseFile(file)) {
                 SharedLog().AddAction("DeleteSelectedMessages: could not erase " + file);
                 continue;
             }
             RemoveMsgFromCache(shownFolder, file);
-            listModel_->RemoveAt(r);
+            RemoveListed(*listModel_, *it);
             SharedDelay().RegularDoEvents();
             continue;
         }
@@ -131,14 +151,14 @@ void frmMailer::DeleteSelectedMessages() {
                 SharedLog().AddAction("DeleteSelectedMessages: could not mark " + target + " read");
         }
         if (CacheFor(modSubs::DeletedPath)) AddMsgToCache(moved);
-        listModel_->RemoveAt(r);
+        RemoveListed(*listModel_, *it);
         SharedDelay().RegularDoEvents();
     }
     subs.NormalMouse();
     if (const int node = GetNodeIndexFromFolder(modSubs::DeletedPath)) SetNodeColour(node);
-    SetNodeColour(selectedNode_);
+    SetNodeColour(sourceNode);
     listingUnread_ = -1;   // the count the listing gave no longer holds
-    RecountUnread(shownFolder);
+    if (selectedNode_ == sourceNode) RecountUnread(shownFolder);
     SelectAndPreviewSpecificMsg(after);
 }
 
@@ -157,16 +177,14 @@ int frmMailer::MoveSelectedToFolder(int target) {
     if (!CanDropOnNode(target) || selectedNode_ <= 0) return 0;
     const std::string targetPath = Node(target).diskPath;
     const std::string sourcePath = ShownFolderDiskPath();
-    const std::vector<int> rows = SelectedRows();
+    const int sourceNode = selectedNode_;
+    const std::vector<Picked> picked = PickRows(*listModel_, SelectedRows());
     int moved = 0;
     int after = 1;
-    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
-        const int r = *it;
-        const MessageListModel::Row& row = listModel_->RowAt(r);
-        if (!row.msg) continue;
-        after = r + 1;
-        const std::string file = row.msg->Filename();
-        const bool unread = row.bold;
+    for (auto it = picked.rbegin(); it != picked.rend(); ++it) {
+        after = it->row + 1;
+        const std::string file = it->msg->Filename();
+        const bool unread = it->unread;
         const std::string newPath = modSubs::GetUnusedFilename(
             !unread, targetPath, cSharedFileSubs::FileWithoutExt(cSharedFileSubs::FileOnly(file)), "eml");
         if (!SharedFiles().MoveFile(file, newPath) || !Exists(newPath)) {
@@ -182,11 +200,11 @@ int frmMailer::MoveSelectedToFolder(int target) {
             modMailSubs::RemoveFromUnreadTag(sourcePath, 1);
         }
         if (CacheFor(targetPath)) AddMsgToCache(rec);
-        listModel_->RemoveAt(r);
+        RemoveListed(*listModel_, *it);
         ++moved;
         SharedDelay().RegularDoEvents();
     }
-    SetNodeColour(selectedNode_);
+    SetNodeColour(sourceNode);
     SetNodeColour(target);
     SelectAndPreviewSpecificMsg(after);
     return moved;

@@ -3,7 +3,9 @@
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <algorithm>
+#include <functional>
 #include <QMimeData>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "mail/mailer/tests/MailerTestSupport.h"
@@ -240,6 +242,52 @@ TEST_F(MessageCommands, DeleteTakesANewNameWhenTheDeletedFolderHoldsItInAnotherC
     EXPECT_EQ(Files("Inbox"), std::vector<std::string>{"keep.eml"});
     EXPECT_EQ(Files("Deleted"), (std::vector<std::string>{"news.eml", "news_1.eml"}));
     EXPECT_EQ(RowOf("news"), -1);
+}
+
+TEST_F(MessageCommands, AFolderClickedDuringAMoveOrDeleteKeepsItsOwnMail) {
+    // Long moves and deletes let the window run between messages; a click on another folder lists it
+    // meanwhile. The command still acts on the messages that were selected, and only on them.
+    MakeFolders({"Work", "Other"});
+    Put("Inbox", {.subject = "one"});
+    Put("Inbox", {.subject = "two"});
+    Put("Inbox", {.subject = "three"});
+    for (const char* s : {"mine1", "mine2", "mine3", "mine4"}) Put("Other", {.subject = s});
+    Open();
+    // Clicks a folder from inside the command, once its first message is done; the clock moves on
+    // at every look so that the command's throttled pumps run.
+    QDateTime clock(QDate(2025, 12, 9), QTime(12, 0));
+    auto clickWhen = [&](std::function<bool()> started, const std::string& folder) {
+        clock = clock.addSecs(1);
+        platform::SetFixedNow(clock);
+        auto* timer = new QTimer(w.get());
+        timer->setInterval(0);
+        QObject::connect(timer, &QTimer::timeout, w.get(), [&clock, this, timer, started, folder] {
+            clock = clock.addSecs(1);
+            platform::SetFixedNow(clock);
+            if (!started()) return;
+            timer->stop();
+            timer->deleteLater();
+            Click(folder);
+        });
+        timer->start();
+    };
+
+    Click("Inbox");
+    Select({"one", "two"});
+    clickWhen([] { return !Files("Work").empty(); }, "Other");
+    EXPECT_EQ(w->MoveSelectedToFolder(NodeOf("Work")), 2);
+    EXPECT_EQ(Files("Other").size(), 4u);
+    EXPECT_EQ(Files("Work").size(), 2u);
+    EXPECT_EQ(Files("Inbox"), std::vector<std::string>{"three.eml"});
+    EXPECT_EQ(Rows(), 4) << "the folder clicked keeps its rows";
+
+    Select({"mine1", "mine2", "mine3"});
+    clickWhen([] { return !Files("Deleted").empty(); }, "Inbox");
+    w->DeleteSelectedMessages();
+    EXPECT_EQ(Files("Inbox"), std::vector<std::string>{"three.eml"});
+    EXPECT_EQ(Files("Other"), std::vector<std::string>{"mine4.eml"});
+    EXPECT_EQ(Files("Deleted").size(), 3u);
+    EXPECT_EQ(RowOf("three"), 0) << "the folder clicked keeps its rows";
 }
 
 TEST_F(MessageCommands, FailedMoveChangesNothingAndIsLogged) {
