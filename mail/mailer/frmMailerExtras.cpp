@@ -170,6 +170,7 @@ void SelectDuplicateSenders(frmMailer& w) {
     const std::vector<std::string> senders = SenderAddresses(w);
     MessageListModel* model = w.ListModel();
     const int n = model->Count();
+    const int folder = w.SelectedNode();
     std::vector<std::pair<std::string, std::string>> rows;
     rows.reserve(size_t(n));
     for (int r = 0; r < n; ++r) {
@@ -177,6 +178,12 @@ void SelectDuplicateSenders(frmMailer& w) {
         if (r % 500 == 0) {
             w.ShowStatusText(std::to_string(r + 1) + "/" + std::to_string(n) + ": " + senders[size_t(r)]);
             delay.RegularDoEvents();
+            // A folder clicked meanwhile has other rows (its listing wrote the status text): the search
+            // is over and selects nothing.
+            if (w.SelectedNode() != folder || model->Count() != n) {
+                subs.NormalMouse();
+                return;
+            }
         }
     }
     SelectRows(w, DuplicateRows(rows));

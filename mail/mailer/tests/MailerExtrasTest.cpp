@@ -1,6 +1,7 @@
 // The mailer's batch tools: address export of a real folder, repeated-sender and clipboard
 // selection, filing in the suggestion database from the list menu, and the links window.
 #include <QAction>
+#include <QTimer>
 #include <QApplication>
 #include <QClipboard>
 #include <QPushButton>
@@ -134,6 +135,28 @@ TEST_F(Extras, DuplicateSelectionOverTenThousandRowsKeepsTheFirstOfEachSender) {
     EXPECT_EQ(selected[2], 4 + 3000);
     EXPECT_EQ(selected.back(), 9999);
     EXPECT_EQ(w->StatusPanelText(1), "");
+}
+
+TEST_F(Extras, AFolderClickedWhileDuplicatesAreSoughtEndsTheSearchQuietly) {
+    MakeFolders({"Work"});
+    for (int i = 0; i < 3; ++i) Put("Inbox", {.subject = "s" + std::to_string(i)});
+    Put("Work", {.subject = "w"});
+    Open();
+    Click("Inbox");
+    // The search pumps after its first row; a click on Work then lists one row instead of three.
+    platform::SetFixedNow(QDateTime(QDate(2025, 12, 9), QTime(12, 0, 5)));
+    auto* timer = new QTimer(w.get());
+    timer->setInterval(0);
+    QObject::connect(timer, &QTimer::timeout, w.get(), [this, timer] {
+        if (w->StatusPanelText(1).rfind("1/", 0) != 0) return;
+        timer->stop();
+        Click("Work");
+    });
+    timer->start();
+    w->findChild<QAction*>("seldupes")->trigger();
+    EXPECT_EQ(Rows(), 1);
+    EXPECT_TRUE(w->SelectedRows().size() <= 1u);
+    EXPECT_EQ(w->StatusPanelText(1), "1 message in Work");
 }
 
 // The window's load runs again after an unload: an export entry still exports once per click.
