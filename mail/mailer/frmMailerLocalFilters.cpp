@@ -31,6 +31,8 @@ void frmMailer::ApplyLocalFilters() {
     status("Applying local filters");
     SharedDelay().newDoEvents();
 
+    // The folder as the run starts: a click during the run lists another one meanwhile.
+    const std::string shownPath = ShownFolderDiskPath();
     frmFilters* set = modMailSubs::LocalFilterSet();
     if (!set) trap(91);   // no local filter set: nothing is judged
     // The rows as listed now: the list is filled again only at the end.
@@ -54,7 +56,7 @@ void frmMailer::ApplyLocalFilters() {
             while (!relative.empty() && relative.front() == '/') relative.erase(0, 1);
             const std::string dest =
                 cSharedFileSubs::RemoveSlashFromEnd(cSharedFileSubs::AddSlashIfMissing(modSubs::MessageStorePath) + relative);
-            if (SameFolder(dest, ShownFolderDiskPath())) continue;   // already where its rules want it
+            if (SameFolder(dest, shownPath)) continue;   // already where its rules want it
             // A rule may name a folder that is gone: it is made again, or the message stays.
             if (!SharedFiles().FolderExists(dest)) {
                 SharedFiles().MkMissingDir(dest);
@@ -71,7 +73,7 @@ void frmMailer::ApplyLocalFilters() {
             }
             // The counts and the cache follow the file only once it has moved; the shown folder is
             // listed again from its cache below.
-            RemoveMsgFromCache(ShownFolderDiskPath(), file);
+            RemoveMsgFromCache(shownPath, file);
             if (!rec->Read()) {
                 modMailSubs::AddToUnreadTag(dest, 1);
                 modMailSubs::AddToLastMessageTag(dest, *rec);
@@ -80,7 +82,7 @@ void frmMailer::ApplyLocalFilters() {
             status("Moved: " + rec->Subject());
             SharedDelay().RegularDoEvents();
         } else if (rec->Tags() != tagsBefore) {
-            if (modLoadSaveMsg::SaveMessage(*rec)) ChangeMessageInCacheTags(ShownFolderDiskPath(), rec->Filename(), rec->Tags());
+            if (modLoadSaveMsg::SaveMessage(*rec)) ChangeMessageInCacheTags(shownPath, rec->Filename(), rec->Tags());
             else SharedLog().AddAction("ApplyLocalFilters: could not save " + file);
         } else {
             status("Checked: " + rec->Subject());

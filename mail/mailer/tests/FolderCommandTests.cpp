@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTimer>
 
 #include "mail/filters/frmFilters.h"
 #include "mail/filters/modMailSubsFilters.h"
@@ -183,6 +184,28 @@ TEST_F(LocalFilters, SpamScoreMovesToTheSpamFolderAndMissingFoldersAreMade) {
     EXPECT_EQ(UnreadTag("SpamBayes"), "1");
     EXPECT_EQ(Rows(), 0);
     EXPECT_EQ(modMailSubs::ReadUnreadTag(modSubs::InboxPath), 0);
+}
+
+TEST_F(LocalFilters, AFolderClickedDuringTheRunLeavesItsRulesToTheFolderThatWasShown) {
+    MakeFolders({"Lists", "Work"});
+    Put("Work", {.subject = "first", .from = "list@lists.example"});
+    Put("Work", {.subject = "second", .from = "list@lists.example"});
+    local.Filters() = {Filter("to lists", {{"From:", "cnt", "list@"}}, "300", "/Lists/", true)};
+    Open();
+    Click("Work");
+    // The run pumps after each move; Lists is clicked after the first one.
+    platform::SetFixedNow(QDateTime(QDate(2025, 12, 9), QTime(12, 0, 5)));
+    auto* timer = new QTimer(w.get());
+    timer->setInterval(0);
+    QObject::connect(timer, &QTimer::timeout, w.get(), [this, timer] {
+        if (Mail("Lists").empty()) return;
+        timer->stop();
+        Click("Lists");
+    });
+    timer->start();
+    w->ApplyLocalFilters();
+    EXPECT_EQ(Mail("Lists").size(), 2u);
+    EXPECT_TRUE(Mail("Work").empty());
 }
 
 TEST_F(LocalFilters, AFailedMoveKeepsFileAndCounts) {
