@@ -92,7 +92,9 @@ TEST(HeaderText, APlainValueTooLongForALineFoldsAndReadsBackWhole) {
         end = header.find("\r\n", start);
         const std::string line = header.substr(start, end == std::string::npos ? std::string::npos : end - start);
         EXPECT_LE(line.size(), 998u);
-        if (start > 0) EXPECT_EQ(line[0], ' ');
+        if (start > 0) {
+            EXPECT_EQ(line[0], ' ');
+        }
     }
     clsMessage m;
     m.CreateFromText(header + "\r\nMIME-Version: 1.0\r\n\r\nbody\r\n", false);
