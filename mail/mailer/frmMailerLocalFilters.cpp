@@ -52,10 +52,7 @@ void frmMailer::ApplyLocalFilters() {
         const std::string tagsBefore = rec->Tags();
         set->CheckMessage(*rec, true);
         if (!rec->DestFolder().empty()) {
-            std::string relative = platform::NormalizeSeparators(rec->DestFolder());
-            while (!relative.empty() && relative.front() == '/') relative.erase(0, 1);
-            const std::string dest =
-                cSharedFileSubs::RemoveSlashFromEnd(cSharedFileSubs::AddSlashIfMissing(modSubs::MessageStorePath) + relative);
+            const std::string dest = modSubs::FilterDestinationPath(rec->DestFolder());
             if (SameFolder(dest, shownPath)) continue;   // already where its rules want it
             // A rule may name a folder that is gone: it is made again, or the message stays.
             if (!SharedFiles().FolderExists(dest)) {

@@ -169,6 +169,13 @@ void SetDataFolder(const std::string& Path) {
     ReadDataFolder();
 }
 
+std::string FilterDestinationPath(const std::string& Destination) {
+    const std::string dest = platform::NormalizeSeparators(Destination);
+    const size_t first = dest.find_first_not_of('/');
+    if (first == std::string::npos) return MessageStorePath;
+    return MessageStorePath + "/" + dest.substr(first, dest.find_last_not_of('/') + 1 - first);
+}
+
 std::string GetUnusedFilename(bool Read, const std::string& Folder, std::string BaseName, std::string Extension) {
     if (!Extension.empty() && Extension[0] != '.') Extension.insert(0, ".");
     if (size_t p = BaseName.rfind('('); p != std::string::npos) BaseName.erase(p);

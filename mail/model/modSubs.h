@@ -39,6 +39,9 @@ void ReadDataFolder();
 void SetMessageFolder(const std::string& Path);
 void SetFilterFolder(const std::string& Path);
 void SetDataFolder(const std::string& Path);
+// The store folder a filter's destination names: filters write it from the store's root with
+// separators of either kind around it ("\SpamBayes\"); the store itself for one that names none.
+std::string FilterDestinationPath(const std::string& Destination);
 
 // ---- message file names ----
 // The full path of a file that does not exist yet in Folder: the cleaned base name, a time stamp

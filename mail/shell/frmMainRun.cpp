@@ -356,19 +356,10 @@ void frmMain::fGetMail_MessageReceived(std::shared_ptr<clsMessage> Message, bool
         SetPanelText(1, why);
         SetPanelPicture(1, true);
     };
-    auto targetFor = [&Message] {
-        std::string dest = Message->DestFolder();
-        if (dest.empty()) return modSubs::InboxPath;
-        // A filter names its folder from the store's root with separators around it ("\SpamBayes\");
-        // the folder's path is the one the mailer window and the tag files know, without doubled or
-        // trailing separators.
-        std::replace(dest.begin(), dest.end(), '\\', '/');
-        const size_t first = dest.find_first_not_of('/');
-        if (first == std::string::npos) return modSubs::MessageStorePath;
-        dest = dest.substr(first, dest.find_last_not_of('/') + 1 - first);
-        return modSubs::MessageStorePath + "/" + dest;
-    };
-    std::string target = targetFor();
+    // A filter's folder is the one the mailer window and the tag files know, whatever separators
+    // the filter wrote around it.
+    std::string target = Message->DestFolder().empty() ? modSubs::InboxPath
+                                                       : modSubs::FilterDestinationPath(Message->DestFolder());
     files.MkMissingDir(target);
     if (!files.FolderExists(target)) {
         const std::string fallback = platform::ProgramFolder() + "/Messages";
@@ -377,7 +368,7 @@ void frmMain::fGetMail_MessageReceived(std::shared_ptr<clsMessage> Message, bool
                          platform::vbOKOnly, {}, this);
         modSubs::MessageStorePath = fallback;
         files.MkMissingDir(fallback);
-        target = Message->DestFolder().empty() ? fallback + "/Inbox" : targetFor();
+        target = Message->DestFolder().empty() ? fallback + "/Inbox" : modSubs::FilterDestinationPath(Message->DestFolder());
         files.MkMissingDir(target);
         if (!files.FolderExists(target)) {
             // Not even the program folder takes it: the message stays on the server.
