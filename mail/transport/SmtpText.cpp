@@ -155,7 +155,6 @@ std::vector<Address> ParseAddressList(std::string_view text) {
     // us with the comma bare: a piece that is only words (no address, no angle, no group) is held,
     // and joins the name of the next piece when that one is "name <address>". Held pieces that no
     // such entry follows stand as entries of their own, as typed.
-    size_t held = std::string_view::npos;
     std::vector<std::pair<size_t, size_t>> heldPieces;
     auto add = [&](std::string_view entry) {
         Address a = ParseEntry(entry);
@@ -164,21 +163,19 @@ std::vector<Address> ParseAddressList(std::string_view text) {
     auto release = [&] {
         for (const auto& [b, e] : heldPieces) add(text.substr(b, e - b));
         heldPieces.clear();
-        held = std::string_view::npos;
     };
     auto flush = [&](size_t end) {
         const std::string_view piece = text.substr(start, end - start);
         const std::string trimmed = Trim(piece);
         const bool words = !trimmed.empty() && trimmed.find_first_of("@<>:\"()") == std::string::npos;
         if (words) {
-            if (held == std::string_view::npos) held = start;
             heldPieces.emplace_back(start, end);
         } else if (!trimmed.empty()) {
             const bool named = trimmed.front() != '<' && piece.find('<') != std::string_view::npos;
-            if (named && held != std::string_view::npos) {
+            if (named && !heldPieces.empty()) {
+                const size_t from = heldPieces.front().first;
                 heldPieces.clear();
-                add(text.substr(held, end - held));
-                held = std::string_view::npos;
+                add(text.substr(from, end - from));
             } else {
                 release();
                 // "a@x.org b@y.org": addresses typed with blanks between them are one recipient
