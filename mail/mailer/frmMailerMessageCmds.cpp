@@ -5,7 +5,6 @@
 // leaves the window showing what is on the disk.
 #include <QApplication>
 #include <QClipboard>
-#include <QFileInfo>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -40,8 +39,6 @@
 namespace {
 constexpr const char* kModule = "frmMailer";
 
-bool Exists(const std::string& path) { return QFileInfo::exists(QString::fromStdString(path)); }
-
 // The name a deleted file gets in the deleted-items folder: its own, or with a counter shared by
 // the whole delete when that is taken (x.eml, x_1.eml, x_1_2.eml). A name is taken in any case: the
 // move refuses a name that another file holds in another case (a read one's lower-case twin).
@@ -64,18 +61,28 @@ struct Picked {
     std::string key;
     std::shared_ptr<clsMessage> msg;
     bool unread;
+    std::string file;   // as it was picked, exact
 };
 std::vector<Picked> PickRows(const MessageListModel& list, const std::vector<int>& rows) {
     std::vector<Picked> picked;
     picked.reserve(rows.size());
     for (int r : rows) {
         const MessageListModel::Row& row = list.RowAt(r);
-        if (row.msg) picked.push_back({r, row.key, row.msg, row.bold});
+        if (row.msg) picked.push_back({r, row.key, row.msg, row.bold, row.msg->Filename()});
     }
     return picked;
 }
 void RemoveListed(MessageListModel& list, const Picked& p) {
-    if (const int now = list.FindKey(p.key); now >= 0) list.RemoveAt(now);
+    // The row must still show the file picked, spelled exactly: a folder listed meanwhile may hold a
+    // file of the same key (its twin in other capitals), and the second of two twins in one folder
+    // has no key.
+    auto same = [&](int r) { return r >= 0 && list.RowAt(r).msg && list.RowAt(r).msg->Filename() == p.file; };
+    int now = p.key.empty() ? -1 : list.FindKey(p.key);
+    if (now >= 0 && !same(now)) return;
+    if (p.key.empty())
+        for (int r = 0; r < list.Count() && now < 0; ++r)
+            if (same(r)) now = r;
+    if (now >= 0) list.RemoveAt(now);
 }
 }  // namespace
 
@@ -136,7 +143,7 @@ void frmMailer::DeleteSelectedMessages() {
             continue;
         }
         const std::string target = DeletedTarget(file, counter);
-        if (!SharedFiles().MoveFile(file, target) || !Exists(target)) {
+        if (!SharedFiles().MoveFile(file, target) || !SharedFiles().FileExists(target)) {
             SharedLog().AddAction("DeleteSelectedMessages: could not move " + file + " to " + target);
             continue;
         }
@@ -157,8 +164,10 @@ void frmMailer::DeleteSelectedMessages() {
     subs.NormalMouse();
     if (const int node = GetNodeIndexFromFolder(modSubs::DeletedPath)) SetNodeColour(node);
     SetNodeColour(sourceNode);
-    listingUnread_ = -1;   // the count the listing gave no longer holds
-    if (selectedNode_ == sourceNode) RecountUnread(shownFolder);
+    if (selectedNode_ == sourceNode) {
+        listingUnread_ = -1;   // the count the listing gave no longer holds
+        RecountUnread(shownFolder);
+    }
     SelectAndPreviewSpecificMsg(after);
 }
 
@@ -187,7 +196,7 @@ int frmMailer::MoveSelectedToFolder(int target) {
         const bool unread = it->unread;
         const std::string newPath = modSubs::GetUnusedFilename(
             !unread, targetPath, cSharedFileSubs::FileWithoutExt(cSharedFileSubs::FileOnly(file)), "eml");
-        if (!SharedFiles().MoveFile(file, newPath) || !Exists(newPath)) {
+        if (!SharedFiles().MoveFile(file, newPath) || !SharedFiles().FileExists(newPath)) {
             // The row, both caches and both counts stay as they are: the file did not move.
             SharedLog().AddAction("MoveSelectedToFolder: could not move " + file + " to " + newPath);
             continue;

@@ -244,6 +244,37 @@ TEST_F(MessageCommands, DeleteTakesANewNameWhenTheDeletedFolderHoldsItInAnotherC
     EXPECT_EQ(RowOf("news"), -1);
 }
 
+TEST_F(MessageCommands, TwinsInOneFolderBothLeaveTheListWhenMovedOrDeleted) {
+    // note.eml and NOTE.EML in one folder are two messages with two rows; each leaves the list with
+    // its file, the second twin too (its row holds no key of its own).
+    MakeFolders({"Work"});
+    Put("Inbox", {.subject = "note"});
+    Put("Inbox", {.subject = "note", .read = false});
+    Put("Inbox", {.subject = "keep"});
+    Open();
+    Click("Inbox");
+    ASSERT_EQ(Rows(), 3);
+    auto* sel = w->MessageList()->selectionModel();
+    auto selectNotes = [&] {
+        sel->clearSelection();
+        for (int r = 0; r < Rows(); ++r)
+            if (Cell(r, MessageListModel::ColSubject) == "note")
+                sel->select(List().index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    };
+    selectNotes();
+    EXPECT_EQ(w->MoveSelectedToFolder(NodeOf("Work")), 2);
+    EXPECT_EQ(Files("Work").size(), 2u);
+    EXPECT_EQ(Files("Inbox"), std::vector<std::string>{"keep.eml"});
+    EXPECT_EQ(Column(MessageListModel::ColSubject), std::vector<std::string>{"keep"});
+
+    Click("Work");
+    ASSERT_EQ(Rows(), 2);
+    selectNotes();
+    w->DeleteSelectedMessages();
+    EXPECT_TRUE(Files("Work").empty());
+    EXPECT_EQ(Rows(), 0);
+}
+
 TEST_F(MessageCommands, AFolderClickedDuringAMoveOrDeleteKeepsItsOwnMail) {
     // Long moves and deletes let the window run between messages; a click on another folder lists it
     // meanwhile. The command still acts on the messages that were selected, and only on them.
