@@ -1,26 +1,15 @@
-// bench-link: mail_editor Qt6::Widgets
+// bench-link: mail_editor testing
 // Marking the links of a long message in a text box, as the preview pane and the message window do:
 // a digest full of web and mail addresses, and a text of "@"s without a full stop. Both should grow
 // in step with the text (the complexity line), never with its square.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QTextEdit>
 
 #include "mail/editor/modLinks.h"
+#include "testing/QtApp.h"
 
 namespace {
-
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "bench_LinkMarking";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
 
 QString Digest(int lines) {
     QString text;
@@ -29,7 +18,7 @@ QString Digest(int lines) {
 }
 
 void Mark(benchmark::State& state, const QString& text) {
-    App();
+    testing_support::App();
     for (auto _ : state) {
         QTextEdit box;
         box.setPlainText(text);
