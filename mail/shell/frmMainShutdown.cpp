@@ -12,6 +12,7 @@
 #include "mail/shell/frmRunner.h"
 #include "mail/shell/modInstance.h"
 #include "mail/transport/frmGetMail.h"
+#include "mail/transport/frmSendMailNew.h"
 #include "mail/transport/frmSendMailWrapperNew.h"
 #include "platform/Dialogs.h"
 #include "platform/ZorbelComponent.h"
@@ -57,6 +58,13 @@ void frmMain::ExitProgSteps(bool askAboutOutbox) {
         Sending = false;
         delay.Delay(3);
         Pump();
+        // A server still weighing a message it was given decides whether the message went: without
+        // its answer the message would stay in the outbox and go a second time. The client's own
+        // time-out bounds the wait.
+        while (fSendmail && fSendmail->poSendMail().AwaitingVerdict()) {
+            delay.Delay(0.5f);
+            Pump();
+        }
     }
     if (Checking) {
         Action("Still checking for mail. Stopping transfer.");

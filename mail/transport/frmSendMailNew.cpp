@@ -222,6 +222,10 @@ void frmSendMailNew::Disconnect() {
     QuitStep();
 }
 
+bool frmSendMailNew::AwaitingVerdict() const {
+    return awaitingVerdict_ && sckMail->state() == QAbstractSocket::ConnectedState;
+}
+
 Result<void> frmSendMailNew::Send() {
     if (!initialised_) {
         Action("Sendmail not initialised");

@@ -87,6 +87,8 @@ public:
     void Initialise(int AccountNum);
     bool Connect();
     void Disconnect();
+    // The server holds a whole message and has not yet said whether it took it.
+    bool AwaitingVerdict() const;
     // "Sendmail not initialised" (23000) when Initialise never ran; every other failure is raised.
     Result<void> Send();
     // Writes the outgoing message file; false when the checks failed or the file was not written.

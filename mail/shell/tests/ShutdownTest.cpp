@@ -2,7 +2,9 @@
 // the end of a desktop session; and the scanner window's resize rules.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFrame>
+#include <QTimer>
 #include <QStatusBar>
 #include <QTextEdit>
 #include <QToolBar>
@@ -10,7 +12,13 @@
 #include <QWindow>
 
 #include "mail/editor/clsContacts.h"
+#include "mail/model/clsMessage.h"
+#include "mail/model/modSubs.h"
+#include "mail/settings/SettingsAccess.h"
+#include "mail/transport/frmSendMailWrapperNew.h"
+#include "testing/ScriptedServer.h"
 #include "mail/shell/tests/ShellTestSupport.h"
+#include "shared/Variant.h"
 #include "shared/cSHAREDSettings.h"
 #include "shared/ui/cSharedGraphicsAPI.h"
 
@@ -77,6 +85,40 @@ TEST(Shutdown, RunningTransfersAreStoppedBeforeAnythingIsSaved) {
     EXPECT_FALSE(main.Checking);
     EXPECT_TRUE(InOrder(f.Log(), {"Beginning shutdown", "Still sending mail, stopping transfer.",
                                   "Still checking for mail. Stopping transfer.", "Saving window size", "Finished"}));
+}
+
+// A server that takes longer than the shut-down's first wait to accept a message still decides: the
+// message it took leaves the outbox with its sent copy stored, and is never sent again.
+TEST(Shutdown, AnUploadTheServerStillWeighsIsAnsweredBeforeTheProgramEnds) {
+    using namespace testing_support;
+    ShellFolder f;
+    f.OneAccount();
+    frmMain& main = f.Start();
+    ScriptedServer server("127.0.54.1");
+    server.AddScript({Say("220 hi"), Expect("HELO *"), Say("250 ok"), Expect("MAIL FROM: <me@example.test>"),
+                      Say("250 ok"), Expect("RCPT TO: <a@x.example>"), Say("250 ok"), Expect("DATA"), Say("354 go"),
+                      ReadData(), Hold(), Say("250 queued"), Expect("QUIT"), Say("221 bye")});
+    keys::Set(main.MainSettings(), keys::SMTP(0), Variant(server.Address()));
+    keys::Set(main.MainSettings(), keys::SMTPPORT(0), Variant(std::to_string(server.Port())));
+    clsMessage m;
+    m.setFromAccount(0);
+    m.setTo_Email("a@x.example");
+    m.setSubject("weighed");
+    m.setMessageBody("body\r\n");
+    ASSERT_TRUE(main.fSendmail->SpoolMessage(m));
+    main.Sending = true;
+    main.fSendmail->UploadSpooledMail();
+    ASSERT_TRUE(shell_test::RunUntil([&] { return server.Holding(); }));
+    QTimer::singleShot(4000, &server, [&server] { server.Resume(); });
+    main.ExitProg();
+    ASSERT_TRUE(f.ended);
+    auto files = [](const std::string& folder) {
+        return QDir(QString::fromStdString(folder)).entryList({"*.eml"}, QDir::Files).size();
+    };
+    EXPECT_EQ(files(modSubs::OutboxPath), 0);
+    EXPECT_EQ(files(modSubs::SentItemsPath), 1);
+    shell_test::RunUntil([&] { return server.ClientClosed(); }, 3000);
+    EXPECT_EQ(std::count(server.Received().begin(), server.Received().end(), std::string("QUIT")), 1);
 }
 
 // Mail waiting in the outbox is asked about; No keeps everything as it was and the program running.
