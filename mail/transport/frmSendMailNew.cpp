@@ -150,8 +150,8 @@ void frmSendMailNew::setUseAuthentication(bool v) {
     SaveSetting("UseAuthentication", v ? -1 : 0);
 }
 
-void frmSendMailNew::setAttachment(const std::string& v) {
-    attachPaths_ = Split(v);
+void frmSendMailNew::setAttachments(std::vector<std::string> paths) {
+    attachPaths_ = std::move(paths);
     attachNames_ = attachPaths_;
     RemoveError(kNoFile);
     for (size_t i = 0; i < attachPaths_.size(); ++i) {

@@ -31,7 +31,9 @@ public:
     bool AsHTML() const { return asHTML_; }
     void setAsHTML(bool v) { asHTML_ = v; }
     std::string Attachment() const { return Join(attachPaths_); }
-    void setAttachment(const std::string& v);
+    void setAttachment(const std::string& v) { setAttachments(Split(v)); }
+    // The paths as a list, for paths that may hold the delimiter themselves.
+    void setAttachments(std::vector<std::string> paths);
     std::string BccRecipient() const { return Join(bcc_); }
     void setBccRecipient(const std::string& v) { bcc_ = Split(v); }
     std::string CcDisplayName() const { return Join(ccNames_); }

@@ -102,15 +102,12 @@ bool frmSendMailWrapperNew::SpoolMessage(clsMessage& cMessage, const std::string
     spooler.Initialise(cMessage.FromAccount());
     cMessage.setFrom(modSubs::ExtractEmail(cMessage.From()));
 
-    // A file name may hold ";" itself, so the paths travel joined by the one character no path holds.
-    const std::string pathSeparator(1, '\0');
-    std::string attachments;
+    // As a list: a file name may hold ";" itself.
+    std::vector<std::string> attachments;
     if (const std::vector<std::string>* names = cMessage.AttachmentNames())
         for (const std::string& n : *names)
-            if (!n.empty()) attachments += (attachments.empty() ? "" : pathSeparator) + n;
-    spooler.setDelimiter(pathSeparator);
-    spooler.setAttachment(attachments);
-    spooler.setDelimiter(";");
+            if (!n.empty()) attachments.push_back(n);
+    spooler.setAttachments(std::move(attachments));
 
     cSharedFileSubs& files = SharedFiles();
     files.MkMissingDir(OutboxFolder());
