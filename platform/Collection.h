@@ -42,6 +42,11 @@ public:
     }
 
     bool Exists(const std::string& key) const { return keys_.count(CollectionKeyFold(key)) != 0; }
+    // The 1-based index of the item under a key; 0 when there is none.
+    int IndexOf(const std::string& key) const {
+        auto it = keys_.find(CollectionKeyFold(key));
+        return it == keys_.end() ? 0 : int(it->second) + 1;
+    }
     // The item under a key; "Invalid procedure call or argument" when there is none.
     Result<T> Find(const std::string& key) const {
         auto it = keys_.find(CollectionKeyFold(key));

@@ -3,7 +3,6 @@
 #include <sys/statvfs.h>
 
 #include <cmath>
-#include <unordered_set>
 
 #include <QStandardPaths>
 
@@ -53,17 +52,13 @@ std::string EntryName(const std::string& raw) {
 
 // A file system that tells capitals apart may hold a.eml and A.EML side by side, while the listing's
 // keys ignore case. The second twin is listed without a key rather than ending the listing there,
-// which would drop every file after it. A key the collection held before the listing still fails.
+// which would drop every file after it. A key the collection held before the listing (at or below
+// `countBefore`) still fails.
 template <class T>
-Result<void> AddListed(platform::Collection<T>& list, T item, const std::string& key,
-                       std::unordered_set<std::string>& listedHere) {
-    std::string folded = platform::CollectionKeyFold(key);
+Result<void> AddListed(platform::Collection<T>& list, T item, const std::string& key, int countBefore) {
     Result<void> added = list.Add(item, key);
-    if (added) {
-        listedHere.insert(std::move(folded));
-        return added;
-    }
-    if (added.error().number == errs::DuplicateKey && listedHere.count(folded)) return list.Add(std::move(item));
+    if (!added && added.error().number == errs::DuplicateKey && list.IndexOf(key) > countBefore)
+        return list.Add(std::move(item));
     return added;
 }
 
@@ -74,7 +69,7 @@ struct cSharedFileSubs::ListOptions {
     bool keepAfter = false;
     bool keepBefore = false;
     QDateTime cutoff;
-    std::unordered_set<std::string>* listedHere = nullptr;   // folded keys this listing added
+    int countBefore = -1;   // items the collection held when the listing began; -1 until it begins
 };
 
 void cSharedFileSubs::SetProgressDrawer(ProgressDrawer drawer) { Drawer() = drawer; }
@@ -288,7 +283,7 @@ Result<void> cSharedFileSubs::FillFilesCore(const std::string& BasePath, const s
     std::string base = AddSlashIfMissing(BasePath);
     auto list = platform::ListFolder(base);
     if (!list) return {};
-    std::unordered_set<std::string> listedHere;
+    const int countBefore = names ? names->Count() : objects->Count();
     long files = 0;
     for (auto& e : list.value()) {
         if (e.facts.isFolder) continue;
@@ -309,9 +304,9 @@ Result<void> cSharedFileSubs::FillFilesCore(const std::string& BasePath, const s
             f->lFileSize = e.facts.size;
             f->dFileModDate = modified;
             f->dFileCreateDate = Seconds(e.facts.created);
-            added = AddListed(*objects, std::move(f), name, listedHere);
+            added = AddListed(*objects, std::move(f), name, countBefore);
         } else {
-            added = AddListed(*names, name, name, listedHere);
+            added = AddListed(*names, name, name, countBefore);
         }
         if (!added) return added;
     }
@@ -349,11 +344,10 @@ Result<void> cSharedFileSubs::FillFileObjects(const std::string& BasePath, const
 Result<void> cSharedFileSubs::FillRecursedCore(const std::string& BasePath, const std::string& BaseFolderIn,
                                                const std::string& ValidExtensionList, FileNameList* names,
                                                FileObjectList* objects, const ListOptions& opt) {
-    if (!opt.listedHere) {
-        std::unordered_set<std::string> listedHere;
-        ListOptions withSet = opt;
-        withSet.listedHere = &listedHere;
-        return FillRecursedCore(BasePath, BaseFolderIn, ValidExtensionList, names, objects, withSet);
+    if (opt.countBefore < 0) {
+        ListOptions begun = opt;
+        begun.countBefore = names ? names->Count() : objects->Count();
+        return FillRecursedCore(BasePath, BaseFolderIn, ValidExtensionList, names, objects, begun);
     }
     if (StopFillFiles) return {};
     std::string base = AddSlashIfMissing(BasePath);
@@ -389,9 +383,9 @@ Result<void> cSharedFileSubs::FillRecursedCore(const std::string& BasePath, cons
                 f->lFileSize = e.facts.size;
                 f->dFileModDate = modified;
                 f->dFileCreateDate = Seconds(e.facts.created);
-                    added = AddListed(*objects, std::move(f), folder + name, *opt.listedHere);
+                added = AddListed(*objects, std::move(f), folder + name, opt.countBefore);
             } else {
-                added = AddListed(*names, folder + name, folder + name, *opt.listedHere);
+                added = AddListed(*names, folder + name, folder + name, opt.countBefore);
             }
             if (!added) return added;
         }
