@@ -41,6 +41,13 @@ constexpr const char* kUnreadOnlyMarker = "ShowUnreadOnly.tag";
 constexpr const char* kHighOnlyMarker = "ShowUnreadHighOnly.tag";
 constexpr int kArchiveHintCount = 1500;
 
+// A folder path with '/' separators and no trailing one.
+std::string PlainFolder(const std::string& folder) {
+    std::string p = platform::NormalizeSeparators(folder);
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    return p;
+}
+
 std::string Trimmed(const std::string& s) {
     const size_t a = s.find_first_not_of(' ');
     if (a == std::string::npos) return {};
@@ -258,27 +265,17 @@ int frmMailer::NodeIndexOfItem(const QTreeWidgetItem* item) const {
     return idx >= 1 && idx <= NodeCount() && nodes_[size_t(idx - 1)].item == item ? idx : 0;
 }
 
-std::string frmMailer::FolderKey(const std::string& folder) {
-    std::string p = platform::NormalizeSeparators(folder);
-    while (p.size() > 1 && p.back() == '/') p.pop_back();
-    return platform::FoldKey(p);
-}
+std::string frmMailer::FolderKey(const std::string& folder) { return platform::FoldKey(PlainFolder(folder)); }
 
 std::string frmMailer::FolderOnDisk(const std::string& folder) {
-    std::string p = platform::NormalizeSeparators(folder);
-    while (p.size() > 1 && p.back() == '/') p.pop_back();
-    p = platform::ResolvePath(p);
-    while (p.size() > 1 && p.back() == '/') p.pop_back();
-    return p;
+    return PlainFolder(platform::ResolvePath(PlainFolder(folder)));
 }
 
 bool frmMailer::SameFolder(const std::string& a, const std::string& b) {
     const std::string ka = FolderKey(a), kb = FolderKey(b);
     if (ka != kb) return false;
     // Spelled alike is the same folder; spelled in another case it may be another folder of its own.
-    std::string na = platform::NormalizeSeparators(a), nb = platform::NormalizeSeparators(b);
-    while (na.size() > 1 && na.back() == '/') na.pop_back();
-    while (nb.size() > 1 && nb.back() == '/') nb.pop_back();
+    const std::string na = PlainFolder(a), nb = PlainFolder(b);
     return na == nb || FolderOnDisk(na) == FolderOnDisk(nb);
 }
 
