@@ -6,6 +6,7 @@
 #include "mail/model/TextBits.h"
 #include "mail/model/clsMessage.h"
 #include "mail/model/modAttachments.h"
+#include "shared/HtmlText.h"
 #include "shared/ErrorTrap.h"
 #include "shared/cSHAREDHtml2.h"
 
@@ -16,18 +17,6 @@ namespace {
 constexpr const char* kModule = "modMime";
 using mail_text::FindNoCase;
 using mail_text::ReplaceAll;
-
-std::string ReplaceNoCase(const std::string& text, std::string_view from, std::string_view to) {
-    std::string out;
-    out.reserve(text.size());
-    size_t pos = 0;
-    for (size_t hit; (hit = FindNoCase(text, from, pos)) != std::string::npos; pos = hit + from.size()) {
-        out.append(text, pos, hit - pos);
-        out.append(to);
-    }
-    out.append(text, pos, std::string::npos);
-    return out;
-}
 
 // Quoted text keeps its line breaks once the mark-up is gone, set off by blank lines.
 std::string OpenQuotedBlocks(const std::string& text) {
@@ -65,19 +54,9 @@ std::string PartAsText(const clsMessage& Message, int Index) {
     if (part.Encoding == "quoted-printable") text = modAttachments::QuotedPrintableDecode(text);
     if (part.Encoding == "base64") text = SharedHtml2().DecodeMime64(text);
     text = OpenQuotedBlocks(text);
-    text = ReplaceAll(text, "\r\n", "");
-    text = ReplaceAll(text, "\r", "");
-    text = ReplaceAll(text, "\n", "");
-    text = ReplaceNoCase(text, "<br>", "\r\n");
-    text = ReplaceNoCase(text, "</p>", "\r\n");
-    text = ReplaceNoCase(text, "<a href=\"", " ");
-    text = ReplaceNoCase(text, "<a href='", " ");
-    text = ReplaceNoCase(text, "<a href=", " ");
-    text = ReplaceNoCase(text, "</a>", " ");
-    cSHAREDHtml2& html = SharedHtml2();
-    html.StripHtml(text);
-    html.HtmlToChar(text);
-    html.HTMLConstToChar(text);
+    // Blocks end lines, cells stay apart and every reference is decoded in one pass over the mark-up,
+    // so words of neighbouring blocks never run together and attribute text never leaks.
+    text = htmltext::ToPlainText(text);
     return text;
 }
 

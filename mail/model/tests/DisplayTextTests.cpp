@@ -44,8 +44,13 @@ TEST(DisplayText, HtmlBecomesLines) {
         std::string html, expected;
     } cases[] = {
         {"a<br>b", "a\r\nb"},
-        {"<p>x</p>y", "x\r\ny"},
-        {"see <a href=\"http://u.example/\">w</a>.", "see  http://u.example/"},
+        {"<p>x</p>y", "x\r\n\r\ny"},
+        {"see <a href=\"http://u.example/\">w</a>.", "see http://u.example/ w."},
+        // A digest as senders write it: heading, greeting, list and table each on lines of their own.
+        {"<h1>Weekly digest</h1><p>Hello Alice</p><ul><li>one</li><li>two</li></ul>",
+         "Weekly digest\r\n\r\nHello Alice\r\n\r\none\r\ntwo"},
+        {"<table><tr><td>Item</td><td>&euro;5</td></tr><tr><td>Tax</td><td>1</td></tr></table>",
+         "Item\t\x80" "5\r\nTax\t1"},
         {"<blockquote>one\r\ntwo</blockquote>after", "\r\n\r\none\r\ntwo\r\n\r\nafter"},
         {"fish &amp; chips", "fish & chips"},
     };

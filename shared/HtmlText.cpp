@@ -1,0 +1,349 @@
+#include "shared/HtmlText.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstring>
+
+#include "shared/HtmlEntityTable.h"
+
+namespace htmltext {
+
+namespace {
+
+constexpr std::string_view kNewLine = "\r\n";
+
+bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsHtmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+bool StartsNoCase(std::string_view s, size_t at, std::string_view with) {
+    if (s.size() - std::min(at, s.size()) < with.size()) return false;
+    for (size_t i = 0; i < with.size(); ++i)
+        if (Lower(s[at + i]) != with[i]) return false;
+    return true;
+}
+
+size_t FindNoCase(std::string_view s, std::string_view what, size_t from) {
+    for (size_t i = from; i + what.size() <= s.size(); ++i)
+        if (StartsNoCase(s, i, what)) return i;
+    return std::string_view::npos;
+}
+
+void AppendUtf8(std::string& out, uint32_t cp) {
+    if (cp < 0x80) {
+        out += char(cp);
+    } else if (cp < 0x800) {
+        out += char(0xC0 | (cp >> 6));
+        out += char(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += char(0xE0 | (cp >> 12));
+        out += char(0x80 | ((cp >> 6) & 0x3F));
+        out += char(0x80 | (cp & 0x3F));
+    } else {
+        out += char(0xF0 | (cp >> 18));
+        out += char(0x80 | ((cp >> 12) & 0x3F));
+        out += char(0x80 | ((cp >> 6) & 0x3F));
+        out += char(0x80 | (cp & 0x3F));
+    }
+}
+
+// The characters of Windows-1252's bytes 0x80 to 0x9F (0 where the code page has none).
+constexpr uint16_t kCp1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+void AppendCp1252(std::string& out, uint32_t cp) {
+    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) {
+        out += char(cp);
+        return;
+    }
+    for (int i = 0; i < 32; ++i)
+        if (kCp1252High[i] == cp) {
+            out += char(0x80 + i);
+            return;
+        }
+    out += '?';
+}
+
+// Decodes one UTF-8 sequence at s[i]; advances i. A broken sequence gives its first byte.
+uint32_t NextCodePoint(std::string_view s, size_t& i) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
+    if (extra == 0 || i + size_t(extra) >= s.size()) {
+        ++i;
+        return b;
+    }
+    uint32_t cp = b & (0x3F >> extra);
+    for (int k = 1; k <= extra; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + size_t(k)]) & 0x3F);
+    i += size_t(extra) + 1;
+    return cp;
+}
+
+// Writes a character in the output's encoding. A no-break space reads as a blank.
+void AppendChar(std::string& out, uint32_t cp, bool utf8) {
+    if (cp == 0xA0) cp = ' ';
+    if (utf8) AppendUtf8(out, cp);
+    else AppendCp1252(out, cp);
+}
+
+void AppendEntityText(std::string& out, const char* text, bool utf8) {
+    const std::string_view s(text);
+    for (size_t i = 0; i < s.size();) AppendChar(out, NextCodePoint(s, i), utf8);
+}
+
+const NamedEntity* FindEntity(std::string_view name) {
+    const auto* begin = std::begin(kNamedEntities);
+    const auto* end = std::end(kNamedEntities);
+    const auto* it = std::lower_bound(begin, end, name,
+                                      [](const NamedEntity& e, std::string_view n) { return std::string_view(e.name) < n; });
+    return it != end && std::string_view(it->name) == name ? it : nullptr;
+}
+
+// The reference at text[at] ("&..."): its length, or 0 when it is none; the character goes to out.
+size_t DecodeReferenceAt(std::string_view text, size_t at, std::string& out, bool utf8) {
+    size_t i = at + 1;
+    if (i < text.size() && text[i] == '#') {
+        ++i;
+        const bool hex = i < text.size() && (text[i] == 'x' || text[i] == 'X');
+        if (hex) ++i;
+        const size_t digits = i;
+        uint32_t cp = 0;
+        while (i < text.size() && (hex ? std::isxdigit(static_cast<unsigned char>(text[i])) : IsAsciiDigit(text[i]))) {
+            const char c = Lower(text[i]);
+            if (cp <= 0x10FFFF) cp = cp * (hex ? 16 : 10) + uint32_t(c <= '9' ? c - '0' : c - 'a' + 10);
+            ++i;
+        }
+        if (i == digits) return 0;
+        if (i < text.size() && text[i] == ';') ++i;
+        // Pages written for Windows number its code page's extra characters as 128 to 159.
+        if (cp >= 0x80 && cp <= 0x9F && kCp1252High[cp - 0x80]) cp = kCp1252High[cp - 0x80];
+        if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
+        AppendChar(out, cp, utf8);
+        return i - at;
+    }
+    size_t end = i;
+    while (end < text.size() && (IsAsciiLetter(text[end]) || IsAsciiDigit(text[end]))) ++end;
+    if (end == i) return 0;
+    if (end < text.size() && text[end] == ';')
+        if (const NamedEntity* e = FindEntity(text.substr(i, end - i))) {
+            AppendEntityText(out, e->utf8, utf8);
+            return end + 1 - at;
+        }
+    // Older pages leave the ";" off the commonest names: the longest such name that starts here.
+    size_t best = 0;
+    for (const char* legacy : kNamesWithoutSemicolon) {
+        const size_t n = std::strlen(legacy);
+        if (n > best && n <= end - i && text.compare(i, n, legacy) == 0) best = n;
+    }
+    if (best == 0) return 0;
+    AppendEntityText(out, FindEntity(text.substr(i, best))->utf8, utf8);
+    return best + 1;
+}
+
+// Tags whose start and end each end the line.
+bool IsLineBlock(std::string_view tag) {
+    static constexpr std::string_view kTags[] = {
+        "div",     "li",     "tr",      "dt",     "dd",      "section", "article", "header",  "footer",
+        "nav",     "aside",  "main",    "address", "center", "form",    "fieldset", "figure", "figcaption",
+        "caption", "thead",  "tbody",   "tfoot",  "body",    "html",    "option",  "legend", "details",
+        "summary", "menu"};
+    return std::find(std::begin(kTags), std::end(kTags), tag) != std::end(kTags);
+}
+
+// Tags set off from their neighbours by a blank line.
+bool IsParagraphBlock(std::string_view tag) {
+    static constexpr std::string_view kTags[] = {"p",  "h1", "h2", "h3",    "h4",         "h5", "h6",
+                                                 "ul", "ol", "dl", "table", "blockquote", "pre", "hr"};
+    return std::find(std::begin(kTags), std::end(kTags), tag) != std::end(kTags);
+}
+
+class Converter {
+public:
+    Converter(std::string_view html, bool utf8) : in_(html), utf8_(utf8) { out_.reserve(html.size()); }
+
+    std::string Run() {
+        size_t i = 0;
+        while (i < in_.size()) {
+            const char c = in_[i];
+            if (c == '<') {
+                i = Tag(i);
+            } else if (c == '&') {
+                std::string ch;
+                const size_t n = DecodeReferenceAt(in_, i, ch, utf8_);
+                if (n) {
+                    Text(ch);
+                    i += n;
+                } else {
+                    Text("&");
+                    ++i;
+                }
+            } else if (IsHtmlSpace(c) && pre_ == 0) {
+                pendingSpace_ = true;
+                ++i;
+            } else if (pre_ > 0 && (c == '\r' || c == '\n')) {
+                if (c == '\r' && i + 1 < in_.size() && in_[i + 1] == '\n') ++i;
+                Break();
+                ++i;
+            } else {
+                Text(std::string_view(&in_[i], 1));
+                ++i;
+            }
+        }
+        while (EndsWith(kNewLine)) out_.resize(out_.size() - kNewLine.size());
+        return std::move(out_);
+    }
+
+private:
+    bool EndsWith(std::string_view s) const {
+        return out_.size() >= s.size() && std::string_view(out_).substr(out_.size() - s.size()) == s;
+    }
+    bool AtLineStart() const { return out_.empty() || EndsWith(kNewLine); }
+
+    void Text(std::string_view s) {
+        if (pendingSpace_ && !AtLineStart() && out_.back() != ' ' && out_.back() != '\t') out_ += ' ';
+        pendingSpace_ = false;
+        out_ += s;
+    }
+
+    // A line ends; blanks before the break are the last word's, not the line's.
+    void Break() {
+        while (!out_.empty() && (out_.back() == ' ' || out_.back() == '\t')) out_.pop_back();
+        out_ += kNewLine;
+        pendingSpace_ = false;
+    }
+    void EndLine() {
+        if (!AtLineStart()) Break();
+        pendingSpace_ = false;
+    }
+    void BlankLine() {
+        if (out_.empty()) return;
+        EndLine();
+        if (!EndsWith("\r\n\r\n")) Break();
+    }
+
+    // Parses the tag at in_[at]; returns the position after it. A "<" that opens no tag is text.
+    size_t Tag(size_t at) {
+        if (in_.compare(at, 4, "<!--") == 0) {
+            const size_t end = in_.find("-->", at + 4);
+            return end == std::string_view::npos ? in_.size() : end + 3;
+        }
+        size_t i = at + 1;
+        const bool closing = i < in_.size() && in_[i] == '/';
+        if (closing) ++i;
+        if (i >= in_.size() || !(IsAsciLetterOrBang(in_[i]))) {
+            Text("<");
+            return at + 1;
+        }
+        std::string name;
+        while (i < in_.size() && (IsAsciiLetter(in_[i]) || IsAsciiDigit(in_[i]) || in_[i] == '!' || in_[i] == '?'))
+            name += Lower(in_[i++]);
+        // Attributes: a quoted value may hold ">".
+        std::string href;
+        while (i < in_.size() && in_[i] != '>') {
+            if (IsHtmlSpace(in_[i]) || in_[i] == '/') {
+                ++i;
+                continue;
+            }
+            std::string attr;
+            while (i < in_.size() && !IsHtmlSpace(in_[i]) && in_[i] != '=' && in_[i] != '>' && in_[i] != '/')
+                attr += Lower(in_[i++]);
+            while (i < in_.size() && IsHtmlSpace(in_[i])) ++i;
+            if (i >= in_.size() || in_[i] != '=') continue;
+            ++i;
+            while (i < in_.size() && IsHtmlSpace(in_[i])) ++i;
+            std::string value;
+            if (i < in_.size() && (in_[i] == '"' || in_[i] == '\'')) {
+                const char quote = in_[i++];
+                const size_t end = in_.find(quote, i);
+                const size_t stop = end == std::string_view::npos ? in_.size() : end;
+                value.assign(in_.substr(i, stop - i));
+                i = end == std::string_view::npos ? in_.size() : end + 1;
+            } else {
+                while (i < in_.size() && !IsHtmlSpace(in_[i]) && in_[i] != '>') value += in_[i++];
+            }
+            if (attr == "href") href = DecodeReferences(value, utf8_);
+        }
+        const size_t after = i < in_.size() ? i + 1 : in_.size();
+
+        if (!closing && (name == "head" || name == "style" || name == "script" || name == "title")) {
+            // What a page never shows; without its end tag the rest is shown rather than lost.
+            const size_t end = FindNoCase(in_, "</" + name, after);
+            if (end == std::string_view::npos) return after;
+            const size_t close = in_.find('>', end);
+            return close == std::string_view::npos ? in_.size() : close + 1;
+        }
+        if (name == "br") {
+            Break();
+        } else if (IsParagraphBlock(name)) {
+            BlankLine();
+            if (name == "pre") pre_ = closing ? std::max(0, pre_ - 1) : pre_ + 1;
+            if (name == "table") cells_ = 0;
+        } else if (IsLineBlock(name)) {
+            EndLine();
+            if (name == "tr") cells_ = 0;
+        } else if ((name == "td" || name == "th") && !closing) {
+            // Cells of one row stay on its line, a tab apart.
+            if (cells_++ > 0 && !AtLineStart()) {
+                while (!out_.empty() && out_.back() == ' ') out_.pop_back();
+                out_ += '\t';
+                pendingSpace_ = false;
+            }
+        } else if (name == "a") {
+            if (!closing && !href.empty() && href[0] != '#') {
+                Text(href);
+                pendingSpace_ = true;
+            }
+        }
+        return after;
+    }
+
+    static bool IsAsciLetterOrBang(char c) { return IsAsciiLetter(c) || c == '!' || c == '?'; }
+
+    std::string_view in_;
+    bool utf8_;
+    std::string out_;
+    bool pendingSpace_ = false;
+    int pre_ = 0;
+    int cells_ = 0;
+};
+
+}  // namespace
+
+bool LooksUtf8(std::string_view text) {
+    bool any = false;
+    for (size_t i = 0; i < text.size();) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        any = true;
+        const int extra = b >= 0xF8 ? -1 : b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC2 ? 1 : -1;
+        if (extra < 0 || i + size_t(extra) >= text.size()) return false;
+        for (int k = 1; k <= extra; ++k)
+            if ((static_cast<unsigned char>(text[i + size_t(k)]) & 0xC0) != 0x80) return false;
+        i += size_t(extra) + 1;
+    }
+    return any;
+}
+
+std::string DecodeReferences(std::string_view text, bool utf8) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        if (text[i] == '&')
+            if (const size_t n = DecodeReferenceAt(text, i, out, utf8)) {
+                i += n;
+                continue;
+            }
+        out += text[i++];
+    }
+    return out;
+}
+
+std::string ToPlainText(std::string_view html) { return Converter(html, LooksUtf8(html)).Run(); }
+
+}  // namespace htmltext

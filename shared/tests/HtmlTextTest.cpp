@@ -1,0 +1,57 @@
+// HTML mail as the text a reader sees: lines, cells, links and character references.
+#include <gtest/gtest.h>
+
+#include "shared/HtmlText.h"
+
+namespace {
+
+TEST(HtmlText, BlocksEndLinesCellsStayApartLinksShowTheirTarget) {
+    struct Case {
+        const char* html;
+        const char* text;
+    } cases[] = {
+        {"<h2>Weekly digest</h2>Hello Alice", "Weekly digest\r\n\r\nHello Alice"},
+        {"<div>one</div><div>two</div>", "one\r\ntwo"},
+        {"<ul>\n <li>first</li>\n <li>second</li>\n</ul>after", "first\r\nsecond\r\n\r\nafter"},
+        {"<table><tr><th>A</th><th>B</th></tr><tr><td>1</td><td> 2 </td></tr></table>", "A\tB\r\n1\t2"},
+        {"a<br>b<br/><br />c", "a\r\nb\r\n\r\nc"},
+        // Line breaks of the source are blanks, never glue between words.
+        {"Weekly\r\ndigest   of\tnews", "Weekly digest of news"},
+        {"<pre>x  y\r\n  z</pre>", "x  y\r\n  z"},
+        {"<html><head><title>T</title><style>p{color:red}</style></head><body>Body</body></html>", "Body"},
+        {"a<!-- <p>hidden</p> -->b<script>var x = '<p>';</script>c", "abc"},
+        {"1 < 2 and 3 > 2", "1 < 2 and 3 > 2"},
+        // A link leaves its target before its words, and no quote of its attributes.
+        {"see <a href=\"http://x.example/a?b=1&amp;c=2\">the page</a>.", "see http://x.example/a?b=1&c=2 the page."},
+        {"<a href='https://y.example/' title=\"a > b\">here</a>", "https://y.example/ here"},
+        {"<a href=http://z.example/>z</a>", "http://z.example/ z"},
+        {"<a href=\"#top\">top</a>", "top"},
+        {"<a name=\"x\">plain</a>", "plain"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(htmltext::ToPlainText(c.html), c.text) << c.html;
+}
+
+TEST(HtmlText, EveryNamedReferenceIsDecoded) {
+    struct Case {
+        const char* text;
+        bool utf8;
+        const char* decoded;
+    } cases[] = {
+        {"&euro; &hellip; &rarr; &Omega; &amp;", true, "\xE2\x82\xAC \xE2\x80\xA6 \xE2\x86\x92 \xCE\xA9 &"},
+        {"&#8364;&#x20ac;&#128;", true, "\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC"},
+        // The system code page: what it holds becomes its byte, the rest a question mark.
+        {"&euro;&eacute;&rarr;&nbsp;x", false, "\x80\xE9? x"},
+        // Older pages leave the ";" off; unknown names stay as written.
+        {"&copy2024 &zzz; & alone", false, "\xA9" "2024 &zzz; & alone"},
+        {"&#0;&#xD800;", true, "\xEF\xBF\xBD\xEF\xBF\xBD"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(htmltext::DecodeReferences(c.text, c.utf8), c.decoded) << c.text;
+}
+
+TEST(HtmlText, OutputKeepsThePagesEncoding) {
+    // A page in UTF-8 gets its references in UTF-8; a page in the code page keeps the code page.
+    EXPECT_EQ(htmltext::ToPlainText("caf\xC3\xA9 &euro;"), "caf\xC3\xA9 \xE2\x82\xAC");
+    EXPECT_EQ(htmltext::ToPlainText("caf\xE9 &euro;"), "caf\xE9 \x80");
+}
+
+}  // namespace
