@@ -4,6 +4,8 @@
 //   BM_ReferenceLoop  a minimal POP3 loop on a plain socket: USER, PASS, RETR of each message into
 //                     a file of its own, QUIT (no parsing, no flush to disk);
 //   BM_ClientAlone    the POP3 client, the messages parsed and handed on, nothing judged or stored;
+//   BM_ClientAloneTls the same over TLS from the first byte (port 995 of a second server holding the
+//                     same mailbox), the certificate verified as always;
 //   BM_WholePath      what the scanner window does: the client, both filter sets judging with a
 //                     trained classifier, each message stored through the naming routine and
 //                     SaveMessage, the folder's tag files updated, everything on disk before QUIT.
@@ -42,11 +44,13 @@
 #include "shared/cSHAREDSettings.h"
 #include "shared/cSharedFileSubs.h"
 #include "testing/Pop3Peer.h"
+#include "testing/TestCertificates.h"
 
 namespace {
 
 constexpr int kMessages = 1000;
 constexpr const char* kAddress = "127.0.119.40";
+constexpr const char* kTlsAddress = "127.0.119.41";
 
 std::string MakeMessage(int i, std::mt19937& rng) {
     std::string m;
@@ -77,6 +81,10 @@ struct Setup {
     QTemporaryDir dir;
     QTemporaryDir serverDir{QStringLiteral("/dev/shm/corvex-bench-XXXXXX")};
     std::unique_ptr<testing_support::Pop3Peer> peer;
+    std::unique_ptr<testing_support::Pop3Peer> tlsPeer;
+    testing_support::TestCertificates certs;
+    bool tlsOk = false;
+    std::string tlsError;
     cSHAREDSettings main;
     std::unique_ptr<frmGetMail> client;
     long long bytes = 0;
@@ -104,11 +112,20 @@ struct Setup {
         }
         peer->Seed(msgs);
         ok = peer->Start();
+        if (testing_support::MakeCertificates(folder + "/certs", {kTlsAddress}, certs, tlsError)) {
+            tlsPeer = std::make_unique<testing_support::Pop3Peer>(
+                serverFolder, testing_support::Pop3PeerOptions{kTlsAddress, "alice", "secret", certs.certFile,
+                                                               certs.keyFile});
+            tlsPeer->Seed(msgs);
+            tlsOk = tlsPeer->Start();
+            if (!tlsOk) tlsError = tlsPeer->StartError();
+        }
         keys::Set(main, keys::SERVER(0), kAddress);
         keys::Set(main, keys::UNAME(0), "alice");
         keys::SetPassword(main, keys::PWD(0), "secret");
         keys::Set(main, keys::MailTimeout, 60L);
         client = std::make_unique<frmGetMail>(main);
+        client->setSslConfiguration(certs.Trusting());
         QFile::copy(QStringLiteral(CORVEX_BIN_DIR "/libHash.so"), dir.filePath("libHash.so"));
         Train(folder);
     }
@@ -273,13 +290,10 @@ void BM_ReferenceLoop(benchmark::State& state) {
 }
 BENCHMARK(BM_ReferenceLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-void BM_ClientAlone(benchmark::State& state) {
-    Setup& setup = TheSetup();
-    if (!setup.ok) {
-        state.SkipWithError(("Dovecot did not start: " + setup.peer->StartError()).c_str());
-        return;
-    }
+// The client alone against the server `server` names (as the account's SERVER key).
+void ClientAlone(benchmark::State& state, Setup& setup, const std::string& server, const char* name) {
     setup.client->setJudges({}, {});
+    keys::Set(setup.main, keys::SERVER(0), server);
     long long received = 0;
     long downloads = 0;
     QElapsedTimer timer;
@@ -291,10 +305,30 @@ void BM_ClientAlone(benchmark::State& state) {
         });
         ++downloads;
     }
-    Report(state, setup, received, downloads, "client");
-    Rates()["client"] /= double(timer.nsecsElapsed()) / 1e9;
+    keys::Set(setup.main, keys::SERVER(0), kAddress);
+    Report(state, setup, received, downloads, name);
+    Rates()[name] /= double(timer.nsecsElapsed()) / 1e9;
+}
+
+void BM_ClientAlone(benchmark::State& state) {
+    Setup& setup = TheSetup();
+    if (!setup.ok) {
+        state.SkipWithError(("Dovecot did not start: " + setup.peer->StartError()).c_str());
+        return;
+    }
+    ClientAlone(state, setup, kAddress, "client");
 }
 BENCHMARK(BM_ClientAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_ClientAloneTls(benchmark::State& state) {
+    Setup& setup = TheSetup();
+    if (!setup.tlsOk) {
+        state.SkipWithError(("the TLS server did not start: " + setup.tlsError).c_str());
+        return;
+    }
+    ClientAlone(state, setup, std::string(kTlsAddress) + ":995", "client over TLS");
+}
+BENCHMARK(BM_ClientAloneTls)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_WholePath(benchmark::State& state) {
     Setup& setup = TheSetup();
@@ -355,5 +389,8 @@ int main(int argc, char** argv) {
         std::printf("messages/s: reference loop %.0f, client alone %.0f, whole path %.0f\n"
                     "whole path / client alone = %.2f, whole path / reference loop = %.2f\n",
                     r["reference"], r["client"], r["whole"], r["whole"] / r["client"], r["whole"] / r["reference"]);
+    if (r.count("client over TLS") && r.count("client") && r["client"] > 0)
+        std::printf("messages/s: client alone %.0f in clear, %.0f over TLS (TLS / clear = %.2f)\n", r["client"],
+                    r["client over TLS"], r["client over TLS"] / r["client"]);
     return 0;
 }

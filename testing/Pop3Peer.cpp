@@ -19,13 +19,25 @@ namespace testing_support {
 
 namespace {
 
-std::string Config(const std::string& d, const std::string& address) {
+std::string TlsSettings(const Pop3PeerOptions& o) {
+    if (o.tlsCert.empty()) return "ssl = no\n";
+    std::string dh;
+    if (QFile::exists("/usr/share/dovecot/dh.pem")) dh = "ssl_dh = </usr/share/dovecot/dh.pem\n";
+    return "ssl = yes\n"
+           "ssl_cert = <" + o.tlsCert + "\n"
+           "ssl_key = <" + o.tlsKey + "\n" + dh;
+}
+
+std::string Config(const std::string& d, const Pop3PeerOptions& o) {
+    const std::string& address = o.address;
+    const std::string pop3s = o.tlsCert.empty() ? std::string()
+                                                : "  inet_listener pop3s {\n    address = " + address +
+                                                      "\n    port = 995\n    ssl = yes\n  }\n";
     return "protocols = pop3\n"
            "listen = " + address + "\n"
            "base_dir = " + d + "/run\n"
            "state_dir = " + d + "/state\n"
-           "log_path = " + d + "/dovecot.log\n"
-           "ssl = no\n"
+           "log_path = " + d + "/dovecot.log\n" + TlsSettings(o) +
            "disable_plaintext_auth = no\n"
            "auth_mechanisms = plain login\n"
            "mail_location = maildir:" + d + "/mail/%u\n"
@@ -34,7 +46,7 @@ std::string Config(const std::string& d, const std::string& address) {
            "passdb {\n  driver = passwd-file\n  args = scheme=PLAIN " + d + "/passwd\n}\n"
            "userdb {\n  driver = static\n  args = uid=nobody gid=nogroup home=" + d + "/mail/%u\n}\n"
            "service pop3-login {\n  chroot =\n  inet_listener pop3 {\n    address = " + address +
-           "\n    port = 110\n  }\n}\n"
+           "\n    port = 110\n  }\n" + pop3s + "}\n"
            "service anvil {\n  chroot =\n}\n";
 }
 
@@ -113,7 +125,7 @@ Pop3Peer::Pop3Peer(const std::string& workFolder, Pop3PeerOptions options)
     const std::string box = folder_ + "/mail/" + options_.user;
     for (const char* sub : {"/new", "/cur", "/tmp"}) QDir().mkpath(QString::fromStdString(box + sub));
     WriteFile(folder_ + "/passwd", options_.user + ":{PLAIN}" + options_.password + "\n");
-    WriteFile(folder_ + "/dovecot.conf", Config(folder_, options_.address));
+    WriteFile(folder_ + "/dovecot.conf", Config(folder_, options_));
     GiveTreeToNobody(QString::fromStdString(folder_ + "/mail"));
 }
 
@@ -147,6 +159,24 @@ std::vector<std::string> Pop3Peer::Remaining() const {
 }
 
 std::string Pop3Peer::Log() const { return ReadFile(QString::fromStdString(folder_ + "/dovecot.log")); }
+
+bool Pop3Peer::SawUser(int connections) const {
+    // The login process logs the end of every connection (rip=...), naming the user once the client
+    // gave one. The probe that saw the server start is one of them.
+    QElapsedTimer guard;
+    guard.start();
+    std::string log = Log();
+    auto ends = [&] {
+        int n = 0;
+        for (size_t p = log.find("rip="); p != std::string::npos; p = log.find("rip=", p + 1)) ++n;
+        return n;
+    };
+    while (ends() < connections && guard.elapsed() < 5000) {
+        QThread::msleep(50);
+        log = Log();
+    }
+    return log.find("user=<" + options_.user + ">") != std::string::npos;
+}
 
 bool Pop3Peer::Start() {
     if (started_) return true;

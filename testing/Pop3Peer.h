@@ -13,6 +13,10 @@ struct Pop3PeerOptions {
     std::string address = "127.0.0.20";
     std::string user = "alice";
     std::string password = "secret";
+    // With a certificate and its key the server offers STLS on port 110 and speaks TLS from the
+    // first byte on port 995; without them it speaks plain POP3 only.
+    std::string tlsCert;
+    std::string tlsKey;
 };
 
 class Pop3Peer {
@@ -32,6 +36,7 @@ public:
     const std::string& StartError() const { return startError_; }
     const std::string& Address() const { return options_.address; }
     static constexpr quint16 Port() { return 110; }
+    static constexpr quint16 TlsPort() { return 995; }
 
     // Stops the server's processes where they stand (it accepts connections and says nothing), and
     // lets them go on again.
@@ -44,6 +49,9 @@ public:
     std::vector<std::string> Remaining() const;
     // The server's log, for a failing test to show.
     std::string Log() const;
+    // Whether any client gave the server the user's name (USER, or a login). Waits a few seconds
+    // at most for the server to log the end of `connections` connections first.
+    bool SawUser(int connections) const;
 
 private:
     std::string folder_;

@@ -12,9 +12,9 @@ namespace testing_support {
 namespace {
 
 const char* kScript = R"PY(
-import asyncio, base64, json, os, socket, sys, time
+import asyncio, base64, json, os, socket, ssl, sys, time
 from aiosmtpd.controller import Controller
-from aiosmtpd.smtp import AuthResult, LoginPassword
+from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
 
 address, folder, user, password = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4]
 refused = set(a.lower() for a in sys.argv[5:])
@@ -49,16 +49,38 @@ def authenticator(server, session, envelope, mechanism, auth_data):
             f.write('x')
     return AuthResult(success=ok, handled=False)
 
+class RecordingSMTP(SMTP):
+    # Every AUTH command the client sends is noted, answered or not: a test can tell that no login
+    # left before the connection was safe.
+    async def smtp_AUTH(self, arg):
+        with open(os.path.join(folder, 'auth_commands'), 'a') as f:
+            f.write('x')
+        return await super().smtp_AUTH(arg)
+
+class RecordingController(Controller):
+    def factory(self):
+        return RecordingSMTP(self.handler, **self.SMTP_kwargs)
+
 port = int(os.environ.get('SMTP_PEER_PORT', '0'))
 if port == 0:
     probe = socket.socket()
     probe.bind((address, 0))
     port = probe.getsockname()[1]
     probe.close()
+tls = os.environ.get('SMTP_PEER_TLS', '')
 kwargs = {}
 if user:
-    kwargs = dict(authenticator=authenticator, auth_required=True, auth_require_tls=False)
-controller = Controller(Handler(), hostname=address, port=port, **kwargs)
+    # With STARTTLS the server takes no login before the connection is encrypted. (It cannot tell
+    # a connection encrypted from the first byte from a plain one, so there it does not ask.)
+    kwargs = dict(authenticator=authenticator, auth_required=True, auth_require_tls=(tls == 'starttls'))
+if tls:
+    context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+    context.load_cert_chain(os.environ['SMTP_PEER_CERT'], os.environ['SMTP_PEER_KEY'])
+    if tls == 'implicit':
+        kwargs['ssl_context'] = context
+    else:
+        kwargs['tls_context'] = context
+controller = RecordingController(Handler(), hostname=address, port=port, **kwargs)
 controller.start()
 print('READY %d' % port, flush=True)
 try:
@@ -87,6 +109,11 @@ SmtpPeer::SmtpPeer(const std::string& workFolder, SmtpPeerOptions options)
     process_.setProcessChannelMode(QProcess::SeparateChannels);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("SMTP_PEER_PORT"), QString::number(options_.port));
+    env.insert(QStringLiteral("SMTP_PEER_TLS"), options_.tls == SmtpPeerOptions::Tls::Implicit   ? QStringLiteral("implicit")
+                                                : options_.tls == SmtpPeerOptions::Tls::StartTls ? QStringLiteral("starttls")
+                                                                                                  : QString());
+    env.insert(QStringLiteral("SMTP_PEER_CERT"), QString::fromStdString(options_.tlsCert));
+    env.insert(QStringLiteral("SMTP_PEER_KEY"), QString::fromStdString(options_.tlsKey));
     process_.setProcessEnvironment(env);
     testing_peers::EndWithTestProgram(process_);
     process_.start(QStringLiteral("/usr/bin/python3"), args);
@@ -134,10 +161,16 @@ std::vector<ReceivedMail> SmtpPeer::Messages() const {
     return out;
 }
 
-int SmtpPeer::FailedLogins() const {
-    QFile f(QString::fromStdString(folder_ + "/failed_logins"));
+namespace {
+int MarksIn(const std::string& path) {
+    QFile f(QString::fromStdString(path));
     if (!f.open(QIODevice::ReadOnly)) return 0;
     return int(f.size());
 }
+}  // namespace
+
+int SmtpPeer::FailedLogins() const { return MarksIn(folder_ + "/failed_logins"); }
+
+int SmtpPeer::AuthCommands() const { return MarksIn(folder_ + "/auth_commands"); }
 
 }  // namespace testing_support

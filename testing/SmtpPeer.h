@@ -22,6 +22,12 @@ struct SmtpPeerOptions {
     std::string password;
     std::vector<std::string> refuseRecipients;   // answered "550 5.1.1 No such user here"
     int port = 0;                                // 0: a free port; else this one (25 for a client's default)
+    // TLS with this certificate and key: offered by STARTTLS, or spoken from the first byte. Either
+    // way a login is refused until the connection is encrypted.
+    enum class Tls { None, StartTls, Implicit };
+    Tls tls = Tls::None;
+    std::string tlsCert;
+    std::string tlsKey;
 };
 
 class SmtpPeer {
@@ -42,6 +48,8 @@ public:
     std::vector<ReceivedMail> Messages() const;
     // How many AUTH attempts failed.
     int FailedLogins() const;
+    // How many AUTH commands arrived, whatever became of them.
+    int AuthCommands() const;
 
 private:
     std::string folder_;

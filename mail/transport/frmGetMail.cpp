@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QTime>
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -13,6 +14,7 @@
 #include "mail/model/modLoadSaveMsg.h"
 #include "mail/model/modSubs.h"
 #include "mail/settings/SettingsAccess.h"
+#include "mail/transport/MailConnection.h"
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
 #include "platform/Dialogs.h"
@@ -96,7 +98,11 @@ bool IsConnectionError(long n) {
 }  // namespace
 
 frmGetMail::frmGetMail(cSHAREDSettings& settings, QObject* parent)
-    : QObject(parent), settings_(settings), Winsock1(new QTcpSocket(this)), Timer1(new QTimer(this)) {
+    : QObject(parent),
+      settings_(settings),
+      Winsock1(new QSslSocket(this)),
+      Timer1(new QTimer(this)),
+      sslConfig_(mail_connection::DefaultConfiguration()) {
     setObjectName("frmGetMail");
     // The table's spare last slot is never loaded: no server, not checked.
     accounts_[kAccounts].CHECK = false;
@@ -110,8 +116,10 @@ frmGetMail::frmGetMail(cSHAREDSettings& settings, QObject* parent)
         picStatus_->resize(200, 16);
     }
     connect(Timer1, &QTimer::timeout, this, &frmGetMail::Timer1_Timer);
-    connect(Winsock1, &QTcpSocket::readyRead, this, &frmGetMail::DataArrival);
+    connect(Winsock1, &QSslSocket::readyRead, this, &frmGetMail::DataArrival);
     connect(Winsock1, &QAbstractSocket::errorOccurred, this, &frmGetMail::Winsock1_Error);
+    connect(Winsock1, &QSslSocket::encrypted, this, &frmGetMail::Winsock1_Encrypted);
+    connect(Winsock1, &QSslSocket::sslErrors, this, [this](const QList<QSslError>& errors) { sslErrors_ = errors; });
 }
 
 frmGetMail::~frmGetMail() {
@@ -238,7 +246,7 @@ void frmGetMail::GetSpecificMessage(int AccountNum, int MessageNum) {
         Timer1->start(1000);
         caption_ = "Retrieving message " + Num(MessageNum);
         if (AccountNum >= 0 && AccountNum < kAccounts)
-            Winsock1->connectToHost(QString::fromUtf8(accounts_[AccountNum].SERVER), port_);
+            ConnectToServer(AccountNum);
         else if (AccountNum < 0 || AccountNum > kAccounts)
             trap(MakeError(errs::SubscriptRange));   // nothing to connect to: the watchdog ends it
         subs.NormalMouse();
@@ -337,7 +345,7 @@ void frmGetMail::Begintransfer(int AccountNum, bool vDelete, bool ForceCheck) {
             maxMailBytes_ = kb > 0 ? (long long)std::min(kb * 1024.0, 9e18) : 0;
         }
         Timer1->start(1000);
-        Winsock1->connectToHost(QString::fromUtf8(acc.SERVER), port_);
+        ConnectToServer(AccountNum);
     } catch (const std::exception& e) {
         SharedLog().LogError(RunError{errs::OutOfMemory, e.what()}, "Begintransfer", kModule);
         caption_ = "Error while checking mail";
@@ -346,6 +354,80 @@ void frmGetMail::Begintransfer(int AccountNum, bool vDelete, bool ForceCheck) {
 }
 
 // ---------------------------------------------------------------- session start and end
+
+bool frmGetMail::ConnectToServer(int AccountNum) {
+    const auto where = mail_connection::SplitServer(accounts_[AccountNum].SERVER, port_);
+    if (!where) {
+        host_ = accounts_[AccountNum].SERVER;
+        Timer1->stop();
+        const uint64_t gen = generation_;
+        Log("POP Error: " + where.error().description);
+        emit POPError(Title(), where.error().description);
+        if (Same(gen)) CleanupAndExit();
+        return false;
+    }
+    host_ = where.value().host;
+    sslErrors_.clear();
+    mail_connection::Prepare(*Winsock1, sslConfig_);
+    mail_connection::Open(*Winsock1, where.value(), where.value().port == kPop3sPort);
+    return true;
+}
+
+void frmGetMail::SendUser() {
+    if (!Winsock1->isEncrypted()) Log(mail_connection::PlainNote(host_));
+    state_ = StUser;
+    Send("USER " + accounts_[account_ < 0 ? kAccounts : account_].UNAME);
+    Log("Sending USER command");
+}
+
+bool frmGetMail::HandleCapabilities() {
+    bool stls = false;
+    size_t start = 0;
+    while (start < replyBuffer_.size()) {
+        size_t eol = replyBuffer_.find('\n', start);
+        if (eol == std::string::npos) eol = replyBuffer_.size();
+        std::string word = TrimBlanks(std::string_view(replyBuffer_).substr(start, eol - start));
+        while (!word.empty() && (word.back() == '\r' || word.back() == ' ')) word.pop_back();
+        for (char& c : word) c = char(std::toupper((unsigned char)c));
+        if (word == "STLS") stls = true;
+        start = eol + 1;
+    }
+    replyBuffer_.clear();
+    if (stls && !Winsock1->isEncrypted()) {
+        state_ = StStls;
+        Log("Sending STLS command");
+        Send("STLS");
+        return true;
+    }
+    SendUser();
+    return true;
+}
+
+void frmGetMail::Winsock1_Encrypted() {
+    if (!running_) return;
+    ticks_ = 0;
+    Log(mail_connection::EncryptedNote(host_, *Winsock1));
+    // On port 995 the greeting is still to come; after STLS the session asks again what the server
+    // offers, now that it is known who answers.
+    if (state_ != StStls) return;
+    state_ = StCapa;
+    Send("CAPA");
+}
+
+void frmGetMail::TlsFailure(const std::string& why) {
+    // Nothing of the login has left: the session ends here, and loudly, since the user's mail
+    // cannot be fetched until the server or the trust store is put right.
+    Timer1->stop();
+    const uint64_t gen = generation_;
+    Log("POP Error: " + why);
+    emit Progress(why);
+    if (!Same(gen)) return;
+    emit POPError(Title(), why);
+    if (!Same(gen)) return;
+    Winsock1->abort();
+    if (!unattended_) platform::MsgBox(why, platform::vbOKOnly | platform::vbExclamation);
+    if (Same(gen)) CleanupAndExit();
+}
 
 void frmGetMail::DiscardSession() {
     if (batching_) {
@@ -429,6 +511,11 @@ void frmGetMail::Winsock1_Error(QAbstractSocket::SocketError socketError) {
 
 void frmGetMail::SocketError(QAbstractSocket::SocketError socketError) {
     if (!running_) return;   // a connection the client itself closed
+    if (socketError == QAbstractSocket::SslHandshakeFailedError || socketError == QAbstractSocket::SslInternalError ||
+        socketError == QAbstractSocket::SslInvalidUserDataError) {
+        TlsFailure(mail_connection::HandshakeFailure(host_, sslErrors_, Winsock1->errorString()));
+        return;
+    }
     if (socketError == QAbstractSocket::RemoteHostClosedError) {
         // What the server sent before it went away is handled first: it may be the last reply.
         const uint64_t gen = generation_;
@@ -532,6 +619,16 @@ bool frmGetMail::HandleStatus(const std::string& line, const std::string& asSent
         NextOrStop(state_ == StDeleteCondemned);
         return true;
     }
+    if (!ok && state_ == StCapa) {
+        // A server that lists no capabilities offers no STLS either.
+        SendUser();
+        return true;
+    }
+    if (!ok && state_ == StStls) {
+        const std::string why = "The server " + host_ + " offered encryption and then refused it: " + line;
+        ErrorPath(why, why);
+        return false;
+    }
     if (!ok && state_ == StUidl) {
         // No unique ids: messages are known by Message-ID and size instead.
         FirstHeader();
@@ -551,10 +648,24 @@ bool frmGetMail::HandleStatus(const std::string& line, const std::string& asSent
             current_ = 0;
             emit Progress("Connecting to " + Title() + " ...");
             if (!Same(gen)) return false;
-            state_ = StUser;
-            Send("USER " + accounts_[account_ < 0 ? kAccounts : account_].UNAME);
-            Log("Sending USER command");
+            if (Winsock1->isEncrypted()) {
+                SendUser();
+                return true;
+            }
+            state_ = StCapa;
+            Send("CAPA");
             return true;
+        case StCapa:
+            replyBuffer_.clear();
+            BeginReply();
+            return true;
+        case StStls:
+            // Whatever came after the server's yes was sent in clear and is no part of the
+            // encrypted session: it is dropped before the handshake.
+            reader_.Reset();
+            Log("Starting TLS with " + host_);
+            Winsock1->startClientEncryption();
+            return false;
         case StUser:
             emit Progress("Authorising on " + Title() + " ...");
             if (!Same(gen)) return false;
@@ -712,6 +823,7 @@ bool frmGetMail::HandleEnd() {
         case StRetr: return HandleMessage();
         case StCheckIdentity: return CheckIdentity();
         case StUidl: return HandleUidl();
+        case StCapa: return HandleCapabilities();
         default: return true;
     }
 }

@@ -9,8 +9,13 @@
 // Stored argument of MessageReceived, that it is safely stored, and the next command waits for the
 // DELE reply. A fetch by number first checks that the number still names the message the last scan
 // of the account saw there.
+//
+// The connection is encrypted whenever the server allows it, before the user name goes out: from the
+// first byte on port 995, else by STLS when the server's CAPA offers it. A server whose certificate
+// does not hold ends the session before the password is sent.
 #include <QObject>
-#include <QTcpSocket>
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QTimer>
 #include <array>
 #include <cstdint>
@@ -38,6 +43,7 @@ public:
 
     static constexpr int kAccounts = 20;
     static constexpr quint16 kPop3Port = 110;
+    static constexpr quint16 kPop3sPort = 995;   // encrypted from the first byte
 
     // Session modes and protocol states. The state numbers appear in log lines, so they are fixed.
     enum Mode { ModeHeaders = 1, ModeDownload = 2, ModeOneMessage = 3, ModeDeleteAll = 4 };
@@ -48,6 +54,8 @@ public:
         StCheckIdentity = 12,  // TOP n 0 before a fetch by number
         StReset = 13,          // RSET: the session's deletions are withdrawn before QUIT
         StUidl = 14,           // UIDL: the unique ids that recognise messages stored before
+        StCapa = 15,           // CAPA: whether the server offers STLS
+        StStls = 16,           // STLS, then the TLS handshake
     };
 
     // A reply larger than this is not taken whole: a message over it stays on the server and the
@@ -75,8 +83,13 @@ public:
     // An automatic check: nobody is there to answer a box, so a socket error ends the session at once.
     bool Unattended() const { return unattended_; }
     void setUnattended(bool v) { unattended_ = v; }
-    // The server port (POP3's own unless a test or a special set-up says otherwise).
+    // The port used for a server written without one (POP3's own unless a test or a special set-up
+    // says otherwise). "host:port" in the account's server names its own.
     void setServerPort(quint16 port) { port_ = port; }
+    // The TLS settings for every connection (the system's trust store unless the owner adds to it);
+    // the server's certificate is verified whatever they say.
+    void setSslConfiguration(const QSslConfiguration& configuration) { sslConfig_ = configuration; }
+    const QSslConfiguration& sslConfiguration() const { return sslConfig_; }
 
     // ---- what the session shows ----
     int SessionMode() const { return mode_; }
@@ -111,6 +124,7 @@ private slots:
     void Timer1_Timer();
     void Winsock1_Error(QAbstractSocket::SocketError socketError);
     void DataArrival();
+    void Winsock1_Encrypted();
 
 private:
     struct Account {
@@ -127,8 +141,15 @@ private:
     void CleanupAndExit();
     void StartSession();
     void DiscardSession();
+    // Connects to the account's server; false (the session ended) when its name cannot be used.
+    bool ConnectToServer(int AccountNum);
+    // The session logs in once the connection is as safe as the server allows.
+    void SendUser();
+    bool HandleCapabilities();
+    void TlsFailure(const std::string& why);
 
-    // Reply handling; each returns false when the session it belonged to has ended.
+    // Reply handling; each returns false when the session it belonged to has ended (or, for STLS,
+    // when the rest of what was read must not be taken).
     bool HandleStatus(const std::string& line, const std::string& asSent);
     void HandleData(std::string_view line);
     bool HandleEnd();
@@ -162,12 +183,15 @@ private:
     static std::string Identity(const clsMessage& rec, const std::string& headerText);
 
     cSHAREDSettings& settings_;
-    QTcpSocket* Winsock1;
+    QSslSocket* Winsock1;
     QTimer* Timer1;
     std::unique_ptr<PictureBox> picStatus_;
     Judge serverJudge_, localJudge_;
     bool unattended_ = false;
     quint16 port_ = kPop3Port;
+    QSslConfiguration sslConfig_;
+    std::string host_;                 // the server of the session, as the user knows it
+    QList<QSslError> sslErrors_;       // what the handshake found wrong with the certificate
 
     std::array<Account, kAccounts + 1> accounts_{};
     bool tableLoaded_ = false;

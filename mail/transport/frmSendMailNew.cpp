@@ -5,8 +5,10 @@
 #include <cmath>
 
 #include "mail/settings/SettingsAccess.h"
+#include "mail/transport/MailConnection.h"
 #include "mail/transport/SmtpText.h"
 #include "platform/Clock.h"
+#include "platform/Dialogs.h"
 #include "shared/cSHAREDHtml2.h"
 #include "shared/cSHAREDSettings.h"
 #include "shared/cSharedFileSubs.h"
@@ -44,15 +46,21 @@ int ClassOf(int code) { return code / 100; }
 }  // namespace
 
 frmSendMailNew::frmSendMailNew(cSHAREDSettings& settings, QObject* parent)
-    : QObject(parent), settings_(settings), sckMail(new QTcpSocket(this)), Timer1(new QTimer(this)) {
+    : QObject(parent),
+      settings_(settings),
+      sckMail(new QSslSocket(this)),
+      Timer1(new QTimer(this)),
+      sslConfig_(mail_connection::DefaultConfiguration()) {
     sckMail->setObjectName(QStringLiteral("sckMail"));
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(1000);
-    connect(sckMail, &QTcpSocket::connected, this, &frmSendMailNew::sckMail_Connect);
-    connect(sckMail, &QTcpSocket::disconnected, this, &frmSendMailNew::sckMail_Close);
-    connect(sckMail, &QTcpSocket::readyRead, this, &frmSendMailNew::sckMail_DataArrival);
-    connect(sckMail, &QTcpSocket::errorOccurred, this, &frmSendMailNew::sckMail_Error);
-    connect(sckMail, &QTcpSocket::bytesWritten, this, &frmSendMailNew::sckMail_SendProgress);
+    connect(sckMail, &QSslSocket::connected, this, &frmSendMailNew::sckMail_Connect);
+    connect(sckMail, &QSslSocket::disconnected, this, &frmSendMailNew::sckMail_Close);
+    connect(sckMail, &QSslSocket::readyRead, this, &frmSendMailNew::sckMail_DataArrival);
+    connect(sckMail, &QSslSocket::errorOccurred, this, &frmSendMailNew::sckMail_Error);
+    connect(sckMail, &QSslSocket::bytesWritten, this, &frmSendMailNew::sckMail_SendProgress);
+    connect(sckMail, &QSslSocket::encrypted, this, &frmSendMailNew::sckMail_Encrypted);
+    connect(sckMail, &QSslSocket::sslErrors, this, [this](const QList<QSslError>& errors) { sslErrors_ = errors; });
     connect(Timer1, &QTimer::timeout, this, &frmSendMailNew::Timer1_Timer);
     lastActivity_.start();
     progressClock_.start();
@@ -286,7 +294,27 @@ void frmSendMailNew::ConnectionAttempt() {
     authParamRefused_ = false;
     if (sckMail->state() != QAbstractSocket::UnconnectedState) return;
     Action("Connecting");
-    sckMail->connectToHost(QString::fromStdString(host_), quint16(port_));
+    sslErrors_.clear();
+    mail_connection::Prepare(*sckMail, sslConfig_);
+    mail_connection::Open(*sckMail, {host_, quint16(port_)}, port_ == kSmtpsPort);
+}
+
+void frmSendMailNew::SendHello() {
+    state_ = sHello;
+    std::string domain = from_;
+    if (size_t at = domain.find('@'); at != std::string::npos) domain = domain.substr(at + 1);
+    domain = smtp_text::CleanAddress(domain);
+    const std::string verb = useAuth_ ? "EHLO " : "HELO ";
+    Action("Sending " + verb);
+    SendCommand(verb + domain);
+}
+
+void frmSendMailNew::sckMail_Encrypted() {
+    ResetDeadline();
+    Action(mail_connection::EncryptedNote(host_, *sckMail));
+    // After STARTTLS the server forgets the first greeting: the session greets it again. On port
+    // 465 its greeting is still to come.
+    if (state_ == sStartTls) SendHello();
 }
 
 void frmSendMailNew::ConnectionAttemptFailed(const std::string& why) {
@@ -313,6 +341,16 @@ void frmSendMailNew::sckMail_Error(QAbstractSocket::SocketError error) {
     }
     if (state_ == sNone) return;
     if (!Timer1->isActive() && sckMail->state() == QAbstractSocket::UnconnectedState) return;  // already failed
+    if (error == QAbstractSocket::SslHandshakeFailedError || error == QAbstractSocket::SslInternalError ||
+        error == QAbstractSocket::SslInvalidUserDataError) {
+        // Nothing of the login has left. The user must hear of it: until the server or the trust
+        // store is put right, no mail goes through this account.
+        const std::string why = mail_connection::HandshakeFailure(host_, sslErrors_, sckMail->errorString());
+        AddError(why);
+        SendFail();
+        platform::MsgBox(why, platform::vbOKOnly | platform::vbExclamation);
+        return;
+    }
     AddError(description);
     SendFail();
 }
@@ -391,13 +429,7 @@ void frmSendMailNew::HandleReply(int code, const std::string& text, const std::v
             ConnectionAttemptFailed(text);
             return;
         }
-        state_ = sHello;
-        std::string domain = from_;
-        if (size_t at = domain.find('@'); at != std::string::npos) domain = domain.substr(at + 1);
-        domain = smtp_text::CleanAddress(domain);
-        const std::string verb = useAuth_ ? "EHLO " : "HELO ";
-        Action("Sending " + verb);
-        SendCommand(verb + domain);
+        SendHello();
         return;
     }
     case sHello:
@@ -407,9 +439,23 @@ void frmSendMailNew::HandleReply(int code, const std::string& text, const std::v
             return;
         }
         authAnnounced_ = false;
-        for (size_t i = 1; i < lines.size(); ++i) {
-            std::string kw = Lower(lines[i].size() > 4 ? lines[i].substr(4) : "");
-            if (kw.rfind("auth", 0) == 0 && (kw.size() == 4 || kw[4] == ' ' || kw[4] == '=')) authAnnounced_ = true;
+        {
+            bool startTls = false;
+            for (size_t i = 1; i < lines.size(); ++i) {
+                std::string kw = Lower(lines[i].size() > 4 ? lines[i].substr(4) : "");
+                while (!kw.empty() && kw.back() == ' ') kw.pop_back();
+                if (kw.rfind("auth", 0) == 0 && (kw.size() == 4 || kw[4] == ' ' || kw[4] == '=')) authAnnounced_ = true;
+                if (kw == "starttls") startTls = true;
+            }
+            if (!sckMail->isEncrypted()) {
+                if (startTls) {
+                    state_ = sStartTls;
+                    Action("Sending STARTTLS");
+                    SendCommand("STARTTLS");
+                    return;
+                }
+                Action(mail_connection::PlainNote(host_));
+            }
         }
         if (useAuth_) {
             state_ = sAuth;
@@ -496,6 +542,18 @@ void frmSendMailNew::HandleReply(int code, const std::string& text, const std::v
         emit MessageRefused(why);
         return;
     }
+    case sStartTls:
+        if (code != 220) {
+            Fail("The server " + host_ + " offered encryption and then refused it: " + text);
+            return;
+        }
+        // Whatever came after the server's yes was sent in clear and is no part of the encrypted
+        // session: it is dropped before the handshake.
+        pending_.clear();
+        replyLines_.clear();
+        Action("Starting TLS with " + host_);
+        sckMail->startClientEncryption();
+        return;
     case sQuit:
         if (cls != 2) {
             Fail(text);

@@ -9,9 +9,15 @@
 // a recipient, or its content) does not end the session: the client resets the transaction and
 // raises MessageRefused, so the owner can go on with its next message. Every other failure ends the
 // session through SendFailed.
+//
+// The connection is encrypted from the first byte on port 465; elsewhere the client says STARTTLS
+// when the server's EHLO reply offers it, and greets again over the encrypted connection before it
+// logs in. A server whose certificate does not hold ends the session before anything of the login
+// is sent.
 #include <QElapsedTimer>
 #include <QObject>
-#include <QTcpSocket>
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QTimer>
 #include <string>
 #include <vector>
@@ -108,6 +114,12 @@ public:
     std::string ErrorList() const;
 
     static constexpr long kNotInitialised = 23000;
+    static constexpr long kSmtpsPort = 465;   // encrypted from the first byte
+
+    // The TLS settings for every connection (the system's trust store unless the owner adds to it);
+    // the server's certificate is verified whatever they say.
+    void setSslConfiguration(const QSslConfiguration& configuration) { sslConfig_ = configuration; }
+    const QSslConfiguration& sslConfiguration() const { return sslConfig_; }
 
 signals:
     void Connected();
@@ -128,11 +140,13 @@ private slots:
     void sckMail_Error(QAbstractSocket::SocketError error);
     void sckMail_SendProgress(qint64 bytes);
     void Timer1_Timer();
+    void sckMail_Encrypted();
 
 private:
     enum State {
         sNone = 0, sGreeting = 1, sHello = 2, sAuth = 3, sUser = 4, sPass = 5, sFrom = 6, sTo = 7, sCc = 8,
-        sBcc = 9, sData = 10, sMessage = 11, sReset = 12, sQuit = 13
+        sBcc = 9, sData = 10, sMessage = 11, sReset = 12, sQuit = 13,
+        sStartTls = 14   // STARTTLS, then the TLS handshake
     };
 
     std::vector<std::string> Split(const std::string& v) const;
@@ -141,6 +155,7 @@ private:
 
     void ConnectionAttempt();
     void ConnectionAttemptFailed(const std::string& why);
+    void SendHello();
     void HandleReply(int code, const std::string& text, const std::vector<std::string>& lines);
     void SendCommand(const std::string& command);
     void SendSender();
@@ -168,8 +183,10 @@ private:
     std::string Boundary() const;
 
     cSHAREDSettings& settings_;
-    QTcpSocket* sckMail;
+    QSslSocket* sckMail;
     QTimer* Timer1;
+    QSslConfiguration sslConfig_;
+    QList<QSslError> sslErrors_;   // what the handshake found wrong with the certificate
 
     // properties
     bool asHTML_ = false, receipt_ = false, useAuth_ = false;

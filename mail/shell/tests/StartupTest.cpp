@@ -153,7 +153,8 @@ TEST(Startup, ScannedHeadersAreJudgedThroughTheWiredSets) {
     const std::string msg = "From: Lucky <win@prize.test>\r\nTo: me@example.test\r\nSubject: lottery winner\r\n"
                             "Message-ID: <1@prize.test>\r\n\r\nbody\r\n";
     ScriptedServer server("127.0.20.1");
-    server.AddScript({Say("+OK POP3 ready"), Expect("USER alice"), Say("+OK"), Expect("PASS secret"), Say("+OK"),
+    server.AddScript({Say("+OK POP3 ready"), Expect("CAPA"), Say("-ERR"), Expect("USER alice"), Say("+OK"),
+                      Expect("PASS secret"), Say("+OK"),
                       Expect("LIST"), Say("+OK 1 messages:\r\n1 " + std::to_string(msg.size()) + "\r\n."),
                       Expect("STAT"), Say("+OK 1 " + std::to_string(msg.size())), Expect("TOP 1 1"),
                       Say("+OK\r\n" + msg.substr(0, msg.find("\r\n\r\n") + 2) + "\r\nbody\r\n."), Expect("QUIT"),

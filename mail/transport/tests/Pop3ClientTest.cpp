@@ -52,8 +52,13 @@ std::string Headers(const std::string& msg) { return msg.substr(0, msg.find("\r\
 std::string TopReply(const std::string& msg) { return "+OK\r\n" + Headers(msg) + "\r\nFirst line\r\n."; }
 std::string RetrReply(const std::string& msg) { return "+OK message follows\r\n" + Stuff(msg) + "."; }
 
+// The greeting and a capability list that offers no encryption.
+Script Greeting() {
+    return {Say("+OK POP3 ready"), Expect("CAPA"), Say("+OK\r\nTOP\r\nUSER\r\nUIDL\r\n.")};
+}
+
 Script Login() {
-    return {Say("+OK POP3 ready"), Expect("USER alice"), Say("+OK"), Expect("PASS secret"), Say("+OK Logged in.")};
+    return Greeting() + Script{Expect("USER alice"), Say("+OK"), Expect("PASS secret"), Say("+OK Logged in.")};
 }
 
 // LIST and STAT for the messages.
@@ -108,9 +113,9 @@ TEST_P(ScanDelivery, HeaderScanDrivesTheStatesHoweverRepliesArrive) {
     const std::vector<std::string> msgs{Message(1), Message(2)};
     ScriptedServer server(kAddress);
     if (GetParam() == Delivery::RunTogether) {
-        // The greeting and the USER reply in one read, then LIST and STAT replies in one read.
-        Script s = {Say("+OK POP3 ready\r\n+OK"), Expect("USER alice"), Expect("PASS secret"), Say("+OK Logged in."),
-                    Expect("LIST")};
+        // The greeting, the CAPA and the USER replies in one read, then LIST and STAT replies in one read.
+        Script s = {Say("+OK POP3 ready\r\n-ERR no capabilities\r\n+OK"), Expect("CAPA"), Expect("USER alice"),
+                    Expect("PASS secret"), Say("+OK Logged in."), Expect("LIST")};
         Script listing = Listing(msgs);
         s.push_back(Say(listing[1].text + "\r\n" + listing[3].text));
         s.push_back(Expect("STAT"));
@@ -129,7 +134,7 @@ TEST_P(ScanDelivery, HeaderScanDrivesTheStatesHoweverRepliesArrive) {
 
     EXPECT_TRUE(server.Mismatches().empty()) << server.Mismatches().front();
     EXPECT_EQ(server.Received(),
-              (std::vector<std::string>{"USER alice", "PASS secret", "LIST", "STAT", "TOP 1 1", "TOP 2 1", "QUIT"}));
+              (std::vector<std::string>{"CAPA", "USER alice", "PASS secret", "LIST", "STAT", "TOP 1 1", "TOP 2 1", "QUIT"}));
     EXPECT_EQ(h.Events(), (std::vector<std::string>{"DoingServer:Test", "NumberMessagesFound:Test:2",
                                                     "HeaderReceived:1", "HeaderReceived:2", "Finished:Test:2"}));
     ASSERT_EQ(h.headers.size(), 2u);
@@ -217,8 +222,8 @@ TEST(Pop3Errors, AnErrorReplyAtAnyStepEndsTheSessionWithPopErrorAndFinished) {
         long processed;  // the count Finished carries
     } cases[] = {
         {"greeting", 1, false, false, {}, 0},
-        {"USER", 1, false, false, {Say("+OK"), Expect("USER alice")}, 0},
-        {"PASS", 1, false, false, {Say("+OK"), Expect("USER alice"), Say("+OK"), Expect("PASS secret")}, 0},
+        {"USER", 1, false, false, Greeting() + Script{Expect("USER alice")}, 0},
+        {"PASS", 1, false, false, Greeting() + Script{Expect("USER alice"), Say("+OK"), Expect("PASS secret")}, 0},
         {"LIST", 1, false, false, Login() + Script{Expect("LIST")}, 0},
         {"STAT", 1, false, false, Login() + Script{Expect("LIST"), Say("+OK\r\n1 10\r\n."), Expect("STAT")}, 0},
         {"TOP", 1, false, false, Login() + Listing(one) + Script{Expect("TOP 1 1")}, 0},
@@ -273,7 +278,7 @@ TEST(Pop3Download, MessagesAreHandedOnExactlyAndOnlyStoredOnesAreDeleted) {
         ASSERT_TRUE(h.RunSession());
 
         EXPECT_TRUE(server.Mismatches().empty()) << server.Mismatches().front();
-        EXPECT_EQ(server.Received(), (std::vector<std::string>{"USER alice", "PASS secret", "LIST", "STAT", "UIDL",
+        EXPECT_EQ(server.Received(), (std::vector<std::string>{"CAPA", "USER alice", "PASS secret", "LIST", "STAT", "UIDL",
                                                                "TOP 1 1", "RETR 1", "DELE 1", "TOP 2 1", "RETR 2", "QUIT"}));
         EXPECT_EQ(h.Events(), (std::vector<std::string>{
                                   "DoingServer:Test", "NumberMessagesFound:Test:2", "MessageReceived:1", "MessageReceived:2",
@@ -840,10 +845,10 @@ TEST(Pop3Accounts, AccountsWithoutServerOrNotCheckedDoNotConnect) {
 
 TEST(Pop3Password, APromptedPasswordIsUsedAndRememberedInTheMainSettingsFile) {
     ScriptedServer server(kAddress);
-    server.AddScript(Script{Say("+OK"), Expect("USER alice"), Say("+OK"), Expect("PASS typed secret"), Say("+OK")} +
+    server.AddScript(Greeting() + Script{Expect("USER alice"), Say("+OK"), Expect("PASS typed secret"), Say("+OK")} +
                      Listing({}) + Quit());
-    server.AddScript({Say("+OK"), Expect("USER alice"), Say("+OK"), Expect("PASS "), Say("-ERR Authentication failed."),
-                      Expect("QUIT")});
+    server.AddScript(Greeting() + Script{Expect("USER alice"), Say("+OK"), Expect("PASS "),
+                                         Say("-ERR Authentication failed."), Expect("QUIT")});
     Harness h(kAddress, server.Port(), "alice", "");
     ScriptedDialogs dialogs;
     platform::DialogAnswer typed;
@@ -856,8 +861,10 @@ TEST(Pop3Password, APromptedPasswordIsUsedAndRememberedInTheMainSettingsFile) {
               (std::vector<std::string>{"Enter password for 'alice' on account 'Test'"}));
     EXPECT_TRUE(server.Mismatches().empty()) << server.Mismatches().front();
 
-    // One main settings file, with the password scrambled.
-    EXPECT_EQ(FilesIn(h.dir.path()), (std::vector<std::string>{"Corvex.ini"}));
+    // One main settings file, with the password scrambled (beside the test's own log).
+    auto files = FilesIn(h.dir.path());
+    files.erase(std::remove(files.begin(), files.end(), "log.txt"), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"Corvex.ini"}));
     const std::string ini = TempFolder::read(h.dir.file("Corvex.ini"));
     EXPECT_EQ(ini.find("typed secret"), std::string::npos);
     cSHAREDSettings reread;
