@@ -95,6 +95,10 @@ std::string HandshakeFailure(const std::string& host, const QList<QSslError>& er
     return "Could not open an encrypted connection to " + host + ": " + why;
 }
 
+std::string RefusedUpgrade(const std::string& host, const std::string& reply) {
+    return "The server " + host + " offered encryption and then refused it: " + reply;
+}
+
 std::string EncryptedNote(const std::string& host, const QSslSocket& socket) {
     return "Encrypted connection to " + host + " (" + ProtocolName(socket.sessionProtocol()) + ")";
 }

@@ -40,6 +40,9 @@ void Open(QSslSocket& socket, const ServerAddress& where, bool implicitTls);
 // reported, or else the socket's own error text.
 std::string HandshakeFailure(const std::string& host, const QList<QSslError>& errors, const QString& socketError);
 
+// Why a server that offered encryption is left before the login: it refused the upgrade.
+std::string RefusedUpgrade(const std::string& host, const std::string& reply);
+
 // "Encrypted connection to <host> (TLS 1.3)".
 std::string EncryptedNote(const std::string& host, const QSslSocket& socket);
 // The log line for a session that goes on in clear.

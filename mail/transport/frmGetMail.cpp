@@ -625,7 +625,7 @@ bool frmGetMail::HandleStatus(const std::string& line, const std::string& asSent
         return true;
     }
     if (!ok && state_ == StStls) {
-        const std::string why = "The server " + host_ + " offered encryption and then refused it: " + line;
+        const std::string why = mail_connection::RefusedUpgrade(host_, line);
         ErrorPath(why, why);
         return false;
     }

@@ -544,7 +544,7 @@ void frmSendMailNew::HandleReply(int code, const std::string& text, const std::v
     }
     case sStartTls:
         if (code != 220) {
-            Fail("The server " + host_ + " offered encryption and then refused it: " + text);
+            Fail(mail_connection::RefusedUpgrade(host_, text));
             return;
         }
         // Whatever came after the server's yes was sent in clear and is no part of the encrypted

@@ -352,14 +352,28 @@ TEST(SmtpTls, ACertificateForAnotherNameOrFromAnUnknownAuthorityEndsTheSessionBe
     }
 }
 
-TEST(SmtpTls, AHandshakeThatStallsEndsTheSessionByItsTimeout) {
-    SmtpRun run;
-    ScriptedServer server("127.0.42.15");
-    server.AddScript({Say("220 ready"), Expect("EHLO home.example"), Say("250-mail.example\r\n250-STARTTLS\r\n250 AUTH LOGIN"),
-                      Expect("STARTTLS"), Say("220 go ahead"), Stall()});
-    run.client.setMessageTimeout(2);
-    ASSERT_TRUE(run.SendOne("127.0.42.15", server.Port()));
-    EXPECT_TRUE(server.Mismatches().empty()) << server.Mismatches().front();
-    EXPECT_EQ(server.Received(), (std::vector<std::string>{"EHLO home.example", "STARTTLS"}));
-    EXPECT_EQ(run.events, (std::vector<std::string>{"SendFailed:Timeout occurred: The SMTP Host did not respond to the request"}));
+TEST(SmtpTls, StartTlsRefusedOrAHandshakeThatStallsEndsTheSessionBeforeAuth) {
+    struct Case {
+        const char* name;
+        const char* address;
+        ScriptStep answer;   // to STARTTLS
+        const char* failure;
+    } cases[] = {
+        {"refused", "127.0.42.15", Say("454 4.7.0 TLS not available"),
+         "The server 127.0.42.15 offered encryption and then refused it: 4.7.0 TLS not available"},
+        {"stalls", "127.0.42.16", Say("220 go ahead"), "Timeout occurred: The SMTP Host did not respond to the request"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SmtpRun run;
+        ScriptedServer server(c.address);
+        server.AddScript({Say("220 ready"), Expect("EHLO home.example"),
+                          Say("250-mail.example\r\n250-STARTTLS\r\n250 AUTH LOGIN"), Expect("STARTTLS"), c.answer,
+                          Stall()});
+        run.client.setMessageTimeout(2);
+        ASSERT_TRUE(run.SendOne(c.address, server.Port()));
+        EXPECT_TRUE(server.Mismatches().empty()) << server.Mismatches().front();
+        EXPECT_EQ(server.Received(), (std::vector<std::string>{"EHLO home.example", "STARTTLS"}));
+        EXPECT_EQ(run.events, (std::vector<std::string>{"SendFailed:" + std::string(c.failure)}));
+    }
 }
