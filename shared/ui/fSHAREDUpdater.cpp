@@ -104,7 +104,21 @@ std::string FileSha256(const std::string& path) {
     return hash.result().toHex().toStdString();
 }
 
+// The locale's date separator: the first character of its short date pattern that is no field letter.
+QString DateSeparator(const QLocale& locale) {
+    for (QChar c : locale.dateFormat(QLocale::ShortFormat))
+        if (!c.isLetter()) return QString(c);
+    return QStringLiteral("/");
+}
+
 }  // namespace
+
+std::string fSHAREDUpdater::DateText(const QDate& day) {
+    const QLocale locale;
+    const QString sep = DateSeparator(locale);
+    return platform::ToCp1252(locale.toString(day, QStringLiteral("dd")) + sep + locale.toString(day, QStringLiteral("MMM")) +
+                              sep + locale.toString(day, QStringLiteral("yyyy")));
+}
 
 fSHAREDUpdater::fSHAREDUpdater(cSHAREDSettings& settings, QWidget* parent)
     : QWidget(parent), settings_(settings), cInternet_(std::make_unique<cSHAREDInternet>(&settings)) {
@@ -148,7 +162,8 @@ fSHAREDUpdater::fSHAREDUpdater(cSHAREDSettings& settings, QWidget* parent)
     cmdShowDetail = button("cmdShowDetail", "Show Version Details", "Reads details of the latest version from the server");
     cmdDownload = button("cmdDownload", "Download Only", "This will download the update package without installing it.");
     cmdDownloadInstall = button("cmdDownloadInstall", "Download and Install",
-                                "This will download the update package and update your copy of the program");
+                                "This will download the update package, check it against the server's checksum and tell "
+                                "you where it was saved. It does not start the installer: you run it yourself.");
     cmdProxy = button("cmdProxy", "Proxy Setup", nullptr);
     cmdExit = button("cmdExit", "Exit", nullptr);
     cmdCheckAgain->setEnabled(false);
@@ -267,7 +282,8 @@ long fSHAREDUpdater::DayNumber(const QDateTime& when) { return long(std::nearbyi
 bool fSHAREDUpdater::CheckForUpdate(bool SuppressForm, const std::string& UpdateURL, const std::string& DetailsURL,
                                     const std::string& UpdateFilename, std::string CurrentVersion) {
     bool result = false;
-    SetBusy(true);
+    cmdCheckAgain->setEnabled(false);
+    cmdShowDetail->setEnabled(false);
     if (!CurrentVersion.empty())
         lblProgram->setText(Q("Version " + CurrentVersion));
     else
@@ -288,7 +304,11 @@ bool fSHAREDUpdater::CheckForUpdate(bool SuppressForm, const std::string& Update
     ShowUpdateStatus(T("Checking for update"));
     cInternet_->ApplyProxy();
     checking_ = true;
+    // Busy only while the version file is fetched: the window may be shown for the user to work in
+    // further down, and its buttons must answer then.
+    SetBusy(true);
     const std::string reply = cInternet_->OpenURL(UpdateURL, false);
+    SetBusy(false);
 
     std::string finalMessage;
     const QPalette::ColorRole fore = QPalette::WindowText;
@@ -324,7 +344,9 @@ bool fSHAREDUpdater::CheckForUpdate(bool SuppressForm, const std::string& Update
             progUrl_ = installer;
             sha256_ = sha;
             if (IsNewer(nMajor, nMinor, nRevision, nSuffix, cMajor, cMinor, cRevision, cSuffix)) {
-                SaveLastCheckDate();
+                cmdCheckAgain->setEnabled(true);
+                cmdShowDetail->setEnabled(true);
+                settings_.StoreSetting("LastUpdateCheck", Variant(DateText(platform::Now().date())));
                 colour(0, 128, 0);
                 lblUpdate->setText(Q("Version " + Upper(newVersion) + " is available!"));
                 result = true;
@@ -351,7 +373,8 @@ bool fSHAREDUpdater::CheckForUpdate(bool SuppressForm, const std::string& Update
     checking_ = false;
     ShowUpdateStatus(finalMessage);
     SharedLog().AddDebug(finalMessage);
-    SetBusy(false);
+    cmdCheckAgain->setEnabled(busy_ <= 0);
+    cmdShowDetail->setEnabled(busy_ <= 0);
     emit Finished();
     return result;
 }
@@ -382,10 +405,12 @@ bool fSHAREDUpdater::DoCheckNow() {
     if (!text.empty() && text.find_first_not_of("0123456789.") == std::string::npos) {
         readable = ParseNumberText(text, stored);
     } else if (!text.empty()) {
-        // An older check stored the date as text ("13/Dec/2026", with the locale's separator).
+        // A check that found a newer version stored the date as text ("13/Dec/2026", with the
+        // locale's separator).
         QString t = Q(text);
+        t.replace(DateSeparator(QLocale()), QStringLiteral("/"));
         for (QChar sep : {QChar('.'), QChar('-'), QChar(' ')}) t.replace(sep, QChar('/'));
-        for (const QLocale& loc : {QLocale::system(), QLocale(QLocale::C)}) {
+        for (const QLocale& loc : {QLocale(), QLocale(QLocale::C)}) {
             const QDate d = loc.toDate(t, "dd/MMM/yyyy");
             if (d.isValid()) {
                 stored = double(DayNumber(QDateTime(d, QTime(0, 0))));

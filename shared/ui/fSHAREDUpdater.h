@@ -8,6 +8,8 @@
 #include <string>
 
 class QCheckBox;
+class QDate;
+class QDateTime;
 class QFrame;
 class QLabel;
 class QPlainTextEdit;
@@ -42,6 +44,9 @@ public:
                         int cRevision, const std::string& cSuffix);
     // The day number of a moment: days since 30 December 1899, rounded half to even.
     static long DayNumber(const QDateTime& when);
+    // The date as a check that found a newer version stores it: "DD/MMM/YYYY" with the locale's
+    // month abbreviation and date separator.
+    static std::string DateText(const QDate& day);
 
     cSHAREDInternet& cInternet() { return *cInternet_; }
     const std::string& InstallerAddress() const { return progUrl_; }

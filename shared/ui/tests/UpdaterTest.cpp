@@ -9,6 +9,8 @@
 #include <QGroupBox>
 #include <QPlainTextEdit>
 #include <QFileInfo>
+#include <QLocale>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "platform/Clock.h"
@@ -143,6 +145,29 @@ TEST_F(Updater, TheDueTestReadsDayNumbersAndOldDateTextsAndTreatsTheUnreadableAs
     EXPECT_EQ(settings.sGet("LastUpdateCheck").toLong(), Today()) << "after noon the number is the next day's";
 }
 
+TEST_F(Updater, TheDateTextUsesTheLocalesMonthNameAndSeparatorAndReadsBack) {
+    struct Case {
+        QLocale locale;
+        const char* text;
+    } cases[] = {
+        {QLocale(QLocale::English, QLocale::UnitedKingdom), "03/Dec/2026"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), "03/Dec/2026"},
+        {QLocale(QLocale::English, QLocale::Canada), "03-Dec-2026"},
+    };
+    const QLocale before;
+    fSHAREDUpdater u(settings);
+    for (const Case& c : cases) {
+        QLocale::setDefault(c.locale);
+        EXPECT_EQ(fSHAREDUpdater::DateText(QDate(2026, 12, 3)), c.text);
+        platform::SetFixedNow(QDateTime(QDate(2026, 12, 9), QTime(9, 0)));
+        settings.StoreSetting("LastUpdateCheck", fSHAREDUpdater::DateText(QDate(2026, 12, 3)));
+        EXPECT_FALSE(u.DoCheckNow()) << c.text << " is six days old";
+        platform::SetFixedNow(QDateTime(QDate(2026, 12, 10), QTime(9, 0)));
+        EXPECT_TRUE(u.DoCheckNow()) << c.text << " is a week old";
+    }
+    QLocale::setDefault(before);
+}
+
 TEST_F(Updater, ChecksAgainstTheServerAndStoresTheDayOfTheCheck) {
     WebPeer web(WebPeer::Http, "127.0.31.10", 8080, served.path());
     ASSERT_TRUE(web.Started()) << web.Output();
@@ -164,11 +189,17 @@ TEST_F(Updater, ChecksAgainstTheServerAndStoresTheDayOfTheCheck) {
 
     settings.DeleteSettingByName("LastUpdateCheck");
     dialogs.answerMsgBox(platform::vbNo);
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
     EXPECT_TRUE(u.CheckForUpdate(true, web.Url("newer.txt"), web.Url("notes.txt"), "CorvexUpd.exe", "3.2.1"));
     EXPECT_EQ(u.lblUpdate->text().toStdString(), "Version 3.2.1B is available!");
     EXPECT_EQ(u.InstallerAddress(), "http://x/Upd321b.exe");
     EXPECT_EQ(dialogs.prompts(), std::vector<std::string>{"An update is available. Would you like to view the details now?"});
-    EXPECT_EQ(settings.sGet("LastUpdateCheck").toLong(), Today()) << "written as a day number";
+    EXPECT_EQ(settings.sGet("LastUpdateCheck").toString(),
+              QLocale().toString(QDate::currentDate(), "dd/MMM/yyyy").toStdString())
+        << "a newer version stores the date as text";
+    QLocale::setDefault(before);
+    EXPECT_FALSE(u.DoCheckNow()) << "and the text reads back as today";
 
     for (const char* failing : {"page.txt", "missing.txt"}) {
         settings.DeleteSettingByName("LastUpdateCheck");
@@ -182,6 +213,49 @@ TEST_F(Updater, ChecksAgainstTheServerAndStoresTheDayOfTheCheck) {
 
     u.cmdShowDetail_Click();
     EXPECT_EQ(u.txtDetails->toPlainText().toStdString(), "Fixed things\nand more");
+}
+
+// Once the user says Yes to the details of a newer version, the window is his to work in: after an
+// automatic check, and after the check "Download Only" runs when no installer address is known yet.
+TEST_F(Updater, TheWindowShownForANewerVersionHasItsButtonsEnabled) {
+    WebPeer web(WebPeer::Http, "127.0.31.12", 8080, served.path());
+    ASSERT_TRUE(web.Started()) << web.Output();
+    served.write("notes.txt", "Fixed things");
+    served.write("v.txt", "3.2.1b\r\nhttp://x/Upd@@@.exe\r\n");
+
+    std::vector<std::string> seen;
+    fSHAREDUpdater* watched = nullptr;
+    // Once the window stands open for the user: note which of its four buttons answer, then leave.
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!watched || !watched->isVisible() || watched->windowModality() != Qt::ApplicationModal) return;
+        std::string state;
+        for (QPushButton* b : {watched->cmdShowDetail, watched->cmdDownload, watched->cmdDownloadInstall, watched->cmdCheckAgain})
+            state += b->isEnabled() ? "on " : "off ";
+        seen.push_back(state);
+        watched->cmdExit->click();
+    });
+    watch.start(5);
+
+    fSHAREDUpdater automatic(settings);
+    watched = &automatic;
+    dialogs.answerMsgBox(platform::vbYes);
+    EXPECT_TRUE(automatic.CheckForUpdate(true, web.Url("v.txt"), web.Url("notes.txt"), "CorvexUpd.exe", "3.2.1"));
+
+    fSHAREDUpdater downloadOnly(settings);
+    watched = &downloadOnly;
+    served.write("v.txt", "3.2.1b");   // no installer address yet
+    EXPECT_FALSE(downloadOnly.CheckForUpdate(true, web.Url("v.txt"), web.Url("notes.txt"), "CorvexUpd.exe", "3.2.1"));
+    EXPECT_EQ(downloadOnly.InstallerAddress(), "");
+    served.write("v.txt", "3.2.1b\r\nhttp://x/Upd@@@.exe\r\n");
+    dialogs.answerMsgBox(platform::vbYes);
+    dialogs.cancel("FileOpen");
+    downloadOnly.cmdDownload_Click();
+
+    EXPECT_EQ(seen, (std::vector<std::string>{"on on on on ", "on on on on "}));
+    EXPECT_EQ(dialogs.pending(), 0);
+    EXPECT_EQ(downloadOnly.cmdDownloadInstall->toolTip().toStdString().find("update your copy"), std::string::npos)
+        << "the installer is never started";
 }
 
 TEST_F(Updater, DownloadsTheInstallerIntoTheChosenFolderAndSaysWhetherItVerified) {
