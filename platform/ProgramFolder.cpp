@@ -21,9 +21,15 @@ std::string StripSlash(std::string s) {
     while (s.size() > 1 && s.back() == '/') s.pop_back();
     return s;
 }
+
+std::optional<std::string>& ExecutableOverride() {
+    static auto* dir = new std::optional<std::string>;
+    return *dir;
+}
 }  // namespace
 
 std::string ExecutableFolder() {
+    if (ExecutableOverride()) return *ExecutableOverride();
     QString dir;
     if (QCoreApplication::instance())
         dir = QCoreApplication::applicationDirPath();
@@ -56,4 +62,9 @@ std::string ProgramFolder() {
 }
 
 void SetProgramFolder(const std::string& dir) { Override() = StripSlash(dir); }
+
+void SetExecutableFolder(std::optional<std::string> dir) {
+    if (dir) dir = StripSlash(*dir);
+    ExecutableOverride() = std::move(dir);
+}
 }  // namespace platform

@@ -28,6 +28,7 @@
 #include "shared/cSharedLogging.h"
 #include "shared/cSharedText.h"
 #include "shared/ui/cSHAREDcDlg.h"
+#include "shared/ui/cSharedHelp.h"
 #include "shared/ui/cSharedLang.h"
 
 namespace {
@@ -676,11 +677,7 @@ void frmFiltersEditor::cmdExportSharedFilters_Click() {
     set_.SaveFilters(dialog.Filename(), sharedOnly);
 }
 
-void frmFiltersEditor::cmdHelp_Click() {
-    // Help topics are pages beside the program; a missing one is logged and nothing opens.
-    const std::string page = platform::ProgramFolder() + "/filters.htm";
-    if (SharedFiles().RunFile(page) <= 32) ErrorTrap("cmdHelp_Click", kModule)(errs::FileNotFound);
-}
+void frmFiltersEditor::cmdHelp_Click() { SharedHelp().ShowHelp(long(winId()), "filters.htm"); }
 
 void frmFiltersEditor::cmdSaveAndExit_Click() {
     if (!StoreFilter()) return;

@@ -10,7 +10,9 @@ cSharedHelp& SharedHelp() {
     return instance;
 }
 
-std::string cSharedHelp::HelpIndexFile() { return platform::ProgramFolder() + "/Help/Index.htm"; }
+// The pages ship with the program, beside the executable: the program folder of a usual set-up is the
+// user's data folder, which holds mail and settings but nothing the build installs.
+std::string cSharedHelp::HelpIndexFile() { return platform::ExecutableFolder() + "/Help/Index.htm"; }
 
 void cSharedHelp::ShowHelp(long hWnd, const std::string& DisplayTopic) {
     (void)DisplayTopic;

@@ -1,6 +1,6 @@
 #pragma once
-// The program's help: HTML pages in the "Help" folder of the program folder, opened in the user's
-// browser. Every Help command opens the entry page, Help/Index.htm.
+// The program's help: HTML pages in the "Help" folder beside the executable, opened in the user's
+// browser. Every Help command of every window comes here and opens the entry page, Help/Index.htm.
 #include <string>
 
 class cSharedHelp {

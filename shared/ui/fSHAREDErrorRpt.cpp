@@ -23,6 +23,7 @@
 #include "shared/cSharedFileSubs.h"
 #include "shared/cSharedLogging.h"
 #include "shared/cSharedOSInfo.h"
+#include "shared/ui/cSharedHelp.h"
 
 namespace {
 const char* kModule = "fSHAREDErrorRpt";
@@ -244,9 +245,4 @@ void fSHAREDErrorRpt::cmdViewReport_Click() {
     if (!path.empty()) SharedFiles().RunFile(path);
 }
 
-void fSHAREDErrorRpt::cmdHelp_Click() {
-    // Help topics are pages beside the program; a missing one is logged and nothing opens.
-    if (help_.empty()) return;
-    std::string page = platform::ProgramFolder() + "/" + help_;
-    if (SharedFiles().RunFile(page) <= 32) ErrorTrap("cmdHelp_Click", kModule)(errs::FileNotFound);
-}
+void fSHAREDErrorRpt::cmdHelp_Click() { SharedHelp().ShowHelp(long(winId()), help_); }

@@ -14,6 +14,7 @@
 #include "FilterSetTestSupport.h"
 #include "mail/filters/frmFiltersEditor.h"
 #include "mail/filters/modMailSubsFilters.h"
+#include "platform/ProgramFolder.h"
 #include "mail/model/clsMessage.h"
 #include "mail/model/tests/StoreTestSupport.h"
 #include "testing/ModalSteps.h"
@@ -473,4 +474,15 @@ TEST_F(FilterEditor, FilterFromAMessagePresetsSubjectWordsAndMoving) {
     }
     EXPECT_EQ(set.Filters()[0]->Action, "300");
     EXPECT_EQ(set.Filters()[0]->DestFolder, "/Inbox/");
+}
+
+// The Help button goes through the program's one help display: it says so when the pages are missing
+// instead of failing silently.
+TEST_F(FilterEditor, HelpGoesThroughTheHelpDisplay) {
+    const std::string bin = store_testing::ProgramDir() + "/bin";
+    platform::SetExecutableFolder(bin);
+    Open(false);
+    Click("cmdHelp");
+    platform::SetExecutableFolder(std::nullopt);
+    EXPECT_EQ(script.prompts(), std::vector<std::string>{"Cannot find help file " + bin + "/Help/Index.htm"});
 }

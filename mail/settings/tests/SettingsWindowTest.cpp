@@ -20,6 +20,7 @@
 #include "mail/model/modSubs.h"
 #include "mail/settings/SettingsAccess.h"
 #include "mail/settings/frmSettings.h"
+#include "platform/ProgramFolder.h"
 #include "shared/cSHAREDSettings.h"
 #include "shared/cSharedLogging.h"
 #include "shared/ui/cSharedLang.h"
@@ -667,9 +668,11 @@ TEST_F(SettingsWindow, ChosenLanguageTranslatesTheWindowAndIsStoredAfterTheSave)
 }
 
 TEST_F(SettingsWindow, HelpButtonOpensTheHelpEntryPageOrSaysItIsMissing) {
+    platform::SetExecutableFolder(dir.file("bin"));
     frmSettings w;
     w.cmdHelp->click();
-    EXPECT_EQ(Messages(), std::vector<std::string>{"Cannot find help file " + dir.file("Help/Index.htm")});
+    platform::SetExecutableFolder(std::nullopt);
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Cannot find help file " + dir.file("bin/Help/Index.htm")});
 }
 
 TEST_F(SettingsWindow, ASignatureThatCannotBeWrittenIsReportedAndTheSettingsAreStillSaved) {

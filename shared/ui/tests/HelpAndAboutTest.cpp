@@ -1,15 +1,23 @@
-// The help display opens the program's own help entry page in the browser (whatever page the caller
-// names) or says that it is missing; the About window names the program and its version.
+// The help display opens the help entry page beside the executable in the browser (whatever page the
+// caller names) or says that it is missing; the pages that ship are found from a fresh install and
+// link only to pages that ship; the About window names the program and its version.
 #include <gtest/gtest.h>
 
 #include <QDesktopServices>
+#include <QDir>
+#include <QRegularExpression>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 #include <QUrl>
 
+#include "platform/ProgramFolder.h"
+#include "shared/cSharedLogging.h"
 #include "shared/ui/cSharedHelp.h"
 #include "shared/ui/fSHAREDAbout.h"
+#include "shared/ui/fSHAREDErrorRpt.h"
+#include "shared/ui/fSHAREDProxy.h"
+#include "shared/cSHAREDSettings.h"
 #include "testing/ScriptedDialogs.h"
 #include "testing/TempFolder.h"
 #include "UiTestApp.h"
@@ -25,8 +33,14 @@ public:
 
 class Help : public ::testing::Test {
 protected:
-    void SetUp() override { QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open"); }
-    void TearDown() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+    void SetUp() override {
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
+        platform::SetExecutableFolder(dir.path());
+    }
+    void TearDown() override {
+        platform::SetExecutableFolder(std::nullopt);
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    }
 
     testing_support::TempFolder dir{true};
     testing_support::ScriptedDialogs script;
@@ -48,6 +62,57 @@ TEST_F(Help, MissingPagesAreReportedWithTheirFullPath) {
     EXPECT_EQ(script.prompts(), (std::vector<std::string>{"Cannot find help file " + dir.file("Help/Index.htm"),
                                                           "Cannot find help file " + dir.file("Other/guide.htm")}));
     EXPECT_TRUE(opened.urls.isEmpty());
+}
+
+// A fresh install: the program folder is a new, empty data folder, and the pages lie where the build
+// put them, beside the executable. Every Help command finds them, the error report's and the proxy
+// window's buttons included.
+TEST_F(Help, EveryHelpCommandFindsTheShippedPagesFromAFreshInstall) {
+    platform::SetExecutableFolder(CORVEX_BIN_DIR);
+    SharedLog().OverrideLogFilename(dir.file("log.txt"));
+    const QString index = QStringLiteral(CORVEX_BIN_DIR "/Help/Index.htm");
+    SharedHelp().ShowHelp(0, "settings.htm");
+    {
+        fSHAREDErrorRpt report;
+        report.Prepare("Error 53 - File not found in Startup of frmScanner", "");
+        report.findChild<QPushButton*>("cmdHelp")->click();
+    }
+    {
+        cSHAREDSettings settings;
+        fSHAREDProxy proxy(settings);
+        proxy.cmdHelp->click();
+    }
+    EXPECT_EQ(opened.urls, QStringList({index, index, index}));
+    EXPECT_TRUE(script.asked().empty()) << script.asked().front().prompt;
+}
+
+// Every link of every shipped page leads to a page or file that ships, every page is reachable from
+// the entry page, and the topics the windows name are there.
+TEST(HelpPages, LinkOnlyToPagesThatShip) {
+    const QDir help(QStringLiteral(CORVEX_BIN_DIR "/Help"));
+    const QStringList pages = help.entryList({QStringLiteral("*.htm")}, QDir::Files);
+    ASSERT_TRUE(pages.contains(QStringLiteral("Index.htm")));
+    for (const char* topic : {"settings.htm", "filters.htm"}) EXPECT_TRUE(pages.contains(QString::fromLatin1(topic))) << topic;
+
+    const QRegularExpression link(QStringLiteral(R"((?:href|src)="([^"#]*)(#[^"]*)?")"));
+    QStringList reached{QStringLiteral("Index.htm")};
+    for (int i = 0; i < reached.size(); ++i) {
+        QFile file(help.filePath(reached[i]));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << reached[i].toStdString();
+        const QString html = QString::fromUtf8(file.readAll());
+        EXPECT_TRUE(html.contains(QStringLiteral("<title>Corvex Help"))) << reached[i].toStdString();
+        for (auto it = link.globalMatch(html); it.hasNext();) {
+            const QString target = it.next().captured(1);
+            if (target.isEmpty()) continue;
+            ASSERT_FALSE(target.contains(QLatin1Char(':'))) << reached[i].toStdString() << " leaves the help: " << target.toStdString();
+            EXPECT_TRUE(help.exists(target)) << reached[i].toStdString() << " links to " << target.toStdString();
+            if (target.endsWith(QStringLiteral(".htm")) && !reached.contains(target)) reached << target;
+        }
+    }
+    reached.sort();
+    QStringList all = pages;
+    all.sort();
+    EXPECT_EQ(reached, all) << "every page is reachable from the entry page";
 }
 
 TEST_F(Help, AHelpFileOpensWithItsAssociatedProgram) {
