@@ -53,6 +53,35 @@ TEST_F(Options, SaveChecksTheIdAndTheSoundAndStoresTheFolders) {
     EXPECT_NE(Ini().find("DATAPATH," + dir.path() + "/data\r\n"), std::string::npos);
 }
 
+// A fresh install keeps its default alarm sound beside the component: saving the options with it
+// leaves sounds on, and the file is a short PCM wave any player takes.
+TEST_F(Options, TheShippedAlarmSoundIsFoundByTheSoundCheck) {
+    StartSingle();
+    modZorbel::SetComponentFolder(CORVEX_BIN_DIR);
+    frmOptions w;
+    EXPECT_EQ(Find<QLineEdit>(&w, "txtAlarmWav")->text().toStdString(), std::string(CORVEX_BIN_DIR) + "/alarm.wav");
+    Click(&w, "cmdSave");
+    EXPECT_TRUE(script.prompts().empty()) << script.prompts().front();
+    EXPECT_FALSE(Find<QCheckBox>(&w, "chkNoSound")->isChecked());
+    EXPECT_FALSE(modZorbel::Settings().sGet("NoSounds", Variant(false)).toBool());
+
+    const std::string wav = testing_support::TempFolder::read(std::string(CORVEX_BIN_DIR) + "/alarm.wav");
+    ASSERT_GT(wav.size(), 44u);
+    auto u16 = [&](size_t at) { return unsigned(uint8_t(wav[at])) | unsigned(uint8_t(wav[at + 1])) << 8; };
+    auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+    EXPECT_EQ(wav.substr(0, 4), "RIFF");
+    EXPECT_EQ(u32(4), wav.size() - 8);
+    EXPECT_EQ(wav.substr(8, 8), "WAVEfmt ");
+    EXPECT_EQ(u16(20), 1u) << "PCM";
+    const unsigned channels = u16(22), rate = u32(24), bits = u16(34);
+    EXPECT_EQ(u32(28), rate * channels * bits / 8);
+    EXPECT_EQ(wav.substr(36, 4), "data");
+    EXPECT_EQ(u32(40), wav.size() - 44);
+    const double seconds = double(u32(40)) / u32(28);
+    EXPECT_GT(seconds, 0.2);
+    EXPECT_LT(seconds, 3.0);
+}
+
 TEST_F(Options, OwnerAndModeChangesReachTheStoredEvents) {
     StartNetworked("Dad");
     dir.write("shared/ZorbelShared.ini", "Dad\r\n");
