@@ -35,6 +35,7 @@ Result<void> PrinterTwips::Begin() {
     if (!painter_->begin(printer_.get())) return RunError{482, "Printer error"};
     painter_->setFont(font_);
     marks_.clear();
+    page_ = 1;
     return {};
 }
 
@@ -67,21 +68,27 @@ double PrinterTwips::TextWidth(const std::string& text) const {
 
 void PrinterTwips::Print(const std::string& text, bool endLine) {
     if (!painter_ || !painter_->isActive()) return;
-    // A line that would run off the page starts a new page, as the printer always did.
-    if (y_ + LineHeight() > PageHeight() && y_ > 0) {
-        printer_->newPage();
-        y_ = 0;
-    }
+    // A line that would run off the page starts a new page, as the printer always did; ending a line
+    // without text puts nothing on the page and leaves it alone.
+    if (!text.empty() && y_ + LineHeight() > PageHeight() && y_ > 0) NewPage();
     const QFontMetricsF m(font_, printer_.get());
     painter_->setPen(Qt::black);
     painter_->drawText(QPointF(ToDevice(x_), ToDevice(y_) + m.ascent()), platform::FromCp1252(text));
-    marks_.push_back({"text", text, x_, y_, 0, 0, font_.pointSizeF(), font_.bold()});
+    marks_.push_back({"text", text, x_, y_, 0, 0, font_.pointSizeF(), font_.bold(), page_});
     if (endLine) {
         x_ = 0;
         y_ += LineHeight();
     } else {
         x_ += TextWidth(text);
     }
+}
+
+void PrinterTwips::NewPage() {
+    if (!painter_ || !painter_->isActive()) return;
+    printer_->newPage();
+    ++page_;
+    x_ = 0;
+    y_ = 0;
 }
 
 void PrinterTwips::NextZone() {
@@ -97,7 +104,7 @@ void PrinterTwips::Line(double x1, double y1, double x2, double y2) {
     pen.setWidthF(drawWidth_ * printer_->resolution() / 96.0);
     painter_->setPen(pen);
     painter_->drawLine(QPointF(ToDevice(x1), ToDevice(y1)), QPointF(ToDevice(x2), ToDevice(y2)));
-    marks_.push_back({"line", "", x1, y1, x2, y2, 0, false});
+    marks_.push_back({"line", "", x1, y1, x2, y2, 0, false, page_});
     x_ = x2;
     y_ = y2;
 }

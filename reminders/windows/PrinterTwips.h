@@ -35,8 +35,12 @@ public:
     void setDrawWidth(int width) { drawWidth_ = width; }
 
     // Prints at the cursor; endLine moves the cursor to the left edge of the next line, otherwise it
-    // stays on the line after the text.
+    // stays on the line after the text. A text that would run off the page starts a new page.
     void Print(const std::string& text, bool endLine = true);
+    // Ends the page; the cursor goes to the top left corner of the next one.
+    void NewPage();
+    // The height of one printed line in the current font.
+    double LineHeight() const;
     // Moves the cursor on to the next print zone (14 average character widths apart).
     void NextZone();
     double TextWidth(const std::string& text) const;
@@ -50,12 +54,12 @@ public:
         double x = 0, y = 0, x2 = 0, y2 = 0;
         double points = 0;
         bool bold = false;
+        int page = 1;
     };
     // The marks of the last job ended, for tests.
     static const std::vector<Mark>& LastJob();
 
 private:
-    double LineHeight() const;
     double ToDevice(double twips) const;
 
     std::unique_ptr<QPrinter> printer_;
@@ -63,6 +67,7 @@ private:
     QFont font_;
     double x_ = 0, y_ = 0;
     int drawWidth_ = 1;
+    int page_ = 1;
     std::vector<Mark> marks_;
 };
 

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <algorithm>
 #include <unistd.h>
 
 #include "platform/CodePage.h"
@@ -350,16 +351,31 @@ void frmMonthView::cmd_print_Click() {
     printer.setCurrentY(150);
     printer.Print(S(lblDate->text()));
     printer.setFontSize(12);
+    // The blocks flow down the pages: a day's block goes whole onto the next page when it does not
+    // fit below the last one (a day too long for any page is split between its events), and every
+    // line and text is placed on the page it is drawn on.
+    const double pageFoot = printer.PageHeight(), dayLine = printer.LineHeight();
+    printer.setFontSize(8);
+    const double eventLine = printer.LineHeight();
+    printer.setFontSize(12);
+    constexpr double kPageTop = 150;
+    auto room = [&](double at, double height) {
+        if (at + height <= pageFoot || at <= kPageTop) return at;
+        printer.NewPage();
+        return kPageTop;
+    };
     const QDate first(CurrentYear, CurrentMonth, 1);
     double y = 500;
     for (QDate d = first; d.month() == first.month(); d = d.addDays(1)) {
+        const auto due = DueOn(d);
+        const double events = due.empty() ? 0 : 30 + 290 * double(due.size() - 1);
+        y = room(y, std::max(dayLine, events + 260));
         printer.setCurrentX(100);
         printer.setCurrentY(y);
         printer.Print(std::to_string(d.day()), false);
         double last = y;
-        const auto due = DueOn(d);
         for (size_t i = 0; i < due.size(); ++i) {
-            last = i == 0 ? y + 30 : last + 290;
+            last = room(i == 0 ? y + 30 : last + 290, eventLine);
             printer.setCurrentX(600);
             printer.setCurrentY(last);
             printer.setFontSize(8);
@@ -367,7 +383,7 @@ void frmMonthView::cmd_print_Click() {
             printer.setFontSize(12);
         }
         printer.Print("");
-        const double sep = last + 260;
+        const double sep = room(last + 260, 0);
         printer.Line(100, sep, 10600, sep);
         y = sep;
     }

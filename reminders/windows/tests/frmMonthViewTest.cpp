@@ -224,3 +224,52 @@ TEST_F(MonthView, PrintedEventListHasOneBlockADay) {
     for (const Mark& m : marks) daily += m.text == "Daily";
     EXPECT_EQ(daily, 1);
 }
+
+// A busy month fills whole pages: a day's block moves to the next page when it does not fit, and no
+// text or line lies below the foot of the page it was drawn on.
+TEST_F(MonthView, APrintedEventListOfABusyMonthFlowsOntoFullPages) {
+    for (int day = 1; day <= 30; ++day)
+        for (const char* what : {"Breakfast meeting", "Call the bank", "Evening class"})
+            Once(std::string(what) + " " + std::to_string(day), D(2024, 6, day));
+    frmMonthView w;
+    w.LoadMonth(6, 2024, 20);
+    Click(&w, "cmd_print");
+
+    zorbel::PrinterTwips printer;
+    const double foot = printer.PageHeight();
+    const auto& marks = zorbel::PrinterTwips::LastJob();
+    ASSERT_FALSE(marks.empty());
+    const int pages = marks.back().page;
+    // 30 blocks of 870 twips below the title: a little under two pages of text on any common paper.
+    EXPECT_GE(pages, 2);
+    EXPECT_LE(pages, 3);
+    std::string pdf = testing_support::TempFolder::read(dir.file("out.pdf"));
+    size_t pdfPages = 0;
+    for (size_t at = pdf.find("/Type /Page"); at != std::string::npos; at = pdf.find("/Type /Page", at + 1))
+        pdfPages += pdf.compare(at, 12, "/Type /Pages") != 0;
+    EXPECT_EQ(pdfPages, size_t(pages));
+
+    int dayPage = 0;
+    double dayTop = 0;
+    for (const Mark& m : marks) {
+        EXPECT_GE(m.y, 0) << m.text;
+        EXPECT_LE(std::max(m.y, m.y2), foot) << m.kind << " " << m.text << " on page " << m.page;
+        if (m.kind == "text" && m.x == 100) {
+            dayPage = m.page;
+            dayTop = m.y;
+        } else if (m.kind == "text" && m.x == 600) {
+            EXPECT_EQ(m.page, dayPage) << m.text << ": a day's block stays together";
+            EXPECT_GT(m.y, dayTop);
+        } else if (m.kind == "line") {
+            EXPECT_EQ(m.page, dayPage);
+            EXPECT_EQ(m.y, dayTop + 30 + 2 * 290 + 260);
+        }
+    }
+    // Every page but the last is filled: the next block would not have fitted on it.
+    for (int p = 1; p < pages; ++p) {
+        double lowest = 0;
+        for (const Mark& m : marks)
+            if (m.page == p) lowest = std::max(lowest, m.y);
+        EXPECT_GT(lowest + 870, foot) << "page " << p;
+    }
+}
