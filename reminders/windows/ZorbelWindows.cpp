@@ -86,9 +86,14 @@ bool SettingOn(const char* key, bool whenAbsent) {
     return modZorbel::Settings().sGet(key, Variant(whenAbsent)).toBool();
 }
 
+const QIcon& ComponentIcon() {
+    // Kept for the life of the process: windows may still hold it while the component unloads.
+    static const QIcon* icon = new QIcon(QApplication::style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    return *icon;
+}
+
 void WindowLoaded(QWidget* window) {
-    // The one icon of every component window.
-    window->setWindowIcon(QApplication::style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    window->setWindowIcon(ComponentIcon());
     modZorbel::WindowLoaded(window);
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 class QDialog;
+class QIcon;
 class QWidget;
 class QRect;
 
@@ -41,7 +42,10 @@ bool SettingIs(const char* key, double number);
 // A Boolean setting with its default.
 bool SettingOn(const char* key, bool whenAbsent = false);
 
-// Gives a window the component's icon and registers it so the component's shut-down closes it.
+// The one icon of every component window.
+const QIcon& ComponentIcon();
+// Gives a window the component's icon and registers it so the component's shut-down closes it. Every
+// window of the component comes through here.
 void WindowLoaded(QWidget* window);
 
 // Puts the component window, the event editor and the other windows into the component's factories.

@@ -31,32 +31,28 @@ frmEditLayers::frmEditLayers(QWidget* parent) : QDialog(parent) {
     cmdAccept->setAutoDefault(false);
     cmdAbort->setAutoDefault(false);
 
-    const double tops1[] = {180, 600, 1020, 1440, 1860, 2280, 2700, 3120, 3504, 3924};
-    const double tops2[] = {192, 612, 1032, 1452, 1872, 2292, 2712, 3132, 3516, 3936};
+    // Two straight columns of ten names, rows level across them, "All Categories" centred below.
     QWidget* previous = cmdAbort;
     setTabOrder(cmdAccept, cmdAbort);
     for (int i = 0; i <= 20; ++i) {
         double left, top;
-        if (i <= 9) {
-            left = i <= 3 ? 1044 : 1032;
-            top = tops1[i];
-        } else if (i <= 19) {
-            left = i <= 13 ? 3252 : (i == 17 ? 3216 : 3240);
-            top = tops2[i - 10];
+        if (i <= 19) {
+            left = i <= 9 ? 860 : 3160;
+            top = 180 + 420 * (i % 10);
         } else {
-            left = 2280;
+            left = 1860;
             top = 4464;
         }
         txtDesc[i] = new QLineEdit(this);
         txtDesc[i]->setObjectName(QStringLiteral("txtDesc%1").arg(i));
-        PlaceTw(txtDesc[i], left, top, 1215, 315);
+        PlaceTw(txtDesc[i], left, top, 1500, 315);
         txtDesc[i]->installEventFilter(this);
         const QString caption = i == 0 ? QStringLiteral("Shared:") : i == 20 ? QStringLiteral("All Categories:")
                                                                             : QStringLiteral("%1:").arg(i);
         Label1[i] = new QLabel(caption, this);
         Label1[i]->setObjectName(QStringLiteral("Label1%1").arg(i));
         Label1[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        const double labelWidth = i == 20 ? 1300 : 700;
+        const double labelWidth = i == 20 ? 1600 : 700;
         PlaceTw(Label1[i], left - labelWidth - 60, top + 30, labelWidth, 252);
         setTabOrder(previous, txtDesc[i]);
         previous = txtDesc[i];

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
+#include <QTimer>
 #include <QTime>
 #include <cmath>
 #include <optional>
@@ -157,17 +158,17 @@ void frmEvent::BuildControls() {
     const int panelOf[] = {2, 3, 5};
     for (int k = 0; k < 3; ++k) {
         QFrame* f = fraEvent[panelOf[k]];
-        Text(f, "Repeat every ", 60, 90, 1250, 285);
+        Text(f, "Repeat every ", 60, 90, 1350, 285);
         txtPeriod[k] = Named(new QLineEdit(QStringLiteral("2"), f), QString::fromLatin1(periodNames[k]));
-        PlaceTw(txtPeriod[k], 1330, 60, 500, 315);
-        Text(f, units[k], 1900, 90, 1100, 285);
+        PlaceTw(txtPeriod[k], 1420, 60, 500, 315);
+        Text(f, units[k], 1980, 90, 1250, 285);
         lblStartDate[k] = Named(new QLabel(f), QString::fromLatin1(dateNames[k]));
         lblStartDate[k]->setFrameShape(QFrame::Box);
         lblStartDate[k]->setAlignment(Qt::AlignCenter);
         lblStartDate[k]->setAutoFillBackground(true);
         lblStartDate[k]->setBackgroundRole(QPalette::Base);
         lblStartDate[k]->installEventFilter(this);
-        PlaceTw(lblStartDate[k], 3000, 60, 1600, 315);
+        PlaceTw(lblStartDate[k], 3280, 60, 1500, 315);
         Text(f, explain[k], 60, 480, 4600, 500, true);
     }
 
@@ -196,9 +197,9 @@ void frmEvent::BuildControls() {
         if (t.size() > 200) txtDesc->setPlainText(t.left(200));
     });
     optShowOnce = Named(new QRadioButton("Show Once", Frame1), "optShowOnce");
-    PlaceTw(optShowOnce, 120, 960, 1300, 285);
+    PlaceTw(optShowOnce, 120, 960, 1400, 285);
     optRepeat = Named(new QRadioButton("Repeat Forever", Frame1), "optRepeat");
-    PlaceTw(optRepeat, 1500, 960, 1700, 285);
+    PlaceTw(optRepeat, 1560, 960, 1950, 285);
     optRepeat->setChecked(true);
     Text(Frame1, "Days warning:", 3600, 975, 1300, 285);
     txtDaysWarning = Named(new QLineEdit(QStringLiteral("3"), Frame1), "txtDaysWarning");
@@ -206,22 +207,22 @@ void frmEvent::BuildControls() {
     PlaceTw(txtDaysWarning, 4950, 945, 500, 315);
 
     chkTimed = Named(new QCheckBox("Alarm", Frame1), "chkTimed");
-    PlaceTw(chkTimed, 120, 1380, 900, 285);
-    lblEventTime = Text(Frame1, "Event Time:", 1000, 1395, 1080, 285);
+    PlaceTw(chkTimed, 120, 1380, 1000, 285);
+    lblEventTime = Text(Frame1, "Event Time:", 1140, 1395, 1100, 285);
     txtTime = Named(new QLineEdit(QStringLiteral("HH:MM"), Frame1), "txtTime");
     txtTime->setMaxLength(5);
     txtTime->setToolTip("Event time. Please use 24-hour format, eg. 11pm is 23:00");
     txtTime->installEventFilter(this);
-    PlaceTw(txtTime, 2100, 1365, 660, 315);
-    lblWarning = Text(Frame1, "Warning:", 2820, 1395, 800, 285);
+    PlaceTw(txtTime, 2280, 1365, 900, 315);
+    lblWarning = Text(Frame1, "Warning:", 3240, 1395, 900, 285);
     txtMinutesWarning = Named(new QLineEdit(QStringLiteral("30"), Frame1), "txtMinutesWarning");
     txtMinutesWarning->setMaxLength(2);
     txtMinutesWarning->setToolTip("(Minutes) The alarm will be shown at event time minus this setting.");
-    PlaceTw(txtMinutesWarning, 3640, 1365, 420, 315);
+    PlaceTw(txtMinutesWarning, 4160, 1365, 420, 315);
     lblAlarmAdvice = Named(new QLabel(Frame1), "lblAlarmAdvice");
     lblAlarmAdvice->setForegroundRole(QPalette::Highlight);
     lblAlarmAdvice->setWordWrap(true);
-    PlaceTw(lblAlarmAdvice, 4140, 1300, 2250, 460);
+    PlaceTw(lblAlarmAdvice, 4640, 1300, 1750, 460);
 
     // A file choice: its box, the path and the button that picks it.
     auto pathRow = [this](QCheckBox*& check, QLabel*& path, QPushButton*& pick, const char* caption,
@@ -548,7 +549,10 @@ bool frmEvent::eventFilter(QObject* watched, QEvent* event) {
                 return true;
             }
     }
-    if (watched == txtTime && event->type() == QEvent::FocusIn) txtTime->selectAll();
+    // Entering the time field selects it, so typing replaces "HH:MM". A click selects only once the
+    // field has handled the press that placed its cursor, so the selection waits for that.
+    if (watched == txtTime && event->type() == QEvent::FocusIn)
+        QTimer::singleShot(0, txtTime, [this] { txtTime->selectAll(); });
     return QDialog::eventFilter(watched, event);
 }
 

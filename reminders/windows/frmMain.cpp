@@ -17,6 +17,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -40,6 +41,7 @@
 #include "shared/cSharedLogging.h"
 #include "shared/cSharedText.h"
 #include "shared/ui/cSharedGraphicsAPI.h"
+#include "shared/ui/cSharedHelp.h"
 #include "shared/ui/fSHAREDAbout.h"
 
 namespace zorbel {
@@ -137,11 +139,12 @@ frmMain::frmMain(QWidget* parent) : QWidget(parent, Qt::Window) {
     ListEvents->setSelectionMode(QAbstractItemView::ExtendedSelection);
     ListEvents->setContextMenuPolicy(Qt::CustomContextMenu);
     ListEvents->setHeaderLabels({"Left", "Day", "Date", "Year", "Event", "Layer", "Owner", "Type", "Shared With"});
-    const int widths[] = {560, 560, 710, 560, 4000, 1440, 1440, 800, 1440};
-    for (int i = 0; i < 9; ++i) ListEvents->setColumnWidth(i, Px(widths[i]));
     ListEvents->headerItem()->setTextAlignment(kColType, Qt::AlignCenter);
     ListEvents->header()->setSectionsClickable(true);
     ListEvents->header()->setSortIndicatorShown(true);
+    // The designed widths, widened where a title and its sort arrow need more in the desktop's font.
+    const int widths[] = {560, 560, 710, 560, 4000, 1440, 1440, 800, 1440};
+    for (int i = 0; i < 9; ++i) ListEvents->setColumnWidth(i, std::max(Px(widths[i]), ListEvents->header()->sectionSizeHint(i)));
     // Until the first header click: soonest first.
     ListEvents->header()->setSortIndicator(0, Qt::AscendingOrder);
     connect(ListEvents->header(), &QHeaderView::sectionClicked, this, [this](int c) { ListEvents_ColumnClick(c); });
@@ -630,14 +633,7 @@ void frmMain::mnuBackup_Click() {
 
 void frmMain::mnuViewBackups_Click() { OpenDocument(modBackupZorbel::BackupFolder()); }
 
-void frmMain::mnuHelp_Click() {
-    const std::string index = SharedFiles().AddSlashIfMissing(modZorbel::ComponentFolder()) + "Help/Index.htm";
-    if (!SharedFiles().FileExists(index)) {
-        platform::MsgBox("Cannot find help file " + index, platform::vbOKOnly, "Zorbel2", this);
-        return;
-    }
-    OpenDocument(index);
-}
+void frmMain::mnuHelp_Click() { SharedHelp().ShowHelp(long(winId())); }
 
 void frmMain::mnuAbout_Click() { ShowModalOnce<fSHAREDAbout>(); }
 

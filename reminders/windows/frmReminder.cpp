@@ -16,6 +16,7 @@
 #include "platform/CodePage.h"
 #include "reminders/engine/clsSounds.h"
 #include "reminders/engine/modZorbel.h"
+#include "reminders/windows/ZorbelWindows.h"
 #include "shared/ErrorTrap.h"
 #include "shared/cSHAREDDelay.h"
 #include "shared/cSharedFileSubs.h"
@@ -110,7 +111,7 @@ frmReminder::frmReminder(QWidget* parent) : QWidget(parent, Qt::Window) {
     connect(cmdContinue_, &QPushButton::clicked, this, &frmReminder::cmdContinue_Click);
     Timer1_->setInterval(2000);
     Timer1_->start();
-    modZorbel::WindowLoaded(this);
+    zorbel::WindowLoaded(this);
 }
 
 frmReminder::~frmReminder() = default;

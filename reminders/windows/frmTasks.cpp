@@ -54,7 +54,7 @@ frmTasks::frmTasks(QWidget* parent) : QDialog(parent) {
     Cmd_exit = button("Cmd_exit", "&Exit", 168, 855);
     cmd_print = button("cmd_print", "&Print list", 1296, 1116);
     cmd_delete = button("cmd_delete", "Delete Task", 2592, 1215);
-    cmd_change = button("cmd_change", "&Change Task", 3984, 1155);
+    cmd_change = button("cmd_change", "&Change Task", 3900, 1320);
     cmd_add = button("cmd_add", "&Add Task", 5280, 975);
     setTabOrder(Cmd_exit, cmd_print);
     setTabOrder(cmd_print, cmd_delete);

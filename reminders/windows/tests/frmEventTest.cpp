@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTabBar>
+#include <QTest>
 
 #include "reminders/engine/modShared.h"
 #include "reminders/windows/frmEvent.h"
@@ -303,6 +304,27 @@ TEST_F(EventEditor, AlarmAdviceAndAlarmTime) {
     EXPECT_EQ(zorbel::HourOf(w.EventData->AlarmTime()), 14);
     EXPECT_EQ(zorbel::MinuteOf(w.EventData->AlarmTime()), 0);
     EXPECT_EQ(w.EventData->MinutesWarning(), 30);
+}
+
+// A click into the time field selects "HH:MM", so what the user types replaces it (the field holds
+// five characters and would take nothing more).
+TEST_F(EventEditor, AClickIntoTheTimeFieldLetsTypingReplaceItsText) {
+    StartSingle();
+    frmEvent w;
+    w.EnsureLoaded();
+    Tick(w, "chkTimed");
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    auto* time = Find<QLineEdit>(&w, "txtTime");
+    ASSERT_EQ(time->text(), "HH:MM");
+    QTest::mouseClick(time, Qt::LeftButton, Qt::NoModifier, QPoint(time->width() / 2, time->height() / 2));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(time->hasFocus());
+    QTest::keyClicks(time, "07:45");
+    EXPECT_EQ(time->text(), "07:45");
+    EXPECT_EQ(Find<QLabel>(&w, "lblAlarmAdvice")->text(), "(Alarm will sound at 7:15am)");
+    w.hide();
 }
 
 TEST_F(EventEditor, SharingWithChosenUsersAndPickShareMode) {

@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDesktopServices>
+#include <QUrl>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTimer>
@@ -13,12 +15,28 @@
 #include "shared/cSharedFileSubs.h"
 #include "reminders/windows/clsComponent.h"
 #include "reminders/windows/frmEvent.h"
+#include "reminders/windows/frmEditLayers.h"
 #include "reminders/windows/frmMain.h"
+#include "reminders/windows/frmMonthView.h"
+#include "reminders/windows/frmOptions.h"
+#include "reminders/windows/frmReminder.h"
+#include "reminders/windows/frmTasks.h"
+#include "platform/ProgramFolder.h"
 #include "WindowsFixture.h"
 
 namespace {
 
 using zorbel::frmMain;
+
+// Records the pages the desktop is asked to open.
+class HelpOpened : public QObject {
+    Q_OBJECT
+public:
+    HelpOpened() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
+    ~HelpOpened() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+    QStringList urls;
+    Q_INVOKABLE void open(const QUrl& url) { urls << url.toLocalFile(); }
+};
 
 class MainWindow : public WindowsFixture {
 protected:
@@ -340,3 +358,36 @@ TEST_F(MainWindow, ShutDownWhileAWindowIsUpUnloadsItSafely) {
     EXPECT_EQ(shownModal, (std::vector<std::string>{"frmEvent", "frmTasks"}));
     EXPECT_EQ(modZorbel::LocalDB()->AllEvents.size(), 3u);
 }
+
+// Every window of the component carries its one icon, the reminder pop-up included.
+TEST_F(MainWindow, EveryWindowCarriesTheComponentIcon) {
+    const qint64 icon = zorbel::ComponentIcon().cacheKey();
+    frmMain main;
+    zorbel::frmEvent event;
+    zorbel::frmOptions options;
+    zorbel::frmEditLayers layers;
+    zorbel::frmTasks tasks;
+    zorbel::frmMonthView month;
+    frmReminder reminder;
+    event.EnsureLoaded();
+    month.LoadMonth(5, 2024, 20);
+    for (QWidget* w : std::initializer_list<QWidget*>{&main, &event, &options, &layers, &tasks, &month, &reminder}) {
+        w->show();   // windows load when first shown
+        EXPECT_EQ(w->windowIcon().cacheKey(), icon) << w->objectName().toStdString();
+        w->hide();
+    }
+}
+
+// The Help menu goes through the program's help display and finds the pages beside the program.
+TEST_F(MainWindow, HelpOpensTheShippedEntryPage) {
+    HelpOpened help;
+    platform::SetExecutableFolder(CORVEX_BIN_DIR);
+    frmMain w;
+    w.mnuHelp_Click();
+    platform::SetExecutableFolder(std::nullopt);
+    EXPECT_EQ(help.urls, QStringList{QStringLiteral(CORVEX_BIN_DIR "/Help/Index.htm")});
+    EXPECT_TRUE(script.asked().empty());
+    EXPECT_TRUE(opened.empty());
+}
+
+#include "frmMainTest.moc"
