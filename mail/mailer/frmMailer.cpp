@@ -1,6 +1,7 @@
 #include <QKeyEvent>
 // The mailer window's controls, its load sequence, the layout state it keeps in the main settings
 // file, the pane arrangement, the dividers, hiding and unloading.
+#include "mail/editor/MailPictures.h"
 #include "mail/mailer/frmMailer.h"
 #include "mail/mailer/frmMailerExtras.h"
 
@@ -32,6 +33,8 @@
 #include "mail/model/clsMailer.h"
 #include "mail/model/clsMessage.h"
 #include "platform/CodePage.h"
+#include "shared/ui/SizeColumn.h"
+#include "shared/ui/WindowPlacement.h"
 #include "shared/ErrorTrap.h"
 #include "shared/Variant.h"
 #include "shared/cSHAREDDelay.h"
@@ -46,7 +49,8 @@ namespace {
 constexpr const char* kModule = "frmMailer";
 constexpr double kMinWidth = 9864;
 constexpr double kMinHeight = 8500;
-constexpr double kDividerThickness = 60;
+// The dividers are grabbed with the mouse: 8 pixels at 96 dpi, and the panes leave them that room.
+constexpr double kDividerThickness = 120;
 
 cSHAREDSettings& Settings() { return store_settings::MainStore(); }
 
@@ -72,24 +76,23 @@ struct ToolbarButton {
     const char* key;
     const char* tip;
     const char* picture;
-    const char* glyph;
 };
 const ToolbarButton kToolbar1[] = {
-    {"scanner", "Swap to scanner window (Ctrl-Space)", "scanner", "S"},
-    {"newemail", "Write new email", "writenew", "N"},
-    {"upanddown", "Send/Receive mail", "sendreceive", "\u21C5"},
-    {"sendrcvdel", "Send/Receive and delete spam", "sendrcvdel", "\u21CA"},
-    {"reply", "Reply to selected email", "reply", "R"},
-    {"forward", "Forward selected email", "forward", "F"},
-    {"print", "Print selected message(s)", "print", "P"},
-    {"unread", "Show read/unread. Ctrl-click to show hi priority.", "unread", "U"},
-    {"contacts", "Contacts", "contacts", "C"},
-    {"zorbel", "Quorvane calendar", "zorbel", "Q"},
-    {"filters", "Filters", "filters", "Y"},
-    {"settings", "Opens the settings window", "settings", "\u2699"},
-    {"rescanfolder", "Rescan Mail Folder", "rescan", "\u21BB"},
-    {"help", "Help", "help", "?"},
-    {"close", "Close Mailer", "close", "X"},
+    {"scanner", "Swap to scanner window (Ctrl-Space)", "scanner"},
+    {"newemail", "Write new email", "writenew"},
+    {"upanddown", "Send/Receive mail", "sendreceive"},
+    {"sendrcvdel", "Send/Receive and delete spam", "sendrcvdel"},
+    {"reply", "Reply to selected email", "reply"},
+    {"forward", "Forward selected email", "forward"},
+    {"print", "Print selected message(s)", "print"},
+    {"unread", "Show read/unread. Ctrl-click to show hi priority.", "unread"},
+    {"contacts", "Contacts", "contacts"},
+    {"zorbel", "Quorvane calendar", "zorbel"},
+    {"filters", "Filters", "filters"},
+    {"settings", "Opens the settings window", "settings"},
+    {"rescanfolder", "Rescan Mail Folder", "rescan"},
+    {"help", "Help", "help"},
+    {"close", "Close Mailer", "close"},
 };
 
 struct MenuEntry {
@@ -152,10 +155,9 @@ void frmMailer::CreateControls() {
     named(Toolbar1, "Toolbar1");
     Toolbar1->setIconSize(QSize(16, 16));
     Toolbar1->setMovable(false);
-    static const QColor kGlyphColours[] = {QColor(60, 110, 190), QColor(60, 150, 80), QColor(190, 120, 40)};
-    int n = 0;
     for (const ToolbarButton& b : kToolbar1) {
-        QAction* a = Toolbar1->addAction(Glyph(QString::fromUtf8(b.glyph), kGlyphColours[n++ % 3]), QString());
+        // Each button shows what it does: drawn here, or the desktop theme's picture of the same thing.
+        QAction* a = Toolbar1->addAction(MailPictures::Picture(b.picture), QString());
         named(a, b.key);
         a->setToolTip(QString::fromLatin1(b.tip));
         a->setProperty("imageKey", QString::fromLatin1(b.picture));
@@ -202,6 +204,9 @@ void frmMailer::CreateControls() {
     ListView1->setAllColumnsShowFocus(true);
     ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // The model keeps its own order (sorted by a header click, or not); the view never sorts. Turning
+    // the view's sorting off also makes its header deaf to clicks, so the header is made clickable
+    // after it, and nothing turns the view's sorting off again.
     ListView1->setSortingEnabled(false);
     ListView1->setDragEnabled(true);
     ListView1->setDragDropMode(QAbstractItemView::DragOnly);
@@ -241,7 +246,7 @@ void frmMailer::CreateControls() {
     Toolbar2 = new QToolBar(picMailHeader);
     named(Toolbar2, "Toolbar2");
     Toolbar2->setIconSize(QSize(16, 16));
-    named(Toolbar2->addAction(Glyph(QStringLiteral("@"), QColor(120, 120, 120)), QString()), "attachments");
+    named(Toolbar2->addAction(MailPictures::Picture("attachments"), QString()), "attachments");
     Toolbar2->adjustSize();
     txtMessage = new QTextEdit(picMsg);
     named(txtMessage, "txtMessage");
@@ -310,7 +315,10 @@ void frmMailer::CreateControls() {
     };
     Timer1 = timer("Timer1", 1000);
     Timer2 = timer("Timer2", 1000);
-    TimerSearchString = timer("TimerSearchString", 2000);
+    // The quick filter lists again as soon as the typed key is through, with the box's text at
+    // that moment; keys typed while it lists start it again.
+    TimerSearchString = timer("TimerSearchString", 0);
+    TimerSearchString->setSingleShot(true);
     TimerTags = timer("TimerTags", 2000);
     connect(Timer1, &QTimer::timeout, this, [this] {
         if (NodeCount() > 0) DisplaySpecialCounts();
@@ -420,7 +428,7 @@ void frmMailer::Form_Load() {
     cmbTags->setEditText(QString());
     FillingTags = false;
 
-    setWindowIcon(QApplication::windowIcon());
+    setWindowIcon(MailPictures::Picture("mailer"));
     SharedLang().TranslateForm(this);
 
     log.AddAction("Setting Window state");
@@ -462,6 +470,12 @@ void frmMailer::Form_Load() {
             SetOuterSize(OuterWidth(), sh);
             move(x(), 0);
         } else {
+            // Where it stood last time, as long as that is on a screen now.
+            const Variant left = Settings().sGet("MailerLeft", Variant()), top = Settings().sGet("MailerTop", Variant());
+            bool okLeft = false, okTop = false;
+            const double l = left.toDouble(&okLeft), tp = top.toDouble(&okTop);
+            if (okLeft && okTop) move(int(std::lround(l / t)), int(std::lround(tp / t)));
+            window_placement::FitOnScreen(this);
             ResizeControls();
         }
     }
@@ -477,7 +491,6 @@ void frmMailer::Form_Load() {
         const double current = ListView1->columnWidth(c) * t;
         if (auto v = ReadNumber(kColumnKeys[c], current, trap)) ListView1->setColumnWidth(c, int(std::lround(*v / t)));
     }
-    ListView1->setSortingEnabled(false);
     SetFontSizes();
 
     if (!mSHAREDSpeech::SpeechAvailable())
@@ -608,6 +621,8 @@ void frmMailer::SaveWindowSizes() {
     } else if (state == 0) {
         s.sSet("MailerWidth", float(OuterWidth()));
         s.sSet("MailerHeight", float(OuterHeight()));
+        s.sSet("MailerLeft", float(frameGeometry().x() * Tpp()));
+        s.sSet("MailerTop", float(frameGeometry().y() * Tpp()));
     }
     s.sSet("MailerWindowState", state);
 }
@@ -673,7 +688,7 @@ void frmMailer::ResizeControls() {
     const double treeHeight = TwipsHeight(TreeView1);
 
     const double eventsHeight = A - TreeViewHeight - 100;
-    const double eventsTop = treeTop + treeHeight + 60;
+    const double eventsTop = treeTop + treeHeight + kDividerThickness;
 
     if (TreeViewWidth < 500) TreeViewWidth = 500;
     if (W - 500 < TreeViewWidth) TreeViewWidth = float(W - 500);
@@ -681,9 +696,13 @@ void frmMailer::ResizeControls() {
     Place(imgHorDivide[1], treeLeft, treeTop + treeHeight, oldTreeWidth, kDividerThickness);
 
     const double msgHeightNow = TwipsHeight(picMsg);
-    if (A - msgHeightNow < ListViewHeight) ListViewHeight = float(HorDragging ? A - msgHeightNow : A / 2);
+    if (HorDragging && A - msgHeightNow < ListViewHeight) ListViewHeight = float(A - msgHeightNow);
     if (ListViewHeight == 0) ListViewHeight = float((A - 200) / 2);
     else if (ListViewHeight < 1200) ListViewHeight = 1200;
+    // The split stays where the user put it: a window that is lower for a while (shown again before
+    // its frame is known, moved to a smaller screen) shows a shorter list and keeps the height for
+    // when there is room again.
+    const double listHeight = std::max(1200.0, std::min<double>(ListViewHeight, A - 800 - 50 - kDividerThickness));
 
     Place(TreeView1, treeLeft, treeTop, TreeViewWidth, TreeViewHeight);
     Place(ListEvents, treeLeft, eventsTop, TreeViewWidth, eventsHeight);
@@ -692,14 +711,14 @@ void frmMailer::ResizeControls() {
     const double vdLeft = treeLeft + treeWidth;
     Place(imgVertDivide, vdLeft, treeTop, kDividerThickness, A);
 
-    const double listLeft = vdLeft + 50, listTop = treeTop;
-    const double listWidth = W - treeWidth - 250;
-    Place(ListView1, listLeft, listTop, listWidth, ListViewHeight);
-    Place(imgHorDivide[0], listLeft, listTop + ListViewHeight, listWidth, kDividerThickness);
+    const double listLeft = vdLeft + kDividerThickness, listTop = treeTop;
+    const double listWidth = W - treeWidth - 200 - kDividerThickness;
+    Place(ListView1, listLeft, listTop, listWidth, listHeight);
+    Place(imgHorDivide[0], listLeft, listTop + listHeight, listWidth, kDividerThickness);
 
-    double msgHeight = A - ListViewHeight - 100;
+    double msgHeight = A - listHeight - 50 - kDividerThickness;
     if (msgHeight < 800) msgHeight = 800;
-    Place(picMsg, listLeft, listTop + ListViewHeight + 50, listWidth, msgHeight);
+    Place(picMsg, listLeft, listTop + listHeight + kDividerThickness, listWidth, msgHeight);
 
     // Inside the preview container.
     const double stripWidth = listWidth + 5;
@@ -715,11 +734,11 @@ void frmMailer::ResizeControls() {
     Place(picMailFooter, -25, bodyTop + bodyHeight - 10, stripWidth, footerHeight);
 
     const double scanWidth = TwipsWidth(imgScan), scanHeight = TwipsHeight(imgScan);
-    const double div2Top = eventsHeight + (treeTop + treeHeight) + 40;
+    const double div2Top = eventsTop + eventsHeight;
     Place(imgHorDivide[2], 0, div2Top, W, kDividerThickness);
     const double serverWidth = W - 2 * treeLeft - (scanWidth + 100) - 50;
     const double serverLeft = treeLeft + scanWidth + 50;
-    const double serverTop = div2Top + 100;
+    const double serverTop = div2Top + kDividerThickness;
     Place(ListServerMail, serverLeft, serverTop, serverWidth, ServerListHeight);
     Place(imgScan, treeLeft, serverTop + (ServerListHeight / 2 - scanHeight) / 2, scanWidth, scanHeight);
     Place(imgScanDel, treeLeft, serverTop + ServerListHeight / 2 + (ServerListHeight / 2 - scanHeight) / 2, scanWidth,
@@ -739,6 +758,7 @@ void frmMailer::ResizeControls() {
     auto col = [&](int position, double twips) { ListServerMail->setColumnWidth(position - 1, int(std::lround(twips / t))); };
     col(1, 800);
     col(2, 700);
+    ListServerMail->setColumnWidth(1, std::max(ListServerMail->columnWidth(1), size_column::Width(ListServerMail)));
     col(4, L / 3);
     col(3, L / 4);
     col(5, L / 10);
@@ -754,7 +774,7 @@ void frmMailer::ResizeControls() {
     cmbTags->raise();
 
     const double lw = TwipsWidth(lblMessageListStatus), lh = TwipsHeight(lblMessageListStatus);
-    Place(lblMessageListStatus, listLeft + (listWidth - lw) / 2, listTop + (ListViewHeight - lh) / 2, lw, lh);
+    Place(lblMessageListStatus, listLeft + (listWidth - lw) / 2, listTop + (listHeight - lh) / 2, lw, lh);
     (void)sbTop;
 }
 

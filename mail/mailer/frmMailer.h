@@ -411,6 +411,8 @@ private:
     void CreateCommands();
     void OpenMessageWindow(QWidget* window);
     QWidget* fEmail_ = nullptr;
+    // Gives the list the keyboard unless the user is typing in a filter box.
+    void FocusList();
     void DrawPreviewHeader(const clsMessage& cMessage);
     void DrawPreviewFooter(const clsMessage& cMessage);
     void PlaceAttachmentsButton();

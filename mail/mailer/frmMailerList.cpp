@@ -1,5 +1,6 @@
 // The message list: listing a folder through the populator, rows, sorting, selection after a
 // listing, the delayed tag and search filters, and marking the selected messages.
+#include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -135,8 +136,15 @@ void frmMailer::ApplyListSortOrder() {
 void frmMailer::SelectRow(int row) {
     ErrorTrap trap("SelectAndPreviewLastMsg", kModule);
     SelectOnlyRow(row);
-    ListView1->setFocus();
+    FocusList();
     MessagePreview();
+}
+
+void frmMailer::FocusList() {
+    // A listing the filter boxes started leaves the keyboard in the box: the user is still typing.
+    const QWidget* typing = QApplication::focusWidget();
+    if (!typing || (typing != txtSearchString && typing != cmbTags && !cmbTags->isAncestorOf(typing)))
+        ListView1->setFocus();
 }
 
 void frmMailer::SelectAndPreviewLastMsg() {

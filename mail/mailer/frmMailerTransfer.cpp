@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include "mail/editor/MailPictures.h"
 #include "mail/mailer/frmMailer.h"
 #include "mail/model/modMailSubs.h"
 #include "mail/model/modSubs.h"
@@ -40,7 +41,7 @@ QIcon Picture(const char* picture) {
     return QIcon(pm);
 }
 
-QIcon ScannerIconOr(const QIcon& icon) { return icon.isNull() ? QIcon(Picture("flash2")) : icon; }
+QIcon ScannerIconOr(const QIcon& icon) { return icon.isNull() ? MailPictures::Picture("mailer") : icon; }
 }  // namespace
 
 void frmMailer::SetButtonPicture(const char* key, const char* picture) {

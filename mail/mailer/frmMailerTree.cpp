@@ -195,11 +195,11 @@ void frmMailer::cMailer_FinishedAddingMessages(qint32 UnreadCount, qint32) {
     ApplyListSortOrder();
     if (rows > 0) {
         ListView1->scrollTo(listModel_->index(rows - 1, 0));
-        if (ListView1->isVisible()) ListView1->setFocus();
+        if (ListView1->isVisible()) FocusList();
     }
     SelectAndPreviewLastMsg();
     ListView1->show();
-    if (isVisible()) ListView1->setFocus();
+    if (isVisible()) FocusList();
     ListView1->viewport()->update();
     SharedDelay().newDoEvents();
 }

@@ -128,6 +128,36 @@ void clsMailer::ComputeAgeCutoffs() {
     for (int i = 0; i < 3; ++i) cutoff_[i] = today.addDays(-store_settings::AgeDays(i));
 }
 
+namespace {
+// Runs of blanks, tabs and line breaks read as one blank: a phrase matches across a folded header
+// line and however the sender spaced it.
+std::string Squeezed(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    bool blank = false;
+    for (char c : s) {
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+            blank = true;
+            continue;
+        }
+        if (blank) out += ' ';
+        blank = false;
+        out += c;
+    }
+    if (blank) out += ' ';
+    return out;
+}
+}  // namespace
+
+bool clsMailer::MatchesSearch(const clsMessage& msg, const std::string& searchString) {
+    const std::string wanted = Squeezed(searchString);
+    // The header block as sent holds encoded words ("=?utf-8?Q?aus_M...?="): the decoded fields are
+    // what the user sees in the list and types.
+    for (const std::string* field : {&msg.Subject(), &msg.From(), &msg.To_Email(), &msg.CC(), &msg.Headers()})
+        if (mail_text::ContainsNoCase(Squeezed(*field), wanted)) return true;
+    return false;
+}
+
 bool clsMailer::HandleMessage(const std::shared_ptr<clsMessage>& rec, long number, long total, bool unreadOnly, bool highOnly,
                               const std::string& tagFilter, const std::string& searchString, Listing& state) {
     clsMessage& msg = *rec;
@@ -156,7 +186,7 @@ bool clsMailer::HandleMessage(const std::shared_ptr<clsMessage>& rec, long numbe
     }
     msg.setColour(colour);
 
-    if (msg.TagsPresent(tagFilter) && (searchString.empty() || mail_text::ContainsNoCase(msg.Headers(), searchString)))
+    if (msg.TagsPresent(tagFilter) && (searchString.empty() || MatchesSearch(msg, searchString)))
         emit AddMessage(rec, int32_t(number), int32_t(total));
     if (state.generation != generation_) return false;
 

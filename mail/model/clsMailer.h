@@ -35,6 +35,9 @@ public:
     void PopulateMessageList(const std::string& MessageFolder, bool UnreadOnly, bool HighOnly,
                              const std::string& TagFilter, const std::string& SearchString);
     void AddToSeenTags(const std::string& Tags);
+    // The quick filter: the text (case-blind, any run of blanks as one) in the subject, sender,
+    // recipients or header block.
+    static bool MatchesSearch(const clsMessage& Message, const std::string& SearchString);
 
     // Makes foldernames.ini and folderlist.ini in the data folder from the folders on disk.
     static void GenerateFolderIni();

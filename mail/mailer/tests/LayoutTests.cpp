@@ -3,8 +3,10 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QToolBar>
 #include <QTreeWidget>
 
+#include "mail/editor/MailPictures.h"
 #include "mail/mailer/tests/MailerTestSupport.h"
 #include "shared/cSHAREDSettings.h"
 
@@ -108,6 +110,25 @@ TEST_F(Layout, TheLayoutIsSavedAndRestoredByteForByte) {
     EXPECT_EQ(ReadFile(ini), first);
 }
 
+TEST_F(Layout, ThePositionIsKeptAndAPlaceOffTheScreenIsNotUsed) {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    Main().sSet("MailerLeft", Twips(area.left() + 30));
+    Main().sSet("MailerTop", Twips(area.top() + 28));
+    Open();
+    EXPECT_EQ(w->frameGeometry().topLeft(), QPoint(area.left() + 30, area.top() + 28));
+    w->move(area.left() + 50, area.top() + 26);
+    w->SaveWindowSizes();
+    EXPECT_NEAR(Main().sGet("MailerLeft", 0).toDouble(), Twips(w->frameGeometry().x()), 1);
+    EXPECT_NEAR(Main().sGet("MailerTop", 0).toDouble(), Twips(w->frameGeometry().y()), 1);
+
+    // A place on a screen that is no longer there: the window opens on this one, whole.
+    w.reset();
+    Main().sSet("MailerLeft", Twips(area.right() + 4000));
+    Main().sSet("MailerTop", Twips(area.bottom() + 3000));
+    Open();
+    EXPECT_TRUE(area.contains(w->frameGeometry())) << w->frameGeometry().x() << "," << w->frameGeometry().y();
+}
+
 TEST_F(Layout, MaximisedAndMinimisedWindowsSaveTheirState) {
     Main().sSet("MailerWindowState", 2);
     Open();
@@ -162,6 +183,52 @@ TEST_F(Layout, DraggedDividersSetTheSizesAndStopAtTheirLimits) {
     EXPECT_NEAR(w->TreeViewWidth, 555 + 60 * 15 - 15, 16);   // from where the divider stood
     Mouse(vert, QEvent::MouseButtonRelease, {60, 5}, Qt::NoButton);
     EXPECT_FALSE(w->VertDragging);
+}
+
+TEST_F(Layout, TheListSplitIsGrabbedWhereItShowsAndOutlivesAWindowSwitch) {
+    Main().sSet("MailerHeight", 12000);
+    Open();
+    QWidget* div0 = Child("imgHorDivide0");
+    ASSERT_TRUE(div0);
+    EXPECT_GE(div0->height(), 8);
+    // The mouse finds the divider itself in the middle of the gap between list and preview.
+    const QPoint grab = div0->mapTo(w.get(), QPoint(div0->width() / 2, div0->height() / 2));
+    QWidget* under = w->childAt(grab);
+    ASSERT_EQ(under, div0) << (under ? under->objectName().toStdString() : "nothing");
+    const QPoint local = under->mapFrom(w.get(), grab);
+    Mouse(under, QEvent::MouseButtonPress, local, Qt::LeftButton);
+    Mouse(under, QEvent::MouseMove, local + QPoint(0, 60), Qt::LeftButton);
+    Mouse(under, QEvent::MouseButtonRelease, local + QPoint(0, 60), Qt::NoButton);
+    const float chosen = w->ListViewHeight;
+    EXPECT_NEAR(Twips(Child("ListView1")->height()), chosen, 15);
+
+    // Away to the other window and back: shown again lower for a moment, then at its size.
+    w->HideForm();
+    const QSize size = w->size();
+    w->resize(size.width(), size.height() - 60);
+    w->ShowMailer();
+    w->resize(size);
+    EXPECT_EQ(w->ListViewHeight, chosen);
+    EXPECT_NEAR(Twips(Child("ListView1")->height()), chosen, 15);
+}
+
+TEST_F(Layout, TheWindowAndItsButtonsShowPicturesOfWhatTheyDo) {
+    Open();
+    EXPECT_FALSE(w->windowIcon().isNull());
+    QToolBar* bar = w->findChild<QToolBar*>("Toolbar1");
+    ASSERT_TRUE(bar);
+    int checked = 0;
+    for (QAction* a : bar->actions()) {
+        const std::string key = a->property("imageKey").toString().toStdString();
+        if (key.empty() || a->objectName() == "unread") continue;   // the unread button shows the view's state
+        const QPixmap drawn = MailPictures::Drawn(key, 16);
+        ASSERT_FALSE(drawn.isNull()) << "[" << key << "]";
+        EXPECT_EQ(a->icon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32),
+                  drawn.toImage().convertToFormat(QImage::Format_ARGB32))
+            << key;
+        ++checked;
+    }
+    EXPECT_EQ(checked, 14);
 }
 
 TEST_F(Layout, FontSettingsReachTheListsAndThePreview) {

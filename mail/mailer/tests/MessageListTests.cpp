@@ -1,7 +1,9 @@
 // The mailer window's message list: rows, sorting, filters, new mail, marking, caches.
+#include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QTest>
 
 #include "mail/mailer/tests/MailerTestSupport.h"
 #include "mail/model/StoreSettings.h"
@@ -107,6 +109,31 @@ TEST_F(MessageList, HeaderClicksToggleTheDirectionAndSizeSortsTheOtherWay) {
     EXPECT_EQ(Subjects(), (std::vector<std::string>{"a-big", "B-new", "b-small", "Bb-newer", "C-mid"}));
 }
 
+TEST_F(MessageList, AMouseClickOnAColumnHeaderSortsItBothWays) {
+    Put("Inbox", {.subject = "banana", .received = "2025-12-01 09:00:00"});
+    Put("Inbox", {.subject = "Apple", .received = "2025-12-02 09:00:00"});
+    Put("Inbox", {.subject = "cherry", .received = "2025-12-03 09:00:00"});
+    Open();
+    frmMailer::SortToggle = false;
+    QHeaderView* header = w->MessageList()->header();
+    // A press and release where the section shows, delivered to whatever is under the mouse there.
+    auto click = [&](int section) {
+        const QPoint inHeader(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
+                              header->height() / 2);
+        const QPoint at = header->viewport()->mapTo(w.get(), inHeader);
+        QWidget* under = w->childAt(at);
+        ASSERT_EQ(under, header->viewport()) << (under ? under->objectName().toStdString() : "nothing");
+        QTest::mouseClick(under, Qt::LeftButton, Qt::NoModifier, under->mapFrom(w.get(), at));
+    };
+    click(MessageListModel::ColSubject);
+    EXPECT_EQ(Subjects(), (std::vector<std::string>{"cherry", "banana", "Apple"}));
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    click(MessageListModel::ColSubject);
+    EXPECT_EQ(Subjects(), (std::vector<std::string>{"Apple", "banana", "cherry"}));
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    EXPECT_EQ(header->sortIndicatorSection(), int(MessageListModel::ColSubject));
+}
+
 TEST_F(MessageList, TagAndSearchFiltersRefillOnlyWhenTheTextChanged) {
     Put("Inbox", {.subject = "work-one", .tags = "work"});
     Put("Inbox", {.subject = "home-one", .tags = "home,family"});
@@ -140,6 +167,39 @@ TEST_F(MessageList, TagAndSearchFiltersRefillOnlyWhenTheTextChanged) {
     w->ApplySearchString();
     EXPECT_EQ(Subjects(), std::vector<std::string>{"home-one"});
     EXPECT_EQ(w->SearchString, "home-one");
+}
+
+TEST_F(MessageList, QuickFilterFindsAPhraseWithABlankAsSoonAsItIsTyped) {
+    // The subject as the list shows it, sent as an encoded word; another folded over two lines.
+    Put("Inbox", {.subject = "=?iso-8859-1?Q?Gr=FC=DFe_aus_M=FCnchen?=", .received = "2025-12-01 09:00:00"});
+    Put("Inbox", {.subject = "Post aus\r\n  Mainz", .received = "2025-12-02 09:00:00"});
+    Put("Inbox", {.subject = "Haus Nord", .received = "2025-12-03 09:00:00", .from = "Max Mustermann <m@x.org>"});
+    Open();
+    ASSERT_EQ(Rows(), 3);
+    auto* box = w->findChild<QLineEdit*>("txtSearchString");
+    // Typed as a user types: each key goes where the keyboard is, and the listing each key starts
+    // leaves it in the box.
+    QApplication::setActiveWindow(w.get());
+    box->setFocus();
+    for (char c : std::string("aus M")) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_EQ(focus, box) << "the keyboard left the box for " << (focus ? focus->objectName().toStdString() : "nothing") << " before '" << c << "'";
+        QTest::keyClick(focus, c);
+        QCoreApplication::processEvents();
+    }
+    // The typed text is in force once the events of the typing are through, with no wait.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w->SearchString, "aus M");
+    std::vector<std::string> shown = Subjects();
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, (std::vector<std::string>{"Gr\xFC\xDF" "e aus M\xFC" "nchen", "Post aus Mainz"}));
+
+    QTest::keyClick(box, Qt::Key_A, Qt::NoModifier);   // "aus Ma": one left
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Subjects(), std::vector<std::string>{"Post aus Mainz"});
+    box->clear();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Rows(), 3);
 }
 
 TEST_F(MessageList, NewMailIsListedLiveInTheShownFolderAndCountedElsewhere) {

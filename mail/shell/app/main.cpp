@@ -8,6 +8,7 @@
 #include <QSocketNotifier>
 #include <string>
 
+#include "shared/ui/WindowPlacement.h"
 #include "mail/shell/frmMain.h"
 
 namespace {
@@ -48,6 +49,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName("Corvex");
     // The program lives on in the tray when its windows are closed; only its own shut-down ends it.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Every window opens wholly on the screen of its owner.
+    window_placement::KeepWindowsOnScreen();
 
     std::string commandLine;
     for (int i = 1; i < argc; ++i) {
