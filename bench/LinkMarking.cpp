@@ -22,7 +22,7 @@ void Mark(benchmark::State& state, const QString& text) {
     for (auto _ : state) {
         QTextEdit box;
         box.setPlainText(text);
-        modLinks::MarkLinks(&box);
+        modLinks::UnderlineLinks(&box);
         benchmark::DoNotOptimize(box.document());
     }
     state.SetComplexityN(state.range(0));

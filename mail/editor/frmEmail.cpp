@@ -1,3 +1,4 @@
+#include "mail/editor/MailPictures.h"
 #include "mail/editor/frmEmail.h"
 #include "mail/editor/EditorText.h"
 
@@ -287,7 +288,7 @@ void frmEmail::EnsureLoaded() {
 void frmEmail::Form_Load() {
     ErrorTrap trap("Form_Load", kModule);
     Finished = false;
-    Guard(trap, [&] { setWindowIcon(QApplication::windowIcon()); });
+    Guard(trap, [&] { setWindowIcon(MailPictures::Picture("message")); });
     Guard(trap, [&] { SharedLang().TranslateForm(this); });
     Guard(trap, [&] { FillCombo(); });
     Guard(trap, [&] {
@@ -354,6 +355,8 @@ void frmEmail::SetupForReading() {
 
 void frmEmail::SetupForWriting() {
     EnsureLoaded();
+    // A read window that turns into an answer is titled as the answer will be sent.
+    if (!txtSubject->text().isEmpty()) setWindowTitle(txtSubject->text());
     TB1->setReadOnly(false);
     cmbFrom->show();
     lblDateLab->setText(QStringLiteral("CC:"));
@@ -550,6 +553,8 @@ void frmEmail::PopulateWithMessage(clsMessage& m, std::string Text, bool UseSend
         std::string first = subject.substr(0, 3);
         for (char& c : first) c = cp1252::ToLower(c);
         txtSubject->setText(Q(first == "re:" ? subject : "Re: " + subject));
+        // Reading shows the subject as it is; an answer is titled as it will be sent.
+        setWindowTitle(writingMode_ ? txtSubject->text() : Q(subject));
     });
     Guard(trap, [&] {
         TB1->setUpdatesEnabled(false);

@@ -388,7 +388,9 @@ void frmEmail::ApplyTemplate(const std::string& guess) {
 
 void frmEmail::txtSubject_Change() {
     textChanged_ = true;
-    setWindowTitle(txtSubject->text());
+    // A window that reads keeps the message's own subject as its title; the subject box already
+    // holds the "Re: " of a possible answer.
+    if (writingMode_) setWindowTitle(txtSubject->text());
 }
 
 // Keys pressed in the body. True when the key is consumed.
@@ -438,6 +440,9 @@ void frmEmail::TB1_LeftClick() {
     for (char c : text)
         if (c != '\r' && c != '\n' && c != '\t') clean += c;
     clean = Trim(clean);
+    // A sentence's full stop or comma after a mail address is part of the marked run, not of it.
+    if (clean.find('@') != std::string::npos && clean.find(':') == std::string::npos)
+        while (!clean.empty() && (clean.back() == '.' || clean.back() == ',')) clean.pop_back();
     if (clean.empty()) {
         subs.NormalMouse();
         return;

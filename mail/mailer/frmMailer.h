@@ -273,6 +273,9 @@ public:
     std::string OpenLink(const std::string& Link);
     // Opens the link under a text position of the preview (a click); false when none is there.
     bool OpenLinkAt(int position);
+    // A mouse button released over the preview text: a plain left click on a marked link follows it,
+    // one at a time; a Shift-click selects text instead.
+    void txtMessage_MouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, QPoint At);
     // How web addresses are handed on (the safe opener unless replaced, tests); how a mail address
     // opens its message window (a new message window unless replaced, tests).
     std::function<bool(const std::string&)> WebOpener;
@@ -413,6 +416,7 @@ private:
     QWidget* fEmail_ = nullptr;
     // Gives the list the keyboard unless the user is typing in a filter box.
     void FocusList();
+    bool linkClickRunning_ = false;   // a link click is being followed
     void DrawPreviewHeader(const clsMessage& cMessage);
     void DrawPreviewFooter(const clsMessage& cMessage);
     void PlaceAttachmentsButton();

@@ -27,11 +27,13 @@
 #include "mail/mailer/EventHook.h"
 #include "mail/mailer/frmMailer.h"
 #include "mail/model/clsMessage.h"
+#include "mail/model/modAttachments.h"
 #include "mail/model/modLoadSaveMsg.h"
 #include "mail/model/modMime.h"
 #include "mail/model/modSubs.h"
 #include "platform/CodePage.h"
 #include "shared/cSHAREDDelay.h"
+#include "shared/cSHAREDSubs.h"
 #include "shared/cSharedLogging.h"
 #include "shared/cSharedWWW.h"
 #include "shared/ui/PictureBox.h"
@@ -52,8 +54,9 @@ QString BodyText(const std::string& s) {
 }
 
 // A part's size in kilobytes to one decimal place (a half to the even digit), no trailing zero.
-std::string KiloBytes(int32_t bytes) {
-    const double tenths = std::nearbyint(double(bytes) * 10.0 / 1024.0);
+std::string KiloBytes(size_t bytes) {
+    // A part with bytes never reads as empty.
+    const double tenths = std::max(bytes > 0 ? 1.0 : 0.0, std::nearbyint(double(bytes) * 10.0 / 1024.0));
     char buf[32];
     if (std::fmod(tenths, 10.0) == 0) std::snprintf(buf, sizeof buf, "%.0f", tenths / 10.0);
     else std::snprintf(buf, sizeof buf, "%.1f", tenths / 10.0);
@@ -121,26 +124,20 @@ void frmMailer::CreatePreviewMenus() {
     Toolbar2->hide();
 
     WebOpener = [this](const std::string& url) { return cSharedWWW().WebSiteVisit(long(winId()), url); };
-    MailOpener = [](const std::string& address) { modEmail::NewMessage(address); };
-
-    // A click on an underlined run of the preview opens it; a drag that selects text does not.
-    class LinkClicks : public QObject {
-    public:
-        explicit LinkClicks(frmMailer* w) : QObject(w), w_(w) {}
-        bool eventFilter(QObject* o, QEvent* e) override {
-            if (e->type() == QEvent::MouseButtonRelease) {
-                auto* me = static_cast<QMouseEvent*>(e);
-                auto* box = qobject_cast<QTextEdit*>(o->parent());
-                if (me->button() == Qt::LeftButton && box && !box->textCursor().hasSelection())
-                    w_->OpenLinkAt(box->cursorForPosition(me->position().toPoint()).position());
-            }
-            return false;
-        }
-
-    private:
-        frmMailer* w_;
+    // A mail address opens a message window this window keeps as its own, as its other commands do.
+    MailOpener = [this](const std::string& address) {
+        auto* window = new frmEmail;
+        OpenMessageWindow(window);
+        window->WriteNewMessage(address);
     };
-    txtMessage->viewport()->installEventFilter(new LinkClicks(this));
+
+    txtMessage->viewport()->installEventFilter(new EventHook(this, [this](QObject*, QEvent* e) {
+        if (e->type() == QEvent::MouseButtonRelease) {
+            auto* me = static_cast<QMouseEvent*>(e);
+            txtMessage_MouseUp(me->button(), me->modifiers(), me->position().toPoint());
+        }
+        return false;
+    }));
     // The header and footer keep what was drawn on them: a wider pane draws them again, or their
     // lines would stay cut at the width they were first drawn at.
     picMailHeader->installEventFilter(new EventHook(this, [this](QObject*, QEvent* e) {
@@ -220,7 +217,8 @@ void frmMailer::MessagePreview() {
                 mnuAttach.push_back(a);
             }
             QAction* entry = mnuAttach[named - 1];
-            entry->setText(Q(mime.Filename + " (" + KiloBytes(mime.Size) + "kb)"));
+            // What the file will hold, not the size of its encoded text in the message.
+            entry->setText(Q(mime.Filename + " (" + KiloBytes(modAttachments::DecodedSize(mime.Content, mime.Encoding)) + "kb)"));
             entry->setData(QString::number(part));
             entry->setVisible(true);
         }
@@ -266,8 +264,9 @@ void frmMailer::DrawPreviewFooter(const clsMessage& m) {
 void frmMailer::WritePreviewBody(const clsMessage& m) {
     // Mail text is always shown as plain text: markup in a message never reaches the renderer.
     QString text = BodyText(modMime::ExtractPlainMessage(m));
+    // Lines keep their own indentation: a blank put before every line but the first shifts the
+    // text against its first line and breaks the sender's alignment.
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    text.replace(QLatin1Char('\n'), QStringLiteral("\n  "));
     if (text.size() > 2) {
         for (;;) {
             if (text.startsWith(QLatin1Char('\n'))) {
@@ -281,7 +280,28 @@ void frmMailer::WritePreviewBody(const clsMessage& m) {
         }
     }
     txtMessage->setPlainText(text);
-    modLinks::MarkLinks(txtMessage);
+    modLinks::UnderlineLinks(txtMessage);
+}
+
+void frmMailer::txtMessage_MouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, QPoint At) {
+    if (Button != Qt::LeftButton || (Shift & Qt::ShiftModifier) || linkClickRunning_) return;
+    // A drag that selected text is no click on a link.
+    if (txtMessage->textCursor().hasSelection()) return;
+    const int position = txtMessage->cursorForPosition(At).position();
+    // The opener may pump (a browser starting, a message window loading): a second click meanwhile
+    // waits for this one.
+    linkClickRunning_ = true;
+    cSHAREDSubs subs;
+    subs.BusyMouse();
+    const QTextCursor kept = txtMessage->textCursor();
+    if (OpenLinkAt(position)) {
+        txtMessage->setUpdatesEnabled(false);
+        modLinks::UnderlineLinks(txtMessage);
+        txtMessage->setTextCursor(kept);
+        txtMessage->setUpdatesEnabled(true);
+    }
+    subs.NormalMouse();
+    linkClickRunning_ = false;
 }
 
 bool frmMailer::OpenLinkAt(int position) {
@@ -309,7 +329,7 @@ std::string frmMailer::OpenLink(const std::string& Link) {
     if (link.find('@') != std::string::npos)
         while (!link.empty() && (link.back() == '.' || link.back() == ',')) link.pop_back();
     if (StartsWithNoCase(link, "mailto:")) {
-        const std::string address = modSubs::ExtractEmail(link.substr(7));
+        const std::string address = cp1252::Fold(modSubs::ExtractEmail(link.substr(7)));
         if (!address.empty() && address.find('@') != std::string::npos) {
             MailOpener(address);
             return "mail";
@@ -323,7 +343,7 @@ std::string frmMailer::OpenLink(const std::string& Link) {
         return "web";
     } else if (link.find(':') == std::string::npos && link.find('/') == std::string::npos &&
                link.find('@') != std::string::npos) {
-        MailOpener(modSubs::ExtractEmail(link));
+        MailOpener(cp1252::Fold(modSubs::ExtractEmail(link)));
         return "mail";
     }
     SharedLog().AddAction("Refused to open the link \"" + Link + "\"", "OpenLink", "frmMailer");

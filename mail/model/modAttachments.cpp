@@ -103,6 +103,12 @@ std::string DecodeBase64Exact(std::string_view text) {
     return model_services::DecodeBase64Exact(std::string(text));
 }
 
+size_t DecodedSize(std::string_view body, std::string_view encoding) {
+    if (encoding == "base64") return DecodeBase64Exact(body).size();
+    if (encoding == "quoted-printable") return DecodeQuotedPrintableExact(body).size();
+    return body.size();
+}
+
 std::string DecodeQuotedPrintableExact(std::string_view t) {
     std::string out;
     out.reserve(t.size());

@@ -22,6 +22,9 @@ void WriteFile(const std::string& fileName, std::string_view body, std::string_v
 // Exact decoders: the bytes that were encoded, no more and no fewer.
 std::string DecodeBase64Exact(std::string_view text);
 std::string DecodeQuotedPrintableExact(std::string_view text);
+// The number of bytes a part's body holds once its transfer encoding is undone (what a file of it
+// would hold).
+size_t DecodedSize(std::string_view body, std::string_view encoding);
 
 // The bytes of an encoded word's text in the given charset, converted to the system code page
 // (a character the page lacks becomes '?').

@@ -18,12 +18,15 @@
 #include <QTextEdit>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <QTextCursor>
 #include <QUrl>
+#include <utility>
 
 #include "EditorTestSupport.h"
 #include "mail/editor/clsContacts.h"
 #include "mail/editor/frmContacts.h"
 #include "mail/editor/frmEmail.h"
+#include "mail/editor/modLinks.h"
 #include "mail/editor/frmResponseTemplate.h"
 #include "mail/model/clsMessage.h"
 #include "mail/model/modLoadSaveMsg.h"
@@ -109,6 +112,20 @@ protected:
     std::string file;
 };
 
+std::vector<std::string> UnderlinedRuns(QTextEdit* box) {
+    std::vector<std::string> runs;
+    const QString text = box->toPlainText();
+    std::string run;
+    for (int i = 0; i <= int(text.size()); ++i) {
+        QTextCursor c(box->document());
+        c.setPosition(std::min(i + 1, int(text.size())));
+        const bool on = i < int(text.size()) && c.charFormat().fontUnderline();
+        if (on) run += text[i].toLatin1();
+        else if (!run.empty()) runs.push_back(std::exchange(run, {}));
+    }
+    return runs;
+}
+
 }  // namespace
 
 TEST_F(EmailWindow, ReadShowsHeadersAttachmentsInPartOrderAndLinks) {
@@ -118,8 +135,9 @@ TEST_F(EmailWindow, ReadShowsHeadersAttachmentsInPartOrderAndLinks) {
     EXPECT_EQ(Child<QLabel>(w, "lblFrom")->text(), "Ann Smith <ann@example.com>");
     EXPECT_EQ(Child<QLabel>(w, "lblTo")->text(), "me@home.example, bob@x.example");
     EXPECT_EQ(Child<QLabel>(w, "lblDateLab")->text(), "Date:");
-    // Filling the subject box puts its reply form in the caption.
-    EXPECT_EQ(w->windowTitle(), "Re: Quarterly report");
+    EXPECT_FALSE(w->windowIcon().isNull());
+    // A window that reads is titled with the subject as it is, not the answer's "Re: " form.
+    EXPECT_EQ(w->windowTitle(), "Quarterly report");
     // The In-Reply-To label is emptied after filling set it.
     EXPECT_EQ(Child<QLabel>(w, "lblInReplyTo")->text(), "");
     const auto rows = w->AttachmentRows();
@@ -134,6 +152,13 @@ TEST_F(EmailWindow, ReadShowsHeadersAttachmentsInPartOrderAndLinks) {
     EXPECT_FALSE(ButtonVisible(w, "attach"));
     EXPECT_TRUE(Child<QTextEdit>(w, "TB1")->isReadOnly());
     EXPECT_TRUE(Body(w).contains("Hello,\nsee www.example.com"));
+    // Links are marked by the routine the mailer's preview uses: the same text, the same runs (an
+    // address keeps the sentence's full stop, as the preview marks it).
+    QTextEdit preview;
+    preview.setPlainText(Body(w));
+    modLinks::UnderlineLinks(&preview);
+    EXPECT_EQ(UnderlinedRuns(Child<QTextEdit>(w, "TB1")), UnderlinedRuns(&preview));
+    EXPECT_EQ(UnderlinedRuns(&preview), (std::vector<std::string>{"www.example.com", "Sales@Example.com."}));
     // Ctrl and Alt keys change nothing in a read window.
     const QString before = Body(w);
     SetCaret(w, 0);
@@ -271,9 +296,11 @@ TEST_F(EmailWindow, ForwardInlineAndAsAttachment) {
 
 TEST_F(EmailWindow, ReadWindowTurnsIntoReplyAndForwardKeepsSubject) {
     frmEmail* w = modEmail::OpenMessageFile(file);
+    EXPECT_EQ(w->windowTitle(), "Quarterly report");
     Child<QAction>(w, "forward")->trigger();
     EXPECT_TRUE(w->WritingMode());
     EXPECT_EQ(Child<QLineEdit>(w, "txtSubject")->text(), "Re: Quarterly report");
+    EXPECT_EQ(w->windowTitle(), "Re: Quarterly report");
     EXPECT_EQ(w->AttachmentRows().size(), 1u);
     frmEmail* r = modEmail::OpenMessageFile(file);
     Child<QAction>(r, "ReplySender")->trigger();

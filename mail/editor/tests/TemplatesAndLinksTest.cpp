@@ -66,27 +66,6 @@ TEST(TemplateWindow, GuessShowsTheBestTemplateAndSaveWritesANewOne) {
     EXPECT_TRUE(w.DidPick);
 }
 
-TEST(LinkMarking, WebAndMailAddressesAreFound) {
-    struct Case {
-        const char* text;
-        std::vector<std::string> links;
-    } cases[] = {
-        {"see http://a.example/x?y=1 now", {"http://a.example/x?y=1"}},
-        {"go to www.example.com.", {"www.example.com"}},
-        {"FTP:files.example and HTTPS://s.example", {"FTP:files.example", "HTTPS://s.example"}},
-        {"mail <Bob@X.example>, or ann@y.example", {"Bob@X.example", "ann@y.example"}},
-        {"mailto:c@z.example", {"c@z.example"}},
-        {"no links @ here or a@ b", {}},
-        {"http://u@host.example/ keeps its @", {"http://u@host.example/"}},
-    };
-    for (const Case& c : cases) {
-        const QString text = QString::fromLatin1(c.text);
-        std::vector<std::string> got;
-        for (auto [start, length] : modLinks::FindLinks(text)) got.push_back(text.mid(start, length).toStdString());
-        EXPECT_EQ(got, c.links) << c.text;
-    }
-}
-
 TEST(SignatureWindow, BlankFolderSignatureShowsDefaultAndOkWritesIt) {
     Program p;
     p.folder.write("Messages/sig.txt", "The default");

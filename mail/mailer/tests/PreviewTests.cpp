@@ -5,8 +5,11 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QLineEdit>
+#include <QTest>
 #include <QToolBar>
 
+#include "mail/editor/frmEmail.h"
 #include "mail/editor/modLinks.h"
 #include "mail/mailer/tests/MailerTestSupport.h"
 #include "mail/model/clsMessage.h"
@@ -54,6 +57,14 @@ struct Preview : MailerFixture {
     }
 };
 
+// A body in Base64 as mail carries it: lines of 76 characters.
+std::string Base64Lines(const std::string& bytes) {
+    const QByteArray coded = QByteArray::fromStdString(bytes).toBase64();
+    std::string out;
+    for (qsizetype i = 0; i < coded.size(); i += 76) out += coded.mid(i, 76).toStdString() + "\r\n";
+    return out;
+}
+
 std::string Multipart() {
     const std::string b = "XyZ";
     return "From: Ann <ann@example.org>\r\nTo: \"Bob B\" <Bob@Example.NET>\r\nCC: carl@example.com\r\n"
@@ -67,6 +78,8 @@ std::string Multipart() {
            "Content-Disposition: attachment; filename=\"big.bin\"\r\n\r\n" + std::string(12798, 'a') + "\r\n"
            "--" + b + "\r\nContent-Type: application/octet-stream; name=\"one.bin\"\r\n"
            "Content-Disposition: attachment; filename=\"one.bin\"\r\n\r\n" + std::string(1022, 'b') + "\r\n"
+           "--" + b + "\r\nContent-Type: image/png; name=\"photo.png\"\r\nContent-Transfer-Encoding: base64\r\n"
+           "Content-Disposition: attachment; filename=\"photo.png\"\r\n\r\n" + Base64Lines(std::string(4164, '\x89')) +
            "--" + b + "--\r\n";
 }
 
@@ -85,14 +98,15 @@ TEST_F(Preview, ShowsHeaderTagsAttachmentsAndMarkedLinks) {
     EXPECT_EQ(w->PreviewFooterLine(), "Tags: work,urgent");
     EXPECT_EQ(Child("picMailFooter")->toolTip().toStdString(), "Tags: work,urgent");
 
-    EXPECT_EQ(Attachments(), (std::vector<std::pair<std::string, std::string>>{{"big.bin (12.5kb)", "2"},
-                                                                               {"one.bin (1kb)", "3"}}));
+    // Sizes are those of the files the parts make, not of their encoded text.
+    EXPECT_EQ(Attachments(), (std::vector<std::pair<std::string, std::string>>{
+                                 {"big.bin (12.5kb)", "2"}, {"one.bin (1kb)", "3"}, {"photo.png (4.1kb)", "4"}}));
     EXPECT_FALSE(w->findChild<QToolBar*>("Toolbar2")->isHidden());
 
-    // The body starts at its first character; later lines gain two spaces.
+    // The body starts at its first character; later lines keep their own indentation, no more.
     const QString body = Text()->toPlainText();
     EXPECT_TRUE(body.startsWith("See http://")) << body.toStdString();
-    EXPECT_TRUE(body.contains("\n    indented line")) << body.toStdString();
+    EXPECT_TRUE(body.contains("\n  indented line\nNot this")) << body.toStdString();
     EXPECT_EQ(Underlined(Text()),
               (std::vector<std::string>{"http://example.org/a", "www.example.com", "me@example.org."}));
     EXPECT_FALSE(Text()->acceptRichText());
@@ -111,6 +125,43 @@ TEST_F(Preview, ShowsHeaderTagsAttachmentsAndMarkedLinks) {
     EXPECT_TRUE(Text()->toPlainText().isEmpty());
     ASSERT_TRUE(w->cPreviewMessage);
     EXPECT_EQ(w->cPreviewMessage->Subject(), "Papers");
+}
+
+TEST_F(Preview, LinkClicksFollowOneAtATimeNotWithShiftAndAddressesOpenOurOwnWindow) {
+    MakeFolders({"Inbox"});
+    WriteFile(modSubs::MessageStorePath + "/Inbox/links.eml",
+              "From: Ann <ann@example.org>\r\nSubject: Links\r\nX-Receive-Date: 2025-12-09 08:00:00\r\n"
+              "X-Message-Read: 1\r\n\r\nsee http://example.org/a or write to Ann@Example.ORG now\r\n");
+    Open();
+    QWidget* view = Text()->viewport();
+    const QString body = Text()->toPlainText();
+    auto pointAt = [&](const char* what) {
+        QTextCursor c(Text()->document());
+        c.setPosition(int(body.indexOf(QLatin1String(what))) + 2);
+        return Text()->cursorRect(c).center();
+    };
+    // A shifted click selects; it follows nothing.
+    w->WebOpener = [this](const std::string& u) { web.push_back(u); return true; };
+    QTest::mouseClick(view, Qt::LeftButton, Qt::ShiftModifier, pointAt("example.org/a"));
+    EXPECT_TRUE(web.empty());
+    // A click that arrives while the first is still being followed does not start a second.
+    Text()->setTextCursor(QTextCursor(Text()->document()));
+    w->WebOpener = [&](const std::string& u) {
+        web.push_back(u);
+        QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, pointAt("example.org/a"));
+        return true;
+    };
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, pointAt("example.org/a"));
+    EXPECT_EQ(web, std::vector<std::string>{"http://example.org/a"});
+    EXPECT_FALSE(Text()->textCursor().hasSelection());
+
+    // A mail address: a new message to it, in a window the mailer keeps as its own.
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, pointAt("Example.ORG"));
+    auto* opened = qobject_cast<frmEmail*>(w->LastMessageWindow());
+    ASSERT_TRUE(opened);
+    EXPECT_TRUE(opened->WritingMode());
+    EXPECT_EQ(opened->findChild<QLineEdit*>("txtTo")->text().toStdString(), "ann@example.org");
+    opened->close();
 }
 
 TEST_F(Preview, FallsBackToReturnPathAndEnvelopeRecipientAndShowsNoTags) {
@@ -173,12 +224,12 @@ TEST(LinkMarking, AThousandLinksAreMarkedInOneEditOfThePane) {
     QString text;
     for (int i = 0; i < 500; ++i)
         text += QStringLiteral("see http://example.org/p%1 or mail a%1@example.org\n").arg(i);
-    for (void (*mark)(QTextEdit*) : {&modLinks::MarkLinks, &modLinks::UnderlineLinks}) {
+    {
         QTextEdit box;
         box.setPlainText(text);
         int changes = 0;
         QObject::connect(box.document(), &QTextDocument::contentsChange, [&changes](int, int, int) { ++changes; });
-        mark(&box);
+        modLinks::UnderlineLinks(&box);
         EXPECT_LE(changes, 2);
         // Every link is marked all the same: the last web link and the last address.
         QTextCursor last(box.document());
@@ -187,7 +238,6 @@ TEST(LinkMarking, AThousandLinksAreMarkedInOneEditOfThePane) {
         last.setPosition(int(text.lastIndexOf(QStringLiteral("a499@"))) + 2);
         EXPECT_TRUE(last.charFormat().fontUnderline());
     }
-    EXPECT_EQ(modLinks::FindLinks(text).size(), 1000u);
 }
 
 TEST(LinkMarking, MarksRunsAroundEachMarker) {
@@ -213,8 +263,8 @@ TEST(LinkMarking, MarksRunsAroundEachMarker) {
         QTextCursor caret(box.document());
         caret.setPosition(3);
         box.setTextCursor(caret);
-        modLinks::MarkLinks(&box);
-        modLinks::MarkLinks(&box);   // marking again gives the same runs
+        modLinks::UnderlineLinks(&box);
+        modLinks::UnderlineLinks(&box);   // marking again gives the same runs
         EXPECT_EQ(Underlined(&box), c.marked) << c.text;
         EXPECT_EQ(box.textCursor().position(), 3) << c.text;
         EXPECT_FALSE(box.textCursor().hasSelection());
