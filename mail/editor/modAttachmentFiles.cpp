@@ -1,7 +1,14 @@
 #include "mail/editor/modAttachmentFiles.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMimeDatabase>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <memory>
 #include <sys/stat.h>
 
 #include "mail/editor/frmAttachWarning.h"
@@ -35,9 +42,47 @@ MessageViewer& Viewer() {
     return viewer;
 }
 
+// Whether the desktop names a program for the file's kind. Where the desktop's own tool is not there
+// to ask, the opener's answer decides.
+bool DesktopHasOpenerFor(const std::string& path) {
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (tool.isEmpty()) return true;
+    const QString type = QMimeDatabase().mimeTypeForFile(QFile::decodeName(path.c_str())).name();
+    QProcess query;
+    query.start(tool, {QStringLiteral("query"), QStringLiteral("default"), type});
+    if (!query.waitForFinished(5000)) {
+        query.kill();
+        query.waitForFinished(1000);
+        return true;
+    }
+    return !query.readAllStandardOutput().trimmed().isEmpty();
+}
+
+bool OpenOnDesktop(const std::string& path) {
+    constexpr long kOpened = 42;
+    return DesktopHasOpenerFor(path) && SharedFiles().RunFile(path) == kOpened;
+}
+
 DocumentOpener& Opener() {
-    static DocumentOpener opener = [](const std::string& path) { SharedFiles().RunFile(path); };
+    static DocumentOpener opener = OpenOnDesktop;
     return opener;
+}
+
+std::unique_ptr<QTemporaryDir>& ViewingDir() {
+    static std::unique_ptr<QTemporaryDir> dir;
+    return dir;
+}
+
+// A folder of its own for one opened part inside the viewing folder: a page's other parts keep
+// their own names beside it, and a second opening never meets the first one's files.
+std::string NewViewingSubfolder() {
+    const std::string root = ViewingFolder();
+    if (root.empty()) return {};
+    QTemporaryDir sub(QFile::decodeName(root.c_str()) + QStringLiteral("/open-XXXXXX"));
+    if (!sub.isValid()) return {};
+    sub.setAutoRemove(false);
+    const QByteArray path = QFile::encodeName(sub.path());
+    return std::string(path.constData(), size_t(path.size()));
 }
 
 // The program's own files in its store and program folders, in lower case.
@@ -87,9 +132,29 @@ std::string FolderOf(const std::string& chosen) {
 }  // namespace
 
 void SetMessageViewer(MessageViewer viewer) { Viewer() = viewer ? std::move(viewer) : ShowInNewWindow; }
-void SetDocumentOpener(DocumentOpener opener) {
-    Opener() = opener ? std::move(opener) : [](const std::string& path) { SharedFiles().RunFile(path); };
+void SetDocumentOpener(DocumentOpener opener) { Opener() = opener ? std::move(opener) : OpenOnDesktop; }
+
+std::string ViewingFolder() {
+    std::unique_ptr<QTemporaryDir>& dir = ViewingDir();
+    if (!dir) {
+        // QTemporaryDir makes the folder readable by its owner only.
+        auto made = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/corvex-XXXXXX"));
+        if (!made->isValid()) {
+            ErrorTrap("ViewingFolder", kModule)(MakeError(errs::PathNotFound));
+            return {};
+        }
+        dir = std::move(made);
+        static bool registered = false;
+        if (!registered && QCoreApplication::instance()) {
+            registered = true;
+            qAddPostRoutine(RemoveViewingFolder);
+        }
+    }
+    const QByteArray path = QFile::encodeName(dir->path());
+    return std::string(path.constData(), size_t(path.size()));
 }
+
+void RemoveViewingFolder() { ViewingDir().reset(); }
 
 bool IsStoreFileName(const std::string& FileName) {
     const std::string lower = cp1252::Fold(FileName);
@@ -137,15 +202,30 @@ std::string UnusedAttachmentPath(const std::string& Folder, const std::string& N
     }
 }
 
+namespace {
+// The save dialog on one part, named as the part is; nothing is written when the user cancels.
+void SavePartAs(const clsMimeType& part) {
+    cSHAREDcDlg dialog;
+    dialog.setCancelError(true);
+    dialog.setFilename(SafeAttachmentName(part.Filename));
+    // Replacing a file the user picked is asked about first.
+    dialog.setFlags(cdlg::OFN_OVERWRITEPROMPT);
+    Result<void> shown = dialog.ShowSave();
+    SharedDelay().RegularDoEvents();
+    if (shown.ok() && !dialog.Filename().empty()) WritePart(dialog.Filename(), part);
+}
+}  // namespace
+
 void OpenAttachment(clsMessage& Message, int Index) {
     if (Index < 1 || Index > Message.MimePartCount()) return;
     const clsMimeType& part = Message.MimePart(Index);
     std::string Name = part.Filename;
     if (Name.empty()) return;
-    const std::string& store = modSubs::MessageStorePath;
 
     if (Name.size() >= 4 && cp1252::Fold(Name.substr(Name.size() - 4)) == ".eml") {
-        const std::string path = UnusedAttachmentPath(store, Name);
+        const std::string folder = NewViewingSubfolder();
+        if (folder.empty()) return;
+        const std::string path = UnusedAttachmentPath(folder, Name);
         WritePart(path, part);
         std::shared_ptr<clsMessage> attached = modLoadSaveMsg::ReadFullMessage(path);
         if (Viewer())
@@ -164,33 +244,35 @@ void OpenAttachment(clsMessage& Message, int Index) {
         open = warning.OpenAttachment;
     }
     if (save) {
-        cSHAREDcDlg dialog;
-        dialog.setCancelError(true);
-        dialog.setFilename(SafeAttachmentName(Name));
-        // Replacing a file the user picked is asked about first.
-        dialog.setFlags(cdlg::OFN_OVERWRITEPROMPT);
-        Result<void> shown = dialog.ShowSave();
-        SharedDelay().RegularDoEvents();
-        if (shown.ok() && !dialog.Filename().empty()) WritePart(dialog.Filename(), part);
+        SavePartAs(part);
         return;
     }
     if (!open) return;
     // Only kinds the warning lets open get here; runnable ones were offered saving alone.
+    const std::string folder = NewViewingSubfolder();
+    if (folder.empty()) return;
     std::string target;
     if (cp1252::Fold(Name).find(".htm") != std::string::npos) {
         // A page opens with the message's other named parts beside it.
         for (int i = 1; i <= Message.MimePartCount(); ++i) {
             const clsMimeType& other = Message.MimePart(i);
             if (!Named(other)) continue;
-            const std::string path = UnusedAttachmentPath(store, other.Filename);
+            const std::string path = UnusedAttachmentPath(folder, other.Filename);
             WritePart(path, other);
             if (i == Index) target = path;
         }
     } else {
-        target = UnusedAttachmentPath(store, Name);
+        target = UnusedAttachmentPath(folder, Name);
         WritePart(target, part);
     }
-    if (!target.empty()) Opener()(target);
+    if (target.empty() || Opener()(target)) return;
+    // Nothing on this desktop opens the kind: say so, and offer the file to keep instead.
+    const std::string kind =
+        platform::ToCp1252(QMimeDatabase().mimeTypeForFile(QFile::decodeName(target.c_str())).comment());
+    if (platform::MsgBox("No program on this computer opens " + kind + " files such as \"" + SafeAttachmentName(Name) +
+                             "\".\r\n\r\nDo you want to save the attachment instead?",
+                         platform::vbYesNo | platform::vbExclamation) == platform::vbYes)
+        SavePartAs(part);
 }
 
 void SaveAllAttachments(clsMessage& Message, bool AskUser, const std::string& Folder) {

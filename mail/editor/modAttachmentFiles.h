@@ -1,7 +1,9 @@
 #pragma once
 // Writing a message's named parts to files: opening one for the user, saving them all, and putting
 // them into the message store's root. A name from mail never leaves the folder it is written to,
-// never replaces a file that is there and never becomes one of the store's own files.
+// never replaces a file that is there and never becomes one of the store's own files. A part opened
+// for viewing goes to a private folder of the user's temporary files (mode 0700), never into the
+// store, and that folder goes when the program ends.
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,9 +19,15 @@ void SaveAttachmentsToStore(clsMessage& Message);
 // Where a message attachment (.eml) is shown: a new message window unless replaced (tests).
 using MessageViewer = std::function<void(std::shared_ptr<clsMessage>)>;
 void SetMessageViewer(MessageViewer viewer);
-// How a written file is handed to the desktop; the desktop's opener unless replaced (tests).
-using DocumentOpener = std::function<void(const std::string& path)>;
+// How a written file is handed to the desktop; the desktop's opener unless replaced (tests). False
+// when no program opens files of that kind.
+using DocumentOpener = std::function<bool(const std::string& path)>;
 void SetDocumentOpener(DocumentOpener opener);
+
+// The private folder opened parts are written to, made on first use ("" when it cannot be made).
+std::string ViewingFolder();
+// Removes that folder and everything in it (done when the program ends).
+void RemoveViewingFolder();
 
 // A part's name reduced to a plain file name of the system code page: no folder part, no control
 // characters, no leading dot or blank, short enough for any file system; "attachment" when nothing

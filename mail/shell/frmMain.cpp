@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "mail/editor/modAttachmentFiles.h"
 #include "mail/editor/EditorServices.h"
 #include "mail/editor/clsContacts.h"
 #include "mail/editor/modCMS.h"
@@ -118,6 +119,8 @@ void frmMain::Form_Load() {
 
 void frmMain::EndProcess(int code) {
     processEnded_ = true;
+    // The process ends without running destructors: the attachments opened for viewing go now.
+    modAttachments::RemoveViewingFolder();
     if (ProcessEndHook()) {
         ProcessEndHook()(code);
         return;

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -79,7 +80,10 @@ protected:
         testing_support::App();
         QFile::copy(QStringLiteral(CORVEX_BIN_DIR "/libGlint2.so"), QString::fromStdString(dir.file("libGlint2.so")));
         store = std::make_unique<store_testing::Store>();
-        modAttachments::SetDocumentOpener([this](const std::string& path) { opened.push_back(path); });
+        modAttachments::SetDocumentOpener([this](const std::string& path) {
+            opened.push_back(path);
+            return desktopOpens;
+        });
     }
     ~Attachments() override {
         modAttachments::SetDocumentOpener(nullptr);
@@ -90,6 +94,7 @@ protected:
     std::unique_ptr<store_testing::Store> store;
     testing_support::ScriptedDialogs script;
     std::vector<std::string> opened;
+    bool desktopOpens = true;
 };
 
 const std::string kLong300 = std::string(296, 'L') + ".pdf";
@@ -239,9 +244,12 @@ TEST_F(Attachments, OpeningRunnableFilesOnlySavesThem) {
     EXPECT_TRUE(opened.empty());
 
     // Plain text opens at once; a script named .txt is treated as runnable.
+    const std::vector<std::string> storeBefore = Listing(root);
     modAttachments::OpenAttachment(*m, 3);
     ASSERT_EQ(opened.size(), 1u);
-    EXPECT_EQ(opened[0], root + "/notes.TXT");
+    const std::string viewing = modAttachments::ViewingFolder();
+    EXPECT_EQ(opened[0].rfind(viewing + "/", 0), 0u) << opened[0];
+    EXPECT_EQ(QFileInfo(QString::fromStdString(opened[0])).fileName(), "notes.TXT");
     WhenShown("frmAttachWarning", [&](QWidget* w) {
         runEnabled = w->findChild<QRadioButton*>(QStringLiteral("optOpen"))->isEnabled();
         w->findChild<QPushButton*>(QStringLiteral("cmdCancel"))->click();
@@ -249,7 +257,6 @@ TEST_F(Attachments, OpeningRunnableFilesOnlySavesThem) {
     modAttachments::OpenAttachment(*m, 4);
     EXPECT_FALSE(runEnabled);
     EXPECT_EQ(opened.size(), 1u);
-    EXPECT_FALSE(store_testing::Exists(root + "/script.txt"));
 
     // A page opens with the message's other named parts beside it.
     WhenShown("frmAttachWarning", [&](QWidget* w) {
@@ -258,9 +265,51 @@ TEST_F(Attachments, OpeningRunnableFilesOnlySavesThem) {
     });
     modAttachments::OpenAttachment(*m, 5);
     ASSERT_EQ(opened.size(), 2u);
-    EXPECT_EQ(opened[1], root + "/page.htm");
-    EXPECT_TRUE(store_testing::Exists(root + "/pic.png"));
-    EXPECT_TRUE(store_testing::Exists(root + "/notes (1).TXT"));   // the earlier one stays
+    const QFileInfo page(QString::fromStdString(opened[1]));
+    EXPECT_EQ(page.fileName(), "page.htm");
+    EXPECT_TRUE(QFileInfo::exists(page.dir().filePath("pic.png")));
+    // Nothing opened for viewing lands in the store.
+    EXPECT_EQ(Listing(root), storeBefore);
+}
+
+TEST_F(Attachments, OpenedFilesLiveInAPrivateFolderThatGoesAtTheEnd) {
+    auto m = Message({Part("application/pdf", "filename=\"invoice.pdf\"", "%PDF-1.4")});
+    WhenShown("frmAttachWarning", [&](QWidget* w) {
+        w->findChild<QRadioButton*>(QStringLiteral("optOpen"))->setChecked(true);
+        w->findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
+    });
+    modAttachments::OpenAttachment(*m, 2);
+    ASSERT_EQ(opened.size(), 1u);
+    const std::string viewing = modAttachments::ViewingFolder();
+    struct stat st {};
+    ASSERT_EQ(::stat(viewing.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(store_testing::ReadFile(opened[0]), "%PDF-1.4");
+    modAttachments::RemoveViewingFolder();
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(viewing)));
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(opened[0])));
+}
+
+TEST_F(Attachments, NoProgramForTheKindSaysSoAndOffersToSave) {
+    auto m = Message({Part("application/x-unknown-kind", "filename=\"data.xyz\"", "payload")});
+    desktopOpens = false;
+    for (bool save : {false, true}) {
+        WhenShown("frmAttachWarning", [&](QWidget* w) {
+            w->findChild<QRadioButton*>(QStringLiteral("optOpen"))->setChecked(true);
+            w->findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
+        });
+        script.answerMsgBox(save ? platform::vbYes : platform::vbNo);
+        platform::DialogAnswer chosen;
+        chosen.text = dir.file("kept.xyz");
+        if (save) script.answer("FileSave", chosen);
+        modAttachments::OpenAttachment(*m, 2);
+        const std::vector<std::string> boxes = script.prompts();
+        ASSERT_FALSE(boxes.empty());
+        EXPECT_NE(boxes.back().find("No program on this computer opens"), std::string::npos) << boxes.back();
+        EXPECT_NE(boxes.back().find("\"data.xyz\""), std::string::npos) << boxes.back();
+        EXPECT_EQ(store_testing::Exists(dir.file("kept.xyz")), save);
+    }
+    if (store_testing::Exists(dir.file("kept.xyz"))) EXPECT_EQ(store_testing::ReadFile(dir.file("kept.xyz")), "payload");
 }
 
 TEST_F(Attachments, MessageAttachmentOpensInTheViewer) {
