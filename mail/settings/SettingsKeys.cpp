@@ -217,6 +217,11 @@ const Key NewFontName = Plain("NewFontName", Form::Text, kNewFontName);
 // Window sizes and layout.
 const Key MainWidth = Plain("MainWidth", Form::Number, kMainWidth);
 const Key MainHeight = Plain("MainHeight", Form::Number, kMainHeight);
+// Where a window stood (twips from the desktop's top left): a window opens there again.
+const Key MainLeft = Plain("MainLeft", Form::Number, kNone);
+const Key MainTop = Plain("MainTop", Form::Number, kNone);
+const Key MailerLeft = Plain("MailerLeft", Form::Number, kNone);
+const Key MailerTop = Plain("MailerTop", Form::Number, kNone);
 const Key MainWindowState = Plain("MainWindowState", Form::WindowState, kZero);
 const Key MailerWindowState = Plain("MailerWindowState", Form::WindowState, kZero);
 const Key MailerWidth = Plain("MailerWidth", Form::Number, kMailerWidth);
@@ -306,7 +311,7 @@ std::span<const Key* const> AllKeys() {
         &STARTMIN, &DELETEONRETRIEVE, &BOUNCESUBJECT, &BOUNCEPREFIX, &ShowScannerFirst,
         &MaxMailSize, &MailTimeout, &Age0, &Age1, &Age2, &DisableAutoUpdateCheck, &FontSize,
         &MsgFontSize, &NewFontName,
-        &MainWidth, &MainHeight, &MainWindowState, &MailerWindowState, &MailerWidth,
+        &MainWidth, &MainHeight, &MainLeft, &MainTop, &MailerLeft, &MailerTop, &MainWindowState, &MailerWindowState, &MailerWidth,
         &MailerHeight, &TreeViewWidth, &TreeViewHeight, &ListViewHeight, &MessageViewHeight,
         &ServerListHeight, &MLR_ICONWIDTH, &MLR_SIZEWIDTH, &MLR_FROMWIDTH, &MLR_SUBJECTWIDTH,
         &MLR_SENTWIDTH, &MLR_RECVWIDTH,

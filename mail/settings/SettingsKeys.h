@@ -158,7 +158,7 @@ extern const Key langID, ScanOnStart, RetrieveOnStart, DisableReadOnServer, DELA
     MailTimeout, Age0, Age1, Age2, DisableAutoUpdateCheck, FontSize, MsgFontSize, NewFontName;
 
 // Window sizes and layout (twips).
-extern const Key MainWidth, MainHeight, MainWindowState, MailerWindowState, MailerWidth,
+extern const Key MainWidth, MainHeight, MainLeft, MainTop, MailerLeft, MailerTop, MainWindowState, MailerWindowState, MailerWidth,
     MailerHeight, TreeViewWidth, TreeViewHeight, ListViewHeight, MessageViewHeight,
     ServerListHeight, MLR_ICONWIDTH, MLR_SIZEWIDTH, MLR_FROMWIDTH, MLR_SUBJECTWIDTH,
     MLR_SENTWIDTH, MLR_RECVWIDTH;

@@ -324,6 +324,8 @@ public:
     QAction* mnuEditThisFilter = nullptr;
     // Columns of a server-list row.
     enum ServerColumn { colStatus, colSize, colFrom, colSubject, colFilteredBy, colTo, colAccnt, colMsg, colMsgNum };
+    // An account's heading row holds its title here; only message rows carry a key (Qt::UserRole).
+    static constexpr int kAccountTitleRole = Qt::UserRole + 1;
 
     // =============================================================================================
     // Server-list row commands and the bounce report (frmMainRowCommands.cpp)
@@ -348,6 +350,10 @@ public:
     void mnuViewMsgSource_Click();
     void mnuDownloadSelectedMessage_Click();
     void ListServerMail_DblClick();
+    // Reading a held message from the server, from this window's list or the mailer's copy of it:
+    // refused while reading from the server is switched off, and asks for the account's reply
+    // address first when it has none. A key of no message row (an account heading) does nothing.
+    void ReadServerRow(const std::string& key);
     bool SingleFetch = false;   // the POP3 client's session is a single-message fetch
     void mnuBounce_Click();
     void mnuCreateFilter_Click();
@@ -520,6 +526,11 @@ private:
     bool remindersUnavailable_ = false;
     bool registrationTried_ = false;
     double spamCount_ = 0;
+    // Messages a download run has stored, in all and for the account being fetched.
+    long arrivedThisRun_ = 0;
+    long arrivedThisAccount_ = 0;
+    std::string lastServerStatus_;   // the account row's status text shown last
+    std::string foundStatus_;        // the count of messages the server said it holds
 
     std::string commandLine_;
     frmSplash* splash_ = nullptr;

@@ -18,6 +18,8 @@
 #include "mail/shell/ShellPictures.h"
 #include "mail/shell/frmMain.h"
 #include "platform/CodePage.h"
+#include "shared/ui/SizeColumn.h"
+#include "shared/ui/WindowPlacement.h"
 #include "shared/ErrorTrap.h"
 #include "shared/cSHAREDDelay.h"
 #include "shared/cSHAREDSettings.h"
@@ -75,6 +77,8 @@ const std::vector<ButtonDesign>& ToolbarDesign() {
 
 void frmMain::BuildControls() {
     setWindowIcon(QIcon(ShellPictures::Picture("largeS", 32)));
+    // The dialogs that take the program's icon find this one.
+    QApplication::setWindowIcon(windowIcon());
     BuildToolbar();
 
     ListServerMail = new QTreeWidget(this);
@@ -330,7 +334,7 @@ void frmMain::Form_Resize() {
 
     const float L = listWidth;
     ListServerMail->setColumnWidth(0, Px(800));
-    ListServerMail->setColumnWidth(1, Px(700));
+    ListServerMail->setColumnWidth(1, std::max(Px(700), size_column::Width(ListServerMail)));
     ListServerMail->setColumnWidth(3, Px(L / 3));
     ListServerMail->setColumnWidth(2, Px(L / 4));
     ListServerMail->setColumnWidth(4, Px(L / 10));
@@ -381,4 +385,9 @@ void frmMain::PlaceWindow() {
     }
     SetOuterSizeTwips(OuterWidthTwips(), h);
     SetOuterSizeTwips(w, h);
+    // Where it stood last time, as long as that is on a screen now.
+    const Result<double> left = keys::GetNumber(main, keys::MainLeft, keys::Reader::Shell);
+    const Result<double> top = keys::GetNumber(main, keys::MainTop, keys::Reader::Shell);
+    if (left.ok() && top.ok()) move(Px(float(left.value())), Px(float(top.value())));
+    window_placement::FitOnScreen(this);
 }

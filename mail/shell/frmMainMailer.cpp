@@ -138,10 +138,8 @@ void frmMain::ConnectMailerEvents() {
         if (!Checking) StartRun(true, true, account, false, false);
     });
     connect(m, &frmMailer::ShowZorbel, this, [this] { StartZorbel(); });
-    connect(m, &frmMailer::ReadServerMessage, this, [this](const std::string& key) {
-        SelectedRowKey = key;
-        ReadMessageFromServer();
-    });
+    // The mailer's strip reads through this window's own gates.
+    connect(m, &frmMailer::ReadServerMessage, this, [this](const std::string& key) { ReadServerRow(key); });
     connect(m, &frmMailer::BounceMessage, this, [this](const std::shared_ptr<clsMessage>& message) {
         if (message) SpoolBounceReport(*message);
     });

@@ -343,9 +343,20 @@ void frmMain::mnuDownloadSelectedMessage_Click() {
 
 void frmMain::ListServerMail_DblClick() {
     ErrorTrap trap("ListServerMail_DblClick", kModule);
-    if (keys::Get(MainSettings(), keys::DisableReadOnServer, keys::Reader::Shell).toBool()) return;
     QTreeWidgetItem* row = ListServerMail->currentItem();
-    if (!row || !row->isSelected() || SelectedRowKey.empty()) return;
+    if (!row || !row->isSelected()) return;
+    ReadServerRow(RowKey(row));
+}
+
+void frmMain::ReadServerRow(const std::string& key) {
+    ErrorTrap trap("ReadServerRow", kModule);
+    if (keys::Get(MainSettings(), keys::DisableReadOnServer, keys::Reader::Shell).toBool()) return;
+    if (key.empty()) return;
+    const QTreeWidgetItem* row = nullptr;
+    for (int i = 0; i < ListServerMail->topLevelItemCount() && !row; ++i)
+        if (mail_text::Lower(RowKey(ListServerMail->topLevelItem(i))) == mail_text::Lower(key))
+            row = ListServerMail->topLevelItem(i);
+    if (!row) return;
     // Reading needs the row's account to have a reply address set.
     const std::string account = Trim(S(row->text(colAccnt)));
     if (Trim(MainSettings().sGet("REPLYADDRESS" + account, "").toString()).empty()) {
@@ -353,6 +364,7 @@ void frmMain::ListServerMail_DblClick() {
                          platform::vbOKOnly, {}, this);
         return;
     }
+    SelectedRowKey = key;
     ReadMessageFromServer();
 }
 

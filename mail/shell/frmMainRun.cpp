@@ -14,6 +14,7 @@
 #include "mail/editor/frmEmail.h"
 #include "mail/editor/modAttachmentFiles.h"
 #include "mail/filters/SpamSettings.h"
+#include "mail/mailer/frmMailer.h"
 #include "mail/model/clsMessage.h"
 #include "mail/model/modLoadSaveMsg.h"
 #include "mail/model/modMailSubs.h"
@@ -182,9 +183,21 @@ void frmMain::TimerAutoScan_Timer() {
 // Run control
 // =================================================================================================
 
+namespace {
+std::string MessageCount(long n) {
+    return n == 0 ? std::string("No messages") : n == 1 ? std::string("1 message") : std::to_string(n) + " messages";
+}
+}  // namespace
+
 void frmMain::NotifyFinishedGettingMail(const std::string& text) {
     LastRunEndText = text;
     MailerFinishGet(text);
+    // A download says what it brought, in both windows' status bars.
+    if (DownloadRun && !DeleteAllRun) {
+        const std::string arrived = MessageCount(arrivedThisRun_) + " arrived";
+        SetPanelText(1, arrived);
+        if (IsMailerLoaded()) fMailer->ShowProgressMsg(arrived);
+    }
 }
 
 void frmMain::ProcessMail(bool DeleteSpam, bool Specific, int AccountNum, bool Download, bool DeleteAll,
@@ -206,6 +219,7 @@ void frmMain::ProcessMail(bool DeleteSpam, bool Specific, int AccountNum, bool D
         ClearHeldHeaders();
         RunHeaderCount = 0;
         GoodHeaderCount = 0;
+        arrivedThisRun_ = 0;
         SetupListView();
         if (AccountNum < 0 || AccountNum > kLastAccount) throw std::out_of_range("account");
         CurrentAccount = AccountNum;
@@ -232,6 +246,7 @@ void frmMain::CheckNextAccount(bool force) {
     }
     Checking = true;
     AccountHeaderCounts[size_t(CurrentAccount)] = 0;
+    arrivedThisAccount_ = 0;
     const bool shown = isVisible();
     if (DownloadRun)
         fGetMail->GetMessages(CurrentAccount, JunkCleaning, shown, force);
@@ -387,6 +402,8 @@ void frmMain::fGetMail_MessageReceived(std::shared_ptr<clsMessage> Message, bool
         return;
     }
     Stored = true;
+    ++arrivedThisRun_;
+    ++arrivedThisAccount_;
     SharedLog().AddAction(filename + " saved");
 
     if (!Message->AttachmentsFolder.empty()) {
@@ -450,9 +467,8 @@ void frmMain::fGetMail_Progress(const std::string& ProgressString) {
 }
 
 void frmMain::fGetMail_NumberMessagesFound(const std::string& Servername, long NumMessages) {
-    ReplaceServerStatus(Servername, NumMessages == 0   ? std::string("No messages")
-                                    : NumMessages == 1 ? std::string("1 message")
-                                                       : std::to_string(NumMessages) + " messages");
+    ReplaceServerStatus(Servername, MessageCount(NumMessages));
+    foundStatus_ = lastServerStatus_;
 }
 
 void frmMain::fGetMail_POPError(const std::string& Servername, const std::string& ProgressString) {
@@ -477,6 +493,10 @@ void frmMain::fGetMail_Finished(const std::string&, long) {
         return;
     }
     SetPanelText(1, "");
+    // The account's row said how many messages the server held; they are fetched now.
+    // A trouble the row reports (a message that could not be stored, an error) stays in view.
+    if (DownloadRun && !DeleteAllRun && CurrentAccount >= 0 && lastServerStatus_ == foundStatus_)
+        ReplaceServerStatus(AccountTitle(CurrentAccount), MessageCount(arrivedThisAccount_) + " downloaded");
     DoNextAccount();
 }
 

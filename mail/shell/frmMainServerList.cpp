@@ -19,6 +19,7 @@
 #include "mail/shell/frmMain.h"
 #include "platform/CodePage.h"
 #include "platform/ZorbelComponent.h"
+#include "shared/ui/SizeColumn.h"
 #include "shared/ErrorTrap.h"
 #include "shared/cSHAREDDelay.h"
 #include "shared/cSHAREDSettings.h"
@@ -33,10 +34,6 @@ std::string S(const QString& text) { return platform::ToCp1252(text); }
 QColor FromBgr(int32_t bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
 
 // Kilobytes to the nearest whole number, halves to the even one.
-std::string SizeText(float kilobytes) {
-    return std::to_string(static_cast<long long>(std::nearbyint(double(kilobytes)))) + "kb";
-}
-
 std::string StatusWord(clsMessage& m) {
     if (m.Deleted()) return m.BlockedSender || m.BlockedRecip ? "BLOCK" : "FAIL";
     if (m.Ignored) {
@@ -46,9 +43,9 @@ std::string StatusWord(clsMessage& m) {
     return m.Suspicious ? "SPAM?" : "PASS";
 }
 
-QTreeWidgetItem* FindKey(QTreeWidget* list, const QString& key) {
+QTreeWidgetItem* FindHeading(QTreeWidget* list, const QString& title) {
     for (int i = 0; i < list->topLevelItemCount(); ++i)
-        if (list->topLevelItem(i)->data(0, Qt::UserRole).toString() == key) return list->topLevelItem(i);
+        if (list->topLevelItem(i)->data(0, frmMain::kAccountTitleRole).toString() == title) return list->topLevelItem(i);
     return nullptr;
 }
 
@@ -92,6 +89,13 @@ void frmMain::ConnectServerList() {
 void frmMain::SetupListView() {
     ListServerMail->clear();
     if (IsMailerLoaded()) fMailer->ServerMailList()->clear();
+    // The header pane shows what the list shows: the rows are gone, and the headers of one of them
+    // with them (the pane's other texts, the reminders' or a notice, stay).
+    SelectedRowKey.clear();
+    if (!lblMessageNumber->text().isEmpty()) {
+        txtHeaders->clear();
+        lblMessageNumber->clear();
+    }
     cSHAREDDelay().DoEventss();
 }
 
@@ -102,18 +106,20 @@ void frmMain::AddServerToLists(const std::string& title) {
 
 void frmMain::AddServerToList(QTreeWidget* list, const std::string& title) {
     auto* row = new QTreeWidgetItem(list);
-    row->setData(0, Qt::UserRole, Q(title));
+    // A heading names its account and is no message: commands on it find no key and do nothing.
+    row->setData(0, kAccountTitleRole, Q(title));
     row->setText(colFrom, Q(title));
     for (int c : {colAccnt, colMsg}) row->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
 }
 
 void frmMain::ReplaceServerStatus(const std::string& title, const std::string& status) {
+    lastServerStatus_ = status;
     DisplayServerStatus(ListServerMail, title, status);
     if (IsMailerLoaded()) DisplayServerStatus(fMailer->ServerMailList(), title, status);
 }
 
 void frmMain::DisplayServerStatus(QTreeWidget* list, const std::string& title, const std::string& status) {
-    QTreeWidgetItem* row = FindKey(list, Q(title));
+    QTreeWidgetItem* row = FindHeading(list, Q(title));
     if (!row) {
         SharedLog().AddAction("Was trying to display " + status + " for server " + title);
         ErrorTrap("DisplayServerStatus", kModule)(MakeError(errs::InvalidCall));
@@ -155,7 +161,7 @@ void frmMain::AddMessageToList(QTreeWidget* list, const clsMessage& Message) {
     auto* row = new QTreeWidgetItem(list);
     row->setData(0, Qt::UserRole, Q(m.MessageID()));
     row->setText(colStatus, Q(word));
-    row->setText(colSize, Q(SizeText(m.Size())));
+    row->setText(colSize, Q(size_column::KilobyteText(m.Size())));
     row->setText(colFrom, Q(m.From()));
     row->setText(colSubject, Q(m.Subject()));
     row->setText(colFilteredBy, Q(m.FilterReason));
@@ -182,7 +188,7 @@ void frmMain::RedisplayServerMail() {
     std::map<std::string, std::string> accountStatus;
     for (int i = 0; i < ListServerMail->topLevelItemCount(); ++i)
         if (const QTreeWidgetItem* row = ListServerMail->topLevelItem(i); row->text(colStatus).isEmpty())
-            accountStatus[row->data(0, Qt::UserRole).toString().toStdString()] = row->text(colSubject).toStdString();
+            accountStatus[row->data(0, kAccountTitleRole).toString().toStdString()] = row->text(colSubject).toStdString();
     SetupListView();
     int previous = -1;
     for (const auto& m : held_) {
@@ -224,7 +230,7 @@ void frmMain::ListServerMail_ColumnClick(int column) {
     SortColumn = column;
     if (column == colStatus || column == colSize) {
         // Status and size have no meaningful text order: arrival order comes back, account rows and all.
-        ListServerMail->setSortingEnabled(false);
+        // (Turning the view's sorting off here would also leave the header deaf to later clicks.)
         ListServerMail->header()->setSortIndicatorShown(false);
         RedisplayServerMail();
         return;
@@ -252,6 +258,7 @@ void frmMain::ListServerMail_MouseUp(Qt::MouseButton button) {
     if (button == Qt::LeftButton) {
         txtHeaders->clear();
         lblMessageNumber->clear();
+        lblHeaders->setText("Message headers");
         if (auto held = HeldHeader(SelectedRowKey)) {
             lblMessageNumber->setText(Q("Msg: " + SelectedRowKey + " on " + server));
             txtHeaders->setPlainText(Q(held->Headers()));

@@ -10,6 +10,7 @@
 #include "mail/settings/SettingsAccess.h"
 #include "mail/shell/frmMain.h"
 #include "mail/shell/frmRunner.h"
+#include "shared/ui/cSharedGraphicsAPI.h"
 #include "mail/shell/modInstance.h"
 #include "mail/transport/frmGetMail.h"
 #include "mail/transport/frmSendMailNew.h"
@@ -42,6 +43,10 @@ void frmMain::SaveWindowSize() {
     Action("Saving window size");
     keys::Set(*mainSettings_, keys::MainWidth, float(OuterWidthTwips()));
     keys::Set(*mainSettings_, keys::MainHeight, float(OuterHeightTwips()));
+    if (!(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized))) {
+        keys::Set(*mainSettings_, keys::MainLeft, float(frameGeometry().x() * cSharedGraphicsAPI::TwipsPerPixel()));
+        keys::Set(*mainSettings_, keys::MainTop, float(frameGeometry().y() * cSharedGraphicsAPI::TwipsPerPixel()));
+    }
     Action("Saving window state");
     keys::Set(*mainSettings_, keys::MainWindowState, WindowStateNumber(this));
 }

@@ -1,5 +1,7 @@
 // The scanner window's commands: toolbar buttons and their menus, the keys, the per-account slots,
 // the tray menu and icon, the one-time hints, and settings changes reaching the running program.
+#include <QTest>
+#include <QHeaderView>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -515,6 +517,22 @@ TEST_F(Commands, ClosingAFilterEditorRedrawsTheServerListInArrivalOrder) {
         EXPECT_EQ(list->topLevelItem(2)->text(frmMain::colSubject), "alpha");
         EXPECT_EQ(main.RunHeaderCount, 2);
     }
+}
+
+TEST_F(Commands, TheServerListHeaderStillSortsByMouseAfterAClickOnSize) {
+    frmMain& main = StartWithAccount5();
+    main.fGetMail_HeaderReceived(Header("zulu", 0.1f));
+    main.fGetMail_HeaderReceived(Header("alpha", 0.1f));
+    QHeaderView* header = main.ListServerMail->header();
+    auto click = [&](int section) {
+        const QPoint at(header->sectionViewportPosition(section) + header->sectionSize(section) / 2, header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    };
+    click(frmMain::colSize);      // arrival order again
+    click(frmMain::colSubject);   // descending: zulu, alpha, then the account row
+    EXPECT_EQ(main.ListServerMail->topLevelItem(0)->text(frmMain::colSubject), "zulu");
+    click(frmMain::colSubject);   // ascending
+    EXPECT_EQ(main.ListServerMail->topLevelItem(1)->text(frmMain::colSubject), "alpha");
 }
 
 TEST_F(Commands, SwitchingWindowsShowsEachWindowsHintUntilSilenced) {

@@ -154,6 +154,14 @@ TEST(MailRun, ScanListsBothAccountsWithVerdictsAndKeepsEverythingOnTheServers) {
                                 {"PASS", "Ann <ann@example.org>", "Again", "0", "3", "3"},
                                 {"", "Work", "1 message", "", "", ""},
                                 {"PASS", "Bob <bob@example.org>", "Report", "3", "1", "4"}}));
+    // Every message row shows a size that is not 0 and that the column shows whole.
+    for (int i = 0; i < main.ListServerMail->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* row = main.ListServerMail->topLevelItem(i);
+        if (row->text(6).isEmpty()) continue;
+        const QString size = row->text(1);
+        EXPECT_TRUE(size.endsWith("kb") && size != "0kb") << size.toStdString();
+        EXPECT_LT(main.ListServerMail->fontMetrics().horizontalAdvance(size), main.ListServerMail->columnWidth(1));
+    }
     ASSERT_EQ(main.HeldHeaders().size(), 4u);
     EXPECT_EQ(main.HeldHeaders()[2]->MessageID(), main.HeldHeaders()[0]->MessageID() + "1");
     EXPECT_TRUE(main.HeaderHeld(main.HeldHeaders()[2]->MessageID()));
@@ -251,10 +259,22 @@ TEST(MailRun, DownloadStoresEveryMessageOnceAndCountsItInTheTagFiles) {
     ASSERT_TRUE(t.started) << t.home.StartError() << t.work.StartError();
     frmMain& main = t.f.Start();
 
+    // Headers of a row an earlier scan listed are in the pane.
+    main.txtHeaders->setPlainText("Subject: listed before");
+    main.lblMessageNumber->setText("Msg: <a1@example.org> on 127.0.21.5");
     ASSERT_TRUE(t.Run(false, true)) << t.Logs();
     EXPECT_EQ(main.LastRunEndText, "Process complete");
     const auto files = Eml(modSubs::InboxPath);
     ASSERT_EQ(files.size(), 4u) << t.f.File("log.txt");
+    // The status bar says what arrived, each account's row what was fetched from it, and the header
+    // pane keeps nothing of rows the run replaced.
+    EXPECT_EQ(main.PanelText(1), "4 messages arrived");
+    std::vector<std::string> accounts;
+    for (const Row& r : Rows(main.ListServerMail))
+        if (r.accnt.empty()) accounts.push_back(r.subject);
+    EXPECT_EQ(accounts, (std::vector<std::string>{"3 messages downloaded", "1 message downloaded"}));
+    EXPECT_TRUE(main.txtHeaders->toPlainText().isEmpty());
+    EXPECT_TRUE(main.lblMessageNumber->text().isEmpty());
     // Names made from subjects stay inside the folder; a long subject is cut to 35 characters.
     bool sawCut = false;
     for (const std::string& file : files) {

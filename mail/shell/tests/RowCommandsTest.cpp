@@ -13,6 +13,7 @@
 #include <functional>
 #include <sys/stat.h>
 
+#include "mail/mailer/frmMailer.h"
 #include "mail/filters/frmBayesFilter.h"
 #include "mail/filters/frmConfirmMarkAs.h"
 #include "mail/filters/frmFilters.h"
@@ -244,11 +245,26 @@ TEST(RowCommands, FetchesAreRefusedWhileBusyAndNeverFetchAnotherMessage) {
     EXPECT_EQ(s.f.dialogs.prompts(),
               std::vector<std::string>{"Before sending mail you must specify a Reply-To email address in the settings."});
     EXPECT_FALSE(main.fGetMail->SessionRunning());
+    // The mailer's copy of the list reads through the very same gates; an account's heading row
+    // carries no key, so a read on it does nothing and says nothing.
+    ASSERT_TRUE(main.fMailer);
+    const std::string report = s.Row("Report")->data(0, Qt::UserRole).toString().toStdString();
+    ASSERT_FALSE(report.empty());
+    emit main.fMailer->ReadServerMessage(report);
+    EXPECT_EQ(s.f.dialogs.prompts().size(), 2u);
+    EXPECT_FALSE(main.fGetMail->SessionRunning());
+    EXPECT_TRUE(main.ListServerMail->topLevelItem(0)->data(0, Qt::UserRole).toString().isEmpty());
+    EXPECT_EQ(main.ListServerMail->topLevelItem(0)->text(frmMain::colFrom).toStdString(), "Home");
     main.MainSettings().sSet("REPLYADDRESS0", "me@example.test");
+    main.SetPanelText(1, "");
+    main.ReadServerRow("");
+    EXPECT_EQ(main.PanelText(1), "");
     main.MainSettings().sSet("DisableReadOnServer", "True");
     main.ListServerMail_DblClick();
+    emit main.fMailer->ReadServerMessage(report);
     EXPECT_FALSE(main.fGetMail->SessionRunning());
-    EXPECT_EQ(s.f.dialogs.prompts().size(), 1u);
+    EXPECT_EQ(main.PanelText(1), "");
+    EXPECT_EQ(s.f.dialogs.prompts().size(), 2u);
 
     // Saved to the inbox: the very message of the row, left on the server.
     ASSERT_TRUE(inbox().empty());

@@ -1,5 +1,6 @@
 // The shut-down: its fixed, logged order and what it writes; the outbox question; the close box;
 // the end of a desktop session; and the scanner window's resize rules.
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <QTreeWidget>
 #include <QWindow>
 
+#include "mail/editor/modAttachmentFiles.h"
 #include "mail/editor/clsContacts.h"
 #include "mail/model/clsMessage.h"
 #include "mail/model/modSubs.h"
@@ -51,13 +53,21 @@ TEST(Shutdown, ExitProgSavesAndUnloadsInItsOrder) {
     frmMain& main = f.Start();
     ASSERT_TRUE(main.StartupComplete());
     main.SetOuterSizeTwips(9000, 8100);
+    main.move(40, 50);
     main.AddressBook()->AddContact(std::make_shared<clsContact>());
+    // An attachment opened for viewing lies in the private folder until the program ends.
+    const QString viewing = QString::fromStdString(modAttachments::ViewingFolder());
+    ASSERT_FALSE(viewing.isEmpty());
 
     main.ExitProg();
     ASSERT_TRUE(f.ended);
     EXPECT_EQ(*f.ended, 0);
+    EXPECT_FALSE(QFileInfo::exists(viewing));
     EXPECT_NEAR(SettingNumber(f, "MainWidth"), 9000, 15);
     EXPECT_NEAR(SettingNumber(f, "MainHeight"), 8100, 15);
+    // Where the window stood, for the next start.
+    EXPECT_NEAR(SettingNumber(f, "MainLeft"), main.frameGeometry().x() * 15.0, 1);
+    EXPECT_NEAR(SettingNumber(f, "MainTop"), main.frameGeometry().y() * 15.0, 1);
     EXPECT_EQ(SettingNumber(f, "MainWindowState"), 0);
     EXPECT_TRUE(f.Exists("contacts.txt"));
     EXPECT_FALSE(main.isVisible());
@@ -206,7 +216,9 @@ TEST(Layout, ControlsFollowTheWindowSize) {
     EXPECT_EQ(main.FrameStatus->y(), list->y() + list->height());
     EXPECT_EQ(main.FrameStatus->width(), list->width());
     EXPECT_NEAR(Tw(list->columnWidth(0)), 800, 15);
-    EXPECT_NEAR(Tw(list->columnWidth(1)), 700, 15);
+    // The size column is at least its design width and wide enough for the sizes it shows.
+    EXPECT_GE(Tw(list->columnWidth(1)), 700 - 15);
+    EXPECT_GT(list->columnWidth(1), list->fontMetrics().horizontalAdvance(QStringLiteral("999.9MB")));
     EXPECT_NEAR(Tw(list->columnWidth(2)), L / 4, 15);
     EXPECT_NEAR(Tw(list->columnWidth(3)), L / 3, 15);
     EXPECT_NEAR(Tw(list->columnWidth(4)), L / 10, 15);
