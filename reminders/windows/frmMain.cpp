@@ -34,6 +34,7 @@
 #include "reminders/windows/frmMonthView.h"
 #include "reminders/windows/frmOptions.h"
 #include "reminders/windows/frmTasks.h"
+#include "shared/ui/WindowPlacement.h"
 #include "shared/ErrorTrap.h"
 #include "shared/cSHAREDDelay.h"
 #include "shared/cSharedDateSubs.h"
@@ -253,6 +254,12 @@ void frmMain::Form_Load() {
         const int frameW = frameGeometry().width() - width(), frameH = frameGeometry().height() - height();
         if (newW > 0) resize(Px(newW) - frameW, height());
         if (newH > 0) resize(width(), Px(newH) - frameH);
+        // Where it stood last time, as long as that is on a screen now.
+        bool okL = false, okT = false;
+        const double left = settings.sGet("MainWindowLeft").toDouble(&okL);
+        const double top = settings.sGet("MainWindowTop").toDouble(&okT);
+        if (okL && okT) move(Px(left), Px(top));
+        window_placement::FitOnScreen(this);
     }
     TimerRefresh->start();
 }
@@ -263,6 +270,10 @@ void frmMain::StoreSize() {
     const QRect outer = frameGeometry();
     settings.sSet("MainWindowWidth", Variant(static_cast<float>(Tw(outer.width()))));
     settings.sSet("MainWindowHeight", Variant(static_cast<float>(Tw(outer.height()))));
+    if (!isMaximized()) {
+        settings.sSet("MainWindowLeft", Variant(static_cast<float>(Tw(outer.x()))));
+        settings.sSet("MainWindowTop", Variant(static_cast<float>(Tw(outer.y()))));
+    }
 }
 
 void frmMain::SetupToolbar() {

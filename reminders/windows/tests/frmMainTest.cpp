@@ -281,6 +281,7 @@ TEST_F(MainWindow, CloseBoxHidesAndSizeIsKept) {
         frmMain w;
         w.show();
         w.resize(zorbel::Px(9000), zorbel::Px(6000));
+        w.move(30, 40);
         bool closed = false;
         QObject::connect(&w, &frmMain::WindowClosed, [&] { closed = true; });
         EXPECT_FALSE(w.Form_QueryUnload(true));
@@ -289,11 +290,16 @@ TEST_F(MainWindow, CloseBoxHidesAndSizeIsKept) {
     }
     const double width = modZorbel::Settings().sGet("MainWindowWidth").toDouble();
     EXPECT_NEAR(width, zorbel::Tw(zorbel::Px(9000)), 200);
+    // The place it stood is kept as well, where it is on the screen.
+    const double left = modZorbel::Settings().sGet("MainWindowLeft").toDouble();
+    const double top = modZorbel::Settings().sGet("MainWindowTop").toDouble();
     {
         frmMain w;
         w.show();
         EXPECT_NEAR(w.frameGeometry().width(), zorbel::Px(width), 2);
         EXPECT_FALSE(w.isMaximized());
+        EXPECT_NEAR(w.frameGeometry().x(), zorbel::Px(left), 2);
+        EXPECT_NEAR(w.frameGeometry().y(), zorbel::Px(top), 2);
     }
     modZorbel::Settings().sSet("MainWindowWidth", Variant(zorbel::Tw(screen.width())));
     modZorbel::Settings().sSet("MainWindowHeight", Variant(zorbel::Tw(screen.height())));
