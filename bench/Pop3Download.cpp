@@ -38,8 +38,10 @@
 #include "mail/model/modMailSubs.h"
 #include "mail/model/modSubs.h"
 #include "mail/settings/SettingsAccess.h"
+#include "mail/transport/Pop3Unconfirmed.h"
 #include "mail/transport/frmGetMail.h"
 #include "mail/transport/tests/StoreAsScanner.h"
+#include "platform/CaseBlindPath.h"
 #include "platform/ProgramFolder.h"
 #include "shared/cSHAREDSettings.h"
 #include "shared/cSharedFileSubs.h"
@@ -194,6 +196,9 @@ long long& SessionCpuNs() {
 
 // Runs one download session of the client; the handler decides what becomes of each message.
 long RunSession(Setup& setup, const std::function<bool(clsMessage&)>& store) {
+    // Every session is a first download of the mailbox: what an earlier one stored and left on the
+    // server would otherwise be recognised and skipped.
+    (void)platform::RemoveFile(Pop3Unconfirmed::FileFor(0));
     const long long cpuBefore = ThreadCpuNs();
     long received = 0;
     bool finished = false;

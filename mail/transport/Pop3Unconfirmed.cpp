@@ -1,6 +1,9 @@
 #include "mail/transport/Pop3Unconfirmed.h"
 
 #include <algorithm>
+#include <charconv>
+#include <map>
+#include <vector>
 
 #include "platform/CaseBlindPath.h"
 #include "platform/ProgramFolder.h"
@@ -26,12 +29,17 @@ std::string Pop3Unconfirmed::ByMessageId(const std::string& messageId, long long
 }
 
 void Pop3Unconfirmed::Load(const std::string& file, const std::string& server, const std::string& user) {
+    journal_.Close();
+    journalFailed_ = false;
     file_ = file;
     mailbox_ = OneLine(server + "\t" + user);
     ids_.clear();
     dirty_ = false;
     auto opened = platform::FileHandle::Open(file, platform::FileHandle::Mode::Read);
-    if (!opened.ok()) return;   // nothing remembered
+    if (!opened.ok()) {
+        Recover();
+        return;
+    }
     auto text = opened.value().ReadAll();
     if (!text.ok()) {
         SharedLog().AddAction("Could not read " + file + ": " + text.error().description);
@@ -50,16 +58,117 @@ void Pop3Unconfirmed::Load(const std::string& file, const std::string& server, c
             if (line != mailbox_) {
                 // Written for another server or user: what it says is not about this mailbox.
                 dirty_ = true;
+                Recover();
                 return;
             }
             continue;
         }
         if (line.size() > 2) ids_.insert(line);
     }
+    Recover();
+}
+
+void Pop3Unconfirmed::Recover() {
+    const std::string journal = JournalFor(file_);
+    auto opened = platform::FileHandle::Open(journal, platform::FileHandle::Mode::Read);
+    if (!opened.ok()) return;
+    auto text = opened.value().ReadAll();
+    opened.value().Close();
+    if (!text.ok()) {
+        SharedLog().AddAction("Could not read " + journal + ": " + text.error().description);
+        return;
+    }
+    // Lines: the mailbox, then "<bytes> TAB <stored file> TAB <id>" for each message stored.
+    const std::string& all = text.value();
+    std::vector<std::pair<std::string, std::string>> found;   // id, stored file
+    std::map<std::uint64_t, std::string> fileSystems;         // one file of each, for its flush
+    size_t pos = 0;
+    bool first = true;
+    while (pos < all.size()) {
+        size_t eol = all.find('\n', pos);
+        if (eol == std::string::npos) break;   // a line the kill cut short
+        const std::string_view line(all.data() + pos, eol - pos);
+        pos = eol + 1;
+        if (first) {
+            first = false;
+            if (line != mailbox_) break;   // another mailbox's: nothing in it applies here
+            continue;
+        }
+        const size_t t1 = line.find('\t');
+        const size_t t2 = t1 == std::string_view::npos ? t1 : line.find('\t', t1 + 1);
+        if (t2 == std::string_view::npos) continue;
+        std::int64_t bytes = -1;
+        auto [end, ec] = std::from_chars(line.data(), line.data() + t1, bytes);
+        if (ec != std::errc() || end != line.data() + t1) continue;
+        const std::string stored(line.substr(t1 + 1, t2 - t1 - 1));
+        const std::string id(line.substr(t2 + 1));
+        if (id.size() <= 2) continue;
+        // The file may have been renamed for its read state since: its name in any case counts.
+        bool exists = false;
+        const std::string resolved = platform::ResolvePath(stored, exists);
+        const std::optional<platform::FileFacts> facts = exists ? platform::Stat(resolved) : std::nullopt;
+        if (!facts || facts->isFolder || facts->size != bytes) continue;
+        fileSystems.try_emplace(facts->device, resolved);
+        found.emplace_back(id, resolved);
+    }
+    // The files were written but perhaps never flushed: they must be on disk before the server is
+    // allowed to delete them.
+    for (const auto& [device, path] : fileSystems) {
+        auto handle = platform::FileHandle::Open(path, platform::FileHandle::Mode::Read);
+        Result<void> synced = handle.ok() ? handle.value().SyncFileSystem() : Result<void>(handle.error());
+        if (!synced.ok()) {
+            SharedLog().AddAction("Could not flush the messages of an interrupted download: " +
+                                  synced.error().description);
+            return;   // the journal stays for the next attempt
+        }
+    }
+    for (const auto& [id, stored] : found) Add(id);
+    if (!found.empty())
+        SharedLog().AddAction(std::to_string(found.size()) + " message(s) stored by an interrupted download are known again");
+    if (!dirty_) {
+        DropJournal();
+        return;
+    }
+    Save();
+}
+
+void Pop3Unconfirmed::DropJournal() {
+    journal_.Close();
+    journalFailed_ = false;
+    const std::string journal = JournalFor(file_);
+    if (platform::EntryMode(journal) == 0) return;
+    if (auto removed = platform::RemoveFile(journal); !removed.ok())
+        SharedLog().AddAction("Could not remove " + journal + ": " + removed.error().description);
+}
+
+void Pop3Unconfirmed::AddStored(const std::string& id, const std::string& storedFile, std::int64_t bytes) {
+    if (id.empty()) return;
+    Add(id);
+    if (journalFailed_ || file_.empty()) return;
+    if (!journal_.isOpen()) {
+        auto opened = platform::FileHandle::Open(JournalFor(file_), platform::FileHandle::Mode::Append);
+        Result<std::int64_t> size = opened.ok() ? opened.value().Size() : Result<std::int64_t>(opened.error());
+        Result<void> head = size.ok() && size.value() == 0 ? opened.value().Write(mailbox_ + "\n") : Result<void>();
+        if (!size.ok() || !head.ok()) {
+            journalFailed_ = true;
+            SharedLog().AddAction("Could not write " + JournalFor(file_) + ": " +
+                                  (size.ok() ? head.error() : size.error()).description);
+            return;
+        }
+        journal_ = std::move(opened.value());
+    }
+    if (auto w = journal_.Write(std::to_string(bytes) + "\t" + OneLine(storedFile) + "\t" + id + "\n"); !w.ok()) {
+        journalFailed_ = true;
+        SharedLog().AddAction("Could not write " + JournalFor(file_) + ": " + w.error().description);
+    }
 }
 
 bool Pop3Unconfirmed::Save() {
-    if (!dirty_ || file_.empty()) return true;
+    if (file_.empty()) return true;
+    if (!dirty_) {
+        DropJournal();   // everything it noted is in the memory file already
+        return true;
+    }
     if (ids_.empty()) {
         auto removed = platform::RemoveFile(file_);
         if (!removed.ok() && platform::FileHandle::Open(file_, platform::FileHandle::Mode::Read).ok()) {
@@ -67,6 +176,7 @@ bool Pop3Unconfirmed::Save() {
             return false;
         }
         dirty_ = false;
+        DropJournal();
         return true;
     }
     std::string text = mailbox_ + "\n";
@@ -77,6 +187,7 @@ bool Pop3Unconfirmed::Save() {
         return false;
     }
     dirty_ = false;
+    DropJournal();
     return true;
 }
 

@@ -1,15 +1,25 @@
 #pragma once
 // What a POP3 account's mailbox still holds that is already stored here: messages that were saved
 // and then deleted in a session the server never confirmed (the connection went before QUIT), so
-// the server still has them. The next session recognises them and deletes or skips them instead of
-// storing them a second time.
+// the server still has them, and messages downloaded and left on the server on purpose. The next
+// session recognises them and deletes or skips them instead of storing them a second time.
 //
 // A message is known by its unique-id listing ("u:" + UIDL) where the server offers one, else by
 // its Message-ID and size in bytes ("m:" + ID + ":" + size). The memory lives in a small file in
 // the program folder, one per account; its first line names the mailbox (server and user), so a
 // changed account starts with an empty memory.
+//
+// The memory file is rewritten whole when a session ends. A run killed before that would forget
+// what its session stored, so each message stored is also noted at once, one line appended to a
+// journal beside the memory (no flush of its own: it rides with the session's one flush). The next
+// Load takes a noted message as stored only when its file is there in full, so a journal line that
+// outlived its message (a power cut before the flush) lets the message be downloaded again rather
+// than deleted unstored.
+#include <cstdint>
 #include <set>
 #include <string>
+
+#include "platform/CaseBlindPath.h"
 
 class Pop3Unconfirmed {
 public:
@@ -17,11 +27,17 @@ public:
     static std::string ByUidl(const std::string& uidl);
     static std::string ByMessageId(const std::string& messageId, long long bytes);
 
-    // Reads the memory of one mailbox; an unreadable or foreign file gives an empty memory.
+    static std::string JournalFor(const std::string& file) { return file + ".journal"; }
+
+    // Reads the memory of one mailbox; an unreadable or foreign file gives an empty memory. What a
+    // journal left by a run that never saved adds is flushed to disk and saved at once.
     void Load(const std::string& file, const std::string& server, const std::string& user);
     // Writes the memory if it changed since it was loaded or saved: a complete new file, or no file
-    // when nothing is remembered. False when it could not be written (the log says why).
+    // when nothing is remembered; the journal then goes. False when it could not be written (the log
+    // says why).
     bool Save();
+    // Remembers a message just stored in `storedFile` (`bytes` long) and notes it in the journal.
+    void AddStored(const std::string& id, const std::string& storedFile, std::int64_t bytes);
 
     bool Empty() const { return ids_.empty(); }
     bool Contains(const std::string& id) const { return !id.empty() && ids_.count(id) != 0; }
@@ -32,7 +48,12 @@ public:
     const std::set<std::string>& Ids() const { return ids_; }
 
 private:
+    void Recover();
+    void DropJournal();
+
     std::string file_, mailbox_;
     std::set<std::string> ids_;
     bool dirty_ = false;
+    platform::FileHandle journal_;
+    bool journalFailed_ = false;
 };

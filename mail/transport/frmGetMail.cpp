@@ -173,6 +173,9 @@ void frmGetMail::SendQuit() {
             }
         }
     }
+    if (skippedStored_ > 0)
+        Log(Num(skippedStored_) + " message(s) on " + Title() + " were downloaded before and stay on the server");
+    skippedStored_ = 0;
     // Should the confirmation of QUIT never arrive, the next session must know what was stored.
     SaveUnconfirmed();
     state_ = StQuit;
@@ -445,6 +448,7 @@ void frmGetMail::DiscardSession() {
     deletedIds_.clear();
     storedIds_.clear();
     recognisedIds_.clear();
+    skippedStored_ = 0;
     deletedAny_ = false;
     replyBytes_ = 0;
     oversize_ = false;
@@ -1039,8 +1043,9 @@ bool frmGetMail::HandleHeader() {
         // Stored by a session whose deletions the server never confirmed: a second copy would
         // double it. Deleting finishes what that session began.
         const bool remove = DeleteOnRetrieve() == 1;
-        Log("Message " + Num(current_) + " on " + Title() + " was stored before; " +
-            (remove ? "deleting it" : "skipping it"));
+        // Mail left on the server is met again at every check: one line a session tells of it.
+        if (remove) Log("Message " + Num(current_) + " on " + Title() + " was stored before; deleting it");
+        else ++skippedStored_;
         emit Progress((remove ? "Deleting message " : "Skipping message ") + of + " (already stored)");
         if (!Same(gen)) return false;
         ++current_;
@@ -1221,12 +1226,19 @@ bool frmGetMail::HandleMessage() {
     ShowBar(double(current_));
     if (!Same(gen)) return false;
 
-    if (!rec->Ignored && DeleteOnRetrieve() == 1) {
+    const bool deleteAll = DeleteOnRetrieve() == 1;
+    // Remembered: what this session deletes (until QUIT confirms it), and what it leaves on a
+    // server that names its messages with unique ids, so a later session does not store it again.
+    // An ignored message stays on the server even when downloads are deleted: remembered, a later
+    // session would delete it.
+    if (stored && !currentIdentity_.empty() && (deleteAll ? !rec->Ignored : uidlListed_)) {
+        const std::string& file = rec->StoredFilename();
+        const std::optional<platform::FileFacts> facts = platform::Stat(file);
+        unconfirmed_.AddStored(currentIdentity_, file, facts ? facts->size : -1);
+        storedIds_.insert(currentIdentity_);
+    }
+    if (!rec->Ignored && deleteAll) {
         if (stored) {
-            if (!currentIdentity_.empty()) {
-                unconfirmed_.Add(currentIdentity_);
-                storedIds_.insert(currentIdentity_);
-            }
             state_ = StDeleteStored;
             Send("DELE " + Num(current_));
             ++current_;

@@ -246,6 +246,7 @@ private:
     std::set<std::string> deletedIds_;   // deleted in this session (committed at QUIT)
     std::set<std::string> storedIds_;    // stored and remembered in this session
     std::set<std::string> recognisedIds_;   // remembered ones this session took as stored before
+    long skippedStored_ = 0;             // left on the server, stored by an earlier session
     bool walkedAll_ = false;             // every message's header was read
 
     // What each account's last scan saw under each message number.

@@ -504,6 +504,45 @@ TEST(Pop3Resume, TwoMessagesWithOneMessageIdAndSizeAreEachStoredBeforeTheirDelet
     for (size_t i = 0; i < 2; ++i) EXPECT_EQ(pop3_test::WithoutOwnHeaders(TempFolder::read(h.storedFiles[i])), msgs[i]);
 }
 
+// Mail left on the server: a message downloaded once is not stored again while the server lists it
+// under its unique id, and an id the server no longer lists is forgotten. A server without unique
+// ids gets every message downloaded again, as it always did.
+TEST(Pop3Resume, MailLeftOnTheServerIsStoredOnceWhereTheServerNamesItsMessages) {
+    const std::vector<std::string> msgs{Message(1), Message(2)};
+    for (bool uidl : {true, false}) {
+        SCOPED_TRACE(uidl ? "unique ids" : "no unique ids");
+        auto ids = [uidl](const std::string& listing) {
+            return uidl ? Script{Expect("UIDL"), Say("+OK\r\n" + listing + ".")}
+                        : Script{Expect("UIDL"), Say("-ERR unknown command")};
+        };
+        auto session = [&](const std::vector<std::string>& box, const std::string& listing, bool fetch) {
+            Script s = Login() + Listing(box) + ids(listing);
+            for (size_t i = 0; i < box.size(); ++i) {
+                const std::string n = std::to_string(i + 1);
+                s = s + Script{Expect("TOP " + n + " 1"), Say(TopReply(box[i]))};
+                if (fetch) s = s + Script{Expect("RETR " + n), Say(RetrReply(box[i]))};
+            }
+            return s + Quit();
+        };
+        ScriptedServer server(kAddress);
+        server.AddScript(session(msgs, "1 u1\r\n2 u2\r\n", true));
+        server.AddScript(session(msgs, "1 u1\r\n2 u2\r\n", !uidl));
+        // Message 1 was taken off the server meanwhile.
+        server.AddScript(session({msgs[1]}, "1 u2\r\n", !uidl));
+        Harness h(kAddress, server.Port());
+        for (int run = 0; run < 3; ++run) {
+            h.client->GetMessages(0, false, false, false);
+            ASSERT_TRUE(h.RunSession());
+        }
+        EXPECT_TRUE(server.Mismatches().empty()) << server.Mismatches().front();
+        EXPECT_TRUE(server.Finished());
+        EXPECT_EQ(h.storedFiles.size(), uidl ? 2u : 5u);
+        Pop3Unconfirmed memory;
+        memory.Load(Pop3Unconfirmed::FileFor(0), kAddress, "alice");
+        EXPECT_EQ(memory.Ids(), uidl ? std::set<std::string>{"u:u2"} : std::set<std::string>{});
+    }
+}
+
 TEST(Pop3Resume, TheMemoryBelongsToOneMailbox) {
     Pop3Unconfirmed memory;
     TempFolder dir{true};
@@ -533,6 +572,31 @@ TEST(Pop3Resume, TheMemoryBelongsToOneMailbox) {
     fourth.Load(file, "pop.example.org", "alice");
     EXPECT_EQ(fourth.Ids().size(), 2u);
     EXPECT_FALSE(fourth.Contains("u:def"));
+}
+
+// A run killed before it saved its memory left a journal of what it stored. The next run takes a
+// message from it only when its file is there in full (under any case of its name): a line that
+// outlived its message lets the message be downloaded again rather than deleted unstored.
+TEST(Pop3Resume, AJournalCountsOnlyMessagesWhoseFilesAreThereInFull) {
+    TempFolder dir{true};
+    const std::string file = dir.file("memory.txt");
+    const std::string whole = dir.write("Inbox/whole.eml", "0123456789");
+    const std::string cut = dir.write("Inbox/cut.eml", "01234");
+    {
+        Pop3Unconfirmed killed;
+        killed.Load(file, "pop.example.org", "alice");
+        killed.AddStored("u:whole", whole, 10);
+        killed.AddStored("u:cut", cut, 10);
+        killed.AddStored("u:gone", dir.file("Inbox/gone.eml"), 10);
+    }
+    ASSERT_FALSE(QFile::exists(QString::fromStdString(file)));
+    ASSERT_TRUE(QFile::rename(QString::fromStdString(whole), QString::fromStdString(dir.file("Inbox/WHOLE.eml"))));
+    Pop3Unconfirmed next;
+    next.Load(file, "pop.example.org", "alice");
+    EXPECT_EQ(next.Ids(), std::set<std::string>{"u:whole"});
+    // Saved at once, and the journal is gone.
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(file)));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(Pop3Unconfirmed::JournalFor(file))));
 }
 
 TEST(Pop3Watchdog, ASilentServerTimesOutAndTheNextSessionStartsClean) {

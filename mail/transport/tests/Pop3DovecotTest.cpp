@@ -1,13 +1,21 @@
 // The POP3 client against Dovecot on loopback: what it downloads is stored byte for byte as the
 // server holds it, and only stored messages are deleted.
 #include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include "mail/transport/tests/Pop3TestSupport.h"
 #include "mail/filters/frmFilters.h"
 #include "mail/model/modMailSubs.h"
+#include "mail/transport/Pop3Unconfirmed.h"
+#include "platform/ProgramFolder.h"
 #include "testing/FileFaults.h"
 #include "testing/Pop3Peer.h"
 
@@ -210,4 +218,119 @@ TEST(Pop3Dovecot, DeletionsWaitForTheSessionsFlushAndAFailedFlushKeepsEveryMessa
         }
         EXPECT_EQ(h.events.back(), "Finished:Test:6");
     }
+}
+
+// ---------------------------------------------------------------- downloading the same mailbox again
+
+namespace {
+// Takes one message off the server, as another program reading the mailbox would.
+bool RemoveFromServer(const std::string& workFolder, const std::string& address, const std::string& text) {
+    const QString box = QString::fromStdString(workFolder + "/pop3-peer-" + address + "/mail/alice");
+    for (const char* sub : {"/new", "/cur"}) {
+        QDir dir(box + sub);
+        for (const QString& f : dir.entryList(QDir::Files))
+            if (TempFolder::read(QFile::encodeName(dir.filePath(f)).toStdString()) == text)
+                return QFile::remove(dir.filePath(f));
+    }
+    return false;
+}
+}  // namespace
+
+// Mail left on the server is stored once: every later check downloads only what is new, and a
+// message taken off the server is no longer remembered.
+TEST(Pop3Dovecot, MailLeftOnTheServerIsStoredOnceOverManyChecks) {
+    const char* address = "127.0.119.71";
+    Harness h(address, Pop3Peer::Port());
+    Pop3Peer peer(h.dir.path(), Pop3PeerOptions{address, "alice", "secret"});
+    peer.Seed(Messages(3));
+    ASSERT_TRUE(peer.Start()) << peer.StartError();
+    for (int run = 1; run <= 2; ++run) {
+        h.client->GetMessages(0, false, false, false);
+        ASSERT_TRUE(h.RunSession()) << peer.Log();
+    }
+    EXPECT_EQ(StoredTexts(h), Messages(3));
+    EXPECT_EQ(peer.Remaining(), Messages(3));
+    EXPECT_TRUE(h.Logged("3 message(s) on Test were downloaded before and stay on the server")) << h.Log();
+
+    peer.Seed({Message(4)});
+    h.client->GetMessages(0, false, false, false);
+    ASSERT_TRUE(h.RunSession()) << peer.Log();
+    EXPECT_EQ(StoredTexts(h), Messages(4));
+
+    ASSERT_TRUE(RemoveFromServer(h.dir.path(), address, Message(1)));
+    h.client->GetMessages(0, false, false, false);
+    ASSERT_TRUE(h.RunSession()) << peer.Log();
+    EXPECT_EQ(StoredTexts(h), Messages(4));
+    Pop3Unconfirmed memory;
+    memory.Load(Pop3Unconfirmed::FileFor(0), address, "alice");
+    EXPECT_EQ(memory.Ids().size(), 3u);
+}
+
+// A download killed before QUIT (with delete on retrieve) deleted nothing on the server; the next
+// one must still store every message exactly once. The download runs in a child process (this test
+// program again, told so by the environment) that is killed outright part-way.
+TEST(Pop3Dovecot, ADownloadKilledPartWayStoresNothingTwiceNextTime) {
+    const char* address = "127.0.119.72";
+    constexpr int kCount = 300;
+    if (const char* folder = std::getenv("CORVEX_KILLED_DOWNLOAD")) {
+        Harness child(address, Pop3Peer::Port());
+        platform::SetProgramFolder(folder);
+        SharedLog().OverrideLogFilename(std::string(folder) + "/child-log.txt");
+        modSubs::SetMessageFolder(std::string(folder) + "/Messages");
+        keys::Set(child.main, keys::DELETEONRETRIEVE, 1L);
+        // Paced, so that the parent finds it part-way whatever else the machine is doing.
+        auto store = child.store;
+        child.store = [store](clsMessage& m) {
+            QThread::msleep(2);
+            return store(m);
+        };
+        child.client->GetMessages(0, false, false, false);
+        child.RunSession(600000);
+        std::_Exit(3);   // not reached when all goes as planned: the parent kills this process
+    }
+    Harness h(address, Pop3Peer::Port());
+    Pop3Peer peer(h.dir.path(), Pop3PeerOptions{address, "alice", "secret"});
+    std::vector<std::string> msgs;
+    for (int i = 1; i <= kCount; ++i)
+        msgs.push_back("From: <s" + std::to_string(i) + "@example.org>\r\nSubject: Killed " + std::to_string(i) +
+                       "\r\nMessage-ID: <k" + std::to_string(i) + "@example.org>\r\n\r\nText " + std::to_string(i) +
+                       "\r\n");
+    peer.Seed(msgs);
+    ASSERT_TRUE(peer.Start()) << peer.StartError();
+    QDir().mkpath(QString::fromStdString(modSubs::InboxPath));
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("CORVEX_KILLED_DOWNLOAD", QString::fromStdString(h.dir.path()));
+    // The child's own temporary folder is never removed by the child: it lies in this test's.
+    QDir().mkpath(QString::fromStdString(h.dir.file("child-tmp")));
+    env.insert("TMPDIR", QString::fromStdString(h.dir.file("child-tmp")));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_filter=Pop3Dovecot.ADownloadKilledPartWayStoresNothingTwiceNextTime"});
+    ASSERT_TRUE(child.waitForStarted(10000));
+    // Killed once a third of the mailbox is stored.
+    const QDir inbox(QString::fromStdString(modSubs::InboxPath));
+    while (child.state() == QProcess::Running && inbox.entryList(QDir::Files).size() < kCount / 3)
+        QThread::msleep(5);
+    ASSERT_EQ(child.state(), QProcess::Running) << "the child ended by itself";
+    ::kill(pid_t(child.processId()), SIGKILL);
+    ASSERT_TRUE(child.waitForFinished(10000));
+    const qsizetype before = inbox.entryList(QDir::Files).size();
+    ASSERT_LT(before, kCount);
+    EXPECT_EQ(peer.Remaining(), msgs);   // no QUIT, no deletion
+
+    keys::Set(h.main, keys::DELETEONRETRIEVE, 1L);
+    h.client->GetMessages(0, false, false, false);
+    ASSERT_TRUE(h.RunSession()) << peer.Log();
+    EXPECT_EQ(h.storedFiles.size(), size_t(kCount - before));
+    std::vector<std::string> stored;
+    for (const QString& f : inbox.entryList(QDir::Files))
+        stored.push_back(pop3_test::WithoutOwnHeaders(TempFolder::read(QFile::encodeName(inbox.filePath(f)).toStdString())));
+    std::sort(stored.begin(), stored.end());
+    std::vector<std::string> expected = msgs;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(stored, expected);
+    EXPECT_TRUE(peer.Remaining().empty());
 }

@@ -62,6 +62,13 @@ struct Harness {
         Wire();
     }
 
+    // The log's buffered lines go to this test's log while its folder is still there, not into the
+    // next test's folder.
+    ~Harness() {
+        client.reset();
+        SharedLog().WriteActionsToLog();
+    }
+
     void Wire() {
         auto* c = client.get();
         auto n = [](long v) { return std::to_string(v); };
