@@ -1,7 +1,6 @@
 #include "mail/transport/frmGetMail.h"
 
 #include <QApplication>
-#include <QTime>
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -31,8 +30,10 @@
 namespace {
 constexpr const char* kModule = "frmGetMail";
 constexpr std::uint32_t kWindowColour = 0xFFFFFF;
-// The temporary message file is written in pieces of about this size.
-constexpr size_t kTempBatch = 1u << 20;
+// A buffer that held a message larger than this is given back once the message is handed on.
+constexpr size_t kKeptBuffer = 4u << 20;
+// A listing's word is taken for room made in advance only up to this: a larger message grows it.
+constexpr size_t kReservedAtMost = 16u << 20;
 // A timed-out session logs at most this much of the last data it received.
 constexpr size_t kLastDataLogged = 2000;
 
@@ -456,7 +457,6 @@ void frmGetMail::DiscardSession() {
     replyBuffer_.clear();
     replyBuffer_.shrink_to_fit();
     listing_ = false;
-    DiscardTempFile();
 }
 
 void frmGetMail::StartSession() {
@@ -576,7 +576,6 @@ void frmGetMail::DataArrival() {
                 alive = alive && Same(gen);
             }
             if (!Same(gen)) continue;
-            if (!FlushTempFile()) continue;
             reader_.Compact();
         }
     } catch (const std::exception& e) {
@@ -695,10 +694,16 @@ bool frmGetMail::HandleStatus(const std::string& line, const std::string& asSent
             replyBuffer_.clear();
             BeginReply();
             return true;
-        case StRetr:
-            if (!OpenTempFile()) return false;
+        case StRetr: {
+            // The message is gathered in memory as it arrives, room for it made once from the size
+            // the listing announced.
+            replyBuffer_.clear();
+            const double announced = AnnouncedBytes(mode_ == ModeOneMessage ? requested_ : current_);
+            if (announced > 0 && announced < double(ReplyLimit()))
+                replyBuffer_.reserve(size_t(std::min(announced, double(kReservedAtMost))) + 64);
             BeginReply();
             return true;
+        }
         case StDeleteCondemned:
             deletedAny_ = true;
             if (!currentIdentity_.empty()) deletedIds_.insert(currentIdentity_);
@@ -747,13 +752,18 @@ long long frmGetMail::ReplyLimit() const {
     // MaxMailSize bounds a message the server announced within it; one the filters passed knowing
     // it was bigger (a rule that wants it) and a listing get the general bound.
     if ((state_ != StTop && state_ != StRetr) || maxMailBytes_ <= 0) return kMaxMessageBytes;
-    const long long n = mode_ == ModeOneMessage ? requested_ : current_;
-    if (n < 1 || n >= (long long)listLines_.size()) return kMaxMessageBytes;
+    const double announced = AnnouncedBytes(mode_ == ModeOneMessage ? requested_ : current_);
+    if (announced < 0) return kMaxMessageBytes;
+    return announced <= double(maxMailBytes_) ? maxMailBytes_ : kMaxMessageBytes;
+}
+
+double frmGetMail::AnnouncedBytes(long long n) const {
+    if (n < 1 || n >= (long long)listLines_.size()) return -1;
     const std::string& l = listLines_[size_t(n)];
     const size_t blank = l.find(' ');
     double announced = 0;
-    if (blank == std::string::npos || !ReadNumber(l.substr(blank + 1), announced)) return kMaxMessageBytes;
-    return announced <= double(maxMailBytes_) ? maxMailBytes_ : kMaxMessageBytes;
+    if (blank == std::string::npos || !ReadNumber(l.substr(blank + 1), announced)) return -1;
+    return announced;
 }
 
 void frmGetMail::HandleData(std::string_view line) {
@@ -762,23 +772,16 @@ void frmGetMail::HandleData(std::string_view line) {
     if (replyBytes_ > ReplyLimit()) {
         // The rest of the reply is read and dropped; the end of it decides what happens.
         oversize_ = true;
-        tempBatch_.clear();
         replyBuffer_.clear();
         replyBuffer_.shrink_to_fit();
         return;
     }
-    if (state_ == StRetr) {
-        tempBatch_.append(line.data(), line.size());
-        if (tempBatch_.size() >= kTempBatch) FlushTempFile();
-    } else {
-        replyBuffer_.append(line.data(), line.size());
-    }
+    replyBuffer_.append(line.data(), line.size());
 }
 
 bool frmGetMail::SkipOversize() {
     oversize_ = false;
     const std::string limit = Num(ReplyLimit());
-    DiscardTempFile();
     replyBuffer_.clear();
     if (state_ == StList || state_ == StUidl) {
         const std::string text = "Message list longer than " + limit + " bytes";
@@ -1094,97 +1097,19 @@ bool frmGetMail::CheckIdentity() {
     return true;
 }
 
-// ---------------------------------------------------------------- the temporary message file
-
-bool frmGetMail::OpenTempFile() {
-    DiscardTempFile();
-    Log("Opening temporary output file for inbound message");
-    const int secs = int(std::lround(QTime(0, 0).msecsTo(platform::Now().time()) / 1000.0));
-    tempName_ = modSubs::MessageStorePath + "/mail_" + Num(secs) + ".tmp";
-    // A scratch file: it is read back and erased as soon as the message is complete, so it is
-    // written straight, without the flush to disk that a file meant to stay would need.
-    auto opened = platform::FileHandle::Open(tempName_, platform::FileHandle::Mode::Write);
-    if (opened.ok()) {
-        tempFile_ = std::move(opened.value());
-        tempFailed_ = false;
-        // The file's number as the file toolkit would hand it out next: the files it has open, plus one.
-        Log("Using file handle #" + Num(cSharedFileSubs::OpenFileCount() + 1) + " for this message");
-        return true;
-    }
-    ErrorTrap("DataArrival", kModule)(opened.error());
-    tempName_.clear();
-    const uint64_t gen = generation_;
-    emit POPError(Title(), "Unable to open temporary mail file");
-    if (Same(gen)) CleanupAndExit();
-    return false;
-}
-
-bool frmGetMail::FlushTempFile() {
-    if (tempBatch_.empty()) return true;
-    if (tempFile_.isOpen() && !tempFailed_) {
-        auto r = tempFile_.Write(tempBatch_);
-        if (!r.ok()) {
-            ErrorTrap("DataArrival", kModule)(r.error());
-            tempFailed_ = true;
-        }
-    }
-    tempBatch_.clear();
-    return true;
-}
-
-void frmGetMail::DiscardTempFile() {
-    tempBatch_.clear();
-    if (tempFile_.isOpen()) tempFile_.Close();
-    if (!tempName_.empty()) {
-        SharedFiles().EraseFile(tempName_);
-        tempName_.clear();
-    }
-    tempFailed_ = false;
-}
-
 bool frmGetMail::HandleMessage() {
     const uint64_t gen = generation_;
-    FlushTempFile();
-    bool written = tempFile_.isOpen() && !tempFailed_;
-    if (tempFile_.isOpen()) {
-        auto r = tempFile_.Commit();
-        if (!r.ok()) {
-            ErrorTrap("DataArrival", kModule)(r.error());
-            written = false;
-        }
-    }
-    std::string text;
-    if (written) {
-        auto back = platform::FileHandle::Open(tempName_, platform::FileHandle::Mode::Read);
-        auto all = back.ok() ? back.value().ReadAll() : Result<std::string>(back.error());
-        if (all.ok()) text = std::move(all.value());
-        else {
-            ErrorTrap("DataArrival", kModule)(all.error());
-            written = false;
-        }
-    }
-    SharedFiles().EraseFile(tempName_);
-    tempName_.clear();
-    if (!written) {
-        // The message stays on the server; nothing of it is handed on.
-        Log("POP Error: the temporary mail file could not be written");
-        SendQuit();
-        emit POPError(Title(), "Unable to open temporary mail file");
-        if (Same(gen)) CleanupAndExit();
-        return false;
-    }
-
     auto rec = std::make_shared<clsMessage>();
-    rec->CreateFromText(text, false);
-    text.clear();
-    text.shrink_to_fit();
+    rec->CreateFromText(replyBuffer_, false);
+    replyBuffer_.clear();
+    if (replyBuffer_.capacity() > kKeptBuffer) replyBuffer_.shrink_to_fit();
     rec->RemoveReceiveDate();
-    rec->setReceiveDate(platform::Now().toString("yyyy-MM-dd HH:mm:ss").toStdString());
+    // To the second, as written: the zone is not looked up again for every message of a download.
+    rec->setReceiveDate(platform::NowToTheSecond().toString("yyyy-MM-dd HH:mm:ss").toStdString());
     rec->setFromAccount(account_);
     rec->setRead(false);
     ++processed_;
     rec->MessageNumThisAcc = int32_t(current_);
-    replyBuffer_.clear();
 
     if (mode_ == ModeOneMessage) {
         emit Progress("Selected message downloaded");
@@ -1276,7 +1201,7 @@ void frmGetMail::NextOrStop(bool logLastLine) {
 void frmGetMail::ErrorPath(const std::string& reply, const std::string& asSent) {
     const uint64_t gen = generation_;
     listing_ = false;
-    DiscardTempFile();
+    replyBuffer_.clear();
     Log("POP Error: " + reply);
     SendQuit();
     emit POPError(Title(), asSent);

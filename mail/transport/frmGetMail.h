@@ -166,9 +166,6 @@ private:
     void ForgetUnsynced();
     void ConfirmDeletions();
     long DeleteOnRetrieve();
-    bool OpenTempFile();
-    void DiscardTempFile();
-    bool FlushTempFile();
     // `reply` goes to the log; the owner gets the reply as the server sent it, line end and all.
     void ErrorPath(const std::string& reply, const std::string& asSent);
     void NextOrStop(bool logLastLine);
@@ -214,6 +211,8 @@ private:
     bool oversize_ = false;
     long long maxMailBytes_ = 0;   // MaxMailSize in bytes, 0 for none
     long long ReplyLimit() const;
+    // The size the listing gave message n, -1 when it gave none.
+    double AnnouncedBytes(long long n) const;
     void BeginReply();
     bool SkipOversize();
     // Downloaded files waiting to be made durable, and what QUIT would delete.
@@ -226,11 +225,6 @@ private:
     long long current_ = 0;
     std::string replyBuffer_;
     bool listing_ = false;
-    // The message being received goes to a scratch file; it is read back once it is complete.
-    platform::FileHandle tempFile_;
-    std::string tempName_;
-    std::string tempBatch_;
-    bool tempFailed_ = false;
 
     Pop3ReplyReader reader_;
     bool running_ = false;       // a session is under way on the socket

@@ -308,8 +308,7 @@ TEST(Pop3Download, WithoutDeleteOnRetrieveNothingIsDeleted) {
     EXPECT_EQ(pop3_test::WithoutOwnHeaders(TempFolder::read(h.storedFiles[0])), msgs[0]);
     const std::string log = h.Log();
     size_t at = 0;
-    for (const char* line : {"Sending RETR 1\r\n", "Opening temporary output file for inbound message\r\n",
-                             "Using file handle #1 for this message\r\n", "Checking message against server filters\r\n",
+    for (const char* line : {"Sending RETR 1\r\n", "Checking message against server filters\r\n",
                              "Checking message against local filters\r\n",
                              "Raising event to pass downloaded message to calling routine\r\n"}) {
         at = log.find(line, at);
@@ -335,21 +334,34 @@ TEST(Pop3Download, ConnectionDroppedInTheMiddleOfAMessageLosesAndDeletesNothing)
     for (const auto& line : server.Received()) EXPECT_NE(line.rfind("DELE", 0), 0u) << line;
 }
 
-TEST(Pop3Download, ATemporaryFileThatCannotBeOpenedEndsTheSession) {
+// A message is taken from the received bytes: no file but the stored message is written, so a
+// store root that takes no other file does not stop a download.
+TEST(Pop3Download, AMessageNeedsNoFileButItsOwnOnTheWay) {
     const std::vector<std::string> msgs{Message(1)};
     ScriptedServer server(kAddress);
     server.AddScript(Login() + DownloadListing(msgs) +
-                     Script{Expect("TOP 1 1"), Say(TopReply(msgs[0])), Expect("RETR 1"), Say(RetrReply(msgs[0]))});
+                     Script{Expect("TOP 1 1"), Say(TopReply(msgs[0])), Expect("RETR 1"), Say(RetrReply(msgs[0]))} +
+                     Quit());
     Harness h(kAddress, server.Port());
-    FileFaults faults;
-    faults.fail(platform::FileOp::Open, "/mail_", EACCES);
+    QDir().mkpath(QString::fromStdString(modSubs::InboxPath));
+    // Any file opened in the store outside the inbox fails.
+    std::vector<std::string> opened;
+    platform::SetFileFaultHook([&](platform::FileOp op, const std::string& path) {
+        if (op != platform::FileOp::Open || path.find("/Messages/") == std::string::npos ||
+            path.find("/Inbox/") != std::string::npos)
+            return 0;
+        opened.push_back(path);
+        return EACCES;
+    });
+    struct Unhook {
+        ~Unhook() { platform::SetFileFaultHook({}); }
+    } unhook;
     h.client->GetMessages(0, false, false, false);
     ASSERT_TRUE(h.RunSession());
-    EXPECT_EQ(h.Events(), (std::vector<std::string>{"DoingServer:Test", "NumberMessagesFound:Test:1",
-                                                    "POPError:Test:Unable to open temporary mail file",
-                                                    "Finished:Test:1"}));
-    EXPECT_EQ(server.Received().back(), "RETR 1");
-    EXPECT_TRUE(h.messages.empty());
+    EXPECT_TRUE(server.Mismatches().empty()) << server.Mismatches().front();
+    EXPECT_TRUE(opened.empty()) << opened.front();
+    ASSERT_EQ(h.storedFiles.size(), 1u);
+    EXPECT_EQ(pop3_test::WithoutOwnHeaders(TempFolder::read(h.storedFiles[0])), msgs[0]);
 }
 
 TEST(Pop3Download, ARefusedDeleteLeavesThatMessageAndTheSessionGoesOn) {
