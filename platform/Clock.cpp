@@ -22,6 +22,20 @@ std::function<void(int)>& Sleeper() {
 QDateTime Now() { return Fixed() ? *Fixed() : QDateTime::currentDateTime(); }
 void SetFixedNow(std::optional<QDateTime> when) { Fixed() = std::move(when); }
 
+std::int64_t NowMSecsSinceEpoch() {
+    return Fixed() ? Fixed()->toMSecsSinceEpoch() : QDateTime::currentMSecsSinceEpoch();
+}
+
+int NowMSecsSinceMidnight() {
+    if (Fixed()) return Fixed()->time().msecsSinceStartOfDay();
+    timespec ts{};
+    ::clock_gettime(CLOCK_REALTIME, &ts);
+    constexpr std::int64_t kDay = 86400000;
+    const std::int64_t offset = RecentLocalTimes().FromSeconds(std::int64_t(ts.tv_sec)).offsetFromUtc();
+    const std::int64_t local = std::int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000 + offset * 1000;
+    return int((local % kDay + kDay) % kDay);
+}
+
 QDateTime NowToTheSecond() {
     if (Fixed()) return *Fixed();
     // time() reads the kernel's coarse clock, which can still show the last second for a few

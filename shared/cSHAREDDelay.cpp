@@ -10,7 +10,7 @@ void Pump() {
     if (QCoreApplication::instance()) QCoreApplication::processEvents();
 }
 
-float SecondsSinceMidnight() { return float(platform::Now().time().msecsSinceStartOfDay()) / 1000.0f; }
+float SecondsSinceMidnight() { return float(platform::NowMSecsSinceMidnight()) / 1000.0f; }
 }  // namespace
 
 void cSHAREDDelay::newDoEvents() {

@@ -770,7 +770,7 @@ std::string clsMessage::RawMessage() const {
     mark("X-Message-Read", m_Read);
     mark("X-Message-Replied", Replied);
     if (FindOwnLine(s.head, "X-Receive-Date") == std::string::npos)
-        insert("X-Receive-Date: " + platform::Now().toString("yyyy-MM-dd HH:mm:ss").toStdString());
+        insert("X-Receive-Date: " + platform::NowToTheSecond().toString("yyyy-MM-dd HH:mm:ss").toStdString());
     mark("X-Message-HighPriority", HighPriority);
     const std::string tagsLine = "X-Message-Tags: " + m_Tags;
     if (size_t p = FindOwnLine(s.head, "X-Message-Tags"); p != std::string::npos) {

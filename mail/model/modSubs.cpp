@@ -182,7 +182,7 @@ std::string GetUnusedFilename(bool Read, const std::string& Folder, std::string 
     SharedText().RemoveNonAlphaNumeric(BaseName);
     BaseName = std::string(TrimSpaces(BaseName));
     if (BaseName.empty()) BaseName = "message";
-    const std::string stamp = platform::Now().toString(" (HHmmss-yyMMdd)").toStdString();
+    const std::string stamp = platform::NowToTheSecond().toString(" (HHmmss-yyMMdd)").toStdString();
 
     const std::string folder = cSharedFileSubs::AddSlashIfMissing(Folder);
     cSharedFileSubs& files = SharedFiles();

@@ -11,7 +11,7 @@
 
 namespace {
 // Seconds on the program's clock that keep counting across midnight.
-double ClockSeconds() { return double(platform::Now().toMSecsSinceEpoch()) / 1000.0; }
+double ClockSeconds() { return double(platform::NowMSecsSinceEpoch()) / 1000.0; }
 
 std::uint32_t SystemColour(QPalette::ColorRole role) {
     QPalette pal = QApplication::instance() ? QApplication::palette() : QPalette();
