@@ -221,10 +221,13 @@ void clsHashTable::Init(int32_t buckets, int32_t capacity) {
     if (oversized(Nodes.NextFree, size_t(capacity) + 1)) Nodes = clsHashNodes();
     Buckets.assign(size_t(buckets), 0);
     const size_t n = size_t(capacity) + 1;
-    if (NextRec.size() == n && RecHash.size() == n && RecKeys.size() == n && RecValues.size() == n) {
+    const size_t held = RecKeys.size();
+    if (held >= n && NextRec.size() == held && RecHash.size() == held && RecValues.size() == held) {
         // Only the records written since the arrays were last emptied hold anything; the keys keep
-        // their room for the next ones.
-        const size_t used = std::min(size_t(Touched) + 1, n);
+        // their room for the next ones. Arrays longer than wanted are kept too: a message's header
+        // and then the whole message are sized one after the other, and making the arrays again
+        // for each would cost more than the scoring.
+        const size_t used = std::min(size_t(Touched) + 1, held);
         std::fill_n(NextRec.begin(), used, 0);
         std::fill_n(RecHash.begin(), used, 0);
         std::fill_n(RecValues.begin(), used, 0.0f);
