@@ -5,6 +5,7 @@
 #include <functional>
 
 class EventHook : public QObject {
+    Q_OBJECT
 public:
     using Handler = std::function<bool(QObject* watched, QEvent* e)>;
     EventHook(QObject* parent, Handler handler) : QObject(parent), handler_(std::move(handler)) {}

@@ -3,6 +3,7 @@
 // file, the pane arrangement, the dividers, hiding and unloading.
 #include "mail/editor/MailPictures.h"
 #include "mail/mailer/frmMailer.h"
+#include "mail/mailer/EventHook.h"
 #include "mail/mailer/frmMailerExtras.h"
 
 #include <QApplication>
@@ -143,6 +144,9 @@ frmMailer::frmMailer(QWidget* parent) : QWidget(parent) {
 frmMailer::~frmMailer() {
     // Nothing may answer the populator's last events once the controls are going.
     if (cMailer) cMailer->disconnect(this);
+    // The hooks go first: they read controls that are freed one by one after this body, and the
+    // application-wide one would otherwise see every event of that teardown.
+    qDeleteAll(findChildren<EventHook*>(Qt::FindDirectChildrenOnly));
 }
 
 // ---------------------------------------------------------------------------------------------

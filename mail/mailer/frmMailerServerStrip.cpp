@@ -90,12 +90,15 @@ void frmMailer::CreateServerStripCommands() {
     imgScanDel->setProperty("imageKey", QStringLiteral("del"));
 
     // Mouse actions on the scan pictures and the server list.
-    auto* hook = new EventHook(this, [this](QObject* watched, QEvent* e) {
+    // The viewport is kept here, not read through the list: the hook may still be asked about
+    // an event while the window's controls are being freed.
+    QWidget* const serverViewport = ListServerMail->viewport();
+    auto* hook = new EventHook(this, [this, serverViewport](QObject* watched, QEvent* e) {
         if (e->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
             if (watched == imgScan) StartScan();
             if (watched == imgScanDel) StartScanDel();
         }
-        if (watched == ListServerMail->viewport()) {
+        if (watched == serverViewport) {
             if (e->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(e)->button() == Qt::RightButton)
                 PopupMenu(mnuServer);
             if (e->type() == QEvent::MouseButtonDblClick && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {

@@ -240,3 +240,28 @@ TEST_F(Layout, FontSettingsReachTheListsAndThePreview) {
     EXPECT_EQ(body->font().pointSizeF(), 10);
     EXPECT_EQ(body->font().family(), "Arial");
 }
+
+// Closing the window frees its controls one by one; a hook still installed then reads a freed
+// list (an AddressSanitizer build reports it on every Quit). The hooks must be gone before the
+// first control is, and the server strip must still answer the mouse until then.
+TEST_F(Layout, HooksAreRemovedBeforeTheControlsTheyWatchAreFreed) {
+    Open();
+    auto* serverList = w->findChild<QTreeWidget*>("ListServerMail");
+    ASSERT_NE(serverList, nullptr);
+    Mouse(serverList->viewport(), QEvent::MouseButtonPress, QPoint(5, 5), Qt::RightButton);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(serverList->viewport()->mapToGlobal(QPoint(5, 5))),
+                        Qt::RightButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(serverList->viewport(), &release);
+    EXPECT_EQ(menusShown, std::vector<std::string>{"mnuServer"});
+
+    int hooksLeft = -1;
+    QObject* window = w.get();
+    QObject::connect(serverList, &QObject::destroyed, [&] {
+        hooksLeft = 0;
+        for (QObject* child : window->children())   // the ones already freed read as null
+            if (child && child->inherits("EventHook")) ++hooksLeft;
+    });
+    w->UnloadNowPlease();
+    w.reset();
+    EXPECT_EQ(hooksLeft, 0);
+}
