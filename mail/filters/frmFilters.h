@@ -49,6 +49,10 @@ std::string FoldCase(const std::string& text);
 // an optional point, an optional exponent (E or D). Hexadecimal, infinity and NaN are no numbers.
 std::optional<double> PlainNumber(const std::string& text);
 
+// The action code the judgement reads from a filter's action text: a number rounded to a whole
+// one ("6E2" is 600), the older single digits 0-4 standing for 100-500.
+Result<long> ActionCode(const std::string& action);
+
 }  // namespace filter_lists
 
 class frmFilters : public QObject {

@@ -17,6 +17,7 @@
 
 #include "mail/filters/frmFilters.h"
 #include "mail/filters/modMailSubsFilters.h"
+#include "mail/model/modSubs.h"
 #include "platform/CaseBlindPath.h"
 #include "platform/CodePage.h"
 #include "platform/Dialogs.h"
@@ -70,6 +71,12 @@ std::string TrimBlanks(const std::string& s) {
 }
 
 bool EndsWithSlash(const std::string& s) { return !s.empty() && (s.back() == '/' || s.back() == '\\'); }
+
+// A move-to-folder filter whose folder is not a store folder.
+bool MovesOutsideStore(const clsFilterNew& f) {
+    const Result<long> code = filter_lists::ActionCode(f.Action);
+    return code && code.value() == 300 && modSubs::FilterDestinationLeavesStore(f.DestFolder);
+}
 
 QPushButton* Button(const char* name, const char* caption, QWidget* parent) {
     auto* b = new QPushButton(QString::fromLatin1(caption), parent);
@@ -471,6 +478,12 @@ bool frmFiltersEditor::StoreFilter() {
     } else if (code == 600 || code == 700) {
         filter->DestFolder = S(txtDestFolder->text());
     }
+    if (MovesOutsideStore(*filter)) {
+        platform::MsgBox("The folder " + filter->DestFolder + " is outside the message store. Please choose a mail folder.",
+                         platform::vbOKOnly, {}, this);
+        editFlag_ = true;
+        return false;
+    }
     filter->StopProcessing = chkStopProcessing->isChecked();
     for (int i = 0; i < kRows; ++i) {
         if (!chkOn[size_t(i)]->isChecked()) continue;
@@ -639,19 +652,39 @@ void frmFiltersEditor::cmdImportFilters_Click() {
     frmFilters::FilterCollection imported;
     set_.LoadFilters(imported, dialog.Filename(), false);
 
+    // A filter that would file mail outside the store never joins the set.
+    std::string refused;
+    std::erase_if(imported, [&](const std::shared_ptr<clsFilterNew>& f) {
+        if (!f || !MovesOutsideStore(*f)) return false;
+        refused += "\r\n" + f->FilterName + ": " + f->DestFolder;
+        return true;
+    });
+    if (!refused.empty()) {
+        SharedLog().AddAction("Imported filters refused, their folder is outside the message store:" + refused,
+                              "cmdImportFilters_Click", kModule);
+        subs.NormalMouse();
+        platform::MsgBox("These imported filters move mail to a folder outside the message store and were not imported:" +
+                             refused,
+                         platform::vbOKOnly | platform::vbExclamation, {}, this);
+        subs.BusyMouse();
+    }
+
     // Filters that would start a program or write files from mail are named before they join the
-    // set: a rules file from elsewhere must not do either unseen.
+    // set: a rules file from elsewhere must not do either unseen. The action is read as the
+    // judgement reads it, so "6E2" is asked about as "600" is.
     std::string risky;
     {
         std::vector<std::string> present;
         for (const auto& f : set_.Filters())
             if (f) present.push_back(cp1252::Fold(TrimBlanks(f->FilterName)));
         for (const auto& f : imported) {
-            if (!f || (f->Action != "500" && f->Action != "600")) continue;
+            if (!f) continue;
+            const Result<long> code = filter_lists::ActionCode(f->Action);
+            if (!code || (code.value() != 500 && code.value() != 600)) continue;
             const std::string key = cp1252::Fold(TrimBlanks(f->FilterName));
             if (std::find(present.begin(), present.end(), key) != present.end()) continue;
             risky += "\r\n" + f->FilterName + ": " +
-                     (f->Action == "600" ? "runs " : "saves attachments to ") + f->DestFolder;
+                     (code.value() == 600 ? "runs " : "saves attachments to ") + f->DestFolder;
         }
     }
     if (!risky.empty()) {

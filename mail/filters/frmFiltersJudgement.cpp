@@ -119,8 +119,10 @@ std::string LowerAscii(std::string s) {
     return s;
 }
 
+}  // namespace
+
 // The action code of a filter; the older single digits count as their codes.
-Result<long> ActionCode(const std::string& action) {
+Result<long> filter_lists::ActionCode(const std::string& action) {
     std::string t = action;
     while (!t.empty() && t.front() == ' ') t.erase(t.begin());
     while (!t.empty() && t.back() == ' ') t.pop_back();
@@ -130,8 +132,6 @@ Result<long> ActionCode(const std::string& action) {
     if (std::fabs(*d) > 2147483647.0) return MakeError(errs::Overflow);
     return long(std::nearbyint(*d));
 }
-
-}  // namespace
 
 const frmFilters::Addresses& frmFilters::AddressesOf(const clsMessage& m) {
     Addresses& a = addresses_;
@@ -227,7 +227,7 @@ void frmFilters::CheckMessage(clsMessage& Message, bool BayesCheck) {
         }
         if (!matched) continue;
 
-        Result<long> code = ActionCode(filter->Action);
+        Result<long> code = filter_lists::ActionCode(filter->Action);
         if (!code) {
             trap(code.error());
             continue;

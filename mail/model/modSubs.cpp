@@ -169,7 +169,28 @@ void SetDataFolder(const std::string& Path) {
     ReadDataFolder();
 }
 
+bool FilterDestinationLeavesStore(const std::string& Destination) {
+    const std::string dest = platform::NormalizeSeparators(Destination);
+    // One leading separator is how filters name the store's root ("/SpamBayes/"); two start a
+    // network path, a drive letter or "~" names a place of its own.
+    if (dest.rfind("//", 0) == 0 || dest.rfind("~", 0) == 0) return true;
+    if (dest.size() >= 2 && dest[1] == ':' && std::isalpha(static_cast<unsigned char>(dest[0]))) return true;
+    size_t start = 0;
+    while (start <= dest.size()) {
+        size_t end = dest.find('/', start);
+        if (end == std::string::npos) end = dest.size();
+        if (std::string_view(dest).substr(start, end - start) == "..") return true;
+        start = end + 1;
+    }
+    return false;
+}
+
 std::string FilterDestinationPath(const std::string& Destination) {
+    if (FilterDestinationLeavesStore(Destination)) {
+        SharedLog().AddAction("Filter destination " + Destination + " is outside the message store; the message goes to the inbox",
+                              "FilterDestinationPath", kModule);
+        return InboxPath;
+    }
     const std::string dest = platform::NormalizeSeparators(Destination);
     const size_t first = dest.find_first_not_of('/');
     if (first == std::string::npos) return MessageStorePath;

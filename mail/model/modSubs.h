@@ -41,6 +41,9 @@ void SetFilterFolder(const std::string& Path);
 void SetDataFolder(const std::string& Path);
 // The store folder a filter's destination names: filters write it from the store's root with
 // separators of either kind around it ("\SpamBayes\"); the store itself for one that names none.
+// A destination that names a place outside the store ("../x", a drive or network path) is not a
+// store folder: it is refused where filters are stored or imported, and the inbox takes the mail.
+bool FilterDestinationLeavesStore(const std::string& Destination);
 std::string FilterDestinationPath(const std::string& Destination);
 
 // ---- message file names ----

@@ -16,6 +16,7 @@
 #include "mail/filters/modMailSubsFilters.h"
 #include "platform/ProgramFolder.h"
 #include "mail/model/clsMessage.h"
+#include "mail/model/modSubs.h"
 #include "mail/model/tests/StoreTestSupport.h"
 #include "testing/ModalSteps.h"
 #include "testing/QtApp.h"
@@ -485,4 +486,77 @@ TEST_F(FilterEditor, HelpGoesThroughTheHelpDisplay) {
     Click("cmdHelp");
     platform::SetExecutableFolder(std::nullopt);
     EXPECT_EQ(script.prompts(), std::vector<std::string>{"Cannot find help file " + bin + "/Help/Index.htm"});
+}
+
+// The question is asked for every action text the judgement reads as running a file or saving
+// attachments, not only for the plain spellings.
+TEST_F(FilterEditor, ImportAsksForEveryActionTheJudgementReadsAsRunOrSave) {
+    struct Case {
+        const char* action;
+        bool asked;
+    };
+    const Case cases[] = {{"600.0", true}, {"6E2", true}, {"0600", true}, {"+600", true}, {"599.7", true},
+                          {"5e2", true},   {"4", true},   {" 500 ", true}, {"700", false}, {"60O", false}};
+    set.ReloadFilters(true);
+    set.Editor().DisplayFilters(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        set.Filters().clear();
+        const std::string file = Write("import.txt", std::string("Filtername, Odd\r\nFilterField, Subject:\r\n"
+                                                                 "FilterComparison, cnt\r\nFilterString, go\r\n"
+                                                                 "FilterAction, ") +
+                                                         c.action + "\r\nFilterDest, /tmp/run.sh\r\n");
+        platform::DialogAnswer chosen;
+        chosen.text = file;
+        script.answer("FileOpen", chosen);   // the question, unanswered, is a No
+        const size_t before = script.prompts().size();
+        Click("cmdImportFilters");
+        EXPECT_EQ(script.prompts().size() - before, c.asked ? 1u : 0u);
+        EXPECT_EQ(set.Filters().size(), c.asked ? 0u : 1u);
+    }
+}
+
+// A move-to-folder filter names a store folder; one that climbs out of the store or names a
+// drive or network place is refused on import and when stored, and the download files matching
+// mail in the inbox instead.
+TEST_F(FilterEditor, DestinationsOutsideTheStoreAreRefused) {
+    set.ReloadFilters(true);
+    frmFiltersEditor& w = set.Editor();
+    w.DisplayFilters(true);
+    const std::string file = Write("import.txt",
+                                   "Filtername, Up\r\nFilterField, Subject:\r\nFilterComparison, cnt\r\nFilterString, a\r\n"
+                                   "FilterAction, 300\r\nFilterDest, ../x\r\n"
+                                   "Filtername, Deep\r\nFilterField, Subject:\r\nFilterComparison, cnt\r\nFilterString, b\r\n"
+                                   "FilterAction, 3E2\r\nFilterDest, \\Work\\..\\..\\x\\\r\n"
+                                   "Filtername, Drive\r\nFilterField, Subject:\r\nFilterComparison, cnt\r\nFilterString, c\r\n"
+                                   "FilterAction, 300\r\nFilterDest, C:\\Mail\r\n"
+                                   "Filtername, Share\r\nFilterField, Subject:\r\nFilterComparison, cnt\r\nFilterString, d\r\n"
+                                   "FilterAction, 300\r\nFilterDest, \\\\host\\share\r\n"
+                                   "Filtername, Fine\r\nFilterField, Subject:\r\nFilterComparison, cnt\r\nFilterString, e\r\n"
+                                   "FilterAction, 300\r\nFilterDest, \\Work\\..x\\\r\n");
+    platform::DialogAnswer chosen;
+    chosen.text = file;
+    script.answer("FileOpen", chosen);
+    script.answerMsgBox(platform::vbOK);
+    Click("cmdImportFilters");
+    EXPECT_EQ(Names(set), (std::vector<std::string>{"Fine"}));
+    ASSERT_EQ(script.prompts().size(), 1u);
+    for (const char* name : {"Up: ../x", "Deep:", "Drive:", "Share:"})
+        EXPECT_NE(script.prompts()[0].find(name), std::string::npos) << name;
+
+    // The editor refuses to store one, even when its folder list offers it.
+    w.ClearForm();
+    w.txtFilterName->setText(QStringLiteral("Escape"));
+    w.txtText[0]->setText(QStringLiteral("x"));
+    w.cmbMailFolders->addItem(QStringLiteral("/../outside/"));
+    w.cmbMailFolders->setCurrentIndex(w.cmbMailFolders->count() - 1);
+    script.answerMsgBox(platform::vbOK);
+    Click("cmdSaveAndExit");
+    EXPECT_NE(script.prompts().back().find("outside the message store"), std::string::npos);
+    EXPECT_EQ(Names(set), (std::vector<std::string>{"Fine"}));
+    EXPECT_TRUE(w.EditFlag());
+
+    // What still reaches a message (a rules file edited by hand) lands in the inbox.
+    EXPECT_EQ(modSubs::FilterDestinationPath("/../x/"), modSubs::InboxPath);
+    EXPECT_EQ(modSubs::FilterDestinationPath("\\Work\\"), modSubs::MessageStorePath + "/Work");
 }
