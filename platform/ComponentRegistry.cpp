@@ -103,6 +103,14 @@ ComponentCreation CreateComponent(const std::string& className) {
     if (!QFileInfo::exists(Q(library)))
         return Failed(CreateStatus::NotRegistered, CantCreateObject,
                       "The library " + library + " registered for " + className + " is missing");
+    // The registration file lies in the program folder with what mail and users write; a library
+    // it names there (and not beside the program) is never loaded.
+    const QString libraryDir = QFileInfo(Q(library)).canonicalPath();
+    if (libraryDir == QFileInfo(Q(ProgramFolder())).canonicalFilePath() &&
+        libraryDir != QFileInfo(Q(LibraryFolder())).canonicalFilePath())
+        return Failed(CreateStatus::LoadFailed, CantCreateObject,
+                      "The library " + library + " registered for " + className +
+                          " lies in the program's data folder; libraries are loaded only from " + LibraryFolder());
     auto loader = std::make_shared<QPluginLoader>(Q(library));
     QObject* root = loader->instance();
     if (!root)
@@ -126,8 +134,7 @@ bool RegisterComponentLibrary(const std::string& library) {
         candidates.push_back(Q(library));
     } else {
         const QString file = QStringLiteral("lib") + Q(library) + QStringLiteral(".so");
-        candidates.push_back(Q(ExecutableFolder()) + '/' + file);
-        candidates.push_back(Q(ProgramFolder()) + '/' + file);
+        candidates.push_back(Q(LibraryFolder()) + '/' + file);
         candidates.push_back(Q(library));  // the system's library search
     }
     for (const QString& candidate : candidates) {

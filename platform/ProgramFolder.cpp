@@ -17,6 +17,11 @@ std::optional<std::string>& Override() {
     return *dir;
 }
 
+std::optional<std::string>& LibraryOverride() {
+    static auto* dir = new std::optional<std::string>;
+    return *dir;
+}
+
 std::string StripSlash(std::string s) {
     while (s.size() > 1 && s.back() == '/') s.pop_back();
     return s;
@@ -66,5 +71,14 @@ void SetProgramFolder(const std::string& dir) { Override() = StripSlash(dir); }
 void SetExecutableFolder(std::optional<std::string> dir) {
     if (dir) dir = StripSlash(*dir);
     ExecutableOverride() = std::move(dir);
+}
+
+std::string LibraryFolder() { return LibraryOverride() ? *LibraryOverride() : ExecutableFolder(); }
+
+void SetLibraryFolder(const std::string& dir) {
+    if (dir.empty())
+        LibraryOverride().reset();
+    else
+        LibraryOverride() = StripSlash(dir);
 }
 }  // namespace platform

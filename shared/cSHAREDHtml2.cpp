@@ -53,7 +53,7 @@ std::string HtmlConversion::LoadedFrom() const { return loadedFrom_; }
 Result<void> HtmlConversion::Load() {
     if (library_ && library_->isLoaded()) return {};
     const std::string file = LibraryFileName();
-    for (const std::string& dir : {platform::ProgramFolder(), platform::ExecutableFolder()}) {
+    for (const std::string& dir : {platform::LibraryFolder()}) {
         const std::string path = dir + "/" + file;
         if (dir.empty() || !QFileInfo::exists(QFile::decodeName(path.c_str()))) continue;
         auto lib = std::make_unique<QLibrary>(QFile::decodeName(path.c_str()));

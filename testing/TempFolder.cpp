@@ -12,12 +12,18 @@ TempFolder::TempFolder(bool asProgramFolder) : asProgramFolder_(asProgramFolder)
     path_ = QFile::encodeName(dir_.path()).toStdString();
     if (asProgramFolder_) {
         previousProgramFolder_ = platform::ProgramFolder();
+        previousLibraryFolder_ = platform::LibraryFolder();
         platform::SetProgramFolder(path_);
+        // Tests put the libraries they need into their own folder.
+        platform::SetLibraryFolder(path_);
     }
 }
 
 TempFolder::~TempFolder() {
-    if (asProgramFolder_) platform::SetProgramFolder(previousProgramFolder_);
+    if (asProgramFolder_) {
+        platform::SetProgramFolder(previousProgramFolder_);
+        platform::SetLibraryFolder(previousLibraryFolder_);
+    }
 }
 
 std::string TempFolder::write(const std::string& name, const std::string& bytes) const {

@@ -25,6 +25,7 @@ private:
     std::string path_;
     bool asProgramFolder_;
     std::string previousProgramFolder_;
+    std::string previousLibraryFolder_;
 };
 
 }  // namespace testing_support

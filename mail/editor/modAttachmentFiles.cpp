@@ -85,9 +85,15 @@ std::string NewViewingSubfolder() {
     return std::string(path.constData(), size_t(path.size()));
 }
 
-// The program's own files in its store and program folders, in lower case.
+// The program's own files in its store and program folders, and the libraries it loads, in lower
+// case. A store may be set up in the program folder, so a part named like any of them must not
+// take its place.
 const char* const kStoreFiles[] = {"sig.txt",        "cache.xml",          "unread.tag",
-                                   "lastmsg.tag",    "corvex.ini",         "paths.ini",
+                                   "lastmsg.tag",    "showunreadonly.tag", "showunreadhighonly.tag",
+                                   "corvex.ini",     "paths.ini",          "components.reg",
+                                   "contacts.txt",   "log.txt",            "msglog.txt",
+                                   "libglint2.so",   "libglint.so",        "libhash.so",
+                                   "libzorbellib.so",
                                    "rules.txt",      "localrules.txt",     "ignore.txt",
                                    "blocked.txt",    "blockeddomains.txt", "blockedrecipdomains.txt",
                                    "blockedrecip.txt", "foldernames.ini",  "folderlist.ini",
@@ -219,8 +225,10 @@ void SavePartAs(const clsMimeType& part) {
 void OpenAttachment(clsMessage& Message, int Index) {
     if (Index < 1 || Index > Message.MimePartCount()) return;
     const clsMimeType& part = Message.MimePart(Index);
-    std::string Name = part.Filename;
-    if (Name.empty()) return;
+    if (part.Filename.empty()) return;
+    // Everything below judges the name the file will have on disk, not the name as sent: a control
+    // character or an encoded tab after ".desktop" is dropped by the cleaning.
+    const std::string Name = SafeAttachmentName(part.Filename);
 
     if (Name.size() >= 4 && cp1252::Fold(Name.substr(Name.size() - 4)) == ".eml") {
         const std::string folder = NewViewingSubfolder();

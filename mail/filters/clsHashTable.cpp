@@ -25,7 +25,7 @@ Result<clsHashTable::HashFunction> BoundCHash() {
     static std::unique_ptr<QLibrary> library;
     if (bound) return bound;
     const std::string file = LibraryFileName();
-    for (const std::string& dir : {platform::ProgramFolder(), platform::ExecutableFolder()}) {
+    for (const std::string& dir : {platform::LibraryFolder()}) {
         if (dir.empty()) continue;
         const QString path = QFile::decodeName((dir + "/" + file).c_str());
         if (!QFileInfo::exists(path)) continue;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <random>
 
+#include "platform/ProgramFolder.h"
 #include "shared/cSHAREDHtml2.h"
 #include "shared/cSharedHTML.h"
 #include "shared/cSharedLogging.h"
@@ -32,6 +33,19 @@ TEST_F(Html2, LoadsTheLibraryFromTheProgramFolder) {
     EXPECT_EQ(s, "acd");
     EXPECT_EQ(h.LoadedFrom(), folder.dir().file("libGlint2.so"));
     EXPECT_TRUE(dialogs.asked().empty());
+}
+
+// The program folder holds what mail and users write (a store may even be set up there); a
+// library lying there is never loaded, only the one beside the program.
+TEST_F(Html2, NeverLoadsALibraryFromTheProgramFolder) {
+    testing_support::TempFolder beside;   // the executable's folder, without the library
+    platform::SetLibraryFolder(beside.path());
+    cSHAREDHtml2 other;
+    std::string s = "a<b>c";
+    other.StripHtml(s);
+    EXPECT_EQ(s, "a<b>c");
+    EXPECT_EQ(other.LoadedFrom(), "");
+    platform::SetLibraryFolder(folder.dir().path());
 }
 
 TEST_F(Html2, StripHtml) {

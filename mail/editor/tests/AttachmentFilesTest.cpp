@@ -171,7 +171,9 @@ TEST_F(Attachments, SafeNamesTable) {
                  {"  spaced  ", "spaced"}, {"/etc/passwd", "passwd"},        {"ok name.doc", "ok name.doc"}};
     for (const Case& c : cases) EXPECT_EQ(modAttachments::SafeAttachmentName(c.in), c.out) << c.in;
     for (const char* own : {"SIG.TXT", "cache.xml", "Unread.tag", "LastMsg.Tag", "Corvex.ini", "Rules.txt",
-                            "LocalRules.txt", "Blocked.txt", "folderlist.ini", "HashTable.dat"})
+                            "LocalRules.txt", "Blocked.txt", "folderlist.ini", "HashTable.dat",
+                            "ShowUnreadOnly.tag", "Components.reg", "contacts.txt", "libHash.so", "LIBGLINT2.SO",
+                            "libGlint.so", "libZorbelLib.so"})
         EXPECT_TRUE(modAttachments::IsStoreFileName(own)) << own;
     EXPECT_FALSE(modAttachments::IsStoreFileName("report.txt"));
 }
@@ -366,4 +368,46 @@ TEST_F(Attachments, WarningFormByNameAndContent) {
         EXPECT_EQ(warning.OpenAttachment, run);
         EXPECT_EQ(warning.SaveAttachment, !run);
     }
+}
+
+// The warning judges the name the file is written under: control characters and an RFC 2231
+// encoded tab after the extension are cleaned away before writing, so they must not make a
+// desktop entry or a script look harmless.
+TEST_F(Attachments, TheWarningJudgesTheNameThatWillBeWritten) {
+    auto m = Message({Part("application/octet-stream", "filename=\"invoice.desktop\x01\"", "[Desktop Entry]\nExec=evil\n"),
+                      Part("application/octet-stream", "filename=\"setup.sh\x01\"", "echo evil\n"),
+                      Part("application/octet-stream", "filename*=utf-8''invoice2.desktop%09", "[Desktop Entry]\n")});
+    for (int index = 2; index <= 4; ++index) {
+        SCOPED_TRACE(m->MimePart(index).Filename);
+        bool shown = false, runEnabled = true;
+        WhenShown("frmAttachWarning", [&](QWidget* w) {
+            shown = true;
+            runEnabled = w->findChild<QRadioButton*>(QStringLiteral("optOpen"))->isEnabled();
+            w->findChild<QPushButton*>(QStringLiteral("cmdCancel"))->click();
+        });
+        modAttachments::OpenAttachment(*m, index);
+        EXPECT_TRUE(shown);
+        EXPECT_FALSE(runEnabled);
+    }
+    EXPECT_TRUE(opened.empty());
+    for (const char* written : {"invoice.desktop", "setup.sh", "invoice2.desktop"})
+        EXPECT_FALSE(store_testing::Exists(modSubs::MessageStorePath + "/" + written)) << written;
+}
+
+// A store whose root is the program folder: parts named like the program's libraries or its
+// tag and registration files are written under other names, and what was there stays.
+TEST_F(Attachments, PartsNeverTakeTheNamesOfTheProgramsLibrariesOrFiles) {
+    modSubs::MessageStorePath = dir.path();
+    store_testing::WriteFile(dir.file("ShowUnreadOnly.tag"), "1");
+    auto m = Message({Part("application/octet-stream", "filename=\"libHash.so\"", "\x7f" "ELF evil"),
+                      Part("application/octet-stream", "filename=\"libZorbelLib.so\"", "\x7f" "ELF evil"),
+                      Part("text/plain", "filename=\"ShowUnreadOnly.tag\"", "0"),
+                      Part("text/plain", "filename=\"Components.reg\"", "ZorbelLib.clsComponent,/tmp/x.so")});
+    modAttachments::SaveAttachmentsToStore(*m);
+    for (const char* own : {"libHash.so", "libZorbelLib.so", "Components.reg"})
+        EXPECT_FALSE(store_testing::Exists(dir.file(own))) << own;
+    EXPECT_EQ(store_testing::ReadFile(dir.file("ShowUnreadOnly.tag")), "1");
+    EXPECT_EQ(store_testing::ReadFile(dir.file("libHash (1).so")), "\x7f" "ELF evil");
+    EXPECT_EQ(store_testing::ReadFile(dir.file("ShowUnreadOnly (1).tag")), "0");
+    EXPECT_EQ(store_testing::ReadFile(dir.file("Components (1).reg")), "ZorbelLib.clsComponent,/tmp/x.so");
 }

@@ -4,12 +4,14 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QFile>
 #include <QLibrary>
 #include <QLibraryInfo>
 #include <string>
 #include <vector>
 
 #include "platform/ComponentRegistry.h"
+#include "platform/ProgramFolder.h"
 #include "testing/TempFolder.h"
 
 namespace {
@@ -167,4 +169,23 @@ TEST_F(ComponentLoad, UnregisterRemovesOnlyItsOwnEntry) {
     ASSERT_TRUE(platform::WriteRegistration(dir.path(), kClass, dir.file("elsewhere/libZorbelLib.so")));
     EXPECT_EQ(unregisterIn(dir.path().c_str()), 0);
     EXPECT_EQ(platform::RegisteredLibrary(dir.path(), kClass), dir.file("elsewhere/libZorbelLib.so"));
+}
+
+// The registration file lies in the program folder; a library it names there is never loaded
+// unless that folder is also the program's own (a portable set-up).
+TEST_F(ComponentLoad, ALibraryInTheProgramFolderIsNeverLoaded) {
+    testing_support::TempFolder beside;
+    platform::SetLibraryFolder(beside.path());
+    const std::string planted = dir.file("libZorbelLib.so");
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(kLibrary), QString::fromStdString(planted)));
+    ASSERT_TRUE(platform::WriteRegistration(dir.path(), kClass, planted));
+    auto refused = platform::CreateComponent(kClass);
+    EXPECT_EQ(refused.status, platform::CreateStatus::LoadFailed);
+    EXPECT_FALSE(refused.component);
+    EXPECT_NE(refused.error.description.find("program's data folder"), std::string::npos) << refused.error.description;
+    // Registering by name looks beside the program only, so the planted copy is not taken either.
+    EXPECT_FALSE(platform::RegisterComponentLibrary("ZorbelLib"));
+
+    platform::SetLibraryFolder(dir.path());
+    EXPECT_EQ(platform::CreateComponent(kClass).status, platform::CreateStatus::Ok);
 }
