@@ -264,7 +264,9 @@ void clsMailer::PopulateMessageList(const std::string& MessageFolder, bool Unrea
 
     const std::string folder = cSharedFileSubs::AddSlashIfMissing(platform::ResolvePath(MessageFolder));
     std::vector<platform::DirEntry> entries;
-    if (auto listed = platform::ListFolder(folder, "*.EML"); listed) entries = std::move(listed.value());
+    platform::ListOptions options;
+    options.removeStaleReplacements = true;  // left by a program killed while it saved in this folder
+    if (auto listed = platform::ListFolder(folder, "*.EML", options); listed) entries = std::move(listed.value());
     else trap(listed.error());
     std::erase_if(entries, [](const platform::DirEntry& e) { return e.facts.isFolder; });
     const long total = long(entries.size());

@@ -4,6 +4,9 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QTest>
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "mail/mailer/tests/MailerTestSupport.h"
 #include "mail/model/StoreSettings.h"
@@ -367,4 +370,44 @@ TEST_F(MessageList, UnloadWritesOnlyTheCachesThatChanged) {
     EXPECT_TRUE(Exists(workCache));
     EXPECT_FALSE(Exists(inboxCache));
     w.reset();
+}
+
+// A program killed while it replaced a message file or a folder's tag file leaves the half-written
+// copy under its own temporary name. The next listing of that folder removes such copies once they
+// are older than a minute, with or without caches; anything not of that making stays.
+TEST_F(MessageList, ListingRemovesTemporaryFilesLeftByAKilledSave) {
+    for (const bool noCache : {true, false}) {
+        SCOPED_TRACE(noCache ? "without caches" : "with caches");
+        store_settings::SetNoCache(noCache);
+        MakeFolders({"Inbox"});
+        const std::string inbox = modSubs::MessageStorePath + "/Inbox";
+        const std::string kept = Put("Inbox", {.subject = "kept"});
+        const pid_t child = ::fork();
+        if (child == 0) {
+            auto message = platform::FileHandle::CreateReplacement(kept);
+            auto tag = platform::FileHandle::CreateReplacement(inbox + "/Unread.tag");
+            if (message) (void)message.value().Write("half a mess");
+            if (tag) (void)tag.value().Write("4");
+            ::raise(SIGKILL);
+        }
+        ASSERT_GT(child, 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        QDir box(QString::fromStdString(inbox));
+        const QStringList temps = box.entryList({QStringLiteral(".*.new-*")}, QDir::Files | QDir::Hidden);
+        ASSERT_EQ(temps.size(), 2) << temps.join(' ').toStdString();
+        for (const QString& t : temps) SetMtime(inbox + "/" + t.toStdString(), QDateTime::currentDateTime().addSecs(-120));
+        store_testing::WriteFile(inbox + "/.Fresh.EML.new-Ab12Cd", "being written now");
+        store_testing::WriteFile(inbox + "/.notes.new-x", "someone else's");
+        SetMtime(inbox + "/.notes.new-x", QDateTime::currentDateTime().addSecs(-120));
+
+        Open();
+        EXPECT_EQ(Subjects(), std::vector<std::string>{"kept"});
+        const QStringList after = box.entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden);
+        EXPECT_EQ(after, (QStringList{QStringLiteral(".Fresh.EML.new-Ab12Cd"), QStringLiteral(".notes.new-x")}));
+        w->UnloadNowPlease();
+        w.reset();
+        QDir(QString::fromStdString(inbox)).removeRecursively();
+    }
 }
