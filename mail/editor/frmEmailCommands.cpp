@@ -19,6 +19,9 @@
 #include <QTreeWidget>
 #include <QUrl>
 #include <QUrlQuery>
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "mail/editor/EditorGeometry.h"
 #include "mail/editor/EditorText.h"
@@ -33,6 +36,7 @@
 #include "mail/model/modMailSubs.h"
 #include "mail/model/modSubs.h"
 #include "mail/settings/SettingsAccess.h"
+#include "mail/transport/SmtpText.h"
 #include "mail/transport/frmSendMailWrapperNew.h"
 #include "platform/CodePage.h"
 #include "platform/Dialogs.h"
@@ -64,6 +68,57 @@ std::string HeaderValue(const QString& typed) {
     for (char& c : v)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
     return v;
+}
+
+// A recipient field: a line break (pasted lists have them) separates recipients as a comma does;
+// other control characters become blanks.
+std::string RecipientsValue(const QString& typed) {
+    std::string in = S(typed), v;
+    v.reserve(in.size());
+    for (size_t i = 0; i < in.size(); ++i) {
+        const char c = in[i];
+        if (c == '\r' || c == '\n') {
+            while (i + 1 < in.size() && (in[i + 1] == '\r' || in[i + 1] == '\n')) ++i;
+            v += ", ";
+        } else {
+            v += static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? ' ' : c;
+        }
+    }
+    return v;
+}
+
+// Addresses written in a recipient field (outside quoted names and comments) that the list as
+// parsed for sending does not hold: two addresses in one entry ("a@x b@y") keep only one.
+std::vector<std::string> AddressesLeftOut(const std::string& field) {
+    std::vector<std::string> parsed;
+    for (const auto& a : smtp_text::ParseAddressList(field)) parsed.push_back(cp1252::Fold(a.address));
+    std::vector<std::string> missing;
+    std::string word;
+    auto endWord = [&] {
+        if (word.find('@') != std::string::npos &&
+            std::find(parsed.begin(), parsed.end(), cp1252::Fold(word)) == parsed.end())
+            missing.push_back(word);
+        word.clear();
+    };
+    bool quoted = false;
+    int comment = 0;
+    for (char c : field) {
+        if (comment > 0) {
+            comment += c == '(' ? 1 : c == ')' ? -1 : 0;
+        } else if (quoted) {
+            quoted = c != '"';
+        } else if (c == '"' || c == '(') {
+            endWord();
+            quoted = c == '"';
+            comment = c == '(' ? 1 : 0;
+        } else if (c == ' ' || c == '\t' || c == ',' || c == ';' || c == '<' || c == '>') {
+            endWord();
+        } else {
+            word += c;
+        }
+    }
+    endWord();
+    return missing;
 }
 
 std::string RemoveWhitespace(const std::string& s) {
@@ -143,6 +198,17 @@ void frmEmail::Send() {
                                             platform::vbOKCancel, {}, this);
         if (answer == platform::vbCancel) return;
     }
+    const std::string to = RecipientsValue(txtTo->text());
+    const std::string ccTyped = RecipientsValue(txtCC->text());
+    for (const auto& [label, field] : {std::pair{"To:", &to}, std::pair{"CC:", &ccTyped}}) {
+        const std::vector<std::string> missing = AddressesLeftOut(*field);
+        if (missing.empty()) continue;
+        // Sending now would leave out an address the user wrote, without a word.
+        platform::MsgBox("The '" + std::string(label) + "' address " + missing.front() +
+                             " is not separated from the one beside it. Please put a comma between recipients.",
+                         platform::vbOKOnly, {}, this);
+        return;
+    }
     cSHAREDSubs subs;
     subs.BusyMouse();
 
@@ -154,7 +220,7 @@ void frmEmail::Send() {
         m.setReplyTo(sender);
         m.setReturnPath(sender);
         m.setInReplyTo(HeaderValue(lblInReplyTo->text()));
-        std::string cc = ReplaceAll(HeaderValue(txtCC->text()), ",", ";");
+        std::string cc = ReplaceAll(ccTyped, ",", ";");
         while (cc.find(" ;") != std::string::npos) cc = ReplaceAll(cc, " ;", ";");
         while (cc.find("; ") != std::string::npos) cc = ReplaceAll(cc, "; ", ";");
         if (chkBCC->isChecked()) {
@@ -165,7 +231,7 @@ void frmEmail::Send() {
             m.setBCC(std::string());
         }
         m.setSubject(HeaderValue(txtSubject->text()));
-        m.setTo_Email(HeaderValue(txtTo->text()));
+        m.setTo_Email(to);
         for (const auto& row : AttachmentRows()) m.AddAttachment(row.second);
         m.setFromAccount(cmbFrom->currentIndex());
         m.RemoveReceiveDate();

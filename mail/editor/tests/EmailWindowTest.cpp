@@ -549,3 +549,54 @@ TEST_F(EmailWindow, KeyboardShortcutsBoxShowsFourLines) {
               "Ctrl-C/Ctrl-V = copy/paste\r\nCtrl+S = Paste sig\r\nCtrl+F = web search selected text\r\nCtrl+U = open "
               "selected text as URL");
 }
+
+// A recipient list pasted with line breaks sent to the pasted address alone: the typed one before
+// the break was dropped without a word. A line break separates recipients, and two addresses that
+// nothing separates are named to the user instead of one of them being left out.
+TEST_F(EmailWindow, LineBreaksSeparateRecipientsAndNoTypedAddressIsDropped) {
+    frmEmail* w = modEmail::NewMessage("   ");
+    Child<QComboBox>(w, "cmbFrom")->setCurrentIndex(5);
+    Child<QLineEdit>(w, "txtTo")->setText("a@x.example\r\nBcc: b@y.example\n\nCarl <c@z.example>");
+    Child<QLineEdit>(w, "txtCC")->setText("d@x.example\ne@x.example");
+    QPointer<frmEmail> guard(w);
+    w->Send();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(guard.isNull() || !guard->isVisible());
+    const std::string spooled = TempFolder::read(p.Store("Outbox/05_outbound_0.eml"));
+    ASSERT_FALSE(spooled.empty());
+    const std::string head = spooled.substr(0, spooled.find("\r\n\r\n"));
+    for (const char* address : {"<a@x.example>", "<b@y.example>", "<c@z.example>", "<d@x.example>", "<e@x.example>"})
+        EXPECT_NE(head.find(address), std::string::npos) << address << "\n" << head;
+    EXPECT_EQ(head.find("\r\nBcc: b@y"), std::string::npos);
+
+    struct Case {
+        const char* field;
+        const char* text;
+        const char* named;
+    };
+    const Case cases[] = {{"txtTo", "a@x.example Bcc: b@y.example", "a@x.example"},
+                          {"txtTo", "Ann <a@x.example> <b@y.example>", "a@x.example"},
+                          {"txtCC", "c@z.example To: d@z.example", "c@z.example"}};
+    auto spooledCount = [&] {
+        return QDir(QString::fromStdString(p.Store("Outbox"))).entryList({QStringLiteral("*.eml")}, QDir::Files).size();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        frmEmail* again = modEmail::NewMessage("   ");
+        Child<QComboBox>(again, "cmbFrom")->setCurrentIndex(5);
+        Child<QLineEdit>(again, "txtTo")->setText("to@x.example");
+        Child<QLineEdit>(again, c.field)->setText(c.text);
+        again->Send();
+        EXPECT_TRUE(again->isVisible());
+        ASSERT_FALSE(p.dialogs.prompts().empty());
+        EXPECT_NE(p.dialogs.prompts().back().find(c.named), std::string::npos) << p.dialogs.prompts().back();
+        EXPECT_EQ(spooledCount(), 1);
+        again->hide();
+    }
+    // A quoted name or a comment may hold an at sign: it is no address of its own.
+    frmEmail* named = modEmail::NewMessage("   ");
+    Child<QComboBox>(named, "cmbFrom")->setCurrentIndex(5);
+    Child<QLineEdit>(named, "txtTo")->setText("\"ann@old.example\" <ann@new.example> (was a@b.example)");
+    named->Send();
+    EXPECT_EQ(spooledCount(), 2);
+}
