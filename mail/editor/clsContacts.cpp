@@ -3,6 +3,7 @@
 #include "mail/editor/EditorText.h"
 
 #include "platform/CodePage.h"
+#include "platform/Dialogs.h"
 #include "shared/ErrorTrap.h"
 #include "shared/cSharedFileSubs.h"
 #include "shared/cSharedLogging.h"
@@ -126,6 +127,11 @@ void clsContacts::AddToSeenTags(const std::string& Tags) {
 }
 
 bool clsContacts::SaveContacts() {
+    if (loadFailed_) {
+        SharedLog().AddAction("Contacts not saved: " + file_ + " could not be read when it was loaded, so it is left as it is",
+                              "SaveContacts", "clsContacts");
+        return false;
+    }
     std::string text;
     for (const auto& c : items_) {
         text += "<contact>\r\n";
@@ -148,16 +154,26 @@ bool clsContacts::SaveContacts() {
 void clsContacts::LoadContacts() {
     ErrorTrap trap("LoadContacts", "clsContacts");
     cSharedFileSubs& files = SharedFiles();
+    loadFailed_ = false;
     if (!files.FileExists(file_)) {
         SharedLog().AddAction("No contacts found");
         return;
     }
+    // Saving a book that did not load would replace the user's contacts with nothing.
+    auto failed = [&](const RunError& error) {
+        loadFailed_ = true;
+        trap(error);
+        platform::MsgBox("The address book " + file_ + " could not be read (" + error.description +
+                             "). It is left as it is, and changes to the address book are not saved in this session.",
+                         platform::vbOKOnly | platform::vbExclamation);
+    };
     std::string text;
     if (!files.LoadTextFile(file_, text)) {
-        trap(files.LastError().number ? files.LastError() : MakeError(errs::PathFileAccess));
+        failed(files.LastError().number ? files.LastError() : MakeError(errs::PathFileAccess));
         return;
     }
     TagsSeen.Clear();
+    bool recordSeen = false;
 
     std::shared_ptr<clsContact> current;
     auto storeCurrent = [&] {
@@ -182,6 +198,7 @@ void clsContacts::LoadContacts() {
         size_t blank = line.find(' ');
         const std::string key = LowerAscii(line.substr(0, blank));
         if (key == "<contact>") {
+            recordSeen = true;
             storeCurrent();
             current = std::make_shared<clsContact>();
             continue;
@@ -200,4 +217,7 @@ void clsContacts::LoadContacts() {
         if (member == &clsContact::strTags) AddToSeenTags(line.substr(blank + 1));
     }
     storeCurrent();
+    // Text without one contact is not a book this program wrote (random bytes, another encoding).
+    if (!recordSeen && text.find_first_not_of(" \t\r\n") != std::string::npos)
+        failed(RunError{errs::InvalidCall, "it holds no contact"});
 }

@@ -43,9 +43,13 @@ public:
     void RemoveByKey(const std::string& Key);
     void AddContact(std::shared_ptr<clsContact> cContact);
     void UpdateContact(std::shared_ptr<clsContact> cContact);
-    // Replaces the file with the whole book; false (logged, the old file kept) when it cannot.
+    // Replaces the file with the whole book; false (logged, the old file kept) when it cannot, and
+    // always when the file was there but did not load: the book in memory is not what it holds.
     bool SaveContacts();
+    // A file that cannot be read, or holds text without a single contact, is logged and shown once
+    // and never saved over.
     void LoadContacts();
+    bool LoadFailed() const { return loadFailed_; }
     void AddToSeenTags(const std::string& Tags);
 
     const std::string& Filename() const { return file_; }
@@ -57,6 +61,7 @@ private:
     void Reindex();
 
     std::string file_;
+    bool loadFailed_ = false;
     std::vector<std::shared_ptr<clsContact>> items_;
     std::vector<std::string> keys_;
     std::unordered_map<std::string, size_t> index_;

@@ -1,12 +1,14 @@
 // The address book and its contacts.txt.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "mail/editor/clsContacts.h"
 #include "testing/FileFaults.h"
+#include "testing/ScriptedDialogs.h"
 #include "testing/TempFolder.h"
 
 using testing_support::TempFolder;
@@ -135,6 +137,53 @@ TEST(Contacts, FailedSaveKeepsTheOldFile) {
         EXPECT_FALSE(book.SaveContacts());
     }
     EXPECT_EQ(TempFolder::read(dir.file("contacts.txt")), old);
+}
+
+// A book that did not load must never be saved over its file: the session's save and Quit would
+// otherwise replace the user's contacts with an empty book. The failure is logged and shown once.
+TEST(Contacts, ABookThatDidNotLoadIsNeverSavedOverItsFile) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool unreadable;
+    };
+    std::string utf16 = std::string("\xff\xfe", 2);
+    for (char c : std::string("<contact>\r\nname Ann\r\nemail ann@h.xyz\r\n")) utf16 += std::string{c, '\0'};
+    std::string random;
+    for (int i = 0; i < 600; ++i) random += char((i * 73 + 11) % 256);
+    const Case cases[] = {{"unreadable", "<contact>\r\nname Ann\r\nemail ann@h.xyz\r\n", true},
+                          {"UTF-16", utf16, false},
+                          {"random bytes", random, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder dir(true);
+        testing_support::ScriptedDialogs dialogs;
+        const std::string file = dir.write("contacts.txt", c.bytes);
+        clsContacts book(dir.path());
+        {
+            testing_support::FileFaults faults;
+            if (c.unreadable) faults.fail(platform::FileOp::Open, "contacts.txt", EACCES);
+            book.LoadContacts();
+        }
+        EXPECT_TRUE(book.LoadFailed());
+        ASSERT_EQ(dialogs.prompts().size(), 1u);
+        EXPECT_NE(dialogs.prompts()[0].find("could not be read"), std::string::npos) << dialogs.prompts()[0];
+        book.UpdateContact(Contact("New", "new@h.xyz"));
+        EXPECT_FALSE(book.SaveContacts());
+        EXPECT_FALSE(book.SaveContacts());
+        EXPECT_EQ(TempFolder::read(file), c.bytes);
+        EXPECT_EQ(dialogs.prompts().size(), 1u);
+    }
+    // A readable book saves as before, and an empty file is an empty book, not a damaged one.
+    TempFolder dir(true);
+    testing_support::ScriptedDialogs dialogs;
+    dir.write("contacts.txt", "\r\n");
+    clsContacts book(dir.path());
+    book.LoadContacts();
+    EXPECT_FALSE(book.LoadFailed());
+    book.UpdateContact(Contact("New", "new@h.xyz"));
+    EXPECT_TRUE(book.SaveContacts());
+    EXPECT_TRUE(dialogs.prompts().empty());
 }
 
 TEST(Contacts, GroupListOperations) {
