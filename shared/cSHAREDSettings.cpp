@@ -1,5 +1,7 @@
 #include "shared/cSHAREDSettings.h"
 
+#include <algorithm>
+
 #include "platform/CaseBlindPath.h"
 #include "platform/CodePage.h"
 #include "platform/Dialogs.h"
@@ -260,6 +262,23 @@ bool cSHAREDSettings::SaveSettings(const std::string& SettingsFile) {
     return outcome == SaveOutcome::Saved;
 }
 
+bool cSHAREDSettings::HoldsNoSetting(std::string_view text) {
+    if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) return false;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find("\r\n", start);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string_view line = text.substr(start, end - start);
+        start = end + 2;
+        const size_t comma = line.find(',');
+        if (comma == std::string_view::npos) continue;
+        const std::string_view key = line.substr(0, comma);
+        const bool plain = std::all_of(key.begin(), key.end(), [](char c) { return c >= 0x20 && c < 0x7f; });
+        if (plain && key.find_first_not_of(' ') != std::string_view::npos) return false;
+    }
+    return true;
+}
+
 void cSHAREDSettings::LoadSettings(const std::string& SettingsFile) {
     DeleteAllSettings();
     unreadableFile_.clear();
@@ -274,6 +293,19 @@ void cSHAREDSettings::LoadSettings(const std::string& SettingsFile) {
         subs.NormalMouse();
         cSHAREDShowError().ShowErr("Error " + std::to_string(err.number) + " in setting file. Line:  of " +
                                    SettingsFile);
+        subs.BusyMouse();
+        return;
+    }
+    if (HoldsNoSetting(text)) {
+        unreadableFile_ = platform::ResolvePath(SettingsFile);
+        SharedLog().LogError(RunError{errs::InvalidCall, SettingsFile + " holds no readable setting; it is kept as it is and "
+                                                                        "not saved over"},
+                             "LoadSettings", kModule);
+        cSHAREDSubs subs;
+        subs.NormalMouse();
+        platform::MsgBox(SettingsFile + " holds no readable setting. It is kept as it is and will not be saved over; "
+                                        "the program goes on with default settings until the file is mended or removed.",
+                         platform::vbOKOnly | platform::vbExclamation);
         subs.BusyMouse();
         return;
     }

@@ -4,6 +4,7 @@
 // were first stored with; nothing reaches the disk until SaveSettings.
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -45,7 +46,11 @@ public:
     bool IsSettingPresent(const std::string& SettingTitle) const;
     // Replaces the file with the whole store; false when it could not (the old file then stays).
     bool SaveSettings(const std::string& SettingsFile);
+    // A file that cannot be read, or whose text yields no setting at all (random bytes, another
+    // encoding), is reported and kept: the store starts empty and is never saved over that file.
     void LoadSettings(const std::string& SettingsFile);
+    // Text that is not blank yet holds no "KEY,value" line whose key is plain printable text.
+    static bool HoldsNoSetting(std::string_view text);
     void DeleteSettingByName(const std::string& SettingName);
     void DeleteSetting(long Index);
 

@@ -157,6 +157,9 @@ public:
     bool CopyFile(const std::string& Sourcefilename, const std::string& DestFilename, QWidget* StatusBar = nullptr);
     bool CopyFileIfNewer(const std::string& Sourcefilename, const std::string& DestFilename);
     bool MoveFile(const std::string& Sourcefilename, const std::string& DestFilename);   // never replaces
+    // Moves a damaged file out of the way beside itself as "<name> unreadable <date-time>[ n].<ext>",
+    // so nothing is ever saved over it. Gives the new path, or "" (LastError set) when it stays.
+    std::string SetAsideDated(const std::string& Filename);
     Result<void> CopyFolder(const std::string& SourceFolder, const std::string& DestFolder,
                             const std::string& ExtensionList, const QDateTime& AfterDate);
     double ReadCopyFileSize() const { return CopyFileSize; }

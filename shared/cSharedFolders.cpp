@@ -578,6 +578,25 @@ bool cSharedFileSubs::CopyFileIfNewer(const std::string& Sourcefilename, const s
     return false;
 }
 
+std::string cSharedFileSubs::SetAsideDated(const std::string& Filename) {
+    const std::string folder = PathOnly(Filename);
+    std::string name = FileOnly(Filename);
+    std::string ext;
+    if (size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0) {
+        ext = name.substr(dot);
+        name.resize(dot);
+    }
+    const std::string stamp = platform::Now().toString("yyyyMMdd-HHmmss").toStdString();
+    for (int n = 0; n < 100; ++n) {
+        const std::string aside =
+            folder + name + " unreadable " + stamp + (n ? " " + std::to_string(n) : std::string()) + ext;
+        if (FileExists(aside)) continue;
+        return MoveFile(Filename, aside) ? aside : std::string();
+    }
+    Fail(MakeError(errs::FileExists));
+    return {};
+}
+
 bool cSharedFileSubs::MoveFile(const std::string& Sourcefilename, const std::string& DestFilename) {
     MakeReadWrite(DestFilename);
     auto r = platform::MoveFile(Sourcefilename, DestFilename);

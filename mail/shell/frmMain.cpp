@@ -108,7 +108,15 @@ frmMain::~frmMain() {
 
 bool frmMain::Form_Initialize(const std::string& commandLine) {
     commandLine_ = commandLine;
-    return modInstance::PassToPreviousInstance(commandLine);
+    switch (modInstance::PassToPreviousInstance(commandLine)) {
+        case modInstance::Handover::RunHere: return false;
+        case modInstance::Handover::HandedOver: return true;
+        case modInstance::Handover::Unreachable: break;
+    }
+    // A second copy on the same store would write the same files as the first: it must not start.
+    platform::MsgBox("Corvex is already running, but it did not take this request. Please try again in a moment.",
+                     platform::vbOKOnly | platform::vbExclamation, "Corvex");
+    return true;
 }
 
 void frmMain::Form_Load() {
@@ -193,8 +201,30 @@ bool frmMain::Step(std::string_view name, const std::function<Result<void>()>& b
     }
 }
 
+Result<void> frmMain::CheckMainSettingsFile() {
+    const std::string file = keys::MainSettingsFile();
+    const auto facts = platform::Stat(platform::ResolvePath(file));
+    if (!facts) return {};
+    if (facts->isFolder)
+        return RunError{errs::BadFileName, file + " is a folder, not the settings file. Please move it out of the way and "
+                                                  "start Corvex again."};
+    cSharedFileSubs files;
+    std::string text;
+    // A file that cannot be read is reported by the settings store, which then never saves over it.
+    if (!files.LoadTextFile(file, text) || !cSHAREDSettings::HoldsNoSetting(text)) return {};
+    const std::string aside = files.SetAsideDated(file);
+    if (aside.empty()) return {};   // it stays, and the settings store refuses to save over it
+    SharedLog().LogError(RunError{errs::InvalidCall, file + " holds no readable setting; it was set aside as " + aside},
+                         "Startup", kModule);
+    if (splash_) splash_->hide();
+    platform::MsgBox("The settings file " + file + " holds no readable setting. It was set aside as " + aside +
+                         ", and Corvex starts as it does the first time.",
+                     platform::vbOKOnly | platform::vbExclamation, "Corvex");
+    return {};
+}
+
 bool frmMain::CheckRequiredLibraries() {
-    const std::string folders[] = {platform::ExecutableFolder(), platform::ProgramFolder()};
+    const std::string folders[] = {platform::LibraryFolder()};
     cSharedFileSubs files;
     for (const char* name : {"Glint2", "Hash"}) {
         bool found = false;
@@ -304,7 +334,9 @@ void frmMain::Startup() {
         }))
         return;
 
-    // 5. First run.
+    // 5. First run. A folder where the settings file belongs is no first start; a settings file that
+    // holds no setting at all is set aside and this becomes one.
+    if (!Step("Settings file", [&] { return CheckMainSettingsFile(); })) return;
     if (!files.FileExists(keys::MainSettingsFile())) {
         splash_->hide();
         if (!Step("Wizard", [] { return modSetupWizard::RunSetupWizard(); })) return;

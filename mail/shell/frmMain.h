@@ -75,7 +75,8 @@ public:
     // =============================================================================================
     // Start-up and shut-down
     // =============================================================================================
-    // Hands the command line to a running copy. True: it took it, and this process must end now.
+    // Hands the command line to a running copy. True: it took it, or a running copy could not be
+    // reached (the user is told), and this process must end now.
     bool Form_Initialize(const std::string& commandLine);
     // Runs the start-up sequence on the first call only.
     void Form_Load();
@@ -494,6 +495,7 @@ private:
     StepOutcome HandleStartupError(std::string_view name, const RunError& err);
     void Splash(const std::string& text);
     bool CheckRequiredLibraries();
+    Result<void> CheckMainSettingsFile();
     void RestartLogs();
     void MoveOldFolderKeys();
     void MoveOldSignature();

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocalServer>
@@ -64,8 +65,15 @@ bool frmRunner::Listen() {
         connect(server_, &QLocalServer::newConnection, this, &frmRunner::NewConnection);
     }
     const QString path = QFile::decodeName(name.c_str());
-    // Only the holder of the instance lock gets here, so a socket left by a copy that died is stale.
-    QLocalServer::removeServer(path);
+    // A socket left by a copy that died is stale once this process holds the instance lock; without
+    // the lock it may be a live copy's, and the lock alone decides which copy that is. (Listening
+    // puts a new socket in place of one of that name, so it is not even tried.)
+    if (modInstance::HoldsInstanceLock()) {
+        QLocalServer::removeServer(path);
+    } else if (QFileInfo(path).exists() || QFileInfo(path).isSymLink()) {
+        (void)SharedLog().LogEvent("Another copy's relay is in place; this copy does not open one");
+        return false;
+    }
     if (!server_->listen(path)) {
         (void)SharedLog().LogEvent("Unable to open the relay: " + server_->errorString().toStdString());
         return false;

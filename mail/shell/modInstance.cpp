@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLocalSocket>
@@ -10,10 +11,16 @@
 #include <QThread>
 #include <cerrno>
 
+#include "platform/ProgramFolder.h"
 #include "shared/cSharedLogging.h"
 
 namespace modInstance {
 namespace {
+
+int& Patience() {
+    static int ms = 10000;
+    return ms;
+}
 
 QLockFile*& Lock() {
     static QLockFile* lock = nullptr;
@@ -41,8 +48,12 @@ std::string RelayFolder() {
         struct stat st {};
         if (::stat(base.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) dir = base + "/corvex";
     }
-    if (dir.empty()) dir = "/tmp/corvex-" + std::to_string(::getuid());
-    return PrivateFolder(dir) ? dir : std::string();
+    if (!dir.empty()) return PrivateFolder(dir) ? dir : std::string();
+    dir = QFile::encodeName(QDir::tempPath()).toStdString() + "/corvex-" + std::to_string(::getuid());
+    if (PrivateFolder(dir)) return dir;
+    // Anyone may create that name first; refusing theirs must not leave this user without one copy.
+    const std::string own = platform::ProgramFolder() + "/relay";
+    return PrivateFolder(own) ? own : std::string();
 }
 
 std::string RelaySocketName() {
@@ -55,6 +66,8 @@ std::string LockFileName() {
     return dir.empty() ? std::string() : dir + "/instance.lock";
 }
 
+void SetHandoverPatience(int milliseconds) { Patience() = milliseconds; }
+
 bool HoldsInstanceLock() { return Lock() && Lock()->isLocked(); }
 
 void ReleaseInstanceLock() {
@@ -64,43 +77,17 @@ void ReleaseInstanceLock() {
     Lock() = nullptr;
 }
 
-bool PassToPreviousInstance(const std::string& commandLine) {
-    const std::string lockName = LockFileName();
-    // Without a private runtime folder there is no safe way to talk to another copy: run alone.
-    if (lockName.empty()) return false;
+namespace {
 
-    if (!Lock()) {
-        Lock() = new QLockFile(QFile::decodeName(lockName.c_str()));
-        Lock()->setStaleLockTime(0);   // only a live holder counts
-    }
-    if (Lock()->tryLock(0)) return false;   // no other copy runs: this one does the work
-    if (Lock()->error() != QLockFile::LockFailedError) return false;
+enum class Offer { Taken, Busy, Failed };
 
-    // Another copy holds the lock. It opens its relay early in its start-up; while it gets there,
-    // keep trying for a few seconds.
+// One offer of the line to the running copy.
+Offer OfferCommand(const QString& name, const std::string& wire) {
     QLocalSocket socket;
-    const QString name = QFile::decodeName(RelaySocketName().c_str());
-    QElapsedTimer waited;
-    waited.start();
-    for (;;) {
-        socket.connectToServer(name);
-        if (socket.waitForConnected(500)) break;
-        socket.abort();
-        if (waited.elapsed() > 5000) {
-            Log("Unable to find instance of Corvex");
-            return false;
-        }
-        QThread::msleep(100);
-    }
-
-    std::string command = commandLine.empty() ? std::string("SHOW") : commandLine;
-    for (char& c : command)
-        if (c == '\n' || c == '\r' || c == '\0') c = ' ';
-    if (command.size() > size_t(kMaxCommand)) command.resize(size_t(kMaxCommand));
-    const std::string wire = std::string(kRelayTag) + command + "\n";
+    socket.connectToServer(name);
+    if (!socket.waitForConnected(500)) return Offer::Failed;
     socket.write(wire.data(), qint64(wire.size()));
     socket.waitForBytesWritten(2000);
-
     QByteArray reply;
     QElapsedTimer answer;
     answer.start();
@@ -108,9 +95,46 @@ bool PassToPreviousInstance(const std::string& commandLine) {
         if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(3000 - int(answer.elapsed()))) break;
         reply += socket.readAll();
     }
-    if (reply.startsWith("OK\n")) return true;
-    Log("Corvex is running, but I couldn't set the msg name");
-    return false;
+    if (reply.startsWith("OK\n")) return Offer::Taken;
+    if (reply.startsWith("BUSY\n")) return Offer::Busy;
+    return Offer::Failed;
+}
+
+}  // namespace
+
+Handover PassToPreviousInstance(const std::string& commandLine) {
+    const std::string lockName = LockFileName();
+    // Without a private folder there is no safe way to talk to another copy: run alone.
+    if (lockName.empty()) return Handover::RunHere;
+
+    if (!Lock()) {
+        Lock() = new QLockFile(QFile::decodeName(lockName.c_str()));
+        Lock()->setStaleLockTime(0);   // only a live holder counts
+    }
+    if (Lock()->tryLock(0)) return Handover::RunHere;   // no other copy runs: this one does the work
+    if (Lock()->error() != QLockFile::LockFailedError) return Handover::RunHere;
+
+    std::string command = commandLine.empty() ? std::string("SHOW") : commandLine;
+    for (char& c : command)
+        if (c == '\n' || c == '\r' || c == '\0') c = ' ';
+    if (command.size() > size_t(kMaxCommand)) command.resize(size_t(kMaxCommand));
+    const std::string wire = std::string(kRelayTag) + command + "\n";
+
+    // Another copy holds the lock. It opens its relay early in its start-up, and takes one command
+    // at a time; while it gets there or works on the last one, keep offering for a few seconds.
+    const QString name = QFile::decodeName(RelaySocketName().c_str());
+    QElapsedTimer waited;
+    waited.start();
+    bool reached = false;
+    for (;;) {
+        const Offer offer = OfferCommand(name, wire);
+        if (offer == Offer::Taken) return Handover::HandedOver;
+        reached = reached || offer == Offer::Busy;
+        if (waited.elapsed() > Patience()) break;
+        QThread::msleep(offer == Offer::Busy ? 250 : 100);
+    }
+    Log(reached ? "Corvex is running, but I couldn't set the msg name" : "Unable to find instance of Corvex");
+    return Handover::Unreachable;
 }
 
 }  // namespace modInstance

@@ -13,15 +13,23 @@ namespace modInstance {
 inline constexpr const char* kRelayTag = "CORVEX-RELAY/1 ";
 inline constexpr int kMaxCommand = 32 * 1024;
 
-// $XDG_RUNTIME_DIR/corvex, or /tmp/corvex-<uid> without one; created 0700 and refused when it is
-// not the user's own folder or others may enter it.
+// $XDG_RUNTIME_DIR/corvex, or <temp folder>/corvex-<uid> without one; created 0700 and refused when it is
+// not the user's own folder or others may enter it. A refused /tmp folder (another user made it
+// first) gives way to "relay" in the program folder, which only the user can own.
 std::string RelayFolder();
 std::string RelaySocketName();   // full path of the socket
 std::string LockFileName();
 
-// True when the command line was handed to a running copy: the caller must end the process.
-// False: no other copy runs (this process now holds the lock), or it could not be reached (logged).
-bool PassToPreviousInstance(const std::string& commandLine);
+enum class Handover {
+    RunHere,      // no other copy runs: this process holds the lock and does the work
+    HandedOver,   // a running copy took the command line: this process ends
+    Unreachable,  // a copy holds the lock but did not take the command line: this process ends too
+};
+// A copy that answers "BUSY" is still working on an earlier command: the line is offered again,
+// for a few seconds at most.
+Handover PassToPreviousInstance(const std::string& commandLine);
+// How long a start offers its line before it gives up (ten seconds; tests shorten it).
+void SetHandoverPatience(int milliseconds);
 
 // Whether this process holds the lock; ReleaseInstanceLock gives it up (tests, shut-down).
 bool HoldsInstanceLock();

@@ -323,28 +323,15 @@ bool clsDbXml::LooksLikeEventFile(const std::string& text) {
 void clsDbXml::SetAside(const std::string& file) {
     auto& files = SharedFiles();
     if (!files.FileExists(file)) return;
-    const std::string folder = cSharedFileSubs::PathOnly(file);
-    std::string name = cSharedFileSubs::FileOnly(file);
-    std::string ext;
-    if (size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0) {
-        ext = name.substr(dot);
-        name.resize(dot);
-    }
-    const std::string stamp = platform::Now().toString("yyyyMMdd-HHmmss").toStdString();
-    for (int n = 0; n < 100; ++n) {
-        const std::string aside =
-            folder + name + " unreadable " + stamp + (n ? " " + std::to_string(n) : std::string()) + ext;
-        if (files.FileExists(aside)) continue;
-        if (files.MoveFile(file, aside)) {
-            SharedLog().LogError(RunError{errs::InvalidCall, file + " holds no readable event; it was set aside as " +
-                                                                 aside + " and the store starts empty"},
-                                 "LoadDB", kModule);
-            storeFileDate_ = QDateTime();
-        } else {
-            SharedLog().LogError(files.LastError(), "LoadDB", kModule);
-        }
+    const std::string aside = files.SetAsideDated(file);
+    if (aside.empty()) {
+        SharedLog().LogError(files.LastError(), "LoadDB", kModule);
         return;
     }
+    SharedLog().LogError(RunError{errs::InvalidCall, file + " holds no readable event; it was set aside as " + aside +
+                                                         " and the store starts empty"},
+                         "LoadDB", kModule);
+    storeFileDate_ = QDateTime();
 }
 
 std::string clsDbXml::FileText() const {

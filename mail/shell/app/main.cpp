@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <cstdio>
+#include <cstdlib>
 #include <QSocketNotifier>
 #include <string>
 
@@ -14,6 +16,7 @@
 namespace {
 int gSignalPipe[2] = {-1, -1};
 bool gEnding = false;   // the session ended: saved once, and the program is on its way out
+bool gInMainLoop = false;
 
 void OnTerminate(int) {
     const char byte = 1;
@@ -33,7 +36,15 @@ void EndOnSignals(frmMain* scanner) {
         if (gEnding) return;
         gEnding = true;
         scanner->SaveOnSessionEnd();
-        QCoreApplication::quit();
+        if (gInMainLoop) {
+            QCoreApplication::quit();
+            return;
+        }
+        // The start-up may sit in a dialog of its own (the first-run wizard): no quit reaches a loop
+        // before the main one, and going on would run the rest of the start-up. What the session
+        // end saves is saved.
+        std::fflush(nullptr);
+        std::_Exit(0);
     });
     struct sigaction action {};
     action.sa_handler = OnTerminate;
@@ -71,5 +82,6 @@ int main(int argc, char** argv) {
     EndOnSignals(scanner);
     scanner->Form_Load();
     if (gEnding) return 0;
+    gInMainLoop = true;
     return app.exec();
 }

@@ -4,11 +4,16 @@
 
 #include <algorithm>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLocalServer>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -202,4 +207,161 @@ TEST(Relay, SecondStartOfTheProgramHandsOverAndEnds) {
     ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
     EXPECT_TRUE(ini.readAll().contains("SERVER0,pop.example.test"));
     EXPECT_NE(logText().find("Saving on session end"), std::string::npos);
+}
+
+namespace {
+
+// The real program over a data folder of its own, with or without a settings file.
+struct Program {
+    QTemporaryDir data, runtime;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QString program = QString(CORVEX_BIN_DIR) + "/Corvex";
+
+    explicit Program(bool withSettings) {
+        QDir().mkpath(data.path() + "/corvex");
+        if (withSettings) {
+            QFile ini(data.path() + "/corvex/Corvex.ini");
+            if (ini.open(QIODevice::WriteOnly)) ini.write("SERVER0,pop.example.test\r\nREPLYADDRESS0,me@example.test\r\n");
+        }
+        env.insert("XDG_DATA_HOME", data.path());
+        env.insert("XDG_RUNTIME_DIR", runtime.path());
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+    }
+    void Start(QProcess& p, const QStringList& args = {}) {
+        p.setProcessEnvironment(env);
+        p.start(program, args);
+    }
+    std::string Log() const {
+        QFile f(data.path() + "/corvex/log.txt");
+        return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
+    }
+    bool Started() const {
+        return QFile::exists(runtime.path() + "/corvex/relay") && Log().find("Corvex version") != std::string::npos;
+    }
+};
+
+}  // namespace
+
+// Two quick starts with command lines: the running copy takes one command at a time and answers
+// "BUSY" to the next. That start waits and offers its line again; it never runs as a second copy
+// (which removed the live relay and restarted the log).
+TEST(Relay, ABusyAnswerIsWaitedOutAndNoSecondCopyRuns) {
+    Program p(true);
+    QProcess first;
+    p.Start(first);
+    ASSERT_TRUE(first.waitForStarted(5000));
+    ASSERT_TRUE(WaitFor([&] { return p.Started(); }, 30000)) << p.Log();
+
+    QProcess second, third;
+    p.Start(second, {"/mailto:one@b.test"});
+    p.Start(third, {"/mailto:two@b.test"});
+    ASSERT_TRUE(second.waitForFinished(20000));
+    ASSERT_TRUE(third.waitForFinished(20000));
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(third.exitCode(), 0);
+    EXPECT_TRUE(WaitFor([&] {
+        const std::string log = p.Log();
+        return log.find("Command passed in: /mailto:one@b.test") != std::string::npos &&
+               log.find("Command passed in: /mailto:two@b.test") != std::string::npos;
+    }, 10000)) << p.Log();
+    // One start-up only: the log was never begun again.
+    const std::string log = p.Log();
+    EXPECT_EQ(log.find("Corvex version"), log.rfind("Corvex version")) << log;
+    EXPECT_TRUE(QFile::exists(p.runtime.path() + "/corvex/relay"));
+    EXPECT_EQ(first.state(), QProcess::Running);
+    first.terminate();
+    EXPECT_TRUE(first.waitForFinished(10000));
+}
+
+// SIGTERM while the first-run wizard waits for the user ends the program as at any other time.
+TEST(Relay, TerminationDuringTheFirstRunWizardEndsTheProgram) {
+    Program p(false);
+    QProcess first;
+    p.Start(first);
+    ASSERT_TRUE(first.waitForStarted(5000));
+    ASSERT_TRUE(WaitFor([&] { return p.Started(); }, 30000)) << p.Log();
+    first.terminate();
+    ASSERT_TRUE(first.waitForFinished(10000)) << "still running with the wizard open";
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first.exitCode(), 0);
+    EXPECT_FALSE(QFile::exists(p.data.path() + "/corvex/Corvex.ini"));
+}
+
+// A copy that does not hold the instance lock never removes the relay of the copy that does: the
+// lock decides which copy is live, not who opened the socket last.
+TEST(Relay, OnlyTheLockHolderReplacesTheRelaySocket) {
+    ShellFolder f;
+    ASSERT_FALSE(modInstance::HoldsInstanceLock());
+    QLocalServer live;
+    const QString name = QFile::decodeName(modInstance::RelaySocketName().c_str());
+    ASSERT_TRUE(live.listen(name));
+    {
+        frmRunner second;
+        EXPECT_FALSE(second.Listen());
+    }
+    QLocalSocket client;
+    client.connectToServer(name);
+    ASSERT_TRUE(client.waitForConnected(2000));
+    EXPECT_TRUE(live.waitForNewConnection(2000));
+    live.close();
+
+    // The holder of the lock takes over a socket left by a copy that died.
+    ASSERT_EQ(modInstance::PassToPreviousInstance("SHOW"), modInstance::Handover::RunHere);
+    ASSERT_TRUE(modInstance::HoldsInstanceLock());
+    QFile leftOver(name);
+    ASSERT_TRUE(leftOver.open(QIODevice::WriteOnly));
+    leftOver.close();
+    frmRunner runner;
+    EXPECT_TRUE(runner.Listen());
+}
+
+// A start that finds a live copy (it holds the lock) but cannot hand its line over ends with a
+// message instead of running as a second copy on the same store.
+TEST(Relay, AStartThatCannotHandOverEndsWithAMessage) {
+    ShellFolder f;
+    QLockFile other(QFile::decodeName(modInstance::LockFileName().c_str()));
+    ASSERT_TRUE(other.tryLock(0));
+    modInstance::SetHandoverPatience(300);
+    frmMain second;
+    EXPECT_TRUE(second.Form_Initialize("/mailto:a@b.test"));
+    modInstance::SetHandoverPatience(10000);
+    ASSERT_EQ(f.dialogs.prompts().size(), 1u);
+    EXPECT_EQ(f.dialogs.prompts()[0], "Corvex is already running, but it did not take this request. Please try again in a moment.");
+    EXPECT_FALSE(modInstance::HoldsInstanceLock());
+}
+
+// Without XDG_RUNTIME_DIR the relay lives in <temp>/corvex-<uid>, a name anyone may take first. A
+// folder another user made there (or a link) is refused, and one copy is still kept: the relay and
+// the lock move to the program folder, which only the user owns.
+TEST(Relay, ASquattedTemporaryFolderDoesNotSwitchSingleInstanceOff) {
+    ShellFolder f;
+    QTemporaryDir temp;
+    const QByteArray savedTmp = qgetenv("TMPDIR");
+    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("TMPDIR", temp.path().toLocal8Bit());
+    qunsetenv("XDG_RUNTIME_DIR");
+    const std::string squatted = QFile::encodeName(temp.path()).toStdString() + "/corvex-" + std::to_string(::getuid());
+    for (const bool asLink : {false, true}) {
+        SCOPED_TRACE(asLink ? "a link" : "another user's folder");
+        modInstance::ReleaseInstanceLock();
+        QDir(QString::fromStdString(squatted)).removeRecursively();
+        QFile::remove(QString::fromStdString(squatted));
+        if (asLink) {
+            ASSERT_EQ(::symlink(temp.path().toLocal8Bit().constData(), squatted.c_str()), 0);
+        } else {
+            ASSERT_EQ(::mkdir(squatted.c_str(), 0777), 0);
+            ASSERT_EQ(::chown(squatted.c_str(), 65534, 65534), 0);
+            ASSERT_EQ(::chmod(squatted.c_str(), 0777), 0);
+        }
+        EXPECT_EQ(modInstance::RelayFolder(), f.dir.file("relay"));
+        EXPECT_EQ(modInstance::PassToPreviousInstance(""), modInstance::Handover::RunHere);
+        EXPECT_TRUE(modInstance::HoldsInstanceLock());
+        struct stat st {};
+        ASSERT_EQ(::lstat(f.dir.file("relay").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+    }
+    modInstance::ReleaseInstanceLock();
+    if (savedTmp.isEmpty()) qunsetenv("TMPDIR");
+    else qputenv("TMPDIR", savedTmp);
+    qputenv("XDG_RUNTIME_DIR", savedRuntime);
 }

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <functional>
 
 #include "mail/filters/frmBayesFilter.h"
@@ -338,4 +341,78 @@ TEST(Startup, SavedSizeAndStatePlaceTheWindow) {
         EXPECT_TRUE(main.windowState() & Qt::WindowMaximized);
         EXPECT_TRUE(Contains(f.Log(), "Maximising main screen"));
     }
+}
+
+namespace {
+std::string Utf16(const std::string& ascii) {
+    std::string out("\xff\xfe", 2);
+    for (char c : ascii) out += std::string{c, '\0'};
+    return out;
+}
+std::string RandomBytes(int n) {
+    std::string out;
+    unsigned v = 12345;
+    for (int i = 0; i < n; ++i) out += char((v = v * 1103515245u + 12345u) >> 16);
+    return out;
+}
+std::vector<std::string> SetAside(const ShellFolder& f, const char* stem) {
+    std::vector<std::string> out;
+    for (const QString& n : QDir(QString::fromStdString(f.dir.path())).entryList({QString::fromLatin1(stem) + "*"}, QDir::Files))
+        out.push_back(n.toStdString());
+    return out;
+}
+}  // namespace
+
+// A main settings file that yields no setting (another encoding, random bytes) was read as one
+// garbage key and written back at Quit. It is set aside under a dated name, the user is told, and
+// the start goes on as a first start.
+TEST(Startup, ASettingsFileOfNoSettingIsSetAsideAndTheStartIsAFirstStart) {
+    const std::string damaged[] = {Utf16("SERVER0,pop.example.test\r\nUNAME0,me\r\n"), RandomBytes(4096)};
+    for (const std::string& bytes : damaged) {
+        ShellFolder f;
+        f.dir.write("Corvex.ini", bytes);
+        AnswerWizardWhenShown();
+        f.Start();
+        ASSERT_TRUE(f.main->StartupComplete());
+        const auto aside = SetAside(f, "Corvex unreadable ");
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(f.File(aside[0]), bytes);
+        ASSERT_FALSE(f.dialogs.prompts().empty());
+        EXPECT_NE(f.dialogs.prompts()[0].find("It was set aside as " + f.dir.file(aside[0])), std::string::npos)
+            << f.dialogs.prompts()[0];
+        EXPECT_NE(f.File("Corvex.ini").find("SERVER0,pop.example.test"), std::string::npos);
+    }
+}
+
+// A folder in the settings file's place is an error that ends the start, not a first start.
+TEST(Startup, AFolderWhereTheSettingsFileBelongsEndsTheStart) {
+    ShellFolder f;
+    QDir().mkpath(QString::fromStdString(f.dir.file("Corvex.ini")));
+    f.Start();
+    ASSERT_TRUE(f.ended);
+    EXPECT_FALSE(f.main->StartupComplete());
+    const auto reports = f.dialogs.prompts(kErrorReportDialog);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find("is a folder, not the settings file"), std::string::npos) << reports[0];
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(f.dir.file("Corvex.ini"))).isDir());
+}
+
+// A damaged paths file would silently point the program at a new empty store: the user is told,
+// and the file is kept and never saved over.
+TEST(Startup, ADamagedPathsFileIsReportedAndKept) {
+    ShellFolder f;
+    f.OneAccount();
+    const std::string bytes = Utf16("MessageFolder,/elsewhere/Messages\r\n");
+    f.dir.write("Paths.ini", bytes);
+    f.Start();
+    ASSERT_TRUE(f.main->StartupComplete());
+    ASSERT_FALSE(f.dialogs.prompts().empty());
+    EXPECT_NE(f.dialogs.prompts()[0].find("Paths.ini holds no readable setting"), std::string::npos)
+        << f.dialogs.prompts()[0];
+    const auto log = f.Log();
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& l) {
+        return l.find("Paths.ini holds no readable setting") != std::string::npos;
+    }));
+    f.main->ExitProg();
+    EXPECT_EQ(f.File("Paths.ini"), bytes);
 }
