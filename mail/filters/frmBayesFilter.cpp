@@ -79,6 +79,37 @@ void frmBayesFilter::LoadWordHash() {
     // from the file it holds.
     ClearWordTable();
     WordHash_->LoadTable(WordHashFile());
+    wordTableJudges_ = WordTableJudges();
+}
+
+frmBayesFilter::CountsState frmBayesFilter::Counted(const clsHashTable& table, bool loaded,
+                                                    const std::string& file) {
+    if (loaded) {
+        for (int32_t i = 1; i <= table.HighWater; ++i)
+            if (!table.RecKey(i).empty()) return CountsState::Trained;
+        return CountsState::Empty;
+    }
+    cSharedFileSubs& files = SharedFiles();
+    if (!files.FileExists(file)) return CountsState::None;
+    // The title line and the message count line, then the first counted word, if any.
+    const int f = files.OpenFile(file);
+    if (f <= 0) return CountsState::None;
+    CountsState state = CountsState::Empty;
+    for (int line = 0; line < 3; ++line) {
+        Result<std::string> text = files.LineInput(f);
+        if (!text.ok()) break;
+        if (line == 2 && text.value().find(',') != std::string::npos) state = CountsState::Trained;
+    }
+    files.CloseFile(f);
+    return state;
+}
+
+bool frmBayesFilter::WordTableJudges() {
+    const CountsState good = Counted(*GoodHash_, GoodHashLoaded, GoodHashFile());
+    const CountsState bad = Counted(*BadHash_, BadHashLoaded, BadHashFile());
+    // A word table that came without any count tables was built elsewhere, from both sides.
+    if (good == CountsState::None && bad == CountsState::None) return true;
+    return good == CountsState::Trained && bad == CountsState::Trained;
 }
 
 void frmBayesFilter::LoadBlackList() {
@@ -172,6 +203,10 @@ float frmBayesFilter::Spamminess(clsMessage& cMessage, bool HeaderOnly) {
     MessageHash_->InitSmallFor(modHash::TokenisedBytes(cMessage, HeaderOnly));
     if (!WordHashLoaded) LoadWordHash();
     if (WordHash_->MaxRecords == 0) return 0.01f;
+    if (!wordTableJudges_) {
+        cMessage.SpamSplit.clear();
+        return kNeutralScore;
+    }
 
     HashHeaderOnce(cMessage);
     if (!HeaderOnly) modHash::HashBody(*MessageHash_, cMessage);

@@ -42,9 +42,12 @@ public:
     void setAddressBook(const clsContacts* contacts) { contacts_ = contacts; }
 
     // ---- scoring ----
+    // What a score is when the word table carries no evidence either way: below both thresholds,
+    // so nothing is filed, coloured or deleted on its strength.
+    static constexpr float kNeutralScore = 0.5f;
     void ForceRefresh() { WordHashLoaded = false; }
     void LoadWordHash();
-    // The score, at most 0.99; may set the message's FilterReason (blacklisted subject) and
+    // The score, at most 0.99 (the neutral score while only one side has been trained); may set the message's FilterReason (blacklisted subject) and
     // SpamSplit (the breakdown, when the most telling tokens were averaged).
     float Spamminess(clsMessage& cMessage, bool HeaderOnly);
 
@@ -124,6 +127,13 @@ private:
     void LoadCounts(clsHashTable& table, bool& loaded, bool& unreadable, const std::string& path,
                     const char* text);
     void ShowProgress(double value, double maximum, const std::string& text);
+    // Whether the word table may judge: a table built from spam alone (or good mail alone) gives
+    // every word that side has ever seen, the user's own address and servers included, the
+    // extreme value, so any message would look like that side.
+    bool WordTableJudges();
+    enum class CountsState { None, Empty, Trained };
+    CountsState Counted(const clsHashTable& table, bool loaded, const std::string& file);
+    bool wordTableJudges_ = true;
 
     // Puts the header tokens of the message into the message table, from the last message scored
     // when every header text it was tokenised from is the same.

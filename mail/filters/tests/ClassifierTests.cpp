@@ -369,6 +369,60 @@ TEST_F(Classifier, TrainingOnOneSetAndScoringAnother) {
     EXPECT_EQ(good.SpamSplit.substr(0, 20), "(0.01) \tSUB*meeting\r");
 }
 
+// Everything in one mailbox shares the user's address, the provider's servers and the Received
+// lines they add; only the senders and subjects differ.
+clsMessage Delivered(const std::string& from, const std::string& subject) {
+    clsMessage m;
+    m.CreateFromText("Received: from relay.isp.test (relay.isp.test [192.0.2.7]) by pop.isp.test\r\n"
+                     "Received: from mx.isp.test by relay.isp.test\r\n"
+                     "To: Jo Smith <jo@isp.test>\r\nFrom: " + from + "\r\nSubject: " + subject +
+                         "\r\nX-Mailer: Mailer 2.1\r\nContent-Type: text/plain\r\n\r\nbody\r\n",
+                     true);
+    return m;
+}
+
+TEST_F(Classifier, WordsEveryMessageSharesDecideNothing) {
+    const char* spam[][2] = {{"Pharmacy <rx@pills.test>", "cheap pills now"},
+                             {"Pharmacy <rx@pills.test>", "cheap pills today"},
+                             {"Winner <prize@lotto.test>", "you have won"},
+                             {"Loans <offer@cash.test>", "cash today"}};
+    for (auto& [from, subject] : spam) {
+        clsMessage m = Delivered(from, subject);
+        bayes.AddToJunk(m);
+    }
+    bayes.RecreateWordHash();
+    bayes.LoadWordHash();
+
+    // Spam alone has been marked: the table has nothing to weigh the shared words against, and
+    // the boss's request must not be judged by them.
+    clsMessage boss = Delivered("Ann Boss <ann@work.test>", "figures for Monday");
+    EXPECT_EQ(bayes.Spamminess(boss, false), frmBayesFilter::kNeutralScore);
+    clsMessage again = Delivered("Pharmacy <rx@pills.test>", "cheap pills now");
+    EXPECT_EQ(bayes.Spamminess(again, false), frmBayesFilter::kNeutralScore);
+    // Nor after a restart, when the count tables are still on disk only.
+    {
+        frmBayesFilter restarted;
+        restarted.setFilterFolder(dir.path());
+        restarted.setAddressBook(&book);
+        clsMessage invoice = Delivered("Billing <billing@supplier.test>", "invoice 1043");
+        EXPECT_EQ(restarted.Spamminess(invoice, false), frmBayesFilter::kNeutralScore);
+    }
+
+    // Once good mail is trained as well, the shared words weigh the same on both sides and the
+    // senders and subjects decide.
+    for (const char* subject : {"minutes of the meeting", "lunch on friday"}) {
+        clsMessage m = Delivered("Colleague Tom <tom@work.test>", subject);
+        bayes.RemoveFromJunk(m);
+    }
+    bayes.RecreateWordHash();
+    bayes.LoadWordHash();
+    EXPECT_FLOAT_EQ(Built()["TO*jo@isp.test"], 0.5f);
+    clsMessage boss2 = Delivered("Ann Boss <ann@work.test>", "figures for Monday");
+    EXPECT_LT(bayes.Spamminess(boss2, false), modSubs::SpamSettings().SaveToSpamScore) << boss2.SpamSplit;
+    clsMessage spamAgain = Delivered("Pharmacy <rx@pills.test>", "cheap pills now");
+    EXPECT_GE(bayes.Spamminess(spamAgain, false), modSubs::SpamSettings().SaveToSpamScore) << spamAgain.SpamSplit;
+}
+
 // ---- building from a folder ----
 
 // Message files as the mail store keeps them: a read message carries its read mark and a lower-case
