@@ -419,6 +419,21 @@ void clsMessage::KeepParsedTexts() {
 
 // ---------------------------------------------------------------- parsing
 
+namespace {
+
+bool TakesWholeValue(const std::string& name) {
+    static const char* const kNames[] = {"to", "return-path", "delivered-to", "from", "sender", "reply-to", "cc",
+                                         "bcc", "message-id", "in-reply-to", "user-agent", "x-originating-ip",
+                                         "references", "return-receipt-to", "keywords", "comments", "encrypted",
+                                         "date", "x-receive-date", "x-mailer", "x-envelope-to",
+                                         "x-spam-tests-failed"};
+    for (const char* n : kNames)
+        if (name == n) return true;
+    return false;
+}
+
+}  // namespace
+
 void clsMessage::CreateFromText(const std::string& text, bool headerOnly) {
     m_AttachedMsgCounter = 0;
     StrippedBody.clear();
@@ -462,11 +477,35 @@ void clsMessage::CreateFromText(const std::string& text, bool headerOnly) {
     std::string rawSubject;
     bool sawSubject = false;
     std::string_view headers = m_Headers;
+    // A header whose value a later line would replace is read unfolded, its continuation lines
+    // (those that begin with a blank) joined on: a recipient list written one address a line keeps
+    // every address. Headers that gather their lines one by one are read line by line.
+    auto lineAt = [&](size_t from, size_t& eol) {
+        eol = headers.find("\r\n", from);
+        return headers.substr(from, eol == std::string_view::npos ? std::string_view::npos : eol - from);
+    };
+    auto continues = [&](size_t eol) {
+        return eol != std::string_view::npos && eol + 2 < headers.size() &&
+               (headers[eol + 2] == ' ' || headers[eol + 2] == '\t');
+    };
+    std::string unfolded;
     size_t start = 0;
     while (start <= headers.size()) {
-        size_t eol = headers.find("\r\n", start);
-        std::string_view line = headers.substr(start, eol == std::string_view::npos ? std::string_view::npos : eol - start);
+        size_t eol;
+        std::string_view line = lineAt(start, eol);
         size_t colon = line.find(':');
+        if (colon != std::string_view::npos && continues(eol) && TakesWholeValue(mail_text::Lower(line.substr(0, colon)))) {
+            unfolded.assign(line);
+            while (continues(eol)) {
+                std::string_view more = lineAt(eol + 2, eol);
+                while (!more.empty() && (more.front() == ' ' || more.front() == '\t')) more.remove_prefix(1);
+                more = TrimSpaces(more);
+                while (!unfolded.empty() && (unfolded.back() == ' ' || unfolded.back() == '\t')) unfolded.pop_back();
+                unfolded += ' ';
+                unfolded.append(more);
+            }
+            line = unfolded;
+        }
         std::string name = colon == std::string_view::npos ? std::string() : mail_text::Lower(line.substr(0, colon));
         std::string_view value = TrimSpaces(colon == std::string_view::npos ? line : line.substr(colon + 1));
         if (name.empty() || TrimSpaces(name) == "h=received") name = previous;
@@ -565,6 +604,9 @@ void clsMessage::NewDecodePart(std::string_view part, int depth, bool fromMultip
     if (!attachment && body.substr(0, 4) == kBlank) body.remove_prefix(4);
     if (!name.empty()) {
         name = mime_header::AppendExtension(std::move(name), contentType);
+        // A name that cleans to nothing ("*") would leave an attachment that can be neither saved
+        // nor opened: it is named by its place among the parts.
+        if (name.empty()) name = "attachment " + std::to_string(m_MimeParts->size() + 1);
         AddAttachment(name);
         m_HasAttachment = true;
         exact = true;
@@ -609,13 +651,32 @@ void clsMessage::DecodeMultipart(std::string_view body, std::string_view boundar
     if (boundary.empty()) return;
     const std::string delimiter = "--" + std::string(boundary);
     DelimiterFinder finder(delimiter);
-    size_t pos = finder.find(body, 0);
+    // The delimiter's text followed by anything but blanks up to the line end (or the closing
+    // "--") is not a delimiter: an inner boundary that begins with this one's text
+    // ("--outer" inside "--outerXYZ") must not cut this body.
+    auto lineEnd = [&](size_t at) {
+        size_t p = at + delimiter.size();
+        while (p < body.size() && (body[p] == ' ' || body[p] == '\t')) ++p;
+        return p;
+    };
+    auto findDelimiter = [&](size_t from) {
+        for (size_t at = finder.find(body, from); at != std::string_view::npos; at = finder.find(body, at + 1)) {
+            if (body.substr(at + delimiter.size(), 2) == "--") return at;
+            const size_t p = lineEnd(at);
+            if (p == body.size() || body[p] == '\r' || body[p] == '\n') return at;
+        }
+        return std::string_view::npos;
+    };
+    size_t pos = findDelimiter(0);
     if (pos == std::string_view::npos) return;
     while (true) {
         // The closing delimiter ends the walk; text after it is never a part.
         if (body.substr(pos + delimiter.size(), 2) == "--") return;
-        size_t start = pos + boundary.size() + 4;
-        size_t next = finder.find(body, start);
+        // The part starts on the line after the delimiter's.
+        size_t start = lineEnd(pos);
+        if (start < body.size() && body[start] == '\r') ++start;
+        if (start < body.size() && body[start] == '\n') ++start;
+        size_t next = findDelimiter(start);
         if (next == std::string_view::npos) {
             // No closing delimiter: the last part runs to the end of the enclosing body rather
             // than being lost (often the only HTML text or an attachment).

@@ -61,7 +61,7 @@ TEST(HeaderParsing, FoldedAndRepeatedHeadersFollowTheirRules) {
         "\r\nbody\r\n",
         true);
     EXPECT_EQ(m->Received(), " from a \tby b from c by d");
-    EXPECT_EQ(m->To_Email(), "second@example.com");
+    EXPECT_EQ(m->To_Email(), "first@example.com second@example.com");
     EXPECT_EQ(m->Subject(), "Part one part two again");
     EXPECT_EQ(m->SendDate(), "Tue, 1 Jan 2002 10:00:00 +0100");
     EXPECT_EQ(m->ContentTypeMain, "multipart/mixed");
@@ -75,6 +75,21 @@ TEST(HeaderParsing, FoldedAndRepeatedHeadersFollowTheirRules) {
     EXPECT_EQ(m->MimePartCount(), 0);
     EXPECT_FALSE(m->HasAttachment());
     EXPECT_EQ(m->StrippedBody, "");
+}
+
+// A recipient list written one address a line, as the outbox writes it, keeps every address.
+TEST(HeaderParsing, FoldedAddressHeadersKeepEveryLine) {
+    auto m = Parse(
+        "From: \"me\" <me@example.test>\r\n"
+        "To: \"bob\" <bob@example.org>, \r\n    \"carol\" <carol@example.org>\r\n"
+        "Cc: \"dan\" <dan@example.org>,\r\n\t\"eve\" <eve@example.org>\r\n"
+        "References: <a@x>\r\n <b@x>\r\n"
+        "Subject: s\r\n\r\nbody\r\n",
+        true);
+    EXPECT_EQ(m->To_Email(), "bob <bob@example.org>, carol <carol@example.org>");
+    EXPECT_EQ(m->CC(), "\"dan\" <dan@example.org>, \"eve\" <eve@example.org>");
+    EXPECT_EQ(m->References(), "<a@x> <b@x>");
+    EXPECT_EQ(m->Subject(), "s");
 }
 
 TEST(HeaderParsing, SignedHeaderListAndColonContinuations) {
@@ -173,6 +188,25 @@ TEST(MimeParts, NestedMultipartsAddLeavesInDocumentOrder) {
     EXPECT_EQ(m->MimePart(1).Content, "one");
     EXPECT_EQ(m->MimePart(2).Content, "two");
     EXPECT_EQ(m->MimePart(3).Content, "three");
+}
+
+// An inner boundary that begins with the outer one's text does not end an outer part; a delimiter
+// line may carry trailing blanks.
+TEST(MimeParts, ABoundaryIsAWholeDelimiterLine) {
+    auto m = Parse(
+        "Content-Type: multipart/mixed; boundary=\"outer\"\r\n\r\n"
+        "--outer \t\r\nContent-Type: multipart/alternative; boundary=\"outerXYZ\"\r\n\r\n"
+        "--outerXYZ\r\nContent-Type: text/plain\r\n\r\nplain text\r\n"
+        "--outerXYZ\r\nContent-Type: text/html\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+        Base64("<p>rich text</p>") +
+        "--outerXYZ--\r\n"
+        "--outer\r\nContent-Type: text/plain\r\n\r\nlast\r\n--outer--\r\n");
+    ASSERT_EQ(m->MimePartCount(), 3);
+    EXPECT_EQ(m->MimePart(1).Content, "plain text");
+    EXPECT_EQ(m->MimePart(2).ContentType, "text/html");
+    EXPECT_EQ(m->MimePart(2).Encoding, "base64");
+    EXPECT_EQ(modAttachments::DecodeBase64Exact(m->MimePart(2).Content), "<p>rich text</p>");
+    EXPECT_EQ(m->MimePart(3).Content, "last");
 }
 
 TEST(MimeParts, MalformedStructuresLoseOnlyWhatIsBroken) {
