@@ -500,6 +500,7 @@ void frmEmail::ReadMessage(std::shared_ptr<clsMessage> cMessage) {
     current_ = cMessage;
     QCoreApplication::processEvents();
     lblInReplyTo->clear();
+    answeredReferences_.clear();
     ShowModeless(true);
 }
 
@@ -517,6 +518,7 @@ void frmEmail::WriteNewMessage(const std::string& ToEmail) {
         TB1->setTextCursor(c);
     });
     lblInReplyTo->clear();
+    answeredReferences_.clear();
     txtTo->setText(Q(ToEmail));
     RelinkBody(false);
     textChanged_ = false;
@@ -534,6 +536,7 @@ void frmEmail::PopulateWithMessage(clsMessage& m, std::string Text, bool UseSend
         setWindowTitle(Q(m.Subject()));
         lblSubject->setText(Q(m.Subject()));
         lblInReplyTo->setText(Q(m.MessageID()));
+        answeredReferences_ = m.References();
     });
     Guard(trap, [&] {
         // Rows follow part order, top to bottom, as the parts stand in the message.

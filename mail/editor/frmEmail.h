@@ -146,6 +146,7 @@ private:
     QLabel* lblDateLab = nullptr;
     QLabel* lblToLab = nullptr;
     QLabel* lblInReplyTo = nullptr;
+    std::string answeredReferences_;   // the References of the message answered, beside its id above
     QTextEdit* TB1 = nullptr;
     QStatusBar* StatusBar1 = nullptr;
     QMenu* mnuEdit = nullptr;

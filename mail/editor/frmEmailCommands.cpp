@@ -220,6 +220,8 @@ void frmEmail::Send() {
         m.setReplyTo(sender);
         m.setReturnPath(sender);
         m.setInReplyTo(HeaderValue(lblInReplyTo->text()));
+        // The thread an answer continues: what the answered message continued, then that message.
+        if (!m.InReplyTo().empty()) m.setReferences(smtp_text::ReferencesValue(answeredReferences_, m.InReplyTo()));
         std::string cc = ReplaceAll(ccTyped, ",", ";");
         while (cc.find(" ;") != std::string::npos) cc = ReplaceAll(cc, " ;", ";");
         while (cc.find("; ") != std::string::npos) cc = ReplaceAll(cc, "; ", ";");

@@ -1,6 +1,10 @@
 #include "mail/transport/SmtpText.h"
 
 #include <QLocale>
+#include <QRandomGenerator>
+#include <QSysInfo>
+#include <atomic>
+#include <cstdio>
 #include <algorithm>
 
 namespace smtp_text {
@@ -393,6 +397,69 @@ std::string RemoveHeader(std::string_view text, std::string_view name) {
         kept = end;
     });
     out.append(text.substr(kept));
+    return out;
+}
+
+std::string NewMessageId(std::string_view senderAddress) {
+    std::string domain;
+    if (size_t at = senderAddress.rfind('@'); at != std::string_view::npos) domain = CleanAddress(senderAddress.substr(at + 1));
+    if (domain.empty()) domain = CleanAddress(QSysInfo::machineHostName().toStdString());
+    if (domain.empty()) domain = "localhost";
+    // Time and a random part: unique across runs and machines, without a counter kept anywhere.
+    static std::atomic<unsigned> sequence{0};
+    const quint64 random = QRandomGenerator::system()->generate64();
+    char local[96];
+    std::snprintf(local, sizeof local, "%llx.%llx.%x", (unsigned long long)QDateTime::currentMSecsSinceEpoch(),
+                  (unsigned long long)random, sequence.fetch_add(1) & 0xffff);
+    return "<" + std::string(local) + "@" + domain + ">";
+}
+
+size_t BodyStart(std::string_view text) {
+    const size_t head = HeaderBlockLength(text);
+    if (head >= text.size()) return text.size();
+    return head + (text[head] == '\r' ? 2 : 1);
+}
+
+std::string ReferencesValue(std::string_view references, std::string_view messageId) {
+    std::vector<std::string> ids;
+    auto add = [&ids](std::string_view text) {
+        for (size_t p = 0; (p = text.find('<', p)) != std::string_view::npos;) {
+            const size_t end = text.find('>', p);
+            if (end == std::string_view::npos) return;
+            std::string id = "<" + CleanAddress(text.substr(p + 1, end - p - 1)) + ">";
+            p = end + 1;
+            if (id.size() > 2 && std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(std::move(id));
+        }
+    };
+    add(references);
+    add(messageId);
+    std::string out;
+    for (const std::string& id : ids) {
+        if (!out.empty()) out += "\r\n ";   // folded: a long thread never makes an overlong line
+        out += id;
+    }
+    return out;
+}
+
+std::string WithoutLayoutLines(std::string_view message) {
+    size_t text = BodyStart(message);
+    std::string type = HeaderValue(message, "Content-Type");
+    std::transform(type.begin(), type.end(), type.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; });
+    if (type.find("multipart/") != std::string::npos) {
+        // The text is the first part: after the first delimiter line and that part's headers.
+        size_t b = type.find("boundary=");
+        if (b == std::string::npos) return std::string(message);
+        std::string boundary = HeaderValue(message, "Content-Type").substr(b + 9);
+        if (!boundary.empty() && boundary[0] == '"') boundary = boundary.substr(1, boundary.find('"', 1) - 1);
+        const std::string delimiter = "\r\n--" + boundary + "\r\n";
+        const size_t d = message.find(delimiter, text >= 2 ? text - 2 : text);
+        if (boundary.empty() || d == std::string_view::npos) return std::string(message);
+        const size_t part = d + delimiter.size();
+        text = part + BodyStart(message.substr(part));
+    }
+    std::string out(message.substr(0, text));
+    for (int i = 0; i < 2 && message.compare(text, 2, "\r\n") == 0; ++i) text += 2;
+    out.append(message.substr(text));
     return out;
 }
 

@@ -57,4 +57,16 @@ bool HasHeader(std::string_view text, std::string_view name);
 // The text without every header of that name (with its continuation lines); the body is untouched.
 std::string RemoveHeader(std::string_view text, std::string_view name);
 
+// A new, unique Message-ID value, "<...@domain>", the domain taken from the sender's address.
+std::string NewMessageId(std::string_view senderAddress);
+// The text after the header block and the empty line that ends it ("" when there is none).
+size_t BodyStart(std::string_view text);
+// A References value for an answer to a message with these References and this Message-ID: the
+// ids in order, each once, one to a line after the first.
+std::string ReferencesValue(std::string_view references, std::string_view messageId);
+// The message as it goes on the wire from its outbox layout: the two empty lines the outbox keeps
+// between the headers (of the first part, when the message has parts) and the text are left out,
+// so the text starts with what the user wrote.
+std::string WithoutLayoutLines(std::string_view message);
+
 }  // namespace smtp_text

@@ -292,6 +292,7 @@ void frmSendMailNew::ConnectionAttempt() {
     authAnnounced_ = false;
     loggedIn_ = false;
     authParamRefused_ = false;
+    lastRefusalCode_ = 0;
     if (sckMail->state() != QAbstractSocket::UnconnectedState) return;
     Action("Connecting");
     sslErrors_.clear();
@@ -323,8 +324,9 @@ void frmSendMailNew::ConnectionAttemptFailed(const std::string& why) {
         ConnectionAttempt();
         return;
     }
-    emit ErrorConnecting();
+    // The reason first: the owner's upload ends with the first failure it hears of.
     Fail(why);
+    emit ErrorConnecting();
 }
 
 void frmSendMailNew::sckMail_Connect() { open_ = true; }
@@ -419,6 +421,7 @@ void frmSendMailNew::SendCommand(const std::string& command) {
 
 void frmSendMailNew::HandleReply(int code, const std::string& text, const std::vector<std::string>& lines) {
     const int cls = ClassOf(code);
+    if (cls == 4 || cls == 5) lastRefusalCode_ = code;
     switch (state_) {
     case sNone:
         return;
@@ -570,6 +573,7 @@ void frmSendMailNew::HandleReply(int code, const std::string& text, const std::v
 
 void frmSendMailNew::SendSender() {
     Action("Sending From:");
+    lastRefusalCode_ = 0;
     state_ = sFrom;
     authParamSent_ = authAnnounced_ && loggedIn_ && !authParamRefused_;
     std::string command = "MAIL FROM: <" + smtp_text::CleanAddress(from_) + ">";

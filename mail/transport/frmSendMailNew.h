@@ -60,6 +60,9 @@ public:
     void setFrom(const std::string& v) { from_ = v; }
     std::string InReplyTo() const { return inReplyTo_; }
     void setInReplyTo(const std::string& v) { inReplyTo_ = v; }
+    // The References value of an answer (ids separated by blanks or folded lines).
+    std::string References() const { return references_; }
+    void setReferences(const std::string& v) { references_ = v; }
     std::string FromDisplayName() const { return fromDisplayName_; }
     void setFromDisplayName(const std::string& v) { fromDisplayName_ = v; }
     std::string Message() const { return message_; }
@@ -97,6 +100,9 @@ public:
     void Disconnect();
     // The server holds a whole message and has not yet said whether it took it.
     bool AwaitingVerdict() const;
+    // The code of the last refusal the server gave in this session (0: none), for the owner to say
+    // what can be done about it: the explanations carry the reply's text only.
+    int LastRefusalCode() const { return lastRefusalCode_; }
     // "Sendmail not initialised" (23000) when Initialise never ran; every other failure is raised.
     Result<void> Send();
     // Writes the outgoing message file; false when the checks failed or the file was not written.
@@ -194,13 +200,14 @@ private:
     long connectRetry_ = 3, connectTimeout_ = 10, encodeType_ = 0, messageTimeout_ = 60, persistent_ = 0;
     long priority_ = 3, port_ = 25;
     std::string priorityText_ = "Normal";
-    std::string contentBase_, delimiter_ = ";", from_, inReplyTo_, fromDisplayName_, message_, password_;
+    std::string contentBase_, delimiter_ = ";", from_, inReplyTo_, references_, fromDisplayName_, message_, password_;
     std::string replyTo_, host_, subject_, username_;
     bool eightBit_ = false;
 
     // session
     int state_ = sNone;
     bool awaitingVerdict_ = false;   // the message's end went out and its reply has not come
+    int lastRefusalCode_ = 0;
     long attempts_ = 0;
     QElapsedTimer lastActivity_;
     bool open_ = false;

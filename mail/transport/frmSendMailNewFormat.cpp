@@ -194,6 +194,8 @@ std::string frmSendMailNew::OutgoingText() {
     if (std::string bcc = AddressListValue(bcc_, {}, false); !bcc.empty()) line("Bcc: " + bcc);
     if (std::string reply = smtp_text::CleanAddress(replyTo_); !reply.empty()) line("Reply-to: <" + reply + ">");
     if (std::string irt = smtp_text::CleanHeaderValue(inReplyTo_); !irt.empty()) line("In-Reply-To: " + irt);
+    if (std::string refs = smtp_text::ReferencesValue(references_, {}); !refs.empty()) line("References: " + refs);
+    line("Message-ID: " + smtp_text::NewMessageId(from_));
     line("Subject: " + smtp_text::EncodeHeaderText(subject_));
 
     std::string boundary;

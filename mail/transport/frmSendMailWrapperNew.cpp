@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "mail/model/OwnHeaderLines.h"
 #include "mail/model/clsMessage.h"
 #include "mail/model/modLoadSaveMsg.h"
 #include "mail/model/modMailSubs.h"
@@ -129,6 +130,7 @@ bool frmSendMailWrapperNew::SpoolMessage(clsMessage& cMessage, const std::string
     spooler.setSubject(cMessage.Subject());
     // A reply keeps its thread: the answered message's ID travels into the outbox file's header.
     spooler.setInReplyTo(cMessage.InReplyTo());
+    spooler.setReferences(cMessage.References());
     spooler.setMessage(cMessage.MessageBody());
     const auto cc = smtp_text::ParseAddressList(cMessage.CC());
     spooler.setCcRecipient(JoinAddresses(cc, false));
@@ -214,7 +216,8 @@ void frmSendMailWrapperNew::Connect(int account) {
     c.setSMTPHost(server_);
     user_.clear();
     password_.clear();
-    if (keys::GetBool(settings_, keys::SMTPAuth(account), keys::Reader::SpoolUpload).value_or(false)) {
+    authorisationOn_ = keys::GetBool(settings_, keys::SMTPAuth(account), keys::Reader::SpoolUpload).value_or(false);
+    if (authorisationOn_) {
         user_ = keys::GetText(settings_, keys::SMTPUNAME(account), keys::Reader::SpoolUpload).value_or("");
         password_ = keys::GetPassword(settings_, keys::SMTPPWD(account), keys::Reader::SpoolUpload).value_or("");
     }
@@ -267,6 +270,14 @@ void frmSendMailWrapperNew::SendNextFile() {
         // the record), read like any message file.
         std::string raw = text;
         if (std::shared_ptr<clsMessage> record = modLoadSaveMsg::ReadFullMessage(path)) raw = record->RawMessage();
+        if (!smtp_text::HasHeader(text, "Message-ID")) {
+            // Spooled before every message was given its id: the sent copy keeps the id that went out.
+            const auto from = smtp_text::ParseAddressList(smtp_text::HeaderValue(text, "From"));
+            const std::string id = "Message-ID: " +
+                                   smtp_text::NewMessageId(from.empty() ? std::string() : from.front().address) + "\r\n";
+            text.insert(0, id);
+            raw.insert(0, id);
+        }
         SharedDelay().RegularDoEvents();
         inFlight_ = true;
         currentText_ = std::move(text);
@@ -291,7 +302,9 @@ void frmSendMailWrapperNew::SendSpooledMessage(const std::string& fileText, cons
     c.setCcRecipient(JoinAddresses(smtp_text::ParseAddressList(smtp_text::HeaderValue(fileText, "Cc")), false));
     c.setBccRecipient(JoinAddresses(smtp_text::ParseAddressList(smtp_text::HeaderValue(fileText, "Bcc")), false));
 
-    std::string wire = smtp_text::NormaliseLineEnds(smtp_text::RemoveHeader(rawMessage, "Bcc"));
+    std::string wire = smtp_text::RemoveHeader(rawMessage, "Bcc");
+    for (std::string_view own : own_headers::kNames) wire = smtp_text::RemoveHeader(wire, own);
+    wire = smtp_text::WithoutLayoutLines(smtp_text::NormaliseLineEnds(wire));
     while (wire.size() >= 2 && wire.compare(wire.size() - 2, 2, "\r\n") == 0) wire.resize(wire.size() - 2);
     c.setMessage(wire);
     if (Result<void> r = c.Send(); !r.ok()) {
@@ -348,9 +361,21 @@ void frmSendMailWrapperNew::poSendMail_SendSuccessful() {
         SendNextFile();
 }
 
+std::string frmSendMailWrapperNew::Explained(const std::string& reply) const {
+    // The server's reply as it gave it, its code in front.
+    const int code = client_->LastRefusalCode();
+    std::string text = reply;
+    if (code != 0 && reply.compare(0, 3, std::to_string(code)) != 0) text = std::to_string(code) + " " + reply;
+    // 530: the server takes mail only from a client that logged in.
+    if (code == 530 && !authorisationOn_)
+        text += "\r\nThe server asks for authorisation: switch on \"Authorisation Rqd\" for account #" +
+                std::to_string(account_ + 1) + " in Settings.";
+    return text;
+}
+
 void frmSendMailWrapperNew::poSendMail_MessageRefused(const std::string& Explanation) {
     if (current_ >= 0 && current_ < int(files_.size())) {
-        const std::string why = "Not sent, kept in the outbox: " + files_[current_] + "\r\n" + Explanation;
+        const std::string why = "Not sent, kept in the outbox: " + files_[current_] + "\r\n" + Explained(Explanation);
         Action(why);
         emit Progress(why);
         emit Failed(why);
@@ -370,21 +395,26 @@ void frmSendMailWrapperNew::poSendMail_Disconnected() {
         NextAccount();
 }
 
+// The client may tell of one failed session twice (its failure, then that it could not connect):
+// the upload ends, and is reported, once.
 void frmSendMailWrapperNew::poSendMail_ErrorConnecting() {
     client_->Disconnect();
+    const bool wasSending = sending_;
     connected_ = false;
     sending_ = false;
     haveList_ = false;
     inFlight_ = false;
-    emit Failed("Unable to connect to server");
+    if (wasSending) emit Failed("Unable to connect to server");
 }
 
 void frmSendMailWrapperNew::poSendMail_SendFailed(const std::string& Explanation) {
-    emit Progress(Explanation);
+    const std::string why = Explained(Explanation);
+    emit Progress(why);
+    const bool wasSending = sending_;
     inFlight_ = false;
     sending_ = false;
     haveList_ = false;
-    emit Failed(Explanation);
+    if (wasSending) emit Failed(why);
 }
 
 void frmSendMailWrapperNew::poSendMail_Status(const std::string& Status) { emit Progress(Status); }

@@ -76,6 +76,9 @@ private:
     std::string server_, user_, password_;
     bool connected_ = false, sending_ = false, inFlight_ = false;
     bool haveList_ = false;
+    bool authorisationOn_ = false;   // the account's "Authorisation Rqd"
+    // The server's reply, with what to do about it where the settings can mend it.
+    std::string Explained(const std::string& reply) const;
     std::vector<std::string> files_;
     int current_ = -1;       // index into files_ of the message being sent
     int account_ = -1;

@@ -15,6 +15,7 @@
 #include "mail/model/modAttachments.h"
 #include "mail/model/modLoadSaveMsg.h"
 #include "mail/transport/frmSendMailWrapperNew.h"
+#include "mail/transport/SmtpText.h"
 #include "testing/SmtpPeer.h"
 
 using editor_testing::Program;
@@ -56,7 +57,7 @@ TEST(SendEndToEnd, ReplyWithTemplateAndAttachmentsArrivesWholeAndMarksTheOrigina
     const std::string original = p.folder.write(
         "Messages/Inbox/order question (101010-261207).eml",
         "From: Bob Buyer <bob@shop.example>\r\nTo: alice@home.example\r\nSubject: Order question\r\n"
-        "Date: Mon, 7 Dec 2026 09:00:00 +0000\r\nMessage-ID: <q1@shop.example>\r\n"
+        "Date: Mon, 7 Dec 2026 09:00:00 +0000\r\nMessage-ID: <q1@shop.example>\r\nReferences: <q0@shop.example>\r\n"
         "X-Receive-Date: 2026-12-07 09:01:00\r\nX-Message-Read: 1\r\n\r\nWhere is my order?\r\n");
     const std::string brochure = Binary(40000, 3);
     p.folder.write("Data/Autoreply/order status.txt",
@@ -105,6 +106,11 @@ TEST(SendEndToEnd, ReplyWithTemplateAndAttachmentsArrivesWholeAndMarksTheOrigina
     ASSERT_EQ(parts.size(), 2u);
     EXPECT_EQ(parts["brochure.pdf"], brochure);
     EXPECT_EQ(parts["invoice.bin"], invoice);
+    // The thread goes on, and the text starts with what the user wrote.
+    EXPECT_EQ(smtp_text::HeaderValue(got[0].content, "In-Reply-To"), "<q1@shop.example>");
+    EXPECT_EQ(smtp_text::HeaderValue(got[0].content, "References"), "<q0@shop.example> <q1@shop.example>");
+    EXPECT_TRUE(smtp_text::HeaderValue(got[0].content, "Message-ID").ends_with("@home.example>"));
+    EXPECT_EQ(text.rfind("Your order left us today.", 0), 0u) << text;
     EXPECT_NE(text.find("Your order left us today.\r\n\r\n\r\nAlice\r\nSales desk\r\nBob Buyer wrote: \r\n\r\n> Where is my order?"),
               std::string::npos)
         << text;

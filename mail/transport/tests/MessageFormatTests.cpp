@@ -1,6 +1,7 @@
 // The outgoing text's line preparation and the content type of attachments.
 #include <gtest/gtest.h>
 
+#include "mail/transport/SmtpText.h"
 #include "mail/transport/frmSendMailNew.h"
 #include "shared/cSHAREDSettings.h"
 #include "TransportTestSupport.h"
@@ -79,7 +80,10 @@ TEST(MessageFormat, PlainFormWritesNoMimeLinesAndTheAttachmentNameAsItIs) {
     m.setAttachment(attachment);
     const std::string out = c.folder.file("out.eml");
     ASSERT_TRUE(m.SpoolToFile(out));
-    EXPECT_EQ(testing_support::TempFolder::read(out),
+    const std::string text = testing_support::TempFolder::read(out);
+    // Every message its own id, in the sender's domain.
+    EXPECT_TRUE(smtp_text::HeaderValue(text, "Message-ID").ends_with("@x.example>")) << text;
+    EXPECT_EQ(smtp_text::RemoveHeader(text, "Message-ID"),
               "From: \"me@x.example\" <me@x.example>\r\nTo: <a@x.example>\r\nSubject: s\r\n"
               "\r\n\r\n\r\nhi\r\n"
               "begin 600 q\"x.txt\r\n#86)C\r\n`\r\nend\r\n");

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "mail/model/clsMessage.h"
 #include "mail/transport/SmtpText.h"
 
@@ -137,4 +139,39 @@ TEST(HeaderBlock, BccRemovedWithItsContinuationFromTheHeadersOnly) {
     EXPECT_FALSE(HasHeader("Subject: x\r\n\r\nDate: not a header\r\n", "Date"));
     // A message without Bcc comes back unchanged.
     EXPECT_EQ(RemoveHeader("To: a@x\r\n\r\nbody", "Bcc"), "To: a@x\r\n\r\nbody");
+}
+
+TEST(SmtpText, WireTextStartsWithWhatTheUserWrote) {
+    struct Case {
+        const char* name;
+        std::string outbox, wire;
+    } cases[] = {
+        {"one part", "From: a@x\r\nSubject: s\r\n\r\n\r\n\r\nHello\r\n", "From: a@x\r\nSubject: s\r\n\r\nHello\r\n"},
+        // The user's own empty lines stay.
+        {"text opening with empty lines", "Subject: s\r\n\r\n\r\n\r\n\r\nHello\r\n", "Subject: s\r\n\r\n\r\nHello\r\n"},
+        {"parts",
+         "Content-Type: multipart/mixed;\r\n\tboundary=\"--b1\"\r\n\r\nThis is a multi-part message in MIME format.\r\n\r\n"
+         "----b1\r\nContent-Type: text/plain;\r\n\r\n\r\n\r\nHello\r\n----b1\r\nContent-Type: x;\r\n\r\n\r\n\r\nQUJD\r\n----b1--\r\n",
+         "Content-Type: multipart/mixed;\r\n\tboundary=\"--b1\"\r\n\r\nThis is a multi-part message in MIME format.\r\n\r\n"
+         "----b1\r\nContent-Type: text/plain;\r\n\r\nHello\r\n----b1\r\nContent-Type: x;\r\n\r\n\r\n\r\nQUJD\r\n----b1--\r\n"},
+        {"no body", "Subject: s\r\n", "Subject: s\r\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(smtp_text::WithoutLayoutLines(c.outbox), c.wire) << c.name;
+}
+
+TEST(SmtpText, ReferencesAndMessageIds) {
+    EXPECT_EQ(smtp_text::ReferencesValue("", "<a@x>"), "<a@x>");
+    EXPECT_EQ(smtp_text::ReferencesValue("<r1@x>  <r2@x>", "<a@x>"), "<r1@x>\r\n <r2@x>\r\n <a@x>");
+    // An id named twice, text around the ids and control characters inside them do not go out.
+    EXPECT_EQ(smtp_text::ReferencesValue("junk <r1@x>\r\n\t<a@x>", "<a@x>"), "<r1@x>\r\n <a@x>");
+    EXPECT_EQ(smtp_text::ReferencesValue("", ""), "");
+
+    std::set<std::string> ids;
+    for (int i = 0; i < 100; ++i) {
+        const std::string id = smtp_text::NewMessageId("Me@Home.Example");
+        EXPECT_TRUE(id.starts_with("<") && id.ends_with("@Home.Example>")) << id;
+        EXPECT_EQ(id.find_first_of(" \r\n\t", 0), std::string::npos) << id;
+        ids.insert(id);
+    }
+    EXPECT_EQ(ids.size(), 100u);
 }

@@ -1,10 +1,12 @@
 // Spooling to the outbox and uploading it to a real SMTP server (aiosmtpd, login required).
+#include <set>
 #include <gtest/gtest.h>
 
 #include <QByteArray>
 #include <QDir>
 #include <algorithm>
 
+#include "mail/model/OwnHeaderLines.h"
 #include "mail/model/clsMessage.h"
 #include "mail/settings/SettingsAccess.h"
 #include "mail/transport/SmtpText.h"
@@ -145,22 +147,38 @@ TEST(SpoolUpload, TwoAccountsArriveWithExactEnvelopesAndContent) {
               (std::vector<std::string>{"to2@x.example", "cc3@y.example", "hidden3@z.example"}));
 
     const std::string& content = got0[0].content;
-    // What arrives is the spooled message, less its Bcc header, with a Date in front.
+    // What arrives is the spooled message, less its Bcc header, the program's own header lines and
+    // the outbox's empty lines before the text, with a Date in front.
     EXPECT_FALSE(smtp_text::HasHeader(content, "Bcc"));
     EXPECT_EQ(content.find("hidden"), std::string::npos);
     ASSERT_EQ(content.rfind("Date: ", 0), 0u);
-    // The store's own header lines come along, as the message file gives its text.
-    std::string afterDate = content.substr(content.find("\r\n") + 2);
-    EXPECT_TRUE(smtp_text::HasHeader(afterDate, "X-Receive-Date"));
-    for (const char* own : {"X-Receive-Date", "X-Message-Tags", "X-Message-Read"})
-        afterDate = smtp_text::RemoveHeader(afterDate, own);
+    for (const auto& got : {got0[0], got0[1], got2[0]})
+        for (std::string_view own : own_headers::kNames)
+            EXPECT_FALSE(smtp_text::HasHeader(got.content, own)) << own << "\n" << got.content;
+    const std::string afterDate = content.substr(content.find("\r\n") + 2);
     auto trimEnd = [](std::string t) {
         while (t.size() >= 2 && t.compare(t.size() - 2, 2, "\r\n") == 0) t.resize(t.size() - 2);
         return t;
     };
-    EXPECT_EQ(trimEnd(afterDate), trimEnd(smtp_text::RemoveHeader(spooledA, "Bcc")));
+    std::string expected = smtp_text::RemoveHeader(spooledA, "Bcc");
+    const std::string laidOut = "7bit\r\n\r\n\r\n\r\nHello John,";
+    ASSERT_NE(expected.find(laidOut), std::string::npos) << expected;
+    expected.replace(expected.find(laidOut), laidOut.size(), "7bit\r\n\r\nHello John,");
+    EXPECT_EQ(trimEnd(afterDate), trimEnd(expected));
     EXPECT_NE(content.find("\r\n\r\nHello John,\r\n.a line with a leading dot\r\n..and two\r\nBcc: body text stays\r\n"),
               std::string::npos);
+    // A message of one part: the text right after the header block.
+    const std::string& single = got0[1].content;
+    EXPECT_EQ(single.substr(smtp_text::HeaderBlockLength(single)).rfind("\r\nCaf\xe9 body\r\n", 0), 0u) << single;
+    // Every message its own id, in the sender's domain; the sent copy keeps the id that went out.
+    std::set<std::string> ids;
+    for (const auto& got : {got0[0], got0[1], got2[0]}) {
+        const std::string id = smtp_text::HeaderValue(got.content, "Message-ID");
+        EXPECT_EQ(id.front(), '<') << id;
+        EXPECT_TRUE(id.ends_with("@home.example>")) << id;
+        ids.insert(id);
+    }
+    EXPECT_EQ(ids.size(), 3u);
     EXPECT_EQ(AttachmentBytes(content, "report.pdf"), pdf);
     EXPECT_EQ(AttachmentBytes(content, "data.bin"), small);
     EXPECT_NE(content.find("Content-Type: application/pdf;"), std::string::npos);
@@ -175,6 +193,7 @@ TEST(SpoolUpload, TwoAccountsArriveWithExactEnvelopesAndContent) {
         const std::string copy = TempFolder::read(u.folder.file("Messages/Sent Items/" + f));
         EXPECT_NE(copy.find("X-Message-Read: 1"), std::string::npos);
         EXPECT_TRUE(smtp_text::HasHeader(copy, "Date"));
+        EXPECT_EQ(ids.count(smtp_text::HeaderValue(copy, "Message-ID")), 1u) << copy;
     }
 }
 
@@ -294,7 +313,9 @@ TEST(SpoolUpload, SpooledHeaderTakesLowerCaseAddressesAndBareNames) {
     // A reply's In-Reply-To reaches the outbox file, after the addresses and before the subject.
     m.setInReplyTo("<earlier@x.example>");
     ASSERT_TRUE(u.spooler->SpoolMessage(m));
-    const std::string text = TempFolder::read(u.folder.file("Messages/Outbox/01_outbound_0.eml"));
+    // The message's own id stands among them too (checked where the mail arrives).
+    const std::string text =
+        smtp_text::RemoveHeader(TempFolder::read(u.folder.file("Messages/Outbox/01_outbound_0.eml")), "Message-ID");
     EXPECT_NE(text.find("\r\nTo: \"John@X.Example\" <john@x.example>, \r\n    \"OHara\" <ann@y.example>\r\n"
                         "Cc: \"Cc@Z.Example\" <cc@z.example>\r\nBcc: <hidden@z.example>\r\n"
                         "In-Reply-To: <earlier@x.example>\r\nSubject: s\r\n"),
