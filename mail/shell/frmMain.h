@@ -398,7 +398,8 @@ public:
     void SetupAccountMenus(QToolBar* tb);
     void DownloadMail(bool DeleteSpam);
     void DownloadFromAccount(bool DeleteSpam, int AccountNum);
-    void UploadMail();
+    // byHand: the user asked for it, so a failure is also told in a message box.
+    void UploadMail(bool byHand = true);
     void ConnectTray();   // the tray icon's mouse actions and its menu
     void ConnectCommands();   // the drop-down menus of the toolbar and the help menu
     // The spam classifier and both filter sets follow the folders the settings window set.
@@ -552,6 +553,11 @@ private:
     std::unordered_map<std::string, size_t> heldKeys_;   // lower-case Message-ID -> position in held_
     std::vector<std::string> viewedSources_;
     std::string uploadFailure_;   // the last message the spooler could not send in this upload
+    bool uploadByHand_ = false;   // the running upload was asked for by the user
+    // The failure of an upload that ended during the mail run, for the run's end text.
+    std::string runUploadFailure_;
+    long runDeletedUnread_ = 0;   // messages this run deleted on a server without downloading them
+    void EndUpload(bool finished);
     std::array<QLabel*, 4> panelPictures_{};
     std::map<std::string, QToolButton*> buttons_;
     std::map<std::string, QAction*> buttonActions_;

@@ -237,8 +237,9 @@ void frmMain::DownloadFromAccount(bool DeleteSpam, int AccountNum) {
     if (!Checking) StartRun(DeleteSpam, true, AccountNum, true, false);
 }
 
-void frmMain::UploadMail() {
+void frmMain::UploadMail(bool byHand) {
     // The spooler answers a second upload and an empty outbox itself.
+    if (!Sending) uploadByHand_ = byHand;
     Sending = true;
     if (fSendmail) fSendmail->UploadSpooledMail();
 }

@@ -150,8 +150,9 @@ void frmMain::Zorbel_MailEvent(const std::string& ToAddr, const std::string& Sub
         Action("Reminder email '" + Subject + "' could not be queued");
         return;
     }
-    // Through the one upload command, so the sending flag is set and a shut-down cancels it.
-    UploadMail();
+    // Through the one upload command, so the sending flag is set and a shut-down cancels it. Nobody
+    // is at the screen for a reminder's mail: its failure is told without a box.
+    UploadMail(false);
 }
 
 void frmMain::Zorbel_AllEvents(const std::string& strAllEvents) {

@@ -60,6 +60,21 @@ frmMain::TextViewer& Viewer() {
     static frmMain::TextViewer viewer;
     return viewer;
 }
+// One line for a status panel: the server's reply may span lines.
+std::string UploadFailedText(const std::string& failure) {
+    std::string line;
+    for (char c : failure) {
+        if (c == '\n') continue;
+        if (c == '\r') {
+            line += " ";
+            continue;
+        }
+        line += c;
+    }
+    return "Upload Failed: " + line;
+}
+
+
 }  // namespace
 
 void frmMain::SetTextViewer(TextViewer viewer) { Viewer() = std::move(viewer); }
@@ -190,11 +205,25 @@ std::string MessageCount(long n) {
 }  // namespace
 
 void frmMain::NotifyFinishedGettingMail(const std::string& text) {
-    LastRunEndText = text;
-    MailerFinishGet(text);
+    // What the run did unasked, and an upload that failed meanwhile, would otherwise be told only in
+    // texts that the run's end replaces.
+    std::string end = text;
+    if (runDeletedUnread_ > 0) {
+        const std::string deleted = std::to_string(runDeletedUnread_) +
+                                    (runDeletedUnread_ == 1 ? " message" : " messages") +
+                                    " deleted unread on the server";
+        SharedLog().AddAction(deleted);
+        end += "; " + deleted;
+    }
+    const std::string uploadFailed = runUploadFailure_.empty() ? std::string() : "; " + UploadFailedText(runUploadFailure_);
+    end += uploadFailed;
+    runDeletedUnread_ = 0;
+    runUploadFailure_.clear();
+    LastRunEndText = end;
+    MailerFinishGet(end);
     // A download says what it brought, in both windows' status bars.
     if (DownloadRun && !DeleteAllRun) {
-        const std::string arrived = MessageCount(arrivedThisRun_) + " arrived";
+        const std::string arrived = MessageCount(arrivedThisRun_) + " arrived" + uploadFailed;
         SetPanelText(1, arrived);
         if (IsMailerLoaded()) fMailer->ShowProgressMsg(arrived);
     }
@@ -211,6 +240,8 @@ void frmMain::ProcessMail(bool DeleteSpam, bool Specific, int AccountNum, bool D
         DeleteAllRun = DeleteAll;
         DownloadRun = Download;
         JunkCleaning = DeleteSpam;
+        runDeletedUnread_ = 0;
+        runUploadFailure_.clear();
         if (fGetMail) fGetMail->setUnattended(Unattended);
         SetButtonImage(*this, "stop");
         NewMail = false;
@@ -381,9 +412,12 @@ void frmMain::fGetMail_MessageReceived(std::shared_ptr<clsMessage> Message, bool
         platform::MsgBox("Cannot find mail folder: " + modSubs::MessageStorePath + ". Mail will be saved to " +
                              platform::ProgramFolder() + " instead.",
                          platform::vbOKOnly, {}, this);
+        // The inbox moves with the root: every later message of the run goes straight there, instead
+        // of asking again.
         modSubs::MessageStorePath = fallback;
+        modSubs::InboxPath = fallback + "/Inbox";
         files.MkMissingDir(fallback);
-        target = Message->DestFolder().empty() ? fallback + "/Inbox" : modSubs::FilterDestinationPath(Message->DestFolder());
+        target = Message->DestFolder().empty() ? modSubs::InboxPath : modSubs::FilterDestinationPath(Message->DestFolder());
         files.MkMissingDir(target);
         if (!files.FolderExists(target)) {
             // Not even the program folder takes it: the message stays on the server.
@@ -508,7 +542,10 @@ void frmMain::fGetMail_Cancelled(const std::string& Servername) {
 
 void frmMain::fGetMail_NoMailServer() { DoNextAccount(); }
 
-void frmMain::fGetMail_DeletedSpam(long SpamCount) { spamCount_ += double(SpamCount); }
+void frmMain::fGetMail_DeletedSpam(long SpamCount) {
+    spamCount_ += double(SpamCount);
+    runDeletedUnread_ += SpamCount;
+}
 
 void frmMain::fGetMail_NoMail(const std::string& Servername) { ReplaceServerStatus(Servername, "No messages"); }
 
@@ -531,12 +568,20 @@ void frmMain::fSendMail_Progress(const std::string& StatusMsg) {
     ShowMailerStatus(StatusMsg);
 }
 
+
 void frmMain::fSendMail_Failed(const std::string& FailString) {
     SharedLog().AddAction(FailString);
     SetPanelText(2, FailString);
     SetPanelPicture(2, true);
-    if (Sending) uploadFailure_ = FailString;
-    MailerFinishSend("Upload Failed");
+    if (!Sending) {
+        // Spooling failed outside an upload.
+        MailerFinishSend(UploadFailedText(FailString));
+        return;
+    }
+    uploadFailure_ = FailString;
+    // A refused message leaves the spooler sending and its end still to come; a connection or login
+    // that failed ends the upload with this event alone.
+    if (!fSendmail || !fSendmail->Sending()) EndUpload(false);
 }
 
 void frmMain::fSendmail_NoMailToSend() {
@@ -545,17 +590,24 @@ void frmMain::fSendmail_NoMailToSend() {
     uploadFailure_.clear();
 }
 
-void frmMain::fSendmail_SendingFinished() {
+void frmMain::fSendmail_SendingFinished() { EndUpload(true); }
+
+void frmMain::EndUpload(bool finished) {
     Sending = false;
+    std::string failure;
+    failure.swap(uploadFailure_);
     // A refused message ends nothing by itself: the upload's end says whether all of it went.
-    if (!uploadFailure_.empty()) {
-        SetPanelText(2, uploadFailure_);
-        SetPanelPicture(2, true);
-    } else {
+    if (failure.empty()) {
         SetPanelPicture(2, false);
         SetPanelText(2, "Upload Complete");
+        MailerFinishSend("Upload Complete");
+    } else {
+        SetPanelText(2, failure);
+        SetPanelPicture(2, true);
+        MailerFinishSend(UploadFailedText(failure));
+        if (Checking) runUploadFailure_ = failure;
+        if (uploadByHand_) platform::MsgBox("Your mail could not be sent; it stays in the outbox.\r\n\r\n" + failure,
+                                            platform::vbExclamation, {}, this);
     }
-    MailerFinishSend(uploadFailure_.empty() ? "Upload Complete" : "Upload Failed");
-    uploadFailure_.clear();
-    StartMailTimer();
+    if (finished) StartMailTimer();
 }

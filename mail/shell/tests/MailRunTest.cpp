@@ -19,7 +19,10 @@
 #include <sys/stat.h>
 
 #include "mail/filters/clsFilterNew.h"
+#include "mail/filters/clsHashTable.h"
+#include "mail/filters/frmBayesFilter.h"
 #include "mail/filters/frmFilters.h"
+#include "mail/filters/modHash.h"
 #include "mail/mailer/MessageListModel.h"
 #include "mail/mailer/frmMailer.h"
 #include "mail/model/clsMessage.h"
@@ -600,4 +603,133 @@ TEST(MailRun, UploadReportsInPanelTwo) {
     EXPECT_NE(main.PanelText(2), "Upload Complete");
     EXPECT_TRUE(main.PanelHasPicture(2));
     EXPECT_EQ(peer.Messages().size(), 1u);
+}
+
+// An upload that fails says why where the user looks (both windows, a box when the user asked for
+// it), and ends: nothing stays "BUSY" and the shut-down has nothing to wait for.
+TEST(MailRun, AFailedUploadSaysWhyInBothWindowsAndEnds) {
+    ShellFolder f;
+    testing_support::SmtpPeer peer(f.dir.path(), {"127.0.39.1", "jo", "s3cret", {}});
+    ASSERT_TRUE(peer.Started()) << peer.StartError();
+    f.Settings("Corvex.ini", {"SERVER0,127.0.39.1", "TITLE0,Home", "REPLYADDRESS0,me@example.test",
+                              "SMTP0,127.0.39.1", "SMTPPORT0," + std::to_string(peer.Port())});
+    frmMain& main = f.Start();
+    main.SwitchToMailer();
+    frmMailer& mailer = *main.fMailer;
+    clsMessage m;
+    m.CreateFromText("From: me@example.test\r\nTo: ann@example.org\r\nSubject: Figures\r\n\r\nHi\r\n", false);
+    ASSERT_TRUE(main.fSendmail->SpoolMessage(m, "me@example.test"));
+    const std::string outbox = main.fSendmail->OutboxFolder();
+    auto upload = [&](bool byHand) {
+        main.UploadMail(byHand);
+        return RunUntil([&] { return !main.Sending; }, 30000);
+    };
+
+    struct Case {
+        const char* what;
+        std::function<void()> setUp;
+        const char* reply;   // in both windows and the box
+        bool hint;
+    };
+    const Case cases[] = {
+        {"authorisation off", [] {}, "530", true},
+        {"login refused",
+         [&] {
+             keys::Set(main.MainSettings(), keys::SMTPAuth(0), Variant(true));
+             keys::Set(main.MainSettings(), keys::SMTPUNAME(0), Variant(std::string("jo")));
+             keys::SetPassword(main.MainSettings(), keys::SMTPPWD(0), "wrong");
+         },
+         "535", false},
+        {"connection refused",
+         [&] { keys::Set(main.MainSettings(), keys::SMTPPORT(0), Variant(std::string("1"))); },
+         "refused", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.setUp();
+        testing_support::ScriptedDialogs dialogs;
+        dialogs.answerMsgBox(platform::vbOK);
+        ASSERT_TRUE(upload(true));
+        EXPECT_FALSE(main.fSendmail->Sending());
+        ASSERT_EQ(dialogs.prompts().size(), 1u);
+        const std::string box = dialogs.prompts()[0];
+        EXPECT_NE(box.find(c.reply), std::string::npos) << box;
+        EXPECT_EQ(box.find("Authorisation Rqd") != std::string::npos, c.hint) << box;
+        EXPECT_NE(main.PanelText(2).find(c.reply), std::string::npos) << main.PanelText(2);
+        EXPECT_TRUE(main.PanelHasPicture(2));
+        const std::string status = mailer.StatusPanelText(2);
+        EXPECT_EQ(status.rfind("Upload Failed: ", 0), 0u) << status;
+        EXPECT_NE(status.find(c.reply), std::string::npos) << status;
+        EXPECT_TRUE(f.Exists(outbox.substr(f.dir.path().size() + 1) + "/00_outbound_0.eml"));
+    }
+    EXPECT_TRUE(peer.Messages().empty());
+
+    // Nobody asked for a reminder's upload: no box, the windows still say it.
+    testing_support::ScriptedDialogs dialogs;
+    ASSERT_TRUE(upload(false));
+    EXPECT_TRUE(dialogs.asked().empty());
+    EXPECT_EQ(mailer.StatusPanelText(2).rfind("Upload Failed: ", 0), 0u);
+}
+
+// A store that cannot be reached is replaced by the program folder's once: every later message of
+// the run is saved there without asking again.
+TEST(MailRun, AMissingMailFolderIsToldOnceARun) {
+    ShellFolder f;
+    f.OneAccount();
+    frmMain& main = f.Start();
+    f.dir.write("blocked", "a file where the store should be");
+    modSubs::MessageStorePath = f.dir.file("blocked/Messages");
+    modSubs::InboxPath = modSubs::MessageStorePath + "/Inbox";
+    testing_support::ScriptedDialogs dialogs;
+    for (int i = 0; i < 3; ++i) {
+        auto m = std::make_shared<clsMessage>();
+        m->CreateFromText("From: a@example.org\r\nSubject: Note " + std::to_string(i) + "\r\n\r\nBody\r\n", false);
+        bool stored = false;
+        main.fGetMail_MessageReceived(m, stored);
+        EXPECT_TRUE(stored);
+        EXPECT_EQ(m->Filename().rfind(f.dir.path() + "/Messages/Inbox/", 0), 0u) << m->Filename();
+    }
+    ASSERT_EQ(dialogs.prompts().size(), 1u);
+    EXPECT_EQ(dialogs.prompts()[0].rfind("Cannot find mail folder: ", 0), 0u);
+}
+
+// Marked spam alone (no good mail trained yet) is no evidence: a cleaning run deletes nothing on a
+// score from such tables, only what the lists condemn, and its end says how much it deleted unread.
+TEST(MailRun, SpamTrainedOnOneSideDeletesNothingAndTheRunCountsWhatItDeleted) {
+    const std::vector<std::string> homeMail = {Mail("Ann Boss <boss@work.example>", "Figures for Monday", "b1@work.example"),
+                                               Mail(kSpammer, "Cheap offer", "s1@spam.example"),
+                                               Mail("Billing <billing@supplier.example>", "Invoice 1043", "i1@supplier.example")};
+    TwoAccounts t("127.0.39.2", "127.0.39.3", homeMail, {});
+    ASSERT_TRUE(t.started) << t.home.StartError() << t.work.StartError();
+    frmMain& main = t.f.Start();
+    main.ServerFilterSet()->BlockSender("bulk@spam.example");
+
+    // Every word of every waiting message was seen in four spam messages and never in good mail.
+    clsHashTable words, bad;
+    words.InitSmall();
+    bad.InitSmall();
+    bad.NumberMails = 4;
+    for (const std::string& text : homeMail) {
+        clsMessage m;
+        m.CreateFromText(text, true);
+        clsHashTable tokens;
+        tokens.InitSmall();
+        modHash::HashMessage(tokens, m, false);
+        for (int32_t i = 1; i <= tokens.HighWater; ++i) {
+            words.InsertRecord(tokens.RecKey(i), 0.99f);
+            bad.InsertRecord(tokens.RecKey(i), 4);
+        }
+    }
+    const std::string folder = main.Classifier()->FilterFolder();
+    ASSERT_TRUE(words.WriteHashTable(folder + "/HashTable.dat"));
+    ASSERT_TRUE(bad.WriteHashTable(folder + "/HashBad.dat"));
+    main.Classifier()->ForceRefresh();
+
+    ASSERT_TRUE(t.Run(true, false)) << t.Logs();
+    EXPECT_EQ(t.home.Remaining(), (std::vector<std::string>{homeMail[0], homeMail[2]}));
+    EXPECT_EQ(main.LastRunEndText, "Process complete; 1 message deleted unread on the server");
+
+    // A run that deletes nothing ends as before.
+    ASSERT_TRUE(t.Run(true, false)) << t.Logs();
+    EXPECT_EQ(main.LastRunEndText, "Process complete");
 }

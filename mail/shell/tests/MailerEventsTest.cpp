@@ -169,7 +169,7 @@ TEST(MailerEvents, ProgressReachesOnlyAVisibleMailerWhileEndsReachALoadedOne) {
     t.main->fSendmail_SendingFinished();
     EXPECT_EQ(m.StatusPanelText(2), "Upload Complete");
     t.main->fSendMail_Failed("550 no such user");
-    EXPECT_EQ(m.StatusPanelText(2), "Upload Failed");
+    EXPECT_EQ(m.StatusPanelText(2), "Upload Failed: 550 no such user");
 }
 
 TEST(MailerEvents, SettingsRemindersAndTheEventsListAreAnswered) {
