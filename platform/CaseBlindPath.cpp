@@ -1,5 +1,7 @@
 #include "platform/CaseBlindPath.h"
+#include "platform/FolderReads.h"
 
+#include <atomic>
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -64,6 +66,8 @@ std::unordered_map<std::string, FolderNames>& NameCache() {
     return *cache;
 }
 
+std::atomic<std::uint64_t> folderReads{0};
+
 void Forget(const std::string& folder) { NameCache().erase(folder); }
 
 bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
@@ -121,6 +125,7 @@ std::vector<std::string> FindVariants(const std::string& folder, const std::stri
         auto hit = it->second.byFolded.find(wanted);
         return hit == it->second.byFolded.end() ? std::vector<std::string>() : hit->second;
     }
+    ++folderReads;
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) return {};
     FolderNames entry;
@@ -237,6 +242,8 @@ Result<void> Errno(int e) { return ErrorFromErrno(e); }
 }  // namespace
 
 void SetFileFaultHook(FileFaultHook hook) { Hook() = std::move(hook); }
+
+std::uint64_t FolderReads() { return folderReads.load(); }
 
 RunError ErrorFromErrno(int e) {
     switch (e) {
@@ -437,6 +444,7 @@ Result<std::vector<DirEntry>> ListFolder(std::string_view folderIn, std::string_
     std::string folder = ResolvePath(folderIn);
     if (folder.empty()) folder = ".";
     if (int e = Fault(FileOp::List, folder)) return ErrorFromErrno(e);
+    ++folderReads;
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) return ErrorFromErrno(errno);
     int dfd = ::dirfd(dir);

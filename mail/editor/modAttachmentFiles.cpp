@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <memory>
+#include <QSet>
 #include <sys/stat.h>
 
 #include "mail/editor/frmAttachWarning.h"
@@ -107,20 +108,69 @@ std::string Join(const std::string& folder, const QString& name) {
     return cSharedFileSubs::RemoveSlashFromEnd(folder) + "/" + std::string(bytes.constData(), size_t(bytes.size()));
 }
 
-bool Taken(const std::string& path) { return platform::Stat(platform::ResolvePath(path)).has_value(); }
-
 // Saved attachments never run: whatever mode a replaced file had, the execute bits go.
-void ClearExecuteBits(const std::string& path) {
-    const std::string onDisk = platform::ResolvePath(path);
+void ClearExecuteBits(const std::string& onDisk) {
     struct stat st {};
     if (::lstat(onDisk.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
     if (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) ::chmod(onDisk.c_str(), st.st_mode & ~mode_t(S_IXUSR | S_IXGRP | S_IXOTH) & 07777);
 }
 
-void WritePart(const std::string& path, const clsMimeType& part) {
-    WriteFile(path, part.Content, part.Encoding);
-    ClearExecuteBits(path);
+// onDisk: a path found free in its folder's listing (see FreeNames), not looked up again.
+void WritePart(const std::string& path, const clsMimeType& part, bool onDisk = false) {
+    const std::string target = onDisk ? path : platform::ResolvePath(path);
+    WriteFile(target, part.Content, part.Encoding, true);
+    ClearExecuteBits(target);
 }
+
+// The part's name cleaned as SafeAttachmentName does it, "" when nothing is left.
+QString CleanName(const std::string& Name);
+
+// The names of one folder, read once, and those handed out since: parts saved into a folder of
+// thousands of files find their free names without reading the folder again for each.
+class FreeNames {
+public:
+    explicit FreeNames(const std::string& folder) : folder_(platform::ResolvePath(folder)) {
+        platform::ListOptions options;
+        options.birthTime = false;
+        if (auto listed = platform::ListFolder(folder_, "*", options); listed.ok())
+            for (const platform::DirEntry& e : listed.value()) taken_.insert(Fold(e.name));
+    }
+    // The path to write a part named Name to: its clean name, or "name (n).ext" with the first n that
+    // names nothing in the folder (in any letter case) when the name is taken or is one of the
+    // store's own files; "attachment n" when the name cleans to nothing.
+    std::string Take(const std::string& Name) {
+        const QString name = CleanName(Name);
+        if (name.isEmpty()) {
+            for (;;) {
+                const QString candidate = QStringLiteral("attachment %1").arg(++unnamed_);
+                if (Free(candidate)) return Use(candidate);
+            }
+        }
+        if (!IsStoreFileName(platform::ToCp1252(name)) && Free(name)) return Use(name);
+        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+        const QString stem = dot > 0 ? name.left(dot) : name;
+        const QString ext = dot > 0 ? name.mid(dot) : QString();
+        for (int n = 1;; ++n) {
+            const QString candidate = stem + QStringLiteral(" (%1)").arg(n) + ext;
+            if (Free(candidate)) return Use(candidate);
+        }
+    }
+
+private:
+    static QString Fold(std::string_view name) {
+        return QFile::decodeName(QByteArray(name.data(), qsizetype(name.size()))).toCaseFolded();
+    }
+    static QString Fold(const QString& name) { return name.toCaseFolded(); }
+    bool Free(const QString& name) const { return !taken_.contains(Fold(name)); }
+    std::string Use(const QString& name) {
+        taken_.insert(Fold(name));
+        return Join(folder_, name);
+    }
+
+    std::string folder_;
+    QSet<QString> taken_;   // folded names
+    int unnamed_ = 0;
+};
 
 std::string DecodedContent(const clsMimeType& part) {
     if (part.Encoding == "base64") return DecodeBase64Exact(part.Content);
@@ -169,19 +219,22 @@ bool IsStoreFileName(const std::string& FileName) {
     return false;
 }
 
-std::string SafeAttachmentName(const std::string& Name) {
+namespace {
+
+QString CleanName(const std::string& Name) {
     // Only the last component counts, whichever separator the sender used.
     const size_t cut = Name.find_last_of("/\\");
     std::string base = cut == std::string::npos ? Name : Name.substr(cut + 1);
     std::string clean;
     clean.reserve(base.size());
+    // Control characters never; nor the wildcards, which the file layer reads as patterns.
     for (char c : base)
-        if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f) clean.push_back(c);
+        if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f && c != '*' && c != '?') clean.push_back(c);
     // No hidden files, no "." or "..", no name that starts or ends with blanks.
     const size_t first = clean.find_first_not_of(". ");
     clean = first == std::string::npos ? std::string() : clean.substr(first);
     while (!clean.empty() && clean.back() == ' ') clean.pop_back();
-    if (clean.empty()) return "attachment";
+    if (clean.empty()) return {};
 
     QString name = platform::FromCp1252(clean);
     if (QFile::encodeName(name).size() > kNameBytes) {
@@ -192,20 +245,18 @@ std::string SafeAttachmentName(const std::string& Name) {
         while (!stem.isEmpty() && QFile::encodeName(stem + ext).size() > kNameBytes) stem.chop(1);
         name = stem + ext;
     }
-    return platform::ToCp1252(name);
+    return name;
+}
+
+}  // namespace
+
+std::string SafeAttachmentName(const std::string& Name) {
+    const QString name = CleanName(Name);
+    return name.isEmpty() ? std::string("attachment 1") : platform::ToCp1252(name);
 }
 
 std::string UnusedAttachmentPath(const std::string& Folder, const std::string& Name) {
-    const QString name = platform::FromCp1252(SafeAttachmentName(Name));
-    std::string path = Join(Folder, name);
-    if (!IsStoreFileName(platform::ToCp1252(name)) && !Taken(path)) return path;
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    const QString stem = dot > 0 ? name.left(dot) : name;
-    const QString ext = dot > 0 ? name.mid(dot) : QString();
-    for (int n = 1;; ++n) {
-        path = Join(Folder, stem + QStringLiteral(" (%1)").arg(n) + ext);
-        if (!Taken(path)) return path;
-    }
+    return FreeNames(Folder).Take(Name);
 }
 
 namespace {
@@ -234,7 +285,7 @@ void OpenAttachment(clsMessage& Message, int Index) {
         const std::string folder = NewViewingSubfolder();
         if (folder.empty()) return;
         const std::string path = UnusedAttachmentPath(folder, Name);
-        WritePart(path, part);
+        WritePart(path, part, true);
         std::shared_ptr<clsMessage> attached = modLoadSaveMsg::ReadFullMessage(path);
         if (Viewer())
             Viewer()(attached);
@@ -262,16 +313,17 @@ void OpenAttachment(clsMessage& Message, int Index) {
     std::string target;
     if (cp1252::Fold(Name).find(".htm") != std::string::npos) {
         // A page opens with the message's other named parts beside it.
+        FreeNames names(folder);
         for (int i = 1; i <= Message.MimePartCount(); ++i) {
             const clsMimeType& other = Message.MimePart(i);
             if (!Named(other)) continue;
-            const std::string path = UnusedAttachmentPath(folder, other.Filename);
-            WritePart(path, other);
+            const std::string path = names.Take(other.Filename);
+            WritePart(path, other, true);
             if (i == Index) target = path;
         }
     } else {
         target = UnusedAttachmentPath(folder, Name);
-        WritePart(target, part);
+        WritePart(target, part, true);
     }
     if (target.empty() || Opener()(target)) return;
     // Nothing on this desktop opens the kind: say so, and offer the file to keep instead.
@@ -306,7 +358,7 @@ void SaveAllAttachments(clsMessage& Message, bool AskUser, const std::string& Fo
         } else {
             target = UnusedAttachmentPath(start, part.Filename);
         }
-        WritePart(target, part);
+        WritePart(target, part, !AskUser);
         return;
     }
     dialog.setFilename("Click SAVE to save all files");
@@ -315,17 +367,19 @@ void SaveAllAttachments(clsMessage& Message, bool AskUser, const std::string& Fo
         if (!dialog.ShowSave().ok()) return;
         folder = FolderOf(dialog.Filename());
     }
+    FreeNames names(folder);
     for (int i = 1; i <= Message.MimePartCount(); ++i) {
         const clsMimeType& part = Message.MimePart(i);
-        if (Named(part)) WritePart(UnusedAttachmentPath(folder, part.Filename), part);
+        if (Named(part)) WritePart(names.Take(part.Filename), part, true);
     }
     platform::MsgBox("All attachments saved to:\r\n" + folder, platform::vbOKOnly);
 }
 
 void SaveAttachmentsToStore(clsMessage& Message) {
+    FreeNames names(modSubs::MessageStorePath);
     for (int i = 1; i <= Message.MimePartCount(); ++i) {
         const clsMimeType& part = Message.MimePart(i);
-        if (Named(part)) WritePart(UnusedAttachmentPath(modSubs::MessageStorePath, part.Filename), part);
+        if (Named(part)) WritePart(names.Take(part.Filename), part, true);
     }
 }
 

@@ -30,12 +30,13 @@ std::string ViewingFolder();
 void RemoveViewingFolder();
 
 // A part's name reduced to a plain file name of the system code page: no folder part, no control
-// characters, no leading dot or blank, short enough for any file system; "attachment" when nothing
-// is left.
+// characters or wildcards, no leading dot or blank, short enough for any file system; "attachment 1"
+// when nothing is left.
 std::string SafeAttachmentName(const std::string& Name);
 // The path in Folder to write a part named Name to: its safe name, or "name (n).ext" with the first
 // n that names no file there (in any letter case) when the name is taken or is one of the store's
-// own files.
+// own files; "attachment n", the first n free, when the name cleans to nothing. Saving many parts
+// into one folder reads the folder once for all of them.
 std::string UnusedAttachmentPath(const std::string& Folder, const std::string& Name);
 // True for the names of the files the program keeps in its store and program folders.
 bool IsStoreFileName(const std::string& FileName);

@@ -257,7 +257,7 @@ std::string ISODecode(std::string_view v) {
     return std::string(mail_text::TrimSpaces(clean));
 }
 
-void WriteFile(const std::string& fileName, std::string_view body, std::string_view encoding) {
+void WriteFile(const std::string& fileName, std::string_view body, std::string_view encoding, bool onDisk) {
     auto trap = [](const RunError& e) { model_services::LogTrapped(e, "WriteFile", "modAttachments"); };
     std::string decoded;
     std::string_view bytes = body;
@@ -271,7 +271,7 @@ void WriteFile(const std::string& fileName, std::string_view body, std::string_v
     // Written beside the target and renamed over it: an older file of the name is replaced whole
     // and a failed write leaves it as it was. The name is looked up without regard to case, so a
     // file or folder spelled in another case is the one written, never a second one beside it.
-    const std::string target = platform::ResolvePath(fileName);
+    const std::string target = onDisk ? fileName : platform::ResolvePath(fileName);
     // A name from mail must never lead the write somewhere else: a symbolic link at the target
     // (found by its own name or in another case) is left alone and the write refused.
     struct stat st;

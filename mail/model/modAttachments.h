@@ -17,7 +17,9 @@ std::string ISODecode(std::string_view text);
 
 // Writes one part's body to FileName decoded by its transfer encoding ("7bit", "quoted-printable",
 // "base64", exact case; anything else is written as it stands). The file is replaced as a whole.
-void WriteFile(const std::string& fileName, std::string_view body, std::string_view encoding);
+// onDisk: the name is already the one on disk (its folder resolved and no other case variant of
+// it there), so it is not looked up again.
+void WriteFile(const std::string& fileName, std::string_view body, std::string_view encoding, bool onDisk = false);
 
 // Exact decoders: the bytes that were encoded, no more and no fewer.
 std::string DecodeBase64Exact(std::string_view text);

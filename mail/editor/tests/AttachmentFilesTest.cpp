@@ -22,6 +22,7 @@
 #include "mail/editor/modAttachmentFiles.h"
 #include "mail/model/clsMessage.h"
 #include "mail/model/tests/StoreTestSupport.h"
+#include "platform/FolderReads.h"
 #include "testing/ModalSteps.h"
 #include "testing/QtApp.h"
 #include "testing/ScriptedDialogs.h"
@@ -167,7 +168,8 @@ TEST_F(Attachments, SafeNamesTable) {
         const char* in;
         const char* out;
     } cases[] = {{"../../x", "x"},        {"..\\..\\boot.ini", "boot.ini"}, {".bashrc", "bashrc"},
-                 {"..", "attachment"},    {"", "attachment"},               {"a\x01" "b\x7f.txt", "ab.txt"},
+                 {"..", "attachment 1"},  {"", "attachment 1"},             {"a\x01" "b\x7f.txt", "ab.txt"},
+                 {"*", "attachment 1"},   {"what?*.txt", "what.txt"},
                  {"  spaced  ", "spaced"}, {"/etc/passwd", "passwd"},        {"ok name.doc", "ok name.doc"}};
     for (const Case& c : cases) EXPECT_EQ(modAttachments::SafeAttachmentName(c.in), c.out) << c.in;
     for (const char* own : {"SIG.TXT", "cache.xml", "Unread.tag", "LastMsg.Tag", "Corvex.ini", "Rules.txt",
@@ -176,6 +178,52 @@ TEST_F(Attachments, SafeNamesTable) {
                             "libGlint.so", "libZorbelLib.so"})
         EXPECT_TRUE(modAttachments::IsStoreFileName(own)) << own;
     EXPECT_FALSE(modAttachments::IsStoreFileName("report.txt"));
+}
+
+// A name that cleans to nothing ("*", "..") still gives each part a file of its own, which opens.
+TEST_F(Attachments, NamesThatCleanToNothingAreNumbered) {
+    const std::string target = dir.path() + "/Saved";
+    store_testing::WriteFile(target + "/Attachment 1", "already there");
+    auto m = Message({Part("text/plain", "filename=\"*\"", "star"), Part("text/plain", "filename=\"..\"", "dots"),
+                      Part("text/plain", "filename=\"?*\"", "marks")});
+    ASSERT_EQ(m->MimePartCount(), 4);
+    EXPECT_EQ(m->MimePart(2).Filename, "attachment 2");
+    EXPECT_EQ(m->MimePart(4).Filename, "attachment 4");
+    script.answerMsgBox(platform::vbOK);
+    modAttachments::SaveAllAttachments(*m, false, target);
+    EXPECT_EQ(store_testing::ReadFile(target + "/Attachment 1"), "already there");
+    EXPECT_EQ(store_testing::ReadFile(target + "/attachment 2"), "star");
+    EXPECT_EQ(store_testing::ReadFile(target + "/attachment 3"), "dots");
+    EXPECT_EQ(store_testing::ReadFile(target + "/attachment 4"), "marks");
+    EXPECT_EQ(Listing(target).size(), 4u);
+
+    WhenShown("frmAttachWarning", [&](QWidget* w) {
+        w->findChild<QRadioButton*>(QStringLiteral("optOpen"))->setChecked(true);
+        w->findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
+    });
+    modAttachments::OpenAttachment(*m, 2);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(store_testing::ReadFile(opened[0]), "star");
+}
+
+// Hundreds of parts saved into a folder that already holds files: the folder is read once, not
+// once for every name.
+TEST_F(Attachments, ManyPartsFindTheirNamesFromOneListing) {
+    const std::string target = dir.path() + "/Many";
+    for (int i = 0; i < 50; ++i) store_testing::WriteFile(target + "/part" + std::to_string(i) + ".txt", "old");
+    std::vector<std::string> parts;
+    for (int i = 0; i < 400; ++i)
+        parts.push_back(Part("text/plain", "filename=\"part" + std::to_string(i % 100) + ".txt\"", std::to_string(i)));
+    auto m = Message(parts);
+    script.answerMsgBox(platform::vbOK);
+    const std::uint64_t before = platform::FolderReads();
+    modAttachments::SaveAllAttachments(*m, false, target);
+    EXPECT_LE(platform::FolderReads() - before, 2u);
+    EXPECT_EQ(Listing(target).size(), 450u);
+    EXPECT_EQ(store_testing::ReadFile(target + "/part0.txt"), "old");
+    EXPECT_EQ(store_testing::ReadFile(target + "/part0 (1).txt"), "0");
+    EXPECT_EQ(store_testing::ReadFile(target + "/part0 (4).txt"), "300");
+    EXPECT_EQ(store_testing::ReadFile(target + "/part99.txt"), "99");
 }
 
 TEST_F(Attachments, StoreRootKeepsItsOwnFiles) {
