@@ -156,6 +156,9 @@ public:
     void ChangeMessageInCacheTags(const std::string& FolderPath, const std::string& Filename, const std::string& NewTags);
     void MarkMessageInCacheRepliedOrNot(const std::string& Filename, bool Replied);
     void RescanAllCaches();
+    // Messages were moved by another window: the folders' caches, unread counts and, when one of
+    // them is shown, the listing are made again.
+    void FoldersChanged(const std::vector<std::string>& folders);
     // The mail-store tools of the settings menu and the folder menu. Archive and import rescan the
     // folder caches when they moved or copied anything.
     void ShowArchive();

@@ -119,6 +119,29 @@ void frmMailer::fEmail_MarkReplied(const std::string& Filename) {
     SetMessageIcon(row, *rec);
 }
 
+void frmMailer::FoldersChanged(const std::vector<std::string>& folders) {
+    ErrorTrap trap("FoldersChanged", kModule);
+    bool shownChanged = false;
+    for (std::string path : folders) {
+        while (path.size() > 1 && (path.back() == '/' || path.back() == '\\')) path.pop_back();
+        if (path.empty()) continue;
+        const int node = GetNodeIndexFromFolder(path);
+        if (clsCache* c = store_settings::NoCache() ? nullptr : CacheFor(path))
+            RescanCache(path, c->MailFolderName());
+        // The count follows the cache just made again (or the folder itself without one).
+        const int32_t unread = CountUnreadInFolder(path);
+        modMailSubs::DeleteUnreadTag(path);
+        if (unread > 0) modMailSubs::CreateUnreadTag(path, unread);
+        if (node) SetNodeColour(node);
+        if (selectedNode_ > 0 && SameFolder(ShownFolderDiskPath(), path)) shownChanged = true;
+    }
+    if (shownChanged) {
+        listingUnread_ = -1;   // the count the listing gave no longer holds
+        const FolderNode& shown = Node(selectedNode_);
+        PopulateListView(shown.tag, shown.key);
+    }
+}
+
 void frmMailer::RescanAllCaches() {
     ErrorTrap trap("RescanAllCaches", kModule);
     if (store_settings::NoCache()) return;

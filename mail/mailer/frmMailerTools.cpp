@@ -41,6 +41,7 @@ frmSearch* frmMailer::ShowSearch() {
     auto* search = new frmSearch(this);
     connect(search, &frmSearch::OpenMessage, this,
             [this](const std::string& path) { OpenMessageWindow(modEmail::OpenMessageFile(path)); });
+    connect(search, &frmSearch::FoldersChanged, this, &frmMailer::FoldersChanged);
     search->DoSearch(folders, selected);
     return search;
 }

@@ -1,5 +1,7 @@
 #include "mail/settings/frmSearch.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -392,6 +394,7 @@ void frmSearch::mnuDelete_Click() {
     ErrorTrap trap("mnuDelete_Click", kForm);
     cSharedFileSubs& files = SharedFiles();
     std::vector<std::string> failed;
+    std::vector<std::string> changed;   // the folders messages left
     for (int i = listResults->topLevelItemCount() - 1; i >= 0; --i) {
         QTreeWidgetItem* row = listResults->topLevelItem(i);
         if (!row->isSelected()) continue;
@@ -404,8 +407,14 @@ void frmSearch::mnuDelete_Click() {
             failed.push_back(cSharedFileSubs::FileOnly(path));
             continue;
         }
-        files.EraseFile(cSharedFileSubs::Combine(cSharedFileSubs::PathOnly(path), "cache.csv"));
+        const std::string folder = cSharedFileSubs::PathOnly(path);
+        files.EraseFile(cSharedFileSubs::Combine(folder, "cache.csv"));
+        if (std::find(changed.begin(), changed.end(), folder) == changed.end()) changed.push_back(folder);
         delete row;
+    }
+    if (!changed.empty()) {
+        changed.push_back(modSubs::DeletedPath);
+        emit FoldersChanged(changed);
     }
     if (!failed.empty()) {
         std::string text = "Could not move " + std::to_string(failed.size()) + " message(s) to the deleted folder:";

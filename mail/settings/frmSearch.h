@@ -115,6 +115,9 @@ public:
 signals:
     // Double-click on a result: the mailer shows the message file in a message window.
     void OpenMessage(const std::string& path);
+    // Messages left these folders or arrived in them (the store's Deleted folder): whoever lists
+    // or counts them must look again.
+    void FoldersChanged(const std::vector<std::string>& folders);
 
 public slots:
     void cmdSearch_Click();

@@ -8,6 +8,7 @@
 
 #include "mail/mailer/tests/MailerTestSupport.h"
 #include "mail/model/clsCache.h"
+#include "mail/model/modMailSubs.h"
 #include "mail/settings/frmArchive.h"
 #include "mail/settings/frmSearch.h"
 #include "platform/Dialogs.h"
@@ -65,6 +66,39 @@ TEST_F(StoreTools, ArchiveThatMovedMailRescansTheCaches) {
     ASSERT_NE(inbox, nullptr);
     EXPECT_EQ(inbox->Count(), 1);
     platform::dialogs::Reset();
+}
+
+}  // namespace
+
+namespace {
+
+// Search's Delete moves messages behind the mailer's back: the mailer lists, caches and counts
+// them where they went.
+TEST_F(StoreTools, SearchDeleteIsFollowedByTheListsAndCounts) {
+    Put("Inbox", {.subject = "budget", .read = false});
+    Put("Inbox", {.subject = "budget again", .read = false});
+    Put("Inbox", {.subject = "lunch", .read = false});
+    Open();
+    Click("Inbox");
+    ASSERT_EQ(Rows(), 3);
+    frmSearch* search = w->ShowSearch();
+    search->txtSubject->setText("budget");
+    search->cmdSearch->click();
+    ASSERT_EQ(search->listResults->topLevelItemCount(), 2);
+    for (int i = 0; i < 2; ++i) search->listResults->topLevelItem(i)->setSelected(true);
+    platform::dialogs::Reset();
+    platform::DialogAnswer yes;
+    yes.button = platform::vbYes;
+    platform::dialogs::Script(platform::kMsgBox, yes);
+    search->mnuPopup->findChild<QAction*>("mnuDelete")->trigger();
+    platform::dialogs::Reset();
+
+    EXPECT_EQ(Rows(), 1);
+    EXPECT_EQ(modMailSubs::ReadUnreadTag(modSubs::InboxPath), 1);
+    ASSERT_NE(w->CacheFor(modSubs::InboxPath), nullptr);
+    EXPECT_EQ(w->CacheFor(modSubs::InboxPath)->Count(), 1);
+    if (clsCache* deleted = w->CacheFor(modSubs::DeletedPath)) EXPECT_EQ(deleted->Count(), 2);
+    search->close();
 }
 
 }  // namespace
