@@ -206,7 +206,12 @@ void clsReminder::DisplayAlarms(const DbPtr& Events) {
     const std::vector<EventPtr> events = Events->AllEvents;
     for (const EventPtr& e : events) {
         if (!e || e->Deleted || !e->AlarmSet()) continue;
-        if (!due(zorbel::AlarmMinute(e->DueDate(), e->AlarmTime()))) continue;
+        const long long minute = zorbel::AlarmMinute(e->DueDate(), e->AlarmTime());
+        if (!due(minute)) continue;
+        // A second check in the same minute, or one after the user dismissed the alarm, leaves it.
+        if (!modZorbel::FirstFiring(e->Owner() + '\n' + e->IDCode + '\n' + e->Desc() + '\n' + e->Filename, minute,
+                                    thisMinute))
+            continue;
         if (e->ExecFile && ownEvents) {
             runList.push_back(e);
         } else {

@@ -1,5 +1,7 @@
 #include "reminders/engine/modZorbel.h"
 
+#include <set>
+
 #include <dlfcn.h>
 
 #include <QPointer>
@@ -32,6 +34,7 @@ struct State {
     std::string componentFolder;
     Steps steps;
     std::vector<QPointer<QWidget>> windows;
+    std::set<std::pair<long long, std::string>> firedAlarms;   // by minute, then key
 };
 
 State& S() {
@@ -267,6 +270,12 @@ void ShutDownAll() {
         w.erase(w.begin() + i);
     }
     SaveSettings();
+}
+
+bool FirstFiring(const std::string& alarm, long long minute, long long now) {
+    auto& fired = S().firedAlarms;
+    fired.erase(fired.begin(), fired.lower_bound({now - 1440, std::string()}));
+    return fired.emplace(minute, alarm).second;
 }
 
 void Reset() {

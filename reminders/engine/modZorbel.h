@@ -62,6 +62,12 @@ void Main();
 void ReloadStores();
 void ShutDownAll();
 
+// Whether an alarm (an event's key, the minute it is due) is put in front of the user now: true the
+// first time, false for every later check of the same alarm, so that an alarm fires once however
+// many checks fall in its minute and a dismissed alarm stays dismissed. `now` is the minute of the
+// check; alarms of earlier days are forgotten.
+bool FirstFiring(const std::string& alarm, long long minute, long long now);
+
 // Tests: forget everything, as a newly created component.
 void Reset();
 

@@ -172,6 +172,12 @@ bool frmReminder::ModalWindowOpen(const QWidget* self) {
 
 void frmReminder::ShowAndRaise() {
     if (!isVisible()) {
+        // Behind a modal window (the month view, a message box) the reminder would wait, and then
+        // come late; it comes now, modal itself above that window, so it can be read and answered.
+        const bool modal = ModalWindowOpen(this);
+        setWindowModality(modal ? Qt::ApplicationModal : Qt::NonModal);
+        lstReminders_->setToolTip(modal ? QStringLiteral("You must close this form before any more reminders can be shown")
+                                        : QString());
         show();
         Pump();
     }
@@ -182,13 +188,6 @@ void frmReminder::Timer1_Timer() {
     ErrorTrap trap("Timer1_Timer", kModule);
     if (unloading_) return;
     if (!sleeping_) {
-        // A window that is not modal cannot come up while a modal one waits; try again shortly. One
-        // already on screen only comes to the front, which a modal window does not prevent.
-        if (!isVisible() && ModalWindowOpen(this)) {
-            Timer1_->setInterval(10000);
-            Timer1_->start();
-            return;
-        }
         ShowAndRaise();
         Timer1_->setInterval(30000);
         Timer1_->start();
@@ -209,11 +208,6 @@ void frmReminder::Timer1_Timer() {
         if (!minutePassed || minutesSlept_ < sleepLength_) return;
         minutesSlept_ = 0;
         wakeDue_ = true;
-    }
-    if (!isVisible() && ModalWindowOpen(this)) {
-        Timer1_->setInterval(10000);
-        Timer1_->start();
-        return;
     }
     wakeDue_ = false;
     Timer1_->stop();

@@ -180,14 +180,16 @@ TEST_F(DailyEngine, NothingDueUnloadsBothWindows) {
     EXPECT_FALSE(windows[2]->loaded);  // the alarm window is never touched
 }
 
-TEST_F(DailyEngine, AlarmsFireInTheirMinuteOnly) {
+// Checks come every 30 seconds: the alarm fires at the first check of its minute and never again,
+// so a dismissed alarm stays dismissed.
+TEST_F(DailyEngine, AlarmsFireOnceInTheirMinute) {
     auto e = Add("1", "Standup", D(2024, 5, 15));
     e->setAlarmSet(true);
     e->setAlarmTime(zorbel::AlarmTimeFor(zorbel::ParseIsoDateTime("1899-12-30 09:30").value(), 15));
     struct Case {
         int h, m, s;
         bool fires;
-    } cases[] = {{9, 15, 10, true}, {9, 15, 40, true}, {9, 14, 50, false}, {9, 16, 5, false}};
+    } cases[] = {{9, 14, 50, false}, {9, 15, 10, true}, {9, 15, 40, false}, {9, 16, 5, false}};
     for (const Case& c : cases) {
         windows.clear();
         platform::SetFixedNow(QDateTime(QDate(2024, 5, 15), QTime(c.h, c.m, c.s)));
@@ -202,6 +204,20 @@ TEST_F(DailyEngine, AlarmsFireInTheirMinuteOnly) {
             EXPECT_EQ(alarm->lines, std::vector<std::string>{"Standup"});
         }
     }
+}
+
+TEST_F(DailyEngine, AnAlarmFiredOnceFiresAgainOnItsNextDay) {
+    auto e = Add("7", "Pills", D(2024, 5, 15));
+    e->setAlarmSet(true);
+    e->setAlarmTime(zorbel::ParseIsoDateTime("1899-12-30 08:00").value());
+    platform::SetFixedNow(QDateTime(QDate(2024, 5, 15), QTime(8, 0, 5)));
+    clsReminder().DisplayAlarms(modZorbel::LocalDB());
+    EXPECT_EQ(windows[2]->lines, std::vector<std::string>{"Pills"});
+    e->setDueDate(D(2024, 5, 16));
+    windows.clear();
+    platform::SetFixedNow(QDateTime(QDate(2024, 5, 16), QTime(8, 0, 35)));
+    clsReminder().DisplayAlarms(modZorbel::LocalDB());
+    EXPECT_EQ(windows[2]->lines, std::vector<std::string>{"Pills"});
 }
 
 TEST_F(DailyEngine, AlarmBeforeMidnightFiresTheEveningBefore) {
@@ -255,7 +271,7 @@ TEST_F(DailyEngine, AlarmInTheSkippedHourFiresOnceRightAfterTheChange) {
         {QTime(1, 58, 30), {}},
         {QTime(1, 59, 30), {}},
         {QTime(3, 0, 10), {"In the gap", "At three"}},
-        {QTime(3, 0, 50), {"In the gap", "At three"}},
+        {QTime(3, 0, 50), {}},
         {QTime(3, 1, 10), {}},
         {QTime(3, 30, 0), {}},
     };

@@ -119,31 +119,33 @@ TEST_F(ReminderWindow, SleepWakesAfterItsMinutesOnce) {
     EXPECT_TRUE(w.isVisible());
 }
 
-TEST_F(ReminderWindow, ModalDialogDelaysButDoesNotStretchTheSleep) {
+// A modal window open (the month view, a message box) neither holds a reminder back nor keeps it
+// from being answered: it comes on time, modal above that window.
+TEST_F(ReminderWindow, AModalDialogNeitherDelaysNorStretchesTheSleep) {
     frmReminder w;
     w.findChild<QLineEdit*>("txtSleep")->setText("1");
     w.cmdRemindMe_Click();
-    auto* timer = w.findChild<QTimer*>("Timer1");
     for (int i = 0; i < 59; ++i) w.Timer1_Timer();
 
     QDialog modal;
     modal.setModal(true);
     modal.show();
     ASSERT_EQ(QApplication::activeModalWidget(), &modal);
-    w.Timer1_Timer();  // the minute is over, but the dialog is in the way
-    EXPECT_FALSE(w.isVisible());
-    EXPECT_EQ(timer->interval(), 10000);
-    modal.hide();
-    w.Timer1_Timer();  // the first tick after the dialog wakes it
+    w.Timer1_Timer();  // the minute is over: it wakes although the dialog is open
     EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.windowModality(), Qt::ApplicationModal);
+    EXPECT_EQ(QApplication::activeModalWidget(), &w);
+    w.hide();
+    modal.hide();
 }
 
-TEST_F(ReminderWindow, ModalDialogKeepsOnlyAHiddenWindowBack) {
+TEST_F(ReminderWindow, ADueWindowComesAtOnceBehindAModalDialog) {
     frmReminder w;
     w.MakeNoise = true;
     auto* timer = w.findChild<QTimer*>("Timer1");
     w.Timer1_Timer();
     ASSERT_TRUE(w.isVisible());
+    EXPECT_EQ(w.windowModality(), Qt::NonModal);
     played.clear();
 
     QDialog modal;
@@ -156,14 +158,16 @@ TEST_F(ReminderWindow, ModalDialogKeepsOnlyAHiddenWindowBack) {
     EXPECT_EQ(timer->interval(), 30000);
     EXPECT_EQ(played.size(), 1u);
 
-    // Hidden and due to show: it waits, silently, and tries again in ten seconds.
-    frmReminder hidden;
-    hidden.MakeNoise = true;
-    auto* hiddenTimer = hidden.findChild<QTimer*>("Timer1");
-    hidden.Timer1_Timer();
-    EXPECT_FALSE(hidden.isVisible());
-    EXPECT_EQ(hiddenTimer->interval(), 10000);
-    EXPECT_EQ(played.size(), 1u);
+    // Hidden and due to show: it shows now, modal, with its sound.
+    QPointer<frmReminder> hidden = new frmReminder;
+    hidden->MakeNoise = true;
+    hidden->Timer1_Timer();
+    EXPECT_TRUE(hidden->isVisible());
+    EXPECT_EQ(hidden->windowModality(), Qt::ApplicationModal);
+    EXPECT_FALSE(hidden->findChild<QListWidget*>("lstReminders")->toolTip().isEmpty());
+    EXPECT_EQ(hidden->findChild<QTimer*>("Timer1")->interval(), 30000);
+    EXPECT_EQ(played.size(), 2u);
+    hidden->cmdContinue_Click();
     modal.hide();
 }
 
