@@ -419,6 +419,8 @@ bool frmBayesFilter::GenerateWordHash(clsHashTable& good, clsHashTable& bad, int
     } else {
         written = WordHash_->WriteHashTable(file);
     }
+    // The table in memory is the one just built: whether it may judge follows the counts it came from.
+    wordTableJudges_ = WordTableJudges();
     SharedLog().AddAction("GenerateWordHash completed in " + SecondsText(timer) + " seconds.");
     return written;
 }
