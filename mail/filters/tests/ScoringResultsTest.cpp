@@ -264,6 +264,10 @@ TEST_F(ScoringResults, HeaderTokensAreReusedOnlyForTheSameHeader) {
             junk.CreateFromText(letter, false);
             bayes.AddToJunk(junk);
             bayes.AddToJunk(junk);   // counted twice: enough to enter the table
+            // Good mail trained too: a table trained on one side only would judge nothing.
+            clsMessage good;
+            good.CreateFromText(kMessages[4], false);
+            bayes.RemoveFromJunk(good);
             bayes.RecreateWordHash();
             ASSERT_TRUE(bayes.WordHashLoaded);
         } else {
