@@ -74,14 +74,14 @@ int CancelAnswer(int style) {
 
 // The system's texts break lines with CR or CR LF; Qt's labels break only at LF.
 QString DisplayText(const std::string& text) {
-    QString s = FromCp1252(text);
+    QString s = FromSystemText(text);
     s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return s;
 }
 
 QString Title(const std::string& title) {
-    if (!title.empty()) return FromCp1252(title);
+    if (!title.empty()) return FromSystemText(title);
     return QCoreApplication::instance() ? QCoreApplication::applicationName() : QString();
 }
 }  // namespace
@@ -143,8 +143,8 @@ std::optional<std::string> InputBoxOrCancel(const std::string& prompt, const std
     if (!interactive) return std::nullopt;
     bool ok = false;
     QString text = QInputDialog::getText(parent, Title(title), DisplayText(prompt), QLineEdit::Normal,
-                                         FromCp1252(defaultText), &ok);
-    return ok ? std::optional<std::string>(ToCp1252(text)) : std::nullopt;
+                                         FromSystemText(defaultText), &ok);
+    return ok ? std::optional<std::string>(ToSystemText(text)) : std::nullopt;
 }
 
 std::string InputBox(const std::string& prompt, const std::string& title, const std::string& defaultText,

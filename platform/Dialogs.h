@@ -5,7 +5,7 @@
 // no real screen is there to ask (Qt's offscreen platform, or no application object), a dialog never
 // waits: it gives its cancel answer and is recorded as unanswered.
 //
-// Texts are the system's 8-bit (Windows-1252) text; they are converted at this edge only.
+// Texts are the system's text (UTF-8); they are converted at this edge only.
 #include <map>
 #include <string>
 #include <vector>

@@ -9,7 +9,7 @@
 #include "shared/cSharedMath.h"
 
 namespace {
-std::string DecimalPoint() { return platform::ToCp1252(SharedDates().Locale().decimalPoint()); }
+std::string DecimalPoint() { return platform::ToSystemText(SharedDates().Locale().decimalPoint()); }
 
 std::string DateText(const QDateTime& d) {
     cSharedDateSubs& dates = SharedDates();

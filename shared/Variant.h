@@ -1,7 +1,7 @@
 #pragma once
 // A value of any of the kinds the settings store and the collection helpers carry: nothing yet
 // (Empty), Null, a Boolean, a whole number, a single- or double-precision number, a date, a text
-// (8-bit, Windows-1252) or an object reference. Conversions follow the run time's rules where the
+// (the system's UTF-8 text) or an object reference. Conversions follow the run time's rules where the
 // stored files depend on them: see NumberText in cSharedMath.h for how numbers print.
 #include <QDateTime>
 #include <cstdint>

@@ -166,25 +166,29 @@ void HtmlConversion::CharToHtml(std::string& StringToStrip) {
     // itself replaced later, so one pass gives what the replacements in turn would.
     std::string out;
     out.reserve(StringToStrip.size() + StringToStrip.size() / 4);
-    for (char ch : StringToStrip) {
-        const auto c = static_cast<unsigned char>(ch);
+    // By character, not byte: a letter beyond Latin-1 stays as its UTF-8.
+    for (size_t i = 0; i < StringToStrip.size();) {
+        const size_t start = i;
+        const char32_t c = systext::NextChar(StringToStrip, i);
         const char* name = nullptr;
         switch (c) {
             case '"': name = "quot"; break;
             case ' ': name = "nbsp"; break;
             case '<': name = "lt"; break;
             case '>': name = "gt"; break;
-            case 150: name = "ndash"; break;
-            case 151: name = "mdash"; break;
+            case 0x2013: name = "ndash"; break;
+            case 0x2014: name = "mdash"; break;
             default:
-                if (*EntityName(c)) name = EntityName(c);
+                if (c < 256 && *EntityName(static_cast<unsigned char>(c))) name = EntityName(static_cast<unsigned char>(c));
         }
         if (name) {
             out += '&';
             out += name;
             out += ';';
+        } else if (c >= 0x80 && i - start == 1) {
+            systext::AppendChar(out, c);  // an older Windows-1252 byte
         } else {
-            out += ch;
+            out.append(StringToStrip, start, i - start);
         }
     }
     StringToStrip = std::move(out);
@@ -196,14 +200,14 @@ void HtmlConversion::HTMLConstToChar(std::string& StringToStrip) {
     // Every reference below starts with "&", which only matches itself case-blind.
     if (s.find('&') == std::string::npos) return;
     s = htmltags::ReplaceAll(s, "&hellip;", "...", false);
-    s = htmltags::ReplaceAll(s, "&bull;", "\x95", false);
+    s = htmltags::ReplaceAll(s, "&bull;", "\xE2\x80\xA2", false);
     s = htmltags::ReplaceAll(s, "&prime;", "'", true);
     s = htmltags::ReplaceAll(s, "&Prime;", "\"", true);
     if (s.find("&#") == std::string::npos) return;
     static const std::pair<const char*, const char*> kKnown[] = {
         {"&#8230;", "..."}, {"&#8220;", "\""}, {"&#8221;", "\""}, {"&#8243;", "\""}, {"&#8216;", "'"},
-        {"&#8217;", "'"},   {"&#8242;", "'"},  {"&#8212;", "-"},  {"&#8211;", "-"},  {"&#8364;", "\x80"},
-        {"&#8226;", "\x95"}};
+        {"&#8217;", "'"},   {"&#8242;", "'"},  {"&#8212;", "-"},  {"&#8211;", "-"},  {"&#8364;", "\xE2\x82\xAC"},
+        {"&#8226;", "\xE2\x80\xA2"}};
     for (const auto& [ref, ch] : kKnown) s = htmltags::ReplaceAll(s, ref, ch, false);
     // One reference at a time, every occurrence of it at once, then again from the first "&#": a
     // replaced character can join its neighbours into a new reference. Nothing before the reference
@@ -217,7 +221,13 @@ void HtmlConversion::HTMLConstToChar(std::string& StringToStrip) {
         const std::string number = s.substr(p + 2, q - p - 2);
         const double n = LeadingNumber(number);
         std::string with;
-        if (n > 0 && n < 255) with = std::string(1, static_cast<char>(static_cast<int>(std::nearbyint(n))));
+        const double code = std::nearbyint(n);
+        if (code >= 128 && code < 160) {
+            // Pages written for Windows use these numbers for the page's own punctuation.
+            with = platform::SystemText(std::string(1, static_cast<char>(static_cast<int>(code))));
+        } else if (n > 0 && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF)) {
+            systext::AppendChar(with, static_cast<char32_t>(code));
+        }
         s = s.substr(0, p) + htmltags::ReplaceAll(s.substr(p), "&#" + number + ";", with, true);
         from = p == 0 ? 0 : p - 1;
     }

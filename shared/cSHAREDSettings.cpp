@@ -26,10 +26,7 @@ std::string RemoveCommas(std::string s) {
     return out;
 }
 
-std::string Upper(std::string s) {
-    for (char& c : s) c = cp1252::ToUpper(c);
-    return s;
-}
+std::string Upper(const std::string& s) { return systext::Upper(s); }
 
 std::string TrimBlanks(const std::string& s) {
     const auto a = s.find_first_not_of(' ');
@@ -57,7 +54,7 @@ std::string cSHAREDSettings::ValueText(const Variant& value) {
     case Variant::Type::Single:
     case Variant::Type::Double:
         return PrintedNumber(value.toDouble(), value.type() == Variant::Type::Single,
-                             platform::ToCp1252(SharedDates().Locale().decimalPoint()));
+                             platform::ToSystemText(SharedDates().Locale().decimalPoint()));
     case Variant::Type::Date:
     case Variant::Type::String: return value.toString();
     default: return "";
@@ -73,7 +70,7 @@ cSHAREDSettings& cSHAREDSettings::operator=(const cSHAREDSettings& other) {
     items_.reserve(other.items_.size());
     for (const auto& item : other.items_) {
         auto copy = std::make_unique<cSHAREDSetting>(*item);
-        index_.emplace(cp1252::Fold(copy->KeyName), copy.get());
+        index_.emplace(systext::Fold(copy->KeyName), copy.get());
         items_.push_back(std::move(copy));
     }
     unreadableFile_ = other.unreadableFile_;
@@ -81,12 +78,12 @@ cSHAREDSettings& cSHAREDSettings::operator=(const cSHAREDSettings& other) {
 }
 
 cSHAREDSetting* cSHAREDSettings::Lookup(const std::string& name) const {
-    const auto it = index_.find(cp1252::Fold(name));
+    const auto it = index_.find(systext::Fold(name));
     return it == index_.end() ? nullptr : it->second;
 }
 
 void cSHAREDSettings::RemoveByName(const std::string& name) {
-    const auto it = index_.find(cp1252::Fold(name));
+    const auto it = index_.find(systext::Fold(name));
     if (it == index_.end()) return;
     const cSHAREDSetting* item = it->second;
     index_.erase(it);
@@ -130,7 +127,7 @@ void cSHAREDSettings::AddSetting(std::string SettingTitle, Variant SettingValue,
         return;
     }
     auto item = std::make_unique<cSHAREDSetting>(cSHAREDSetting{SettingTitle, std::move(SettingValue)});
-    index_.emplace(cp1252::Fold(SettingTitle), item.get());
+    index_.emplace(systext::Fold(SettingTitle), item.get());
     items_.push_back(std::move(item));
 }
 

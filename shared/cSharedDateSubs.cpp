@@ -27,11 +27,7 @@ constexpr BoolWords kBoolWords[] = {
     {QLocale::Finnish, "Tosi", "Epätosi"},        {QLocale::Icelandic, "Satt", "Ósatt"},
 };
 
-std::string UpperCp1252(const QString& text) {
-    std::string s = platform::ToCp1252(text);
-    for (char& c : s) c = cp1252::ToUpper(c);
-    return s;
-}
+std::string UpperSystemText(const QString& text) { return systext::Upper(platform::ToSystemText(text)); }
 
 void ReplaceAll(std::string& s, char what, const std::string& with) {
     std::string out;
@@ -51,14 +47,14 @@ std::string cSharedDateSubs::ShortDateText(const QDate& date) const {
     // every date written to a settings file.
     QString format = locale_.dateFormat(QLocale::ShortFormat);
     if (!format.contains(QLatin1String("yyyy"))) format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
-    return platform::ToCp1252(locale_.toString(date, format));
+    return platform::ToSystemText(locale_.toString(date, format));
 }
 
 std::string cSharedDateSubs::TimeText(const QTime& time) const {
     // The long time form without the zone name, which the system's time format never holds.
     QString format = locale_.timeFormat(QLocale::LongFormat);
     format.remove(QRegularExpression(QStringLiteral("\\s*\\bt+\\b\\s*")));
-    return platform::ToCp1252(locale_.toString(time, format.trimmed()));
+    return platform::ToSystemText(locale_.toString(time, format.trimmed()));
 }
 
 cSharedDateSubs::SampleFacts cSharedDateSubs::ReadSample(const std::string& sample) {
@@ -124,8 +120,8 @@ void cSharedDateSubs::Setup() {
     falseStr_ = "FALSE";
     for (const auto& w : kBoolWords) {
         if (w.language == locale_.language()) {
-            trueStr_ = UpperCp1252(QString::fromUtf8(w.trueWord));
-            falseStr_ = UpperCp1252(QString::fromUtf8(w.falseWord));
+            trueStr_ = UpperSystemText(QString::fromUtf8(w.trueWord));
+            falseStr_ = UpperSystemText(QString::fromUtf8(w.falseWord));
         }
     }
     setupDone_ = true;
@@ -165,7 +161,7 @@ std::string cSharedDateSubs::FormatWithPattern(const QDateTime& when, const std:
         } else if (at("MMM")) {
             QString name = locale_.monthName(d.month(), QLocale::ShortFormat);
             if (name.endsWith(QLatin1Char('.'))) name.chop(1);  // the separator may itself be a point
-            out += platform::ToCp1252(name);
+            out += platform::ToSystemText(name);
             i += 3;
         } else if (at("MM")) {
             out += afterHour ? two(t.minute()) : two(d.month());

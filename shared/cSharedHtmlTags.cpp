@@ -35,18 +35,19 @@ std::string Piece(const std::string& data, const std::string& start, const std::
 
 namespace {
 
-// The code page's lower-case table taken once, and for each lower-case form the bytes that fold to
+// The ASCII lower-case table taken once (a sought text of ASCII only; UTF-8 never uses an ASCII byte
+// inside a character, so bytes above 127 simply compare exactly), and for each lower-case form the bytes that fold to
 // it, so a search can jump with memchr when only one byte can start a match ("<", "&" ...).
 struct FoldTable {
     unsigned char lower[256];
     unsigned char members[256][3];
     unsigned char count[256] = {};
     FoldTable() {
-        for (int b = 0; b < 256; ++b) lower[b] = static_cast<unsigned char>(cp1252::ToLower(static_cast<char>(b)));
+        for (int b = 0; b < 256; ++b) lower[b] = static_cast<unsigned char>(b >= 'A' && b <= 'Z' ? b + 32 : b);
         for (int b = 0; b < 256; ++b) {
             unsigned char& n = count[lower[b]];
             if (n < 3) members[lower[b]][n] = static_cast<unsigned char>(b);
-            ++n;  // more than three never happens in the code page; the plain loop covers it anyway
+            ++n;
         }
     }
 };
@@ -62,6 +63,8 @@ size_t FindNoCase(const std::string& text, const std::string& sought, size_t fro
     if (text.empty() || from >= text.size()) return std::string::npos;
     if (sought.empty()) return from;
     if (sought.size() > text.size()) return std::string::npos;
+    for (unsigned char c : sought)
+        if (c >= 0x80) return systext::FindNoCase(text, sought, from);
     const FoldTable& f = Folds();
     const auto* t = reinterpret_cast<const unsigned char*>(text.data());
     const auto* w = reinterpret_cast<const unsigned char*>(sought.data());

@@ -11,7 +11,7 @@
 
 namespace htmltags {
 
-// Case-blind search (Windows-1252 letters); std::string::npos when not found. An empty sought text
+// Case-blind search (Unicode letters; positions in bytes); std::string::npos when not found. An empty sought text
 // is found at `from` unless the text is empty or `from` lies past its end.
 size_t FindNoCase(const std::string& text, const std::string& sought, size_t from = 0);
 // Every occurrence replaced, left to right, never rescanning the replacement; an empty look-for text

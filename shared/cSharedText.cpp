@@ -15,11 +15,14 @@ std::string CutAtNul(const std::string& s) {
 
 // 0-based position of the first case-blind occurrence of child at or after from, npos when absent.
 size_t FindNoCase(const std::string& parent, const std::string& child, size_t from) {
-    if (child.size() > parent.size()) return std::string::npos;
-    const auto it = std::search(parent.begin() + static_cast<long>(std::min(from, parent.size())), parent.end(),
-                                child.begin(), child.end(),
-                                [](char a, char b) { return cp1252::ToLower(a) == cp1252::ToLower(b); });
-    return it == parent.end() && !child.empty() ? std::string::npos : static_cast<size_t>(it - parent.begin());
+    return systext::FindNoCase(parent, child, std::min(from, parent.size()));
+}
+
+// The first `count` bytes (all when count is not positive) mapped, never splitting a character.
+template <typename Map>
+std::string MapHead(const std::string& text, long count, Map map) {
+    const size_t n = count > 0 ? systext::CharBoundary(text, static_cast<size_t>(count)) : text.size();
+    return map(std::string_view(text).substr(0, n)) + text.substr(n);
 }
 
 void TrimSpaces(std::string& s) {
@@ -52,15 +55,13 @@ std::string cSharedText::JoinStrings(const std::string& first, const std::string
 
 std::string cSharedText::ToUpper(std::string& text, long count) const {
     text = CutAtNul(text);
-    const size_t n = count > 0 ? std::min(static_cast<size_t>(count), text.size()) : text.size();
-    for (size_t i = 0; i < n; ++i) text[i] = cp1252::ToUpper(text[i]);
+    text = MapHead(text, count, systext::Upper);
     return text;
 }
 
 std::string cSharedText::ToLower(std::string& text, long count) const {
     text = CutAtNul(text);
-    const size_t n = count > 0 ? std::min(static_cast<size_t>(count), text.size()) : text.size();
-    for (size_t i = 0; i < n; ++i) text[i] = cp1252::ToLower(text[i]);
+    text = MapHead(text, count, systext::Lower);
     return text;
 }
 
@@ -104,13 +105,13 @@ void cSharedText::HighlightText(QWidget* textBox) const {
 }
 
 bool cSharedText::StringsEqual(std::string first, std::string second) const {
-    return cp1252::EqualNoCase(TrimcTrim(first), TrimcTrim(second));
+    return systext::EqualNoCase(TrimcTrim(first), TrimcTrim(second));
 }
 
 namespace {
 std::string LowerTrimmed(std::string s) {
     TrimSpaces(s);
-    return cp1252::Fold(s);
+    return systext::Fold(s);
 }
 // Character-code order: the bytes compare as unsigned values.
 int CompareCodes(const std::string& a, const std::string& b) {
@@ -151,13 +152,11 @@ long cSharedText::SubstringLocationRev(const std::string& parent, const std::str
         start < 1 ? parent.size() : std::min(parent.size(), static_cast<size_t>(start));
     if (child.empty()) return limit > 0 ? static_cast<long>(limit) : 0;
     if (child.size() > limit) return 0;
-    for (size_t pos = limit - child.size() + 1; pos-- > 0;) {
-        bool same = true;
-        for (size_t i = 0; i < child.size() && same; ++i)
-            same = cp1252::ToLower(parent[pos + i]) == cp1252::ToLower(child[i]);
-        if (same) return static_cast<long>(pos) + 1;
-    }
-    return 0;
+    long last = 0;
+    for (size_t pos = FindNoCase(parent, child, 0); pos != std::string::npos && pos + child.size() <= limit;
+         pos = FindNoCase(parent, child, pos + 1))
+        last = static_cast<long>(pos) + 1;
+    return last;
 }
 
 long cSharedText::CountStringInString(const std::string& bigText, const std::string& sought) const {
@@ -170,15 +169,20 @@ long cSharedText::CountStringInString(const std::string& bigText, const std::str
 }
 
 std::string cSharedText::FirstLetterUpperCase(std::string text) const {
-    for (size_t i = 0; i < text.size(); ++i) text[i] = i == 0 ? cp1252::ToUpper(text[i]) : cp1252::ToLower(text[i]);
-    return text;
+    return systext::Proper(text);
 }
 
 std::string cSharedText::SentenceCase(std::string text) const {
     text = FirstLetterUpperCase(std::move(text));
-    for (size_t i = 0; i + 1 < text.size(); ++i)
-        if (text[i] == ' ' || text[i] == '-') text[i + 1] = cp1252::ToUpper(text[i + 1]);
-    return text;
+    std::string out;
+    out.reserve(text.size());
+    bool upper = false;
+    for (size_t i = 0; i < text.size();) {
+        const char32_t c = systext::NextChar(text, i);
+        systext::AppendChar(out, upper ? QChar::toUpper(c) : c);
+        upper = c == ' ' || c == '-';
+    }
+    return out;
 }
 
 void cSharedText::EatCrapFromEnd(std::string& text) const {

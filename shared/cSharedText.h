@@ -1,6 +1,7 @@
 #pragma once
-// Text tests, trimming, quoting and clean-up on the program's 8-bit (Windows-1252) strings.
-// Case-blind comparisons and case mapping follow the Windows-1252 letters, not only ASCII.
+// Text tests, trimming, quoting and clean-up on the program's text (UTF-8 bytes; older bytes read as
+// Windows-1252). Case-blind comparisons and case mapping follow Unicode letters, not only ASCII;
+// counts and positions are bytes.
 #include <string>
 
 #include "platform/CodePage.h"

@@ -35,7 +35,7 @@ QUrl Checked(const std::string& text) {
         std::string c = Canonical(t);
         return OwnFiles().count(c) ? QUrl::fromLocalFile(QFile::decodeName(c.c_str())) : QUrl();
     }
-    QString s = platform::FromCp1252(t);
+    QString s = platform::FromSystemText(t);
     if (s.startsWith(QLatin1String("www."), Qt::CaseInsensitive)) s.prepend(QLatin1String("http://"));
     else if (s.startsWith(QLatin1String("ftp."), Qt::CaseInsensitive)) s.prepend(QLatin1String("ftp://"));
     // Links in mail often carry blanks or characters that should have been escaped ("Hi there" in a

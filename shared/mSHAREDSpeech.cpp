@@ -13,8 +13,8 @@
 namespace mSHAREDSpeech {
 namespace {
 
-// The system's text is Windows-1252; the engines read UTF-8.
-std::string Utf8(const std::string& text) { return platform::FromCp1252(text).toStdString(); }
+// The engines read UTF-8; older bytes in the system's text are read as Windows-1252.
+std::string Utf8(const std::string& text) { return platform::SystemText(text); }
 
 bool HasAudioOutput() { return QCoreApplication::instance() && !QMediaDevices::audioOutputs().isEmpty(); }
 

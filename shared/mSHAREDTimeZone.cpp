@@ -44,14 +44,14 @@ int MonthFromName(const std::string& word) {
     static const char* const kEnglish[] = {"jan", "feb", "mar", "apr", "may", "jun",
                                            "jul", "aug", "sep", "oct", "nov", "dec"};
     if (word.size() < 3) return 0;
-    const std::string lower = cp1252::Fold(word);
+    const std::string lower = systext::Fold(word);
     for (int m = 0; m < 12; ++m)
         if (lower.compare(0, 3, kEnglish[m]) == 0) return m + 1;
     // The system's own month names, as its date parser would also take them.
     const QLocale& locale = SharedDates().Locale();
     for (int m = 1; m <= 12; ++m) {
         for (auto form : {QLocale::LongFormat, QLocale::ShortFormat}) {
-            std::string name = cp1252::Fold(platform::ToCp1252(locale.monthName(m, form)));
+            std::string name = systext::Fold(platform::ToSystemText(locale.monthName(m, form)));
             if (!name.empty() && name.back() == '.') name.pop_back();
             if (!name.empty() && name == lower) return m;
         }
@@ -77,7 +77,7 @@ std::optional<QDateTime> ParseDateTime(const std::string& text) {
     size_t i = 0;
     auto flushWord = [&]() -> bool {
         if (word.empty()) return true;
-        const std::string lower = cp1252::Fold(word);
+        const std::string lower = systext::Fold(word);
         const int m = MonthFromName(word);
         word.clear();
         if (m && !month) {

@@ -11,8 +11,8 @@
 
 namespace editor_text {
 
-inline QString Q(const std::string& s) { return platform::FromCp1252(s); }
-inline std::string S(const QString& s) { return platform::ToCp1252(s); }
+inline QString Q(const std::string& s) { return platform::FromSystemText(s); }
+inline std::string S(const QString& s) { return platform::ToSystemText(s); }
 
 // Trimmed of blanks only (line breaks and tabs stay).
 inline std::string Trim(const std::string& s) {

@@ -42,7 +42,7 @@ void QtPrintSurface::ApplyFont() {
 }
 
 void QtPrintSurface::SetFont(const std::string& name, double points, bool bold) {
-    font_.setFamily(platform::FromCp1252(name));
+    font_.setFamily(platform::FromSystemText(name));
     font_.setPointSizeF(points);
     font_.setBold(bold);
     ApplyFont();
@@ -61,7 +61,7 @@ void QtPrintSurface::SetBold(bool bold) {
 double QtPrintSurface::TextWidth(const std::string& text) const {
     QFont f = font_;
     f.setPixelSize(std::max(1, int(font_.pointSizeF() * 20.0 + 0.5)));
-    return QFontMetricsF(f).horizontalAdvance(platform::FromCp1252(text));
+    return QFontMetricsF(f).horizontalAdvance(platform::FromSystemText(text));
 }
 
 double QtPrintSurface::TextHeight(const std::string& text) const {
@@ -74,7 +74,7 @@ void QtPrintSurface::Print(const std::string& text, bool endLine) {
     if (ok_ && !text.empty()) {
         QFont f = painter_.font();
         const double ascent = QFontMetricsF(f).ascent();
-        painter_.drawText(QPointF(CurrentX, CurrentY + ascent), platform::FromCp1252(text));
+        painter_.drawText(QPointF(CurrentX, CurrentY + ascent), platform::FromSystemText(text));
     }
     if (endLine) {
         CurrentY += TextHeight("tg");

@@ -6,7 +6,7 @@
 
 namespace {
 
-std::string Folded(const std::string& s) { return cp1252::Fold(s); }
+std::string Folded(const std::string& s) { return systext::Fold(s); }
 
 std::string Trim(const std::string& s) {
     size_t b = s.find_first_not_of(' ');
@@ -14,20 +14,19 @@ std::string Trim(const std::string& s) {
     return s.substr(b, s.find_last_not_of(' ') - b + 1);
 }
 
-// Replaces every case-blind occurrence of `what` in the group list. The list and the names are
-// compared as text of the system code page, so positions map one byte to one character.
+// Replaces every case-blind occurrence of `what` in the group list. Positions are the list's own:
+// a folded copy can differ in length (older Windows-1252 bytes fold to UTF-8).
 std::string ReplaceNoCase(const std::string& list, const std::string& what, const std::string& with) {
     if (what.empty()) return list;
-    const std::string hay = Folded(list);
-    const std::string needle = Folded(what);
     std::string out;
     size_t pos = 0;
     for (;;) {
-        const size_t p = hay.find(needle, pos);
+        size_t end = 0;
+        const size_t p = systext::FindNoCase(list, what, pos, end);
         if (p == std::string::npos) break;
         out.append(list, pos, p - pos);
         out += with;
-        pos = p + needle.size();
+        pos = end;
     }
     out.append(list, pos, std::string::npos);
     return out;

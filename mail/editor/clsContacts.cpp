@@ -59,7 +59,7 @@ void clsContacts::TagList::Clear() {
 clsContacts::clsContacts(const std::string& dataFolder)
     : file_(cSharedFileSubs::RemoveSlashFromEnd(dataFolder) + "/contacts.txt") {}
 
-std::string clsContacts::Fold(const std::string& key) { return cp1252::Fold(key); }
+std::string clsContacts::Fold(const std::string& key) { return systext::Fold(key); }
 
 void clsContacts::Reindex() {
     index_.clear();

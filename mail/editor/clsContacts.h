@@ -55,7 +55,7 @@ public:
     const std::string& Filename() const { return file_; }
 
 private:
-    static std::string Fold(const std::string& key);   // Windows-1252 case-folded
+    static std::string Fold(const std::string& key);   // case-folded by Unicode letters
     bool Store(std::shared_ptr<clsContact> contact);   // false: the key is taken
     bool Remove(const std::string& key);
     void Reindex();

@@ -109,7 +109,7 @@ frmAttachWarning::frmAttachWarning(QWidget* parent) : QDialog(parent) {
 }
 
 bool frmAttachWarning::RunnableName(const std::string& Filename) {
-    const std::string ext = cp1252::Fold(cSharedFileSubs::ExtOnly(Filename));
+    const std::string ext = systext::Fold(cSharedFileSubs::ExtOnly(Filename));
     for (const char* r : kRunnable)
         if (ext == r) return true;
     return false;
@@ -132,7 +132,7 @@ bool frmAttachWarning::PlainTextContent(std::string_view Content) {
 }
 
 void frmAttachWarning::GetConfirmation(const std::string& Filename, std::string_view Content) {
-    const std::string ext = cp1252::Fold(cSharedFileSubs::ExtOnly(Filename));
+    const std::string ext = systext::Fold(cSharedFileSubs::ExtOnly(Filename));
     if (RunnableName(Filename) || RunnableContent(Content)) {
         IllegalFile();
     } else if (ext == "txt" && PlainTextContent(Content)) {

@@ -133,10 +133,10 @@ QLineEdit* frmContact::Box(const char* name) const { return findChild<QLineEdit*
 
 void frmContact::EditContact(const std::string& Key) {
     ErrorTrap trap("EditContact", kModule);
-    lblKey->setText(platform::FromCp1252(Key));
+    lblKey->setText(platform::FromSystemText(Key));
     std::shared_ptr<clsContact> c = editor_services::AddressBook().ContactByKey(Key);
     for (const Field& f : kFields)
-        if (QLineEdit* b = Box(f.box)) b->setText(platform::FromCp1252((*c).*(f.field)));
+        if (QLineEdit* b = Box(f.box)) b->setText(platform::FromSystemText((*c).*(f.field)));
     exec();
 }
 
@@ -144,10 +144,10 @@ void frmContact::cmdSave_Click() {
     ErrorTrap trap("cmdSave_Click", kModule);
     auto c = std::make_shared<clsContact>();
     for (const Field& f : kFields)
-        if (QLineEdit* b = Box(f.box)) (*c).*(f.field) = OneLine(platform::ToCp1252(b->text()));   // a pasted line break stays in a box
+        if (QLineEdit* b = Box(f.box)) (*c).*(f.field) = OneLine(platform::ToSystemText(b->text()));   // a pasted line break stays in a box
     c->strTags = Trim(c->strTags);
     clsContacts& book = editor_services::AddressBook();
-    const std::string key = platform::ToCp1252(lblKey->text());
+    const std::string key = platform::ToSystemText(lblKey->text());
     if (!key.empty()) {
         // The entry as it stands in the book keeps its fields this form does not show (its groups).
         std::shared_ptr<clsContact> old = book.ContactByKey(key);

@@ -49,7 +49,7 @@ std::vector<std::string> Split(const std::string& text, const std::string& sep) 
 
 std::string clsContact::*FieldOfColumn(std::string column) {
     column = Trim(column);
-    for (char& c : column) c = cp1252::ToUpper(c);
+    column = systext::Upper(column);
     static const std::pair<const char*, std::string clsContact::*> table[] = {
         {"NAME", &clsContact::strName},
         {"MOBILE", &clsContact::strMobile},

@@ -553,8 +553,7 @@ void frmEmail::PopulateWithMessage(clsMessage& m, std::string Text, bool UseSend
     if (m.FromAccount() >= 0 && m.FromAccount() < cmbFrom->count()) cmbFrom->setCurrentIndex(m.FromAccount());
     Guard(trap, [&] {
         const std::string subject = m.Subject();
-        std::string first = subject.substr(0, 3);
-        for (char& c : first) c = cp1252::ToLower(c);
+        const std::string first = systext::Lower(subject.substr(0, 3));
         txtSubject->setText(Q(first == "re:" ? subject : "Re: " + subject));
         // Reading shows the subject as it is; an answer is titled as it will be sent.
         setWindowTitle(writingMode_ ? txtSubject->text() : Q(subject));

@@ -91,12 +91,12 @@ std::string RecipientsValue(const QString& typed) {
 // parsed for sending does not hold: two addresses in one entry ("a@x b@y") keep only one.
 std::vector<std::string> AddressesLeftOut(const std::string& field) {
     std::vector<std::string> parsed;
-    for (const auto& a : smtp_text::ParseAddressList(field)) parsed.push_back(cp1252::Fold(a.address));
+    for (const auto& a : smtp_text::ParseAddressList(field)) parsed.push_back(systext::Fold(a.address));
     std::vector<std::string> missing;
     std::string word;
     auto endWord = [&] {
         if (word.find('@') != std::string::npos &&
-            std::find(parsed.begin(), parsed.end(), cp1252::Fold(word)) == parsed.end())
+            std::find(parsed.begin(), parsed.end(), systext::Fold(word)) == parsed.end())
             missing.push_back(word);
         word.clear();
     };
@@ -515,8 +515,7 @@ void frmEmail::TB1_LeftClick() {
         subs.NormalMouse();
         return;
     }
-    std::string lower = clean;
-    for (char& c : lower) c = cp1252::ToLower(c);
+    const std::string lower = systext::Lower(clean);
     if (lower.rfind("mailto:", 0) == 0) {
         // Mail links open a message window of our own rather than another mail program.
         subs.NormalMouse();

@@ -62,10 +62,7 @@ QString PathText(const std::string& p) { return QFile::decodeName(QByteArray::fr
 std::string PathBytes(const QString& p) { return QFile::encodeName(p).toStdString(); }
 std::string KeyOf(const QTreeWidgetItem* n) { return PathBytes(n->data(0, Qt::UserRole).toString()); }
 
-std::string Lower(std::string s) {
-    for (char& c : s) c = cp1252::ToLower(c);
-    return s;
-}
+std::string Lower(const std::string& s) { return systext::Lower(s); }
 }  // namespace
 
 frmResponseTemplate::frmResponseTemplate(QWidget* parent) : QDialog(parent) {

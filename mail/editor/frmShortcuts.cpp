@@ -37,7 +37,7 @@ frmShortcuts::frmShortcuts(QWidget* parent) : QDialog(parent) {
         txtSC[i]->setObjectName(QStringLiteral("txtSC"));
         txtSC[i]->setProperty("Index", i);
         txtSC[i]->setMinimumWidth(320);
-        txtSC[i]->setText(platform::FromCp1252(keys::GetText(editor_services::Settings(), keys::Shortcut_(digit))
+        txtSC[i]->setText(platform::FromSystemText(keys::GetText(editor_services::Settings(), keys::Shortcut_(digit))
                                                    .value_or("Shortcut " + std::to_string(digit))));
         grid->addWidget(txtSC[i], i + 1, 1);
     }
@@ -57,6 +57,6 @@ frmShortcuts::frmShortcuts(QWidget* parent) : QDialog(parent) {
 
 void frmShortcuts::cmdOK_Click() {
     for (int i = 0; i < 10; ++i)
-        keys::Set(editor_services::Settings(), keys::Shortcut_(DigitOf(i)), Variant(platform::ToCp1252(txtSC[i]->text())));
+        keys::Set(editor_services::Settings(), keys::Shortcut_(DigitOf(i)), Variant(platform::ToSystemText(txtSC[i]->text())));
     accept();
 }

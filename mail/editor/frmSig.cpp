@@ -52,9 +52,9 @@ frmSig::frmSig(QWidget* parent) : QDialog(parent) {
     connect(setDefault, &QPushButton::clicked, this, [this] { cmdSetAsDefault_Click(); });
 }
 
-std::string frmSig::BoxText() const { return editor_text::ToCRLF(platform::ToCp1252(txtSignature->toPlainText())); }
+std::string frmSig::BoxText() const { return editor_text::ToCRLF(platform::ToSystemText(txtSignature->toPlainText())); }
 
-void frmSig::SetBoxText(const std::string& text) { txtSignature->setPlainText(platform::FromCp1252(text)); }
+void frmSig::SetBoxText(const std::string& text) { txtSignature->setPlainText(platform::FromSystemText(text)); }
 
 void frmSig::Form_Load() {
     if (Filename.empty()) return;

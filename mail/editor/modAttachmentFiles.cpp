@@ -146,7 +146,7 @@ public:
                 if (Free(candidate)) return Use(candidate);
             }
         }
-        if (!IsStoreFileName(platform::ToCp1252(name)) && Free(name)) return Use(name);
+        if (!IsStoreFileName(platform::ToSystemText(name)) && Free(name)) return Use(name);
         const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
         const QString stem = dot > 0 ? name.left(dot) : name;
         const QString ext = dot > 0 ? name.mid(dot) : QString();
@@ -213,7 +213,7 @@ std::string ViewingFolder() {
 void RemoveViewingFolder() { ViewingDir().reset(); }
 
 bool IsStoreFileName(const std::string& FileName) {
-    const std::string lower = cp1252::Fold(FileName);
+    const std::string lower = systext::Fold(FileName);
     for (const char* f : kStoreFiles)
         if (lower == f) return true;
     return false;
@@ -236,13 +236,14 @@ QString CleanName(const std::string& Name) {
     while (!clean.empty() && clean.back() == ' ') clean.pop_back();
     if (clean.empty()) return {};
 
-    QString name = platform::FromCp1252(clean);
+    QString name = platform::FromSystemText(clean);
     if (QFile::encodeName(name).size() > kNameBytes) {
         // Shorten the stem, keep a short extension: the name still opens with the right program.
         const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
         QString ext = dot > 0 && name.size() - dot <= 16 ? name.mid(dot) : QString();
         QString stem = ext.isEmpty() ? name : name.left(dot);
-        while (!stem.isEmpty() && QFile::encodeName(stem + ext).size() > kNameBytes) stem.chop(1);
+        while (!stem.isEmpty() && QFile::encodeName(stem + ext).size() > kNameBytes)
+            stem.chop(stem.size() > 1 && stem.back().isLowSurrogate() ? 2 : 1);  // never half a character
         name = stem + ext;
     }
     return name;
@@ -252,7 +253,7 @@ QString CleanName(const std::string& Name) {
 
 std::string SafeAttachmentName(const std::string& Name) {
     const QString name = CleanName(Name);
-    return name.isEmpty() ? std::string("attachment 1") : platform::ToCp1252(name);
+    return name.isEmpty() ? std::string("attachment 1") : platform::ToSystemText(name);
 }
 
 std::string UnusedAttachmentPath(const std::string& Folder, const std::string& Name) {
@@ -281,7 +282,7 @@ void OpenAttachment(clsMessage& Message, int Index) {
     // character or an encoded tab after ".desktop" is dropped by the cleaning.
     const std::string Name = SafeAttachmentName(part.Filename);
 
-    if (Name.size() >= 4 && cp1252::Fold(Name.substr(Name.size() - 4)) == ".eml") {
+    if (Name.size() >= 4 && systext::Fold(Name.substr(Name.size() - 4)) == ".eml") {
         const std::string folder = NewViewingSubfolder();
         if (folder.empty()) return;
         const std::string path = UnusedAttachmentPath(folder, Name);
@@ -311,7 +312,7 @@ void OpenAttachment(clsMessage& Message, int Index) {
     const std::string folder = NewViewingSubfolder();
     if (folder.empty()) return;
     std::string target;
-    if (cp1252::Fold(Name).find(".htm") != std::string::npos) {
+    if (systext::Fold(Name).find(".htm") != std::string::npos) {
         // A page opens with the message's other named parts beside it.
         FreeNames names(folder);
         for (int i = 1; i <= Message.MimePartCount(); ++i) {
@@ -328,7 +329,7 @@ void OpenAttachment(clsMessage& Message, int Index) {
     if (target.empty() || Opener()(target)) return;
     // Nothing on this desktop opens the kind: say so, and offer the file to keep instead.
     const std::string kind =
-        platform::ToCp1252(QMimeDatabase().mimeTypeForFile(QFile::decodeName(target.c_str())).comment());
+        platform::ToSystemText(QMimeDatabase().mimeTypeForFile(QFile::decodeName(target.c_str())).comment());
     if (platform::MsgBox("No program on this computer opens " + kind + " files such as \"" + SafeAttachmentName(Name) +
                              "\".\r\n\r\nDo you want to save the attachment instead?",
                          platform::vbYesNo | platform::vbExclamation) == platform::vbYes)

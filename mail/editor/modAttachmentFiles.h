@@ -29,7 +29,7 @@ std::string ViewingFolder();
 // Removes that folder and everything in it (done when the program ends).
 void RemoveViewingFolder();
 
-// A part's name reduced to a plain file name of the system code page: no folder part, no control
+// A part's name reduced to a plain file name (the system's text, UTF-8): no folder part, no control
 // characters or wildcards, no leading dot or blank, short enough for any file system; "attachment 1"
 // when nothing is left.
 std::string SafeAttachmentName(const std::string& Name);

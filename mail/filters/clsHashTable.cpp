@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "mail/filters/HundredthTexts.h"
+#include "platform/CodePage.h"
 #include "platform/ProgramFolder.h"
 #include "shared/ErrorTrap.h"
 #include "shared/cSHAREDDelay.h"
@@ -535,7 +536,9 @@ clsHashTable::LoadOutcome clsHashTable::LoadTable(const std::string& Filename) {
                 trap(errs::TypeMismatch);
                 continue;
             }
-            InsertRecord(std::string(line.substr(comma + 1)), value);
+            // Tables trained before words were UTF-8 hold Windows-1252 words: read as such they
+            // meet the same words counted since.
+            InsertRecord(platform::SystemText(line.substr(comma + 1)), value);
             ++added;
         }
         if (added == 0 && holdsText) {

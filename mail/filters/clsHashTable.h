@@ -6,7 +6,8 @@
 // hash library's cHash, applied to the key and then to that first result written in decimal.
 //
 // Table file: "Count, String", the message count line (" 57 "), then one line " <value> , <key>"
-// per record in record order, lines ended by CR LF, text in the system code page.
+// per record in record order, lines ended by CR LF, text as the system's text (UTF-8;
+// words of tables written before are Windows-1252 and read as such).
 //
 // Keys never hold control characters or surrounding blanks: every key is cleaned the same way when
 // it is stored and when it is looked up, so message text can never break a file's lines and every

@@ -161,7 +161,7 @@ bool frmBayesFilter::NameNotInAddress(const std::string& name, const std::string
     for (;;) {
         size_t blank = parts.find(' ', start);
         std::string_view part = parts.substr(start, blank == std::string::npos ? std::string::npos : blank - start);
-        if (!part.empty() && cp1252::ContainsNoCase(address, part)) return false;
+        if (!part.empty() && systext::ContainsNoCase(address, part)) return false;
         if (blank == std::string::npos) return true;
         start = blank + 1;
     }

@@ -58,7 +58,7 @@ void SelectPosition(QComboBox* list, double position) {
     list->setCurrentIndex(p >= 0 && p < list->count() ? int(p) : -1);
 }
 
-std::string Lower(const std::string& s) { return cp1252::Fold(s); }
+std::string Lower(const std::string& s) { return systext::Fold(s); }
 
 std::string TrimBlanks(const std::string& s) {
     const size_t b = s.find_first_not_of(' ');
@@ -231,7 +231,7 @@ void frmBayesFilter::FillGoodMailList() {
     modMailSubs::FillFolderCombo(*cmbGoodMail);
     static const char* const kLeftOut[] = {"folders/", "/spambayes/", "/deleted/", "/outbox/", "/sent items/"};
     for (int i = cmbGoodMail->count() - 1; i >= 0; --i) {
-        const std::string text = Lower(platform::ToCp1252(cmbGoodMail->itemText(i)));
+        const std::string text = Lower(platform::ToSystemText(cmbGoodMail->itemText(i)));
         for (const char* out : kLeftOut)
             if (text == out) {
                 cmbGoodMail->removeItem(i);
@@ -241,7 +241,7 @@ void frmBayesFilter::FillGoodMailList() {
     if (cmbGoodMail->count() == 0) return;
     cmbGoodMail->setCurrentIndex(0);
     for (int i = 0; i < cmbGoodMail->count(); ++i)
-        if (Lower(platform::ToCp1252(cmbGoodMail->itemText(i))) == "/inbox/") cmbGoodMail->setCurrentIndex(i);
+        if (Lower(platform::ToSystemText(cmbGoodMail->itemText(i))) == "/inbox/") cmbGoodMail->setCurrentIndex(i);
 }
 
 void frmBayesFilter::SaveLocalSettings() {
@@ -251,11 +251,11 @@ void frmBayesFilter::SaveLocalSettings() {
     if (cmbSpamminess->currentIndex() >= 0)
         keys::Set(main, keys::Spamminess, Variant(cmbSpamminess->currentText().toDouble() / 100.0));
     if (cmbWordCount->currentIndex() >= 0)
-        keys::Set(main, keys::SpamWordCount, Variant(platform::ToCp1252(cmbWordCount->currentText())));
+        keys::Set(main, keys::SpamWordCount, Variant(platform::ToSystemText(cmbWordCount->currentText())));
     if (cmbSaveToSpamScore->currentIndex() >= 0)
         keys::Set(main, keys::SaveToSpamScore, Variant(cmbSaveToSpamScore->currentText().toDouble() / 100.0));
     if (cmbHeaderWordCount->currentIndex() >= 0)
-        keys::Set(main, keys::HeaderWords, Variant(platform::ToCp1252(cmbHeaderWordCount->currentText())));
+        keys::Set(main, keys::HeaderWords, Variant(platform::ToSystemText(cmbHeaderWordCount->currentText())));
     Result<void> read = modSubs::ReadSpamSettings(main);
     if (!read.ok()) trap(read.error());
     // The values reach the settings file at once: a crash later loses nothing the user chose.
@@ -300,7 +300,7 @@ void frmBayesFilter::GenerateFilters() {
         GoodHash_->ClearArrays();
         GoodHash_->InitHuge();
         const std::string folder = cSharedFileSubs::AddSlashIfMissing(
-            cSharedFileSubs::RemoveSlashFromEnd(messageFolder_) + Lower(platform::ToCp1252(cmbGoodMail->currentText())));
+            cSharedFileSubs::RemoveSlashFromEnd(messageFolder_) + Lower(platform::ToSystemText(cmbGoodMail->currentText())));
         GenerateTable("Good Mail", folder, false, chkSubfolders[0]->isChecked(), *GoodHash_);
         if (!GoodHash_->WriteHashTable(GoodHashFile())) trap(MakeError(errs::PathFileAccess));
     } else if (!GoodHashLoaded) {

@@ -21,7 +21,7 @@
 
 namespace filter_lists {
 
-std::string FoldCase(const std::string& text) { return cp1252::Fold(text); }
+std::string FoldCase(const std::string& text) { return systext::Fold(text); }
 
 std::optional<double> PlainNumber(const std::string& text) {
     const size_t b = text.find_first_not_of(' ');

@@ -24,8 +24,8 @@ class frmFiltersEditor;
 
 namespace filter_lists {
 
-// Entries in insertion order, each its own key; keys compare without regard to case (as text of the
-// system code page, so two different accented addresses never share a key).
+// Entries in insertion order, each its own key; keys compare without regard to case (by Unicode
+// letters, so two different accented addresses never share a key).
 class KeyedTextList {
 public:
     int Count() const { return int(entries_.size()); }
@@ -42,7 +42,7 @@ private:
     std::unordered_map<std::string, size_t> index_;   // folded key -> position
 };
 
-// Lower case of system code page text, byte for byte.
+// The case-blind key form of the system's text.
 std::string FoldCase(const std::string& text);
 
 // A text that is wholly one decimal number, blanks around it allowed: an optional sign, digits with

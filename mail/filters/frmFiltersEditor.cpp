@@ -54,8 +54,8 @@ const ActionEntry kLocalActions[] = {{"When downloading, move to folder", 300},
                                      {"Run the following file ...", 600},
                                      {"Tag the email with ...", 700}};
 
-QString Q(const std::string& s) { return platform::FromCp1252(s); }
-std::string S(const QString& s) { return platform::ToCp1252(s); }
+QString Q(const std::string& s) { return platform::FromSystemText(s); }
+std::string S(const QString& s) { return platform::ToSystemText(s); }
 
 std::string Upper(std::string s) {
     for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
@@ -398,8 +398,8 @@ void frmFiltersEditor::FindMailFolder(const std::string& folder) {
     const std::string wanted = platform::NormalizeSeparators(folder);
     for (int i = 0; i < cmbMailFolders->count(); ++i) {
         const std::string entry = S(cmbMailFolders->itemText(i));
-        if (cp1252::Fold(entry) == "/inbox/") cmbMailFolders->setCurrentIndex(i);
-        if (cp1252::Fold(entry) == cp1252::Fold(wanted)) {
+        if (systext::Fold(entry) == "/inbox/") cmbMailFolders->setCurrentIndex(i);
+        if (systext::Fold(entry) == systext::Fold(wanted)) {
             cmbMailFolders->setCurrentIndex(i);
             return;
         }
@@ -625,11 +625,11 @@ void frmFiltersEditor::cmdNext_Click() {
 }
 
 void frmFiltersEditor::SearchString(int start) {
-    const std::string needle = cp1252::Fold(S(txtSearchString->text()));
+    const std::string needle = systext::Fold(S(txtSearchString->text()));
     const auto& filters = set_.Filters();
     for (int i = std::max(1, start); i <= int(filters.size()); ++i) {
         const auto& f = filters[size_t(i - 1)];
-        if (f && cp1252::Fold(f->FilterName).find(needle) != std::string::npos) {
+        if (f && systext::Fold(f->FilterName).find(needle) != std::string::npos) {
             if (i > ListView1->topLevelItemCount()) return;
             const QSignalBlocker block(ListView1);
             HighlightAndReveal(i);
@@ -676,12 +676,12 @@ void frmFiltersEditor::cmdImportFilters_Click() {
     {
         std::vector<std::string> present;
         for (const auto& f : set_.Filters())
-            if (f) present.push_back(cp1252::Fold(TrimBlanks(f->FilterName)));
+            if (f) present.push_back(systext::Fold(TrimBlanks(f->FilterName)));
         for (const auto& f : imported) {
             if (!f) continue;
             const Result<long> code = filter_lists::ActionCode(f->Action);
             if (!code || (code.value() != 500 && code.value() != 600)) continue;
-            const std::string key = cp1252::Fold(TrimBlanks(f->FilterName));
+            const std::string key = systext::Fold(TrimBlanks(f->FilterName));
             if (std::find(present.begin(), present.end(), key) != present.end()) continue;
             risky += "\r\n" + f->FilterName + ": " +
                      (code.value() == 600 ? "runs " : "saves attachments to ") + f->DestFolder;

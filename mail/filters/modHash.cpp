@@ -11,7 +11,7 @@
 namespace modHash {
 namespace {
 
-std::string Lower(const std::string& s) { return cp1252::Fold(s); }
+std::string Lower(const std::string& s) { return systext::Fold(s); }
 
 
 // 1-based InStr from a 1-based start; 0 when absent.
@@ -115,7 +115,7 @@ void CleanWordInPlace(std::string& word) {
 
 void ExtractIfUrlInPlace(std::string& word) {
     auto reduce = [&word](std::string_view marker, size_t slashFrom) {
-        size_t p = cp1252::FindNoCase(word, marker);
+        size_t p = systext::FindNoCase(word, marker);
         if (p == std::string::npos) return;
         word.erase(0, p);
         // slashFrom is 1-based: the first "/" at or after it ends the host.
@@ -183,7 +183,7 @@ void PieceRule(Tokens& add, Rule rule, std::string& w, const std::string& previo
             }
             return;
         case Rule::Header:
-            if (w.find(':') == std::string::npos && !cp1252::ContainsNoCase(w, "boundary") && !AllNumerics(w))
+            if (w.find(':') == std::string::npos && !systext::ContainsNoCase(w, "boundary") && !AllNumerics(w))
                 add.Prefixed(w);
             return;
         case Rule::Subject:
@@ -242,7 +242,7 @@ std::string ExtractIfUrl(std::string word) {
 }
 
 void BreakAndHash(clsHashTable& table, std::string text, const std::string& prefix) {
-    if (text.empty() || cp1252::ContainsNoCase(text, "boundary=")) return;
+    if (text.empty() || systext::ContainsNoCase(text, "boundary=")) return;
     ReplaceAll(text, "\r\n", " ");
     std::replace_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n' || c == '\t'; }, ' ');
 
@@ -325,7 +325,7 @@ void HashFoldedUrls(clsHashTable& table, const std::string& body) {
 // "://" in any case, "www." is a "." after three letters that fold to "w".
 bool MayHoldLink(const std::string& body) {
     if (body.find("://") != std::string::npos) return true;
-    using cp1252::ToLower;
+    const auto ToLower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; };
     for (size_t dot = body.find('.', 3); dot != std::string::npos; dot = body.find('.', dot + 1))
         if (ToLower(body[dot - 1]) == 'w' && ToLower(body[dot - 2]) == 'w' && ToLower(body[dot - 3]) == 'w') return true;
     return false;

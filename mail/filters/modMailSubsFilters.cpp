@@ -62,11 +62,11 @@ bool SuppressMessage(const clsMessage& Message, cSHAREDSettings* main) {
     if (exclusive[0].empty() && exclusive[1].empty()) return false;
     // Addresses are matched without regard to case: a recipient written with capitals is still
     // one of the account's own.
-    const std::string to = cp1252::Fold(Message.To_Email());
-    const std::string cc = cp1252::Fold(Message.CC());
+    const std::string to = systext::Fold(Message.To_Email());
+    const std::string cc = systext::Fold(Message.CC());
     for (const std::string& address : exclusive) {
         if (address.empty()) continue;
-        const std::string a = cp1252::Fold(address);
+        const std::string a = systext::Fold(address);
         if (to.find(a) != std::string::npos || cc.find(a) != std::string::npos) return false;
     }
     return true;
@@ -87,8 +87,8 @@ void FillFolderCombo(QComboBox& Combo, bool Sorted) {
     }
     if (Sorted)
         std::stable_sort(entries.begin(), entries.end(),
-                         [](const std::string& a, const std::string& b) { return cp1252::Fold(a) < cp1252::Fold(b); });
-    for (const std::string& e : entries) Combo.addItem(platform::FromCp1252(e));
+                         [](const std::string& a, const std::string& b) { return systext::Fold(a) < systext::Fold(b); });
+    for (const std::string& e : entries) Combo.addItem(platform::FromSystemText(e));
     if (Combo.count() == 0) return;
     Combo.setCurrentIndex(0);
     const int inbox = Combo.findText(QStringLiteral("/Inbox/"), Qt::MatchExactly | Qt::MatchCaseSensitive);
@@ -115,13 +115,13 @@ void CreateFilterFromMessage(const clsMessage& Message, bool LocalFilters) {
         if (space == std::string::npos) break;
         from = space + 1;
     }
-    window.txtFilterName->setText(platform::FromCp1252(subject));
+    window.txtFilterName->setText(platform::FromSystemText(subject));
     for (size_t i = 0; i < words.size() && i < size_t(frmFiltersEditor::kRows); ++i) {
         std::string word = TrimSpaces(words[i]);
         word.erase(std::remove(word.begin(), word.end(), '.'), word.end());
         SharedFiles().CleanString(word);
         window.chkOn[i]->setChecked(true);
-        window.txtText[i]->setText(platform::FromCp1252(word));
+        window.txtText[i]->setText(platform::FromSystemText(word));
         if (window.cmbField[i]->count() > 3) window.cmbField[i]->setCurrentIndex(3);
     }
     // Both sets start on their first action: moving the message to a folder (local) or deleting it
@@ -144,7 +144,7 @@ void ShowBayesBreakdown(clsMessage& Message) {
     while (true) {
         const size_t end = split.find("\r\n", from);
         if (end == std::string::npos) break;  // the piece after the last CR LF is not a line
-        list.lstWords->addItem(platform::FromCp1252(split.substr(from, end - from)));
+        list.lstWords->addItem(platform::FromSystemText(split.substr(from, end - from)));
         from = end + 2;
     }
     list.ShowModal();

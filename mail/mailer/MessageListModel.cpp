@@ -163,7 +163,7 @@ QVariant MessageListModel::data(const QModelIndex& index, int role) const {
     const int col = index.column();
     switch (role) {
     case Qt::DisplayRole:
-        return platform::FromCp1252(CellText(index.row(), col));
+        return platform::FromSystemText(CellText(index.row(), col));
     case Qt::DecorationRole:
         if (col == ColIcon && row.msg) return IconImage(row.icon);
         return {};
@@ -318,10 +318,10 @@ std::string MessageListModel::SortKey(const Row& row, int column) const {
     if (!row.msg) return {};
     const clsMessage& m = *row.msg;
     switch (column) {
-    case ColFrom: return cp1252::Fold(modSubs::ExtractName(row.recipient ? m.To_Email() : m.From()));
-    case ColSubject: return cp1252::Fold(m.Subject());
-    case ColReceived: return cp1252::Fold(m.ReceiveDate());
-    case ColSent: return cp1252::Fold(m.SendDate());
+    case ColFrom: return systext::Fold(modSubs::ExtractName(row.recipient ? m.To_Email() : m.From()));
+    case ColSubject: return systext::Fold(m.Subject());
+    case ColReceived: return systext::Fold(m.ReceiveDate());
+    case ColSent: return systext::Fold(m.SendDate());
     case ColSize: return SizeText(m.Size());
     case ColBayes: return BayesText(m.Bayes);
     default: return {};

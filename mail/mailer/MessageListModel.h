@@ -87,7 +87,7 @@ public:
     void StopKeepingSorted() { keepSorted_ = false; }
     bool KeepsSorted() const { return keepSorted_; }
 
-    // Cell text as shown, in the system's code page.
+    // Cell text as shown, as the system's text.
     std::string CellText(int row, int column) const;
     static std::string SizeText(float size);
     static std::string BayesText(float bayes);

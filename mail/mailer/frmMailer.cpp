@@ -650,18 +650,18 @@ void frmMailer::SetFontSizes() {
     const double msgSize = s.sGet("MsgFontSize", 10).toDouble(&ok);
     if (!ok || msgSize <= 0) trap(13);
     else body.setPointSizeF(msgSize);
-    body.setFamily(platform::FromCp1252(s.sGet("NewFontName", "Arial").toString()));
+    body.setFamily(platform::FromSystemText(s.sGet("NewFontName", "Arial").toString()));
     txtMessage->setFont(body);
 }
 
 bool frmMailer::ShowStatusText(const std::string& text) {
-    statusPanels_[0]->setText(platform::FromCp1252(text));
+    statusPanels_[0]->setText(platform::FromSystemText(text));
     return true;
 }
 
 std::string frmMailer::StatusPanelText(int panel) const {
     if (panel < 1 || panel > int(statusPanels_.size())) return {};
-    return platform::ToCp1252(statusPanels_[size_t(panel - 1)]->text());
+    return platform::ToSystemText(statusPanels_[size_t(panel - 1)]->text());
 }
 
 // ---------------------------------------------------------------------------------------------

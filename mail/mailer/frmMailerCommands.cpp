@@ -133,7 +133,7 @@ void frmMailer::CreateCommands() {
             QTextCursor from = txtMessage->textCursor();
             from.clearSelection();
             from.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-            (void)mSHAREDSpeech::Speak(platform::ToCp1252(from.selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'))));
+            (void)mSHAREDSpeech::Speak(platform::ToSystemText(from.selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'))));
         });
     if (auto* stop = mnuPreview->findChild<QAction*>(QStringLiteral("mnuStopSpeaking")))
         connect(stop, &QAction::triggered, this, [] { mSHAREDSpeech::StopSpeaking(); });

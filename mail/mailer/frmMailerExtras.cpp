@@ -41,7 +41,7 @@ std::string CompareKey(std::string s) {
     const size_t b = s.find_first_not_of(" \t");
     if (b == std::string::npos) return {};
     s = s.substr(b, s.find_last_not_of(" \t") - b + 1);
-    return cp1252::Fold(s);
+    return systext::Fold(s);
 }
 
 // Selects the rows (ascending positions) in one step.
@@ -122,7 +122,7 @@ std::string PreviewText(frmMailer& w, bool selectionOnly) {
     } else {
         text = pane->toPlainText();
     }
-    return editor_text::ToCRLF(platform::ToCp1252(text));
+    return editor_text::ToCRLF(platform::ToSystemText(text));
 }
 
 }  // namespace
@@ -194,7 +194,7 @@ void SelectDuplicateSenders(frmMailer& w) {
 }
 
 void SelectFromClipboard(frmMailer& w) {
-    const std::string clip = platform::ToCp1252(QApplication::clipboard()->text().toLower());
+    const std::string clip = platform::ToSystemText(QApplication::clipboard()->text().toLower());
     if (clip.empty()) return;
     cSHAREDSubs subs;
     subs.BusyMouse();

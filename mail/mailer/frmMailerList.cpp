@@ -176,8 +176,8 @@ void frmMailer::FillTagCombo() {
     cmbTags->clear();
     cmbTags->addItem(QString());
     if (cMailer)
-        for (const std::string& tag : cMailer->TagsSeen) cmbTags->addItem(platform::FromCp1252(tag));
-    cmbTags->setEditText(platform::FromCp1252(TagFilter));
+        for (const std::string& tag : cMailer->TagsSeen) cmbTags->addItem(platform::FromSystemText(tag));
+    cmbTags->setEditText(platform::FromSystemText(TagFilter));
     FillingTags = false;
 }
 
@@ -193,7 +193,7 @@ void frmMailer::RestartSearchTimer() {
 
 void frmMailer::ApplyTagFilter() {
     if (FillingTags) return;
-    const std::string text = platform::ToCp1252(cmbTags->currentText());
+    const std::string text = platform::ToSystemText(cmbTags->currentText());
     if (text == TagFilter) return;
     TagFilter = text;
     if (selectedNode_ <= 0) return;
@@ -203,7 +203,7 @@ void frmMailer::ApplyTagFilter() {
 }
 
 void frmMailer::ApplySearchString() {
-    const std::string text = platform::ToCp1252(txtSearchString->text());
+    const std::string text = platform::ToSystemText(txtSearchString->text());
     if (text == SearchString) return;
     SearchString = text;
     if (selectedNode_ <= 0) return;

@@ -223,7 +223,7 @@ void frmMailer::ListView1_RightClick(int row) {
     auto set = [this](const char* name, const std::string& caption, std::optional<bool> visible = std::nullopt) {
         QAction* a = mnuRightClickList->findChild<QAction*>(QString::fromLatin1(name));
         if (!a) return;
-        if (!caption.empty()) a->setText(platform::FromCp1252(caption));
+        if (!caption.empty()) a->setText(platform::FromSystemText(caption));
         if (visible) a->setVisible(*visible);
     };
     const bool two = PreviewSender != PreviewFrom;
@@ -270,7 +270,7 @@ void frmMailer::mnuDupeEmail_Click() {
     const QTextCursor c = txtMessage->textCursor();
     if (!c.hasSelection()) return;
     // The text as shown, line breaks as the text box keeps them (CR LF).
-    std::string selected = platform::ToCp1252(c.selectedText().replace(QChar(0x2029), QStringLiteral("\r\n")));
+    std::string selected = platform::ToSystemText(c.selectedText().replace(QChar(0x2029), QStringLiteral("\r\n")));
     // The duplicate's headers and its text come from the one message shown, whatever row has the
     // focus by now.
     if (!cPreviewMessage || cPreviewMessage->Filename().empty()) {

@@ -27,7 +27,7 @@ void frmMailer::ApplyLocalFilters() {
     ErrorTrap trap("ApplyLocalFilters", kModule);
     cSHAREDSubs subs;
     subs.BusyMouse();
-    auto status = [this](const std::string& text) { statusPanels_[1]->setText(platform::FromCp1252(text)); };
+    auto status = [this](const std::string& text) { statusPanels_[1]->setText(platform::FromSystemText(text)); };
     status("Applying local filters");
     SharedDelay().newDoEvents();
 

@@ -339,7 +339,7 @@ void frmMailer::mnuCopySender_Click(int Index) {
     std::string address = modSubs::ExtractEmail(PreviewSender);
     if (Index == 1 || SharedText().TrimcTrim(address).empty()) address = modSubs::ExtractEmail(PreviewFrom);
     QApplication::clipboard()->clear();
-    QApplication::clipboard()->setText(platform::FromCp1252(address));
+    QApplication::clipboard()->setText(platform::FromSystemText(address));
 }
 
 void frmMailer::mnuSaveAllAttach_Click() {

@@ -329,7 +329,7 @@ std::string frmMailer::OpenLink(const std::string& Link) {
     if (link.find('@') != std::string::npos)
         while (!link.empty() && (link.back() == '.' || link.back() == ',')) link.pop_back();
     if (StartsWithNoCase(link, "mailto:")) {
-        const std::string address = cp1252::Fold(modSubs::ExtractEmail(link.substr(7)));
+        const std::string address = systext::Fold(modSubs::ExtractEmail(link.substr(7)));
         if (!address.empty() && address.find('@') != std::string::npos) {
             MailOpener(address);
             return "mail";
@@ -343,7 +343,7 @@ std::string frmMailer::OpenLink(const std::string& Link) {
         return "web";
     } else if (link.find(':') == std::string::npos && link.find('/') == std::string::npos &&
                link.find('@') != std::string::npos) {
-        MailOpener(cp1252::Fold(modSubs::ExtractEmail(link)));
+        MailOpener(systext::Fold(modSubs::ExtractEmail(link)));
         return "mail";
     }
     SharedLog().AddAction("Refused to open the link \"" + Link + "\"", "OpenLink", "frmMailer");

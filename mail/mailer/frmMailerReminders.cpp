@@ -17,7 +17,7 @@ namespace {
 // ISO form.
 QDate ReadDate(const std::string& field) {
     const QLocale& locale = SharedDates().Locale();
-    const QString text = platform::FromCp1252(field).trimmed();
+    const QString text = platform::FromSystemText(field).trimmed();
     QString format = locale.dateFormat(QLocale::ShortFormat);
     if (!format.contains(QLatin1String("yyyy"))) format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
     QDate d = locale.toDate(text, format);
@@ -58,15 +58,15 @@ void frmMailer::ShowEvents(const std::string& AllEvents) {
             continue;
         }
         auto* row = new QTreeWidgetItem(ListEvents);
-        row->setText(0, platform::FromCp1252(days));
-        row->setText(1, platform::FromCp1252(description));
-        row->setText(2, platform::FromCp1252(ShortDateTwoDigitYear(date)));
+        row->setText(0, platform::FromSystemText(days));
+        row->setText(1, platform::FromSystemText(description));
+        row->setText(2, platform::FromSystemText(ShortDateTwoDigitYear(date)));
         bool isNumber = false;
         const long left = QString::fromLatin1(days.c_str()).trimmed().toLong(&isNumber);
         QColor colour;   // invalid: the window-text colour
         if (isNumber && left == 0) colour = QColor(192, 0, 0);
         else if (isNumber && left <= 3) colour = QColor(0, 128, 0);
-        if (cp1252::ContainsNoCase(description, "[shared]")) colour = QColor(0, 0, 255);
+        if (systext::ContainsNoCase(description, "[shared]")) colour = QColor(0, 0, 255);
         if (colour.isValid())
             for (int c = 0; c < 3; ++c) row->setForeground(c, QBrush(colour));
     }

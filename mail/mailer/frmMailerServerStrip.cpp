@@ -62,7 +62,7 @@ void frmMailer::SetupAccountMenus() {
             }
             const std::string num = std::to_string(n);
             const std::string title = s.sGet("TITLE" + num, "Account " + num).toString();
-            entry->setText(platform::FromCp1252(spec.entryCaption + title));
+            entry->setText(platform::FromSystemText(spec.entryCaption + title));
             const std::string user = s.sGet("UNAME" + num, "").toString();
             entry->setVisible(user.find_first_not_of(' ') != std::string::npos);
         }
@@ -135,7 +135,7 @@ void frmMailer::ReadSelectedServerMessage() {
         row = selected.isEmpty() ? nullptr : selected.front();
     }
     if (!row) return;
-    const std::string key = platform::ToCp1252(row->data(0, Qt::UserRole).toString());
+    const std::string key = platform::ToSystemText(row->data(0, Qt::UserRole).toString());
     if (!key.empty()) emit ReadServerMessage(key);
 }
 
@@ -144,7 +144,7 @@ std::vector<std::string> frmMailer::SelectedServerKeys() const {
     for (int i = 0; i < ListServerMail->topLevelItemCount(); ++i) {
         const QTreeWidgetItem* row = ListServerMail->topLevelItem(i);
         if (!row->isSelected()) continue;
-        const std::string key = platform::ToCp1252(row->data(0, Qt::UserRole).toString());
+        const std::string key = platform::ToSystemText(row->data(0, Qt::UserRole).toString());
         if (!key.empty()) keys.push_back(key);
     }
     return keys;

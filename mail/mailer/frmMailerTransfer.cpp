@@ -95,7 +95,7 @@ void frmMailer::NotifyFinishedGettingMail(const std::string& msg) {
     ErrorTrap trap("NotifyFinishedGettingMail", kModule);
     setWindowIcon(ScannerIconOr(ScannerIcon));
     Timer2->stop();
-    statusPanels_[1]->setText(platform::FromCp1252(msg));
+    statusPanels_[1]->setText(platform::FromSystemText(msg));
     imgScanDel->setPixmap(imgDelPic->pixmap());
     imgScanDel->setProperty("imageKey", QStringLiteral("del"));
     imgScan->setPixmap(imgScanPic->pixmap());
@@ -109,7 +109,7 @@ void frmMailer::NotifyFinishedSendingMail(const std::string& msg) {
     ErrorTrap trap("NotifyFinishedSendingMail", kModule);
     setWindowIcon(ScannerIconOr(ScannerIcon));
     Timer2->stop();
-    statusPanels_[1]->setText(platform::FromCp1252(msg));
+    statusPanels_[1]->setText(platform::FromSystemText(msg));
     RescanCache(modSubs::OutboxPath, "outbox");
     RescanCache(modSubs::SentItemsPath, "sent items");
     // A missing node leaves the other steps running.
@@ -128,7 +128,7 @@ void frmMailer::NotifyFinishedSendingMail(const std::string& msg) {
 
 void frmMailer::ShowProgressMsg(const std::string& ProgressMsg) {
     ErrorTrap trap("ShowProgressMsg", kModule);
-    statusPanels_[1]->setText(platform::FromCp1252(ProgressMsg));
+    statusPanels_[1]->setText(platform::FromSystemText(ProgressMsg));
     SharedDelay().RegularDoEvents();
 }
 

@@ -80,7 +80,7 @@ void frmMailer::cMailer_AddFolder(const std::string& NodeText, const std::string
         const std::string wanted = Trimmed(NodeParentText);
         int named = 0;
         for (int i = int(nodes_.size()); i >= 1 && !parent; --i) {
-            if (!cp1252::EqualNoCase(Trimmed(nodes_[size_t(i - 1)].tag), wanted)) continue;
+            if (!systext::EqualNoCase(Trimmed(nodes_[size_t(i - 1)].tag), wanted)) continue;
             if (!named) named = i;
             if (SharedFiles().FolderExists(nodes_[size_t(i - 1)].diskPath + "/" + NodeText)) parent = i;
         }
@@ -231,7 +231,7 @@ void frmMailer::ListNodeAfterClick(int index, bool leftClick) {
     if (leftClick)
         listModel_->SetColumnCaption(
             MessageListModel::ColFrom,
-            platform::FromCp1252(SharedLang().GetTranslation(IsOutgoingFolder(nodes_[size_t(index - 1)].key) ? "To" : "From")));
+            platform::FromSystemText(SharedLang().GetTranslation(IsOutgoingFolder(nodes_[size_t(index - 1)].key) ? "To" : "From")));
     else
         PopupMenu(mnuRightClickTree);
     if (selectedNode_ > 0) {

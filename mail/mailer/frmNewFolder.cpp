@@ -76,7 +76,7 @@ void frmNewFolder::Form_Load() {
 
 void frmNewFolder::ShowFolder(const std::string& Folder) {
     for (int i = 0; i < cmbParents->count(); ++i)
-        if (SharedText().StringsEqual(platform::ToCp1252(cmbParents->itemText(i)), Folder)) {
+        if (SharedText().StringsEqual(platform::ToSystemText(cmbParents->itemText(i)), Folder)) {
             cmbParents->setCurrentIndex(i);
             return;
         }
@@ -84,18 +84,18 @@ void frmNewFolder::ShowFolder(const std::string& Folder) {
 
 void frmNewFolder::cmdOK_Click() {
     ErrorTrap trap("cmdOK_Click", kModule);
-    std::string name = platform::ToCp1252(txtNewFolder->text());
+    std::string name = platform::ToSystemText(txtNewFolder->text());
     SharedText().RemoveNonAlphaNumeric(name);
     NewFolderName = name;
-    txtNewFolder->setText(platform::FromCp1252(name));
+    txtNewFolder->setText(platform::FromSystemText(name));
     if (name.empty()) {
         platform::MsgBox(SharedLang().GetTranslation("Please enter a folder name"), platform::vbOKOnly, {}, this);
         return;
     }
-    const std::string parent = platform::ToCp1252(cmbParents->currentText());
-    const std::string wanted = cp1252::Fold(parent + name + "/");
+    const std::string parent = platform::ToSystemText(cmbParents->currentText());
+    const std::string wanted = systext::Fold(parent + name + "/");
     for (int i = 0; i < cmbParents->count(); ++i) {
-        if (cp1252::Fold(platform::ToCp1252(cmbParents->itemText(i))) != wanted) continue;
+        if (systext::Fold(platform::ToSystemText(cmbParents->itemText(i))) != wanted) continue;
         platform::MsgBox(SharedLang().GetTranslation("There's already a folder called ") + name +
                              SharedLang().GetTranslation(".  Please try again."),
                          platform::vbOKOnly, {}, this);

@@ -46,8 +46,8 @@ void frmURLS::ClearAll() { ListView1->clear(); }
 
 void frmURLS::AddUrl(const std::string& Url, const std::string& Desc) {
     auto* item = new QTreeWidgetItem(ListView1);
-    item->setText(0, platform::FromCp1252(Desc));
-    item->setData(0, kUrlRole, platform::FromCp1252(Url));
+    item->setText(0, platform::FromSystemText(Desc));
+    item->setData(0, kUrlRole, platform::FromSystemText(Url));
 }
 
 void frmURLS::ListView1_Click() {
@@ -55,7 +55,7 @@ void frmURLS::ListView1_Click() {
     QTreeWidgetItem* item = ListView1->currentItem();
     if (!item || !item->isSelected()) return;
     try {
-        Opener(platform::ToCp1252(item->data(0, kUrlRole).toString()));
+        Opener(platform::ToSystemText(item->data(0, kUrlRole).toString()));
     } catch (const std::exception& e) {
         trap(RunError{errs::InvalidCall, e.what()});
     }

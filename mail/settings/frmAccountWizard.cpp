@@ -238,7 +238,7 @@ void frmAccountWizard::cmdBack_Click() {
 void frmAccountWizard::cmdCancel_Click() {
     // The wizard runs whenever the settings file is missing, so deleting it is how to see it again.
     // The advice names the one main settings file the wizard writes.
-    const std::string file = platform::ToCp1252(QFile::decodeName(QByteArray::fromStdString(keys::MainSettingsFile())));
+    const std::string file = platform::ToSystemText(QFile::decodeName(QByteArray::fromStdString(keys::MainSettingsFile())));
     platform::MsgBox("If you want the wizard to run again you should exit Corvex,\r"
                      "delete the configuration file " + file + "\r"
                      "and restart Corvex.",

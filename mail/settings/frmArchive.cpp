@@ -34,7 +34,7 @@
 namespace {
 constexpr const char* kForm = "frmArchive";
 
-std::string Lower(std::string s) { return cp1252::Fold(s); }
+std::string Lower(std::string s) { return systext::Fold(s); }
 
 std::string TwoDigits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
 
@@ -323,8 +323,8 @@ void frmArchive::ArchiveMail() {
     cmbDay->setCurrentIndex(cutoff.day() - 1);
 
     mail_archive::Progress progress;
-    progress.Caption = [this](const std::string& text) { setWindowTitle(platform::FromCp1252(text)); };
-    progress.Line = [this](const std::string& text) { Label2->setText(platform::FromCp1252(text)); };
+    progress.Caption = [this](const std::string& text) { setWindowTitle(platform::FromSystemText(text)); };
+    progress.Line = [this](const std::string& text) { Label2->setText(platform::FromSystemText(text)); };
     const mail_archive::ArchiveOutcome out = mail_archive::ArchiveMail(modSubs::MessageStorePath, cutoff, progress);
 
     setWindowTitle("Archiving Complete");

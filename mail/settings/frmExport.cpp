@@ -96,8 +96,8 @@ frmExport::frmExport(QWidget* parent) : QDialog(parent) {
 }
 
 void frmExport::cmdSelectStore_Click() {
-    const std::string chosen = SharedFileSelect().GetFile(platform::ToCp1252(txtMessageStore->text()));
-    txtMessageStore->setText(platform::FromCp1252(chosen));
+    const std::string chosen = SharedFileSelect().GetFile(platform::ToSystemText(txtMessageStore->text()));
+    txtMessageStore->setText(platform::FromSystemText(chosen));
 }
 
 void frmExport::cmdExit_Click() { hide(); }

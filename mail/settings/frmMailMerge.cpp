@@ -29,10 +29,10 @@ namespace {
 constexpr const char* kForm = "frmMailMerge";
 
 bool BeginsWithSubject(const std::string& text) {
-    return text.size() >= 8 && cp1252::EqualNoCase(text.substr(0, 8), "Subject:");
+    return text.size() >= 8 && systext::EqualNoCase(text.substr(0, 8), "Subject:");
 }
 
-std::string FieldText(QLineEdit* box) { return platform::ToCp1252(box->text()); }
+std::string FieldText(QLineEdit* box) { return platform::ToSystemText(box->text()); }
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -100,9 +100,9 @@ frmMailMerge::frmMailMerge(QWidget* parent) : QDialog(parent) {
     ErrorTrap trap("Form_Load", kForm);
     cSHAREDSettings& main = store_settings::MainStore();
     txtDataFile->setText(
-        platform::FromCp1252(trap.value_or(keys::GetText(main, keys::MergeDataFile), std::string())));
+        platform::FromSystemText(trap.value_or(keys::GetText(main, keys::MergeDataFile), std::string())));
     txtTemplateFile->setText(
-        platform::FromCp1252(trap.value_or(keys::GetText(main, keys::MergeTemplateFile), std::string())));
+        platform::FromSystemText(trap.value_or(keys::GetText(main, keys::MergeTemplateFile), std::string())));
 }
 
 void frmMailMerge::SaveFileNames() {
@@ -154,7 +154,7 @@ std::string Report::Text() const {
 
 int EmailColumn(const std::vector<std::string>& codes) {
     for (size_t i = 0; i < codes.size(); ++i)
-        if (cp1252::EqualNoCase(std::string(mail_text::TrimSpaces(codes[i])), "$EMAIL")) return int(i);
+        if (systext::EqualNoCase(std::string(mail_text::TrimSpaces(codes[i])), "$EMAIL")) return int(i);
     return -1;
 }
 

@@ -47,8 +47,8 @@ constexpr int kPathRole = Qt::UserRole;
 std::string TrimBlanks(const std::string& s) { return std::string(mail_text::TrimSpaces(s)); }
 bool Contains(const std::string& text, const std::string& sought) { return SharedText().StringContains(text, sought); }
 
-QString Q(const std::string& s) { return platform::FromCp1252(s); }
-std::string S(const QString& s) { return platform::ToCp1252(s); }
+QString Q(const std::string& s) { return platform::FromSystemText(s); }
+std::string S(const QString& s) { return platform::ToSystemText(s); }
 }  // namespace
 
 namespace mail_search {

@@ -60,8 +60,8 @@ void Guard(const char* procedure, F&& body) {
     }
 }
 
-std::string Text(const QLineEdit* box) { return platform::ToCp1252(box->text()); }
-void SetText(QLineEdit* box, const std::string& text) { box->setText(platform::FromCp1252(text)); }
+std::string Text(const QLineEdit* box) { return platform::ToSystemText(box->text()); }
+void SetText(QLineEdit* box, const std::string& text) { box->setText(platform::FromSystemText(text)); }
 // Folder fields hold file-system names, which are not converted.
 std::string PathText(const QLineEdit* box) { return QFile::encodeName(box->text()).toStdString(); }
 void SetPathText(QLineEdit* box, const std::string& path) { box->setText(QFile::decodeName(path.c_str())); }
@@ -76,21 +76,18 @@ std::string TrimBlanks(const std::string& s) {
 double Val(const std::string& text) { return LeadingNumber(text); }
 double Val(const QLineEdit* box) { return Val(Text(box)); }
 
-std::string Lower(std::string s) {
-    for (char& c : s) c = cp1252::ToLower(c);
-    return s;
-}
+std::string Lower(const std::string& s) { return systext::Lower(s); }
 
 // Signature text travels with CR LF line ends; the box shows plain line feeds.
 QString SigForBox(const std::string& text) {
-    QString s = platform::FromCp1252(text);
+    QString s = platform::FromSystemText(text);
     s.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     return s;
 }
 std::string SigFromBox(const QPlainTextEdit* box) {
     QString s = box->toPlainText();
     s.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-    return platform::ToCp1252(s);
+    return platform::ToSystemText(s);
 }
 
 // The trimmed text of a folder's sig.txt; "" when it is missing.
@@ -551,7 +548,7 @@ void frmSettings::Form_Load() {
         a.DisplayName = text(main, keys::DISPLAYNAME(n));
         a.Exclusive[0] = text(main, keys::EXCLUSIVE0_(n));
         a.Exclusive[1] = text(main, keys::EXCLUSIVE1_(n));
-        cmbAccount->addItem(platform::FromCp1252(AccountEntry(n)));
+        cmbAccount->addItem(platform::FromSystemText(AccountEntry(n)));
     }
 
     // 7. Slot 0 shown, then chosen in the selector as a click would.
@@ -576,7 +573,7 @@ void frmSettings::Form_Load() {
         box->setCurrentIndex(0);
     }
     auto moveTowards = [](QComboBox* box, double size) {
-        while (Val(platform::ToCp1252(box->currentText())) < size && box->currentIndex() < box->count() - 1)
+        while (Val(platform::ToSystemText(box->currentText())) < size && box->currentIndex() < box->count() - 1)
             box->setCurrentIndex(box->currentIndex() + 1);
     };
     {
@@ -678,8 +675,8 @@ void frmSettings::TabStrip1_Click(int index) {
 void frmSettings::cmbAccount_Click(int index) {
     Guard("cmbAccount_Click", [&] {
         StoreSlot(shownSlot_);
-        cmbAccount->setItemText(shownSlot_, platform::FromCp1252(AccountEntry(shownSlot_)));
-        const int slot = int(Val(platform::ToCp1252(cmbAccount->itemText(index)))) - 1;
+        cmbAccount->setItemText(shownSlot_, platform::FromSystemText(AccountEntry(shownSlot_)));
+        const int slot = int(Val(platform::ToSystemText(cmbAccount->itemText(index)))) - 1;
         if (slot < 0 || slot >= keys::kAccountCount) {
             ErrorTrap("cmbAccount_Click", kForm)(errs::SubscriptRange);
             return;
@@ -706,7 +703,7 @@ void frmSettings::lstLanguages_Click(int row) {
     Guard("lstLanguages_Click", [&] {
         if (row < 0) return;
         cSharedLang& lang = SharedLang();
-        lang.LangID = platform::ToCp1252(lstLanguages->item(row)->text());
+        lang.LangID = platform::ToSystemText(lstLanguages->item(row)->text());
         lang.Localise(this, row);
     });
 }
@@ -864,8 +861,8 @@ void frmSettings::StoreEverything() {
     keys::Set(main, keys::Age2, Text(age_[2]));
     keys::Set(main, keys::MailTimeout, Val(txtTimeout));
     keys::Set(main, keys::DisableAutoUpdateCheck, !chkAutoUpdateCheck->isChecked());
-    keys::Set(main, keys::FontSize, platform::ToCp1252(cmbFontSize->currentText()));
-    keys::Set(main, keys::MsgFontSize, platform::ToCp1252(cmbMsgFontSize->currentText()));
+    keys::Set(main, keys::FontSize, platform::ToSystemText(cmbFontSize->currentText()));
+    keys::Set(main, keys::MsgFontSize, platform::ToSystemText(cmbMsgFontSize->currentText()));
     keys::Set(main, keys::NewFontName, Text(txtFontname));
 }
 

@@ -23,7 +23,7 @@ Result<void> RunSetupWizard() {
         return {};
     }
 
-    auto typed = [](const QLineEdit* box) { return platform::ToCp1252(box->text()); };
+    auto typed = [](const QLineEdit* box) { return platform::ToSystemText(box->text()); };
 
     // The file does not exist yet, so loading it only empties the store. There is one main settings
     // file whatever case a name is written in, so the wizard writes the file every reader opens.

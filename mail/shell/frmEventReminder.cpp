@@ -92,7 +92,7 @@ void frmEventReminder::ShowModal() {
 void frmEventReminder::cmdRemindMe_Click() {
     DoNotUnload = true;
     Snoozing = true;
-    SnoozeMinutes = SnoozeLength(platform::ToCp1252(txtSleep->text()));
+    SnoozeMinutes = SnoozeLength(platform::ToSystemText(txtSleep->text()));
     SecondsCount = 0;
     MinutesCount = 0;
     Timer1->setInterval(1000);

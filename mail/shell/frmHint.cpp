@@ -35,7 +35,7 @@ void RunModal(QDialog& dialog, QCheckBox* box, const char* kind, const std::stri
     platform::DialogRequest request;
     request.kind = kind;
     request.prompt = prompt;
-    request.title = platform::ToCp1252(dialog.windowTitle());
+    request.title = platform::ToSystemText(dialog.windowTitle());
     platform::DialogAnswer answer;
     bool interactive = false;
     if (platform::dialogs::TakeAnswer(request, answer, interactive)) {
@@ -69,9 +69,9 @@ frmHint::frmHint(cSHAREDSettings& settings, QWidget* parent) : QDialog(parent), 
 }
 
 void frmHint::DisplayForm(const std::string& FormTitle, const std::string& vSettingName, const std::string& LabelText) {
-    setWindowTitle(platform::FromCp1252(FormTitle));
+    setWindowTitle(platform::FromSystemText(FormTitle));
     settingName_ = vSettingName;
-    lblWarning->setText(platform::FromCp1252(LabelText));
+    lblWarning->setText(platform::FromSystemText(LabelText));
     if (settingName_.empty()) {
         // Without a name the choice could not be kept: the window does not show.
         SharedLog().AddAction("Setting name not set when trying to display Hint form");

@@ -34,7 +34,7 @@ void frmLog::LoadLog() {
     cSharedFileSubs files;
     std::string text;
     files.ReadTextFile(platform::ProgramFolder() + "/log.txt", text);
-    txtLog->setPlainText(platform::FromCp1252(text));
+    txtLog->setPlainText(platform::FromSystemText(text));
     setWindowTitle("Log file as of " +
                    QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat));
 }

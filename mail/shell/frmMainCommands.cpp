@@ -65,7 +65,7 @@ void GrowTo(QMenu* menu, int total) {
 QAction* Slot(QMenu* menu, int position) { return menu->actions().at(position - 1); }
 
 void SetEntry(QAction* entry, const std::string& text, int tag, const std::string& key = {}) {
-    entry->setText(platform::FromCp1252(text));
+    entry->setText(platform::FromSystemText(text));
     entry->setVisible(true);
     if (!key.empty()) {
         entry->setProperty("Key", QString::fromStdString(key));
@@ -148,7 +148,7 @@ void frmMain::SetupAccountMenus(QToolBar* tb) {
         }
         // Element 0 stays visible whenever the submenu shows.
         if (n > 0) mnuScanAcc[size_t(n)]->setVisible(false);
-        mnuScanAcc[size_t(n)]->setText(platform::FromCp1252(title));
+        mnuScanAcc[size_t(n)]->setText(platform::FromSystemText(title));
         if (!Configured(main, n)) continue;
         SetEntry(Slot(scan, n + 1), "Scan: " + title, n);
         SetEntry(Slot(del, n + 1), "Scan and Delete: " + title, n);
@@ -205,7 +205,7 @@ void frmMain::ShowSettings() {
         frmSettings settings(this);
         connect(&settings, &frmSettings::ReloadSpamSettingsAndFilters, this, &frmMain::ReloadSpamSettingsAndFilters);
         connect(&settings, &frmSettings::EditSignatureRequested, this,
-                [](const QString& folder) { modSignatures::EditSignature(platform::ToCp1252(folder)); });
+                [](const QString& folder) { modSignatures::EditSignature(platform::ToSystemText(folder)); });
         settings.ShowModal();
         // A save that failed put the files and stores back: the program keeps what it runs with.
         changed = settings.ChangesMade && !settings.SaveFailed();

@@ -250,7 +250,7 @@ void AlignPanel(QLabel* panel) {
 void frmMain::SetPanelText(int panel, const std::string& text) {
     if (panel < 1 || panel > 4) return;
     // A quarter of a narrow window can cut a long text; the tip always shows it whole.
-    const QString shown = platform::FromCp1252(text);
+    const QString shown = platform::FromSystemText(text);
     QLabel* label = SB1Panels[size_t(panel - 1)];
     label->setText(shown);
     label->setToolTip(shown);
@@ -259,7 +259,7 @@ void frmMain::SetPanelText(int panel, const std::string& text) {
 
 std::string frmMain::PanelText(int panel) const {
     if (panel < 1 || panel > 4) return {};
-    return platform::ToCp1252(SB1Panels[size_t(panel - 1)]->text());
+    return platform::ToSystemText(SB1Panels[size_t(panel - 1)]->text());
 }
 
 void frmMain::LayOutStatusFrame() {

@@ -39,7 +39,7 @@ void Action(const std::string& text) { SharedLog().AddAction(text); }
 // Appends lines to a text box as plain text, one line per entry.
 void AppendLines(QTextEdit* box, const std::string& prefix, const platform::TextList& texts) {
     QString lines;
-    for (const std::string& t : texts) lines += platform::FromCp1252(prefix + t) + QLatin1Char('\n');
+    for (const std::string& t : texts) lines += platform::FromSystemText(prefix + t) + QLatin1Char('\n');
     QTextCursor cursor(box->document());
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(lines);

@@ -29,7 +29,7 @@ constexpr const char* kModule = "frmMain";
 
 using mail_text::ReplaceAll;
 
-std::string S(const QString& text) { return platform::ToCp1252(text); }
+std::string S(const QString& text) { return platform::ToSystemText(text); }
 std::string Trim(std::string_view text) { return std::string(mail_text::TrimSpaces(text)); }
 
 std::string RowKey(const QTreeWidgetItem* row) { return S(row->data(0, Qt::UserRole).toString()); }

@@ -28,8 +28,8 @@
 namespace {
 constexpr const char* kModule = "frmMain";
 
-QString Q(const std::string& text) { return platform::FromCp1252(text); }
-std::string S(const QString& text) { return platform::ToCp1252(text); }
+QString Q(const std::string& text) { return platform::FromSystemText(text); }
+std::string S(const QString& text) { return platform::ToSystemText(text); }
 
 QColor FromBgr(int32_t bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
 

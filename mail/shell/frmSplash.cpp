@@ -44,6 +44,6 @@ void frmSplash::Form_Load() {
 }
 
 void frmSplash::SetStatus(const std::string& text) {
-    lblStatus->setText(platform::FromCp1252(text));
+    lblStatus->setText(platform::FromSystemText(text));
     cSHAREDDelay().DoEventss();
 }

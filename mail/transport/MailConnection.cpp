@@ -86,12 +86,12 @@ std::string HandshakeFailure(const std::string& host, const QList<QSslError>& er
     std::string why;
     for (const QSslError& e : errors) {
         if (e.error() == QSslError::NoError) continue;
-        const std::string text = platform::ToCp1252(e.errorString());
+        const std::string text = platform::ToSystemText(e.errorString());
         if (why.find(text) != std::string::npos) continue;
         if (!why.empty()) why += "; ";
         why += text;
     }
-    if (why.empty()) why = platform::ToCp1252(socketError);
+    if (why.empty()) why = platform::ToSystemText(socketError);
     return "Could not open an encrypted connection to " + host + ": " + why;
 }
 

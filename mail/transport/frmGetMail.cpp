@@ -527,7 +527,7 @@ void frmGetMail::SocketError(QAbstractSocket::SocketError socketError) {
         if (!Same(gen)) return;
     }
     const long number = WinsockNumber(socketError);
-    const std::string description = platform::ToCp1252(Winsock1->errorString());
+    const std::string description = platform::ToSystemText(Winsock1->errorString());
     Log("Winsock Error " + Num(number));
     if (IsConnectionError(number) || unattended_) {
         Timer1->stop();

@@ -4,41 +4,86 @@
 
 using namespace platform;
 
-TEST(CodePage, RoundTripsEveryByte) {
+namespace {
+const std::string kWorld = "Gr\xC3\xBC\xC3\x9F" "e \xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 "
+                           "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E \xF0\x9F\x98\x80";  // Grüße Привет 日本語 😀
+}
+
+// Every letter typed in a window comes back from the system's bytes, and text an older version
+// wrote in Windows-1252 still shows right beside it.
+TEST(CodePage, WindowTextSurvivesAndOlderBytesReadAsWindows1252) {
+    const QString world = QString::fromUtf8("Grüße Привет 日本語 😀");
+    EXPECT_EQ(ToSystemText(world), kWorld);
+    EXPECT_EQ(FromSystemText(kWorld), world);
+    struct Case {
+        std::string bytes;
+        const char* shown;
+    } cases[] = {
+        {"caf\xE9 \x80 \x93x\x94", "café € “x”"},              // Windows-1252 only
+        {"Zo\xC3\xAB / Zo\xEB", "Zoë / Zoë"},                  // UTF-8 beside an older byte
+        {"\xC3", "Ã"},                                          // a sequence cut short
+        {"\xE0\x80\xAF", "à€¯"},                                // an overlong form is no UTF-8
+        {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xE2\x82\xAC"},   // nor is a surrogate (í, no-break space, €)
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        EXPECT_EQ(FromSystemText(c.bytes), QString::fromUtf8(c.shown));
+        EXPECT_EQ(SystemText(c.bytes), c.shown);
+    }
+    // Every byte has a character: the undefined ones read as the control character of their number.
     std::string all;
     for (int i = 1; i < 256; ++i) all += char(i);
-    QString text = FromCp1252(all);
-    // The five bytes Windows-1252 leaves undefined come back as the control characters they decode to.
-    EXPECT_EQ(ToCp1252(text), all);
+    EXPECT_EQ(ToCp1252IfHeld(SystemText(all)), all);
 }
 
-TEST(CodePage, MapsTheWindowsPunctuationRange) {
-    EXPECT_EQ(FromCp1252("\x80\x93\x94\xe9"), QString::fromUtf8("€“”é"));
-    EXPECT_EQ(ToCp1252(QString::fromUtf8("€ café")), std::string("\x80 caf\xe9"));
+TEST(CodePage, Windows1252IsUsedOnlyWhenItHoldsTheWholeText) {
+    EXPECT_EQ(ToCp1252IfHeld("\xE2\x82\xAC caf\xC3\xA9"), std::optional<std::string>("\x80 caf\xE9"));
+    EXPECT_EQ(ToCp1252IfHeld(kWorld), std::nullopt);
+    EXPECT_EQ(UserTextFile("\xEF\xBB\xBF" + kWorld), kWorld);
+    EXPECT_EQ(UserTextFile("Sch\xF6n"), "Sch\xC3\xB6n");
 }
 
-TEST(CodePage, CharactersOutsideTheCodePageBecomeQuestionMarks) {
-    EXPECT_EQ(ToCp1252(QString::fromUtf8("a漢b😀c")), "a?b?c");
-}
-
-// Keys of collections and listings: 8-bit text and UTF-8 file names each fold in their own code,
-// so two different accented keys never share a slot and a file name matches in either case.
-TEST(CodePage, FoldKeyKeepsAccentedKeysApartAndFoldsBothCodes) {
+// Case-blind keys and searches by letter, whichever form the text was stored in; positions are bytes.
+TEST(CodePage, CaseBlindComparisonAndSearchByUnicodeLetters) {
     struct Case {
         std::string a, b;
         bool same;
     } cases[] = {
         {"Inbox", "INBOX", true},
-        {"caf\xe9", "caf\xe8", false},            // é and è in Windows-1252
-        {"CAF\xc9", "caf\xe9", true},             // É and é in Windows-1252
-        {"\x8a" "a", "\x9a" "A", true},           // Š and š
-        {"Caf\xc3\xa9.eml", "CAF\xc3\x89.EML", true},   // é and É in a UTF-8 file name
-        {"\xc3\xa9", "\xc3\xa8", false},
+        {"\xD0\x9F\xD0\xA0\xD0\x98\xD0\x92\xD0\x95\xD0\xA2", "\xD0\xBF\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82", true},
+        {"SCH\xC3\x96N", "sch\xC3\xB6n", true},        // UTF-8 Ö / ö
+        {"SCH\xD6N", "sch\xC3\xB6n", true},            // an older Windows-1252 key meets a UTF-8 one
+        {"\x8A" "a", "\xC5\xA1" "A", true},            // Š (Windows-1252) and š (UTF-8)
+        {"caf\xC3\xA9", "caf\xC3\xA8", false},         // é and è
+        {"\xCE\xA3", "\xCF\x83", true},                // Σ σ
+        {"abc", "abcd", false},
     };
-    for (const auto& c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.a + " / " + c.b);
+        EXPECT_EQ(systext::EqualNoCase(c.a, c.b), c.same);
         EXPECT_EQ(FoldKey(c.a) == FoldKey(c.b), c.same);
     }
-    EXPECT_EQ(cp1252::Fold("AbC\xc0\xd7\x9f"), "abc\xe0\xd7\xff");
-    EXPECT_TRUE(cp1252::EqualNoCase("M\xc4\x44" "CHEN", "m\xe4\x64" "chen"));
+    const std::string body = "Viele Gr\xC3\xBC\xC3\x9F" "e, sch\xC3\xB6n! \xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82";
+    EXPECT_EQ(systext::FindNoCase(body, "SCH\xC3\x96N"), 15u);
+    EXPECT_EQ(systext::FindNoCase(body, "\xD0\xBF\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82"), 23u);
+    EXPECT_EQ(systext::FindNoCase(body, "sch\xC3\xB6n", 16), std::string_view::npos);
+    EXPECT_EQ(systext::FindNoCase("ein sch\xF6nes Bild", "SCH\xC3\x96N"), 4u);  // a Latin-1 body
+    EXPECT_EQ(systext::FindNoCase("ab", "", 1), 1u);
+    EXPECT_EQ(systext::FindNoCase("ab", "b", 3), std::string_view::npos);
+    EXPECT_EQ(systext::FindNoCase("a\xC3\xA9", "\xC3"), std::string_view::npos);  // no half a letter
+    EXPECT_EQ(systext::Upper("stra\xC3\x9F" "e \xD0\xBF"), "STRA\xC3\x9F" "E \xD0\x9F");
+    EXPECT_EQ(systext::Proper("\xC3\xA9MILE"), "\xC3\x89mile");
+}
+
+TEST(CodePage, CuttingNeverSplitsACharacter) {
+    const std::string s = "a\xC3\xBC\xE6\x97\xA5\xF0\x9F\x98\x80";  // a ü 日 😀: bytes 0,1-2,3-5,6-9
+    const size_t expected[] = {0, 1, 1, 3, 3, 3, 6, 6, 6, 6, 10, 10};
+    for (size_t limit = 0; limit < std::size(expected); ++limit) {
+        SCOPED_TRACE(limit);
+        EXPECT_EQ(systext::CharBoundary(s, limit), expected[limit]);
+    }
+    EXPECT_EQ(systext::CharBoundary("ab\xFC\xFC", 3), 3u);  // older single-byte text cuts anywhere
+    EXPECT_EQ(systext::CharCount(s), 4u);
+    EXPECT_EQ(systext::BytePosOfChar(s, 2), 3u);
+    EXPECT_EQ(systext::CutBytes(s, 5), "a\xC3\xBC");
 }

@@ -1,5 +1,6 @@
 #include "reminders/engine/clsDbXml.h"
 
+#include <QChar>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -48,7 +49,7 @@ bool LooksLikeOwnTag(const std::string& v, size_t lt) {
     size_t p = lt + 1;
     if (p < v.size() && v[p] == '/') ++p;
     static const char* extra[] = {"EVENT", "Zorbel2", "?xml"};
-    auto at = [&](const std::string& word) { return cp1252::EqualNoCase(v.substr(p, word.size()), word); };
+    auto at = [&](const std::string& word) { return systext::EqualNoCase(v.substr(p, word.size()), word); };
     for (const Element& e : kElements)
         if (at(std::string(e.name) + ">")) return true;
     for (const char* x : extra)
@@ -108,20 +109,18 @@ namespace zorbel {
 
 bool IsValidUserId(const std::string& id) {
     if (id.empty() || id[0] == '.') return false;
-    for (char c : id) {
-        const unsigned char u = static_cast<unsigned char>(c);
+    for (size_t i = 0; i < id.size();) {
+        const char32_t u = systext::NextChar(id, i);
         const bool ascii = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '_' ||
                            u == '-' || u == '.';
-        // Letters of the system's code page: they reach the file system as UTF-8.
-        const bool letter1252 = (u >= 0xC0 && u != 0xD7 && u != 0xF7) || u == 0x8A || u == 0x8C || u == 0x8E ||
-                                u == 0x9A || u == 0x9C || u == 0x9E || u == 0x9F;
-        if (!ascii && !letter1252) return false;
+        // Letters of any script (older ids hold Windows-1252 ones): they reach the file system as UTF-8.
+        if (!ascii && !(u >= 0x80 && QChar::isLetter(u))) return false;
     }
     return true;
 }
 
 std::string SharedFileName(const std::string& id) {
-    const QByteArray utf8 = platform::FromCp1252("Shared_" + id + ".xml").toUtf8();
+    const QByteArray utf8 = platform::FromSystemText("Shared_" + id + ".xml").toUtf8();
     return std::string(utf8.constData(), static_cast<size_t>(utf8.size()));
 }
 

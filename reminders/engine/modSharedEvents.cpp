@@ -132,7 +132,7 @@ void FillUserList(const std::string& UserListText, QListWidget& TargetList, bool
             UserListText.substr(from, cut == std::string::npos ? std::string::npos : cut - from);
         from = cut == std::string::npos ? UserListText.size() + 1 : cut + 2;
         if (piece.empty()) continue;
-        if (IncludeOwner || piece != owner) TargetList.addItem(platform::FromCp1252(piece));
+        if (IncludeOwner || piece != owner) TargetList.addItem(platform::FromSystemText(piece));
     }
 }
 

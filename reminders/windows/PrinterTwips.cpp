@@ -63,7 +63,7 @@ double PrinterTwips::LineHeight() const {
 
 double PrinterTwips::TextWidth(const std::string& text) const {
     const QFontMetricsF m(font_, printer_.get());
-    return m.horizontalAdvance(platform::FromCp1252(text)) * 1440.0 / printer_->resolution();
+    return m.horizontalAdvance(platform::FromSystemText(text)) * 1440.0 / printer_->resolution();
 }
 
 void PrinterTwips::Print(const std::string& text, bool endLine) {
@@ -73,7 +73,7 @@ void PrinterTwips::Print(const std::string& text, bool endLine) {
     if (!text.empty() && y_ + LineHeight() > PageHeight() && y_ > 0) NewPage();
     const QFontMetricsF m(font_, printer_.get());
     painter_->setPen(Qt::black);
-    painter_->drawText(QPointF(ToDevice(x_), ToDevice(y_) + m.ascent()), platform::FromCp1252(text));
+    painter_->drawText(QPointF(ToDevice(x_), ToDevice(y_) + m.ascent()), platform::FromSystemText(text));
     marks_.push_back({"text", text, x_, y_, 0, 0, font_.pointSizeF(), font_.bold(), page_});
     if (endLine) {
         x_ = 0;

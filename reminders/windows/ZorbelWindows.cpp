@@ -32,8 +32,8 @@ std::function<QDate(const std::string&, const QDate&)>& DateAsker() {
 
 }  // namespace
 
-QString Q(const std::string& s) { return platform::FromCp1252(s); }
-std::string S(const QString& s) { return platform::ToCp1252(s); }
+QString Q(const std::string& s) { return platform::FromSystemText(s); }
+std::string S(const QString& s) { return platform::ToSystemText(s); }
 
 void RunModal(QDialog* window) {
     if (!window) return;

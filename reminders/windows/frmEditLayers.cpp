@@ -67,7 +67,7 @@ frmEditLayers::frmEditLayers(QWidget* parent) : QDialog(parent) {
     auto layers = modZorbel::Layers();
     for (int i = 0; i <= 20; ++i)
     {
-        txtDesc[i]->setText(platform::FromCp1252(trap.value_or(layers->Layer(i), std::string())).trimmed());
+        txtDesc[i]->setText(platform::FromSystemText(trap.value_or(layers->Layer(i), std::string())).trimmed());
         txtDesc[i]->setCursorPosition(0);
     }
     if (QScreen* screen = QApplication::primaryScreen()) {
@@ -87,7 +87,7 @@ bool frmEditLayers::eventFilter(QObject* watched, QEvent* event) {
 void frmEditLayers::cmdAccept_Click() {
     ErrorTrap trap("cmdAccept_Click", kModule);
     auto layers = modZorbel::Layers();
-    for (int i = 0; i <= 20; ++i) trap.check(layers->setLayer(i, platform::ToCp1252(txtDesc[i]->text())));
+    for (int i = 0; i <= 20; ++i) trap.check(layers->setLayer(i, platform::ToSystemText(txtDesc[i]->text())));
     layers->SaveLayers();
     hide();
     SharedDelay().newDoEvents();

@@ -125,8 +125,8 @@ void frmReminder::SetSoundPlayer(std::function<void(const std::string& file)> pl
 }
 
 void frmReminder::setHeading(const std::string& text) {
-    lblHeading_->setText(platform::FromCp1252(text));
-    setWindowTitle(platform::FromCp1252(text));
+    lblHeading_->setText(platform::FromSystemText(text));
+    setWindowTitle(platform::FromSystemText(text));
 }
 
 Result<int> frmReminder::ReadDayCount(const std::string& vData) {
@@ -158,7 +158,7 @@ void frmReminder::AddToList(const std::string& vData) {
             break;
         }
     }
-    auto* item = new QListWidgetItem(platform::FromCp1252(vData));
+    auto* item = new QListWidgetItem(platform::FromSystemText(vData));
     item->setData(Qt::UserRole, count);
     lstReminders_->insertItem(at, item);
 }
@@ -234,7 +234,7 @@ void frmReminder::cmdRemindMe_Click() {
     sleeping_ = true;
     wakeDue_ = false;
     // A length that cannot be read is passed over, like every error of this button: the last one stays.
-    const Result<int> length = LeadingWholeNumber(platform::ToCp1252(txtSleep_->text()));
+    const Result<int> length = LeadingWholeNumber(platform::ToSystemText(txtSleep_->text()));
     if (length) sleepLength_ = length.value();
     tickSeconds_ = 0;
     minutesSlept_ = 0;

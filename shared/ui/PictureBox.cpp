@@ -65,7 +65,7 @@ void PictureBox::setFontBold(bool bold) {
 }
 
 int PictureBox::TextWidth(const std::string& text) const {
-    return QFontMetrics(font()).horizontalAdvance(platform::FromCp1252(text));
+    return QFontMetrics(font()).horizontalAdvance(platform::FromSystemText(text));
 }
 
 int PictureBox::TextHeight(const std::string&) const { return QFontMetrics(font()).height(); }
@@ -84,7 +84,7 @@ void PictureBox::PrintLine(const std::string& text) {
     p.setFont(font());
     p.setPen(FromColour(fore_));
     QFontMetrics fm(font());
-    p.drawText(QPointF(CurrentX, CurrentY + fm.ascent()), platform::FromCp1252(text));
+    p.drawText(QPointF(CurrentX, CurrentY + fm.ascent()), platform::FromSystemText(text));
     CurrentX = 0;
     CurrentY += fm.height();
     ++redraws_;

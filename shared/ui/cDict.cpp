@@ -37,7 +37,7 @@ void cDict::LoadDict(const std::string& Filename, bool ClearFirst) {
         size_t end = text.find_first_of("\r\n", i);
         if (end == std::string::npos) end = n;
         // An empty line is an entry like any other line of the list.
-        words_.insert(cp1252::Fold(text.substr(i, end - i)));
+        words_.insert(systext::Fold(text.substr(i, end - i)));
         i = (end + 1 < n && text[end] == '\r' && text[end + 1] == '\n') ? end + 2 : end + 1;
     }
     if (!words_.empty()) {
@@ -47,7 +47,7 @@ void cDict::LoadDict(const std::string& Filename, bool ClearFirst) {
     }
 }
 
-bool cDict::WordExists(const std::string& Word) const { return words_.count(cp1252::Fold(Word)) != 0; }
+bool cDict::WordExists(const std::string& Word) const { return words_.count(systext::Fold(Word)) != 0; }
 
 void cDict::AddNewWord(const std::string& Word) {
     if (filename_.empty() || Word.empty() || WordExists(Word)) return;
@@ -68,5 +68,5 @@ void cDict::AddNewWord(const std::string& Word) {
         trap(files.LastError());
         return;
     }
-    words_.insert(cp1252::Fold(Word));
+    words_.insert(systext::Fold(Word));
 }

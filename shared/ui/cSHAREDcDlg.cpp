@@ -29,8 +29,8 @@ QFont& cSHAREDcDlg::FontRef() {
     return *font_;
 }
 
-std::string cSHAREDcDlg::Fontname() { return platform::ToCp1252(Font().family()); }
-void cSHAREDcDlg::setFontname(const std::string& v) { FontRef().setFamily(platform::FromCp1252(v)); }
+std::string cSHAREDcDlg::Fontname() { return platform::ToSystemText(Font().family()); }
+void cSHAREDcDlg::setFontname(const std::string& v) { FontRef().setFamily(platform::FromSystemText(v)); }
 long cSHAREDcDlg::FontSize() { return long(std::nearbyint(Font().pointSizeF())); }
 
 long cSHAREDcDlg::CustomColor(int i) { return Layer().CustomColor(i); }

@@ -282,7 +282,7 @@ bool cSHAREDcDlgG::RunFileDialog(FileRequest& r) {
         break;
     }
     case Outcome::Interactive: {
-        QFileDialog dlg(cdlg::OwnerWindow(r.owner), platform::FromCp1252(r.title), QFile::decodeName(r.initDir.c_str()));
+        QFileDialog dlg(cdlg::OwnerWindow(r.owner), platform::FromSystemText(r.title), QFile::decodeName(r.initDir.c_str()));
         // Qt's own dialog behaves the same on every desktop, and never touches the current folder.
         dlg.setOption(QFileDialog::DontUseNativeDialog);
         QStringList filters;
@@ -290,8 +290,8 @@ bool cSHAREDcDlgG::RunFileDialog(FileRequest& r) {
             std::string pair = FilterLookup(r.filter, i);
             if (pair.empty()) break;
             size_t nul = pair.find('\0');
-            QString desc = platform::FromCp1252(pair.substr(0, nul));
-            QString pattern = nul == std::string::npos ? QString() : platform::FromCp1252(pair.substr(nul + 1));
+            QString desc = platform::FromSystemText(pair.substr(0, nul));
+            QString pattern = nul == std::string::npos ? QString() : platform::FromSystemText(pair.substr(nul + 1));
             pattern.replace(QLatin1Char(';'), QLatin1Char(' '));
             filters << QStringLiteral("%1 (%2)").arg(desc, pattern.isEmpty() ? QStringLiteral("*") : pattern);
         }
@@ -567,7 +567,7 @@ bool cSHAREDcDlgG::VBChooseFont(QFont& CurFont, long PrinterDC, long Owner, long
 
     // The face name travels in the platform's 32-byte field, so a longer name arrives cut.
     std::vector<unsigned char> face(32, 0);
-    StrToBytes(face, platform::ToCp1252(CurFont.family()));
+    StrToBytes(face, platform::ToSystemText(CurFont.family()));
     eventReceiver_ = nullptr;
 
     DialogRequest req;
@@ -588,7 +588,7 @@ bool cSHAREDcDlgG::VBChooseFont(QFont& CurFont, long PrinterDC, long Owner, long
         if (a.cancelled) break;
         if (ScriptedFailure(a, ret, extendedError_)) break;
         ret = 1;
-        if (Has(a, "name")) chosen.setFamily(platform::FromCp1252(Str(a, "name")));
+        if (Has(a, "name")) chosen.setFamily(platform::FromSystemText(Str(a, "name")));
         if (Has(a, "size")) {
             try {
                 chosen.setPointSizeF(std::stod(Str(a, "size")));
@@ -618,9 +618,9 @@ bool cSHAREDcDlgG::VBChooseFont(QFont& CurFont, long PrinterDC, long Owner, long
     if (ret != 1) return false;
     Color = chosenColour;
     std::vector<unsigned char> outFace(32, 0);
-    StrToBytes(outFace, platform::ToCp1252(chosen.family()));
+    StrToBytes(outFace, platform::ToSystemText(chosen.family()));
     // The field's padding NULs are no part of the name.
-    CurFont.setFamily(platform::FromCp1252(StrZToStr(BytesToStr(outFace))));
+    CurFont.setFamily(platform::FromSystemText(StrZToStr(BytesToStr(outFace))));
     CurFont.setBold(chosen.bold());
     CurFont.setItalic(chosen.italic());
     CurFont.setUnderline(chosen.underline());

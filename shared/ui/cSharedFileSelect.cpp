@@ -7,10 +7,7 @@
 #include "shared/ui/cSharedFileSel.h"
 
 namespace {
-std::string Upper(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](char c) { return cp1252::ToUpper(c); });
-    return s;
-}
+std::string Upper(const std::string& s) { return systext::Upper(s); }
 }  // namespace
 
 cSharedFileSelect& SharedFileSelect() {

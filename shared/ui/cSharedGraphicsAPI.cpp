@@ -206,10 +206,10 @@ Result<void> cSharedGraphicsAPI::SetDropdownHeight(QWidget* fForm, QComboBox* cb
 void cSharedGraphicsAPI::DrawCenteredRotatedText(PictureBox& pic, const std::string& txt, const std::string& Fontname,
                                                  float x, float y, float angle, int font_points) {
     const int heightPx = int(std::nearbyint(double(font_points) * pic.logicalDpiY() / 72.0));
-    QFont font(platform::FromCp1252(Fontname));
+    QFont font(platform::FromSystemText(Fontname));
     font.setPixelSize(std::max(heightPx, 1));
     font.setWeight(QFont::Bold);
-    const QString text = platform::FromCp1252(txt);
+    const QString text = platform::FromSystemText(txt);
     const QFontMetricsF fm(font, &pic);
     const double w = ToUnits(fm.horizontalAdvance(text), &pic);
     const double h = double(font_points) * 20.0;

@@ -56,7 +56,7 @@ const std::array<char16_t, 256>& CodeUnits() {
         std::array<char16_t, 256> t{};
         for (int b = 0; b < 256; ++b) {
             char c = char(b);
-            QString s = platform::FromCp1252(std::string_view(&c, 1));
+            QString s = platform::FromSystemText(std::string_view(&c, 1));
             t[size_t(b)] = s.isEmpty() ? char16_t(b) : char16_t(s.at(0).unicode());
         }
         return t;
@@ -301,7 +301,7 @@ void cSharedLang::FillLanguageList(QListWidget* aList) {
     aList->clear();
     aList->addItem(QStringLiteral("English"));
     LoadAllLanguages();
-    for (const std::string& t : languageTitles_) aList->addItem(platform::FromCp1252(t));
+    for (const std::string& t : languageTitles_) aList->addItem(platform::FromSystemText(t));
 }
 
 // Setting the current row notifies the list's selection handlers as a click would, so the settings
@@ -309,7 +309,7 @@ void cSharedLang::FillLanguageList(QListWidget* aList) {
 void cSharedLang::SetListToSelected(const std::string& LanguageID, QListWidget* lstLanguages) {
     if (!lstLanguages) return;
     for (int i = 0; i < lstLanguages->count(); ++i) {
-        if (platform::ToCp1252(lstLanguages->item(i)->text()) == LanguageID) lstLanguages->setCurrentRow(i);
+        if (platform::ToSystemText(lstLanguages->item(i)->text()) == LanguageID) lstLanguages->setCurrentRow(i);
     }
     if (lstLanguages->currentRow() < 0 && lstLanguages->count() > 0) lstLanguages->setCurrentRow(0);
 }

@@ -4,7 +4,7 @@
 // One program-wide instance (SharedLang()) holds the loaded table; a window hands itself to
 // TranslateForm when it loads, and Localise switches one open window from one language to another.
 //
-// Language files are plain 8-bit text in the system's code page, "key||value" a line after a title
+// Language files are plain text (UTF-8, or Windows-1252 as older ones were), "key||value" a line after a title
 // line; '#' lines are comments. They are only ever read as text: nothing in them names a file or
 // runs. A file that cannot be read leaves the program in its built-in English and says so in the log.
 #include <optional>

@@ -265,11 +265,11 @@ void SetFontFamily(QWidget* w, const QString& family) {
 void cSharedLang::TranslateControl(QObject* control) {
     for (Slot& slot : SlotsOf(control, KindOf(control), false)) {
         const QString shown = slot.get();
-        const std::string text = platform::ToCp1252(shown);
+        const std::string text = platform::ToSystemText(shown);
         const std::string translated = Translate(text);
         // Writing back an unchanged text would only disturb the control (a label's picture, an
         // edit's caret and undo), so only a text that changes is written.
-        if (translated != text) slot.set(platform::FromCp1252(translated));
+        if (translated != text) slot.set(platform::FromSystemText(translated));
     }
 }
 
@@ -282,9 +282,9 @@ void cSharedLang::TranslateForm(QWidget* aForm) {
     } catch (const std::exception& e) {
         trap(RunError{errs::InvalidCall, e.what()});
     }
-    const std::string caption = platform::ToCp1252(aForm->windowTitle());
+    const std::string caption = platform::ToSystemText(aForm->windowTitle());
     const std::string translated = Translate(caption);
-    if (translated != caption) aForm->setWindowTitle(platform::FromCp1252(translated));
+    if (translated != caption) aForm->setWindowTitle(platform::FromSystemText(translated));
 
     for (QObject* control : ControlsOf(aForm)) {
         try {
@@ -309,7 +309,7 @@ bool cSharedLang::FontInstalled(const std::string& f) {
     for (const std::string& known : *knownFonts_)
         if (text.StringsEqual(known, f)) return true;
     for (const QString& family : QFontDatabase::families()) {
-        std::string name = platform::ToCp1252(family);
+        std::string name = platform::ToSystemText(family);
         if (text.StringsEqual(name, f)) {
             knownFonts_->push_back(name);
             return true;
@@ -329,7 +329,7 @@ void cSharedLang::ChangeFont(QWidget* aForm) {
         FormFontName.clear();   // later windows skip the font step
         return;
     }
-    const QString family = platform::FromCp1252(f);
+    const QString family = platform::FromSystemText(f);
     std::vector<QWidget*> pictureBoxes;
     for (QObject* control : ControlsOf(aForm)) {
         auto* w = qobject_cast<QWidget*>(control);
@@ -370,7 +370,7 @@ void cSharedLang::WriteStrings(QWidget* aForm, const std::string& Filename) {
     std::string out;
     bool firstLine = true;
     auto line = [&](const QString& shown) {
-        const std::string t = platform::ToCp1252(shown);
+        const std::string t = platform::ToSystemText(shown);
         std::string l = t + "||" + t;
         if (l == "||" || l == "-||-") l.clear();
         if (!firstLine) out += "\r\n";

@@ -8,9 +8,9 @@ Result<void> cSharedPrinter::SelectPrinter(long hWnd, const std::string& DialogT
                                            const std::string& DefaultPrinterContains) {
     std::string start = mSHAREDPrinters::Current().DeviceName;
     if (!DefaultPrinterContains.empty()) {
-        std::string want = cp1252::Fold(DefaultPrinterContains);
+        std::string want = systext::Fold(DefaultPrinterContains);
         for (const std::string& p : mSHAREDPrinters::Printers()) {
-            if (cp1252::Fold(p).find(want) != std::string::npos) {
+            if (systext::Fold(p).find(want) != std::string::npos) {
                 start = p;
                 break;
             }

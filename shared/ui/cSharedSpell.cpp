@@ -91,7 +91,7 @@ bool cSharedSpell::DictAvailable() {
 }
 
 bool cSharedSpell::ReadsAsNumberOrDate(const std::string& Word) const {
-    const QString w = platform::FromCp1252(Word).trimmed();
+    const QString w = platform::FromSystemText(Word).trimmed();
     if (w.isEmpty()) return false;
     const QLocale& loc = SharedDates().Locale();
     // Qt also reads "inf" and "nan" as numbers; the system's number rules do not, so those stay words.
@@ -119,7 +119,7 @@ bool cSharedSpell::WordOK(const std::string& Word) {
     if (!initialised_) InitDict();
     if (ReadsAsNumberOrDate(Word)) return true;
     if (Known(Word)) return true;
-    std::string folded = cp1252::Fold(Word);
+    std::string folded = systext::Fold(Word);
     if (folded.find("'s") != std::string::npos) return Known(WithoutApostropheS(Word));
     return false;
 }
@@ -197,7 +197,7 @@ void cSharedSpell::SpellCheckRichText(QTextEdit* txtMain, bool Force, const QCol
         while (start < end && cleaned.at(start) == QChar('\'')) ++start;
         while (end > start && cleaned.at(end - 1) == QChar('\'')) --end;
         if (start >= end) continue;
-        const std::string word = platform::ToCp1252(cleaned.mid(start, end - start));
+        const std::string word = platform::ToSystemText(cleaned.mid(start, end - start));
         if (!WordOK(word)) {
             cur.setPosition(start);
             cur.setPosition(end, QTextCursor::KeepAnchor);
@@ -215,7 +215,7 @@ void cSharedSpell::SpellCheckRichText(QTextEdit* txtMain, bool Force, const QCol
 
 void cSharedSpell::ShowInstructions() {
     if (DictAvailable()) return;
-    const std::string folder = platform::ToCp1252(QFile::decodeName(QByteArray::fromStdString(DictFolder())));
+    const std::string folder = platform::ToSystemText(QFile::decodeName(QByteArray::fromStdString(DictFolder())));
     const std::string text = std::string("To enable spell checking, follow these instructions:") + "\r\n" +
                              "1) Download the latest 12dicts from " + k12dictsAddress + "\r\n" +
                              "2) Extract to " + folder + "\r\n" + "3) Restart this program";

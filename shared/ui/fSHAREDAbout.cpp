@@ -14,7 +14,7 @@
 namespace {
 std::string ProgramTitle() {
     const QString name = QCoreApplication::instance() ? QCoreApplication::applicationName() : QString();
-    return name.isEmpty() ? std::string("Corvex") : platform::ToCp1252(name);
+    return name.isEmpty() ? std::string("Corvex") : platform::ToSystemText(name);
 }
 }  // namespace
 
@@ -32,14 +32,14 @@ std::string fSHAREDAbout::VersionDescription(const std::string& version) {
 std::string fSHAREDAbout::VersionLine() {
     std::string line = ProgramTitle() + " version: " + cSHAREDSubs().AppVersion();
     const QString version = QCoreApplication::instance() ? QCoreApplication::applicationVersion() : QString();
-    const std::string description = VersionDescription(platform::ToCp1252(version));
+    const std::string description = VersionDescription(platform::ToSystemText(version));
     if (!description.empty()) line += " (" + description + ")";
     return line;
 }
 
 fSHAREDAbout::fSHAREDAbout(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("fSHAREDAbout"));
-    setWindowTitle(QStringLiteral("About ") + platform::FromCp1252(ProgramTitle()));
+    setWindowTitle(QStringLiteral("About ") + platform::FromSystemText(ProgramTitle()));
     setWindowIcon(QApplication::windowIcon());
 
     auto* layout = new QVBoxLayout(this);
@@ -52,14 +52,14 @@ fSHAREDAbout::fSHAREDAbout(QWidget* parent) : QDialog(parent) {
     top->addWidget(picture, 0, Qt::AlignTop);
 
     auto* texts = new QVBoxLayout;
-    auto* name = new QLabel(platform::FromCp1252(ProgramTitle()), this);
+    auto* name = new QLabel(platform::FromSystemText(ProgramTitle()), this);
     name->setObjectName(QStringLiteral("lblTitle"));
     QFont big = name->font();
     big.setPointSizeF(big.pointSizeF() * 1.6);
     big.setBold(true);
     name->setFont(big);
     texts->addWidget(name);
-    lblversion = new QLabel(platform::FromCp1252(VersionLine()), this);
+    lblversion = new QLabel(platform::FromSystemText(VersionLine()), this);
     lblversion->setObjectName(QStringLiteral("lblversion"));
     lblversion->setTextInteractionFlags(Qt::TextSelectableByMouse);
     texts->addWidget(lblversion);

@@ -47,7 +47,7 @@ std::string ProgramTitle() {
 
 std::string Text(const QPlainTextEdit* box) {
     // The window shows the log with Unix line ends; the report carries the system's CR LF.
-    return ReplaceAll(platform::ToCp1252(box->toPlainText()), "\n", "\r\n");
+    return ReplaceAll(platform::ToSystemText(box->toPlainText()), "\n", "\r\n");
 }
 
 QPushButton* Button(const char* name, const char* caption, const char* tip, QWidget* parent) {
@@ -140,13 +140,13 @@ bool fSHAREDErrorRpt::eventFilter(QObject* watched, QEvent* event) {
 
 void fSHAREDErrorRpt::Prepare(const std::string& ErrorMessage, const std::string& HelpIndex) {
     help_ = HelpIndex;
-    txtError->setPlainText(platform::FromCp1252(ErrorMessage));
+    txtError->setPlainText(platform::FromSystemText(ErrorMessage));
     commented_ = false;
     cSharedFileSubs& files = SharedFiles();
     std::string logName = SharedLog().CurrentLogFilename();
     std::string log;
     if (!logName.empty() && files.FileExists(logName) && files.LoadTextFile(logName, log))
-        txtLog->setPlainText(platform::FromCp1252(log));
+        txtLog->setPlainText(platform::FromSystemText(log));
     else
         txtLog->setPlainText(QStringLiteral("No log file"));
     Frame2->setTitle(QFile::decodeName(logName.c_str()));

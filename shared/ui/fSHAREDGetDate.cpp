@@ -93,14 +93,14 @@ fSHAREDGetDate::fSHAREDGetDate(QWidget* parent) : QDialog(parent) {
     });
 }
 
-void fSHAREDGetDate::setWindowTitleText(const std::string& Title) { setWindowTitle(platform::FromCp1252(Title)); }
+void fSHAREDGetDate::setWindowTitleText(const std::string& Title) { setWindowTitle(platform::FromSystemText(Title)); }
 
 QLineEdit* fSHAREDGetDate::MonthField() const { return txtfield_[monthField_]; }
 QLineEdit* fSHAREDGetDate::DayField() const { return txtfield_[dayField_]; }
 
 void fSHAREDGetDate::SetupForm() {
     cSharedDateSubs& dates = SharedDates();
-    QString sep = platform::FromCp1252(dates.DateSeparator());
+    QString sep = platform::FromSystemText(dates.DateSeparator());
     for (auto* l : lblSlash_) l->setText(sep);
     if (dates.SysDateMonthField() <= dates.SysDateDayField()) {
         order_ = "MM/DD";
@@ -166,7 +166,7 @@ QDate fSHAREDGetDate::GetDateInCurrentMonth(const std::string& vWindowTitle, con
         exec();
         if (Cancelled) return ZeroDate();
         if (chosen_.year() != limit.year() || chosen_.month() != limit.month() || chosen_.day() > limit.day()) {
-            std::string when = platform::ToCp1252(SharedDates().Locale().toString(limit, QStringLiteral("dd-MMM-yyyy")));
+            std::string when = platform::ToSystemText(SharedDates().Locale().toString(limit, QStringLiteral("dd-MMM-yyyy")));
             platform::MsgBox("The date must be in the current month (up to " + when + ")", platform::vbOKOnly, {}, this);
             continue;
         }

@@ -60,9 +60,9 @@ fSHAREDPassword::fSHAREDPassword(QWidget* parent) : QDialog(parent) {
     connect(cmdCancel, &QPushButton::clicked, this, &fSHAREDPassword::cmdCancel_Click);
 }
 
-void fSHAREDPassword::setPrompt(const std::string& text) { lblPrompt->setText(platform::FromCp1252(text)); }
-void fSHAREDPassword::setPassword(const std::string& text) { txtPW->setText(platform::FromCp1252(text)); }
-std::string fSHAREDPassword::Password() const { return platform::ToCp1252(txtPW->text()); }
+void fSHAREDPassword::setPrompt(const std::string& text) { lblPrompt->setText(platform::FromSystemText(text)); }
+void fSHAREDPassword::setPassword(const std::string& text) { txtPW->setText(platform::FromSystemText(text)); }
+std::string fSHAREDPassword::Password() const { return platform::ToSystemText(txtPW->text()); }
 
 void fSHAREDPassword::cmdOK_Click() {
     Cancelled = false;

@@ -19,8 +19,8 @@
 #include "shared/ui/cSharedHelp.h"
 
 namespace {
-QString Q(const std::string& s) { return platform::FromCp1252(s); }
-std::string S(const QString& s) { return platform::ToCp1252(s); }
+QString Q(const std::string& s) { return platform::FromSystemText(s); }
+std::string S(const QString& s) { return platform::ToSystemText(s); }
 
 QRadioButton* Option(QWidget* parent, const char* name, const char* caption, const char* tip) {
     auto* o = new QRadioButton(caption, parent);

@@ -40,7 +40,7 @@ namespace {
 const char* kMakerWebAddress = "https://corvex.example.org";
 constexpr long kInstallerMinimum = 25000;   // anything smaller is an error page, not an installer
 
-QString Q(const std::string& s) { return platform::FromCp1252(s); }
+QString Q(const std::string& s) { return platform::FromSystemText(s); }
 
 std::string Upper(std::string s) {
     for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
@@ -116,7 +116,7 @@ QString DateSeparator(const QLocale& locale) {
 std::string fSHAREDUpdater::DateText(const QDate& day) {
     const QLocale locale;
     const QString sep = DateSeparator(locale);
-    return platform::ToCp1252(locale.toString(day, QStringLiteral("dd")) + sep + locale.toString(day, QStringLiteral("MMM")) +
+    return platform::ToSystemText(locale.toString(day, QStringLiteral("dd")) + sep + locale.toString(day, QStringLiteral("MMM")) +
                               sep + locale.toString(day, QStringLiteral("yyyy")));
 }
 

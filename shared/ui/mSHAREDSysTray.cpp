@@ -52,7 +52,7 @@ public:
 private:
     void Apply(const IconRecord& record) {
         icon_->setIcon(record.icon);
-        icon_->setToolTip(platform::FromCp1252(record.TipText()));
+        icon_->setToolTip(platform::FromSystemText(record.TipText()));
     }
 
     std::unique_ptr<QSystemTrayIcon> icon_;

@@ -143,8 +143,8 @@ TEST_F(ContactWindows, ImportOfAUtf8FileWithItsMarkKeepsTheNames) {
     ImportFile(p.folder.write("utf8.csv", "\xEF\xBB\xBFName,E-mail Address\r\n"
                                           "J\xC3\xBCrgen M\xC3\xBCller,jm@x.example\r\n"
                                           "Zo\xC3\xAB,zoe@x.example\r\n"));
-    EXPECT_TRUE(book->ContactExists("J\xFCrgen M\xFCller", "jm@x.example"));
-    EXPECT_TRUE(book->ContactExists("Zo\xEB", "zoe@x.example"));
+    EXPECT_TRUE(book->ContactExists("Jürgen Müller", "jm@x.example"));
+    EXPECT_TRUE(book->ContactExists("Zoë", "zoe@x.example"));
     clsContacts restarted(p.folder.file("Data"));
     restarted.LoadContacts();
     EXPECT_EQ(Keys(restarted), Keys(*book));

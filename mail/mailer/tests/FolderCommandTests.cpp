@@ -130,7 +130,7 @@ struct LocalFilters : MailerFixture {
     static std::vector<std::string> Mail(const std::string& relative) {
         std::vector<std::string> out;
         for (const std::string& n : Names(modSubs::MessageStorePath + "/" + relative))
-            if (n.size() > 4 && cp1252::Fold(n.substr(n.size() - 4)) == ".eml") out.push_back(n);
+            if (n.size() > 4 && systext::Fold(n.substr(n.size() - 4)) == ".eml") out.push_back(n);
         return out;
     }
 };

@@ -98,7 +98,7 @@ TEST(SpellCheck, RecheckingClearsColoursOfWordsNowKnown) {
 TEST(SpellCheck, WordOKKnowsListWordsPossessivesNumbersAndDates) {
     Fixture fx;
     cSharedSpell spell;
-    const std::string date = platform::ToCp1252(SharedDates().Locale().toString(QDate(2001, 12, 25), QLocale::ShortFormat));
+    const std::string date = platform::ToSystemText(SharedDates().Locale().toString(QDate(2001, 12, 25), QLocale::ShortFormat));
     struct Case {
         std::string word;
         bool ok;
@@ -233,6 +233,6 @@ TEST(CleanUpScene, KeepsWordCharactersInPlace) {
         std::string s = c.in;
         spell.CleanUpScene(s);
         EXPECT_EQ(s, c.out) << c.in;
-        EXPECT_EQ(cSharedSpell::CleanUpScene(platform::FromCp1252(c.in)), platform::FromCp1252(c.out)) << c.in;
+        EXPECT_EQ(cSharedSpell::CleanUpScene(platform::FromSystemText(c.in)), platform::FromSystemText(c.out)) << c.in;
     }
 }
