@@ -42,16 +42,9 @@ namespace {
 
 constexpr long long kLargeMessage = 100000;
 
-// The record's texts (headers, tags, part names) are in the system's code page.
-QString Q(const std::string& s) { return platform::FromCp1252(s); }
-
-// A body keeps the bytes its message carried: UTF-8 text shows as such, anything else is read in the
-// system's code page, as the record's other texts are.
-QString BodyText(const std::string& s) {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(QByteArrayView(s.data(), qsizetype(s.size())));
-    return utf8.hasError() ? platform::FromCp1252(s) : text;
-}
+// The record's texts (headers, tags, part names) and bodies are the system's text.
+QString Q(const std::string& s) { return platform::FromSystemText(s); }
+QString BodyText(const std::string& s) { return platform::FromSystemText(s); }
 
 // A part's size in kilobytes to one decimal place (a half to the even digit), no trailing zero.
 std::string KiloBytes(size_t bytes) {

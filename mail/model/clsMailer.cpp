@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "mail/model/StoreSettings.h"
+#include "platform/CodePage.h"
 #include "mail/model/TextBits.h"
 #include "mail/model/clsCache.h"
 #include "mail/model/clsMessage.h"
@@ -154,7 +155,7 @@ bool clsMailer::MatchesSearch(const clsMessage& msg, const std::string& searchSt
     // The header block as sent holds encoded words ("=?utf-8?Q?aus_M...?="): the decoded fields are
     // what the user sees in the list and types.
     for (const std::string* field : {&msg.Subject(), &msg.From(), &msg.To_Email(), &msg.CC(), &msg.Headers()})
-        if (mail_text::ContainsNoCase(Squeezed(*field), wanted)) return true;
+        if (systext::ContainsNoCase(Squeezed(*field), wanted)) return true;
     return false;
 }
 

@@ -1,5 +1,6 @@
 #include "mail/model/clsMessage.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <functional>
@@ -9,6 +10,7 @@
 #include <stdexcept>
 
 #include "mail/model/ModelServices.h"
+#include "platform/CodePage.h"
 #include "mail/model/TextBits.h"
 #include "mail/model/modAttachments.h"
 #include "platform/Clock.h"
@@ -137,6 +139,28 @@ std::string ExtractContentEncoding(std::string_view block) {
     std::string v = HeaderValueAt(block, use);
     if (size_t semi = v.find(';'); semi != std::string::npos) v.resize(semi);
     return WithoutChar(TrimSpaces(v), '"');
+}
+
+std::string ExtractCharset(std::string_view block) {
+    const size_t end = std::min(block.find(kBlank), block.size());
+    for (size_t p = FindNoCase(block, "charset"); p != std::string_view::npos && p < end;
+         p = FindNoCase(block, "charset", p + 1)) {
+        size_t k = p + 7;
+        while (k < end && (block[k] == ' ' || block[k] == '\t')) ++k;
+        if (k >= end || block[k] != '=') continue;
+        ++k;
+        while (k < end && (block[k] == ' ' || block[k] == '\t')) ++k;
+        const bool quoted = k < end && block[k] == '"';
+        if (quoted) ++k;
+        std::string value;
+        for (; k < end; ++k) {
+            const char c = block[k];
+            if (quoted ? c == '"' : (c == ';' || c == ' ' || c == '\t' || c == '\r' || c == '\n')) break;
+            value.push_back(c);
+        }
+        return value;
+    }
+    return {};
 }
 
 std::string ExtractBoundaryString(std::string_view block) {
@@ -329,7 +353,7 @@ bool clsMessage::TagsPresent(const std::string& filter) const {
         size_t comma = filter.find(',', start);
         std::string_view item =
             std::string_view(filter).substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-        if (!item.empty() && FindNoCase(m_Tags, item) != std::string_view::npos) return true;
+        if (!item.empty() && systext::ContainsNoCase(m_Tags, item)) return true;
         if (comma == std::string::npos) return false;
         start = comma + 1;
     }
@@ -629,6 +653,12 @@ void clsMessage::NewDecodePart(std::string_view part, int depth, bool fromMultip
             decoded = modAttachments::DecodeBase64Exact(body);
             body = decoded;
             encoding.clear();
+        }
+        // Text is kept as the system's text whatever charset it came in; plain ASCII is that already.
+        const bool text = contentType.empty() || contentType.rfind("text/", 0) == 0;
+        if (text && std::any_of(body.begin(), body.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+            decoded = modAttachments::CharsetToSystem(mime_header::ExtractCharset(header), body);
+            body = decoded;
         }
     }
     (void)fromMultipart;

@@ -185,6 +185,8 @@ namespace mime_header {
 std::string ExtractContentType(std::string_view block);
 std::string ExtractContentEncoding(std::string_view block);
 std::string ExtractBoundaryString(std::string_view block);
+// The charset parameter of the header block ("" when none).
+std::string ExtractCharset(std::string_view block);
 std::string ExtractFilename(std::string_view block, std::string_view contentType);
 std::string AppendExtension(std::string name, std::string_view contentType);
 }  // namespace mime_header

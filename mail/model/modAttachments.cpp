@@ -29,9 +29,14 @@ int HexValue(char c) {
     return -1;
 }
 
-bool SameBytesAsSystem(const std::string& cs) {
-    return cs.empty() || cs == "windows-1252" || cs == "cp1252" || cs == "iso-8859-1" || cs == "latin1" ||
-           cs == "us-ascii" || cs == "ascii" || cs == "iso_8859-1";
+// Labels whose bytes are the system's text already, or the older text it still reads.
+bool SystemBytes(const std::string& cs) {
+    return cs.empty() || cs == "utf-8" || cs == "utf8" || cs == "us-ascii" || cs == "ascii";
+}
+
+// Latin-1 is read as its Windows-1252 superset, as mail programs label the one with the other.
+bool Cp1252Bytes(const std::string& cs) {
+    return cs == "windows-1252" || cs == "cp1252" || cs == "iso-8859-1" || cs == "latin1" || cs == "iso_8859-1";
 }
 
 }  // namespace
@@ -165,13 +170,12 @@ std::string DecodeQuotedPrintableExact(std::string_view t) {
 std::string CharsetToSystem(std::string_view charsetIn, std::string_view bytes) {
     std::string cs = mail_text::Lower(charsetIn);
     if (size_t star = cs.find('*'); star != std::string::npos) cs.resize(star);  // RFC 2231 language
-    if (SameBytesAsSystem(cs)) return std::string(bytes);
-    const QByteArrayView raw(bytes.data(), qsizetype(bytes.size()));
-    if (cs == "utf-8" || cs == "utf8") return platform::ToCp1252(QString::fromUtf8(raw));
+    if (SystemBytes(cs)) return platform::SystemText(bytes);
+    if (Cp1252Bytes(cs)) return platform::Cp1252ToSystem(bytes);
     QStringDecoder decoder(cs.c_str());
-    if (!decoder.isValid()) return std::string(bytes);  // unknown charset: the bytes as they came
-    QString s = decoder.decode(raw);
-    return platform::ToCp1252(s);
+    // An unknown charset: the bytes as they came, read like any text without one.
+    if (!decoder.isValid()) return platform::SystemText(bytes);
+    return platform::ToSystemText(decoder.decode(QByteArrayView(bytes.data(), qsizetype(bytes.size()))));
 }
 
 std::string ISODecode(std::string_view v) {
@@ -180,6 +184,9 @@ std::string ISODecode(std::string_view v) {
     std::string pendingCharset, pendingBytes;
     bool pending = false;
     size_t lastWordEnd = std::string_view::npos;
+    // Text outside encoded words may hold raw 8-bit bytes: UTF-8 from current mailers, Windows-1252
+    // from older ones.
+    auto raw = [&out](std::string_view text) { out += platform::SystemText(text); };
     auto flush = [&] {
         if (!pending) return;
         out += CharsetToSystem(pendingCharset, pendingBytes);
@@ -204,7 +211,7 @@ std::string ISODecode(std::string_view v) {
         }
         if (!ok) {
             flush();
-            out.append(v.substr(i, p + 2 - i));
+            raw(v.substr(i, p + 2 - i));
             i = p + 2;
             continue;
         }
@@ -212,7 +219,7 @@ std::string ISODecode(std::string_view v) {
         bool onlyBlanks = between.find_first_not_of(" \t\r\n") == std::string_view::npos;
         if (!(pending && lastWordEnd == i && onlyBlanks)) {
             flush();
-            out.append(between);
+            raw(between);
         }
         std::string charset = mail_text::Lower(v.substr(p + 2, q1 - p - 2));
         std::string_view payload = v.substr(q1 + 3, q3 - q1 - 3);
@@ -246,7 +253,7 @@ std::string ISODecode(std::string_view v) {
         lastWordEnd = i;
     }
     flush();
-    if (i < v.size()) out.append(v.substr(i));
+    if (i < v.size()) raw(v.substr(i));
 
     std::string clean;
     clean.reserve(out.size());

@@ -12,7 +12,7 @@ namespace modAttachments {
 std::string QuotedPrintableDecode(std::string_view text);
 
 // A header value with its encoded words (=?charset?B?...?= and =?charset?Q?...?=) decoded into
-// the system code page, then cleaned of quotes, line breaks and control characters and trimmed.
+// the system's text (UTF-8), then cleaned of quotes, line breaks and control characters and trimmed.
 std::string ISODecode(std::string_view text);
 
 // Writes one part's body to FileName decoded by its transfer encoding ("7bit", "quoted-printable",
@@ -28,8 +28,8 @@ std::string DecodeQuotedPrintableExact(std::string_view text);
 // would hold).
 size_t DecodedSize(std::string_view body, std::string_view encoding);
 
-// The bytes of an encoded word's text in the given charset, converted to the system code page
-// (a character the page lacks becomes '?').
+// Bytes in the given charset as the system's text (UTF-8). Without a charset, or with one that is
+// unknown, valid UTF-8 stays and any other byte is read as Windows-1252.
 std::string CharsetToSystem(std::string_view charset, std::string_view bytes);
 
 }  // namespace modAttachments

@@ -6,6 +6,7 @@
 #include "mail/model/TextBits.h"
 #include "mail/model/clsMessage.h"
 #include "mail/model/modAttachments.h"
+#include "platform/CodePage.h"
 #include "shared/HtmlText.h"
 #include "shared/ErrorTrap.h"
 #include "shared/cSHAREDHtml2.h"
@@ -112,12 +113,14 @@ std::string ExtractPlainMessage(const clsMessage& Message) {
             if (at != std::string::npos) raw.resize(at);
         }
     }
-    raw = ReplaceAll(raw, "\x85", "...");
-    raw = ReplaceAll(raw, "\x8B", "<");
-    raw = ReplaceAll(raw, "\x97", "--");
+    // By character, never by byte: inside UTF-8 those bytes are parts of other letters.
+    raw = platform::SystemText(raw);
+    raw = ReplaceAll(raw, "\xE2\x80\xA6", "...");   // horizontal ellipsis
+    raw = ReplaceAll(raw, "\xE2\x80\xB9", "<");     // single left-pointing angle quotation mark
+    raw = ReplaceAll(raw, "\xE2\x80\x94", "--");    // em dash
     raw = ReplaceAll(raw, std::string_view("\0", 1), "");
     if (mail_text::TrimSpaces(raw).size() > 1) SharedHtml2().HtmlToChar(raw);
-    return raw;
+    return platform::SystemText(raw);   // named entities come back as Latin-1 bytes
 }
 
 }  // namespace modMime

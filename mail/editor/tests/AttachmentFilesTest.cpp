@@ -114,18 +114,18 @@ std::unique_ptr<clsMessage> Hostile() {
 
 }  // namespace
 
-TEST_F(Attachments, EncodedNamesAreDecodedIntoTheSystemCodePage) {
+TEST_F(Attachments, EncodedNamesAreDecodedIntoTheSystemText) {
     auto m = Hostile();
     std::vector<std::string> names;
     for (int i = 1; i <= m->MimePartCount(); ++i)
         if (!m->MimePart(i).Filename.empty()) names.push_back(m->MimePart(i).Filename);
     ASSERT_EQ(names.size(), 7u);
-    EXPECT_EQ(names[4], "Gr\xfc\xdf" "e.txt");
-    EXPECT_EQ(names[5], "\x80 price.txt");
-    EXPECT_EQ(names[6], "na\xefve.txt");
-    // A character the code page lacks becomes '?', which the file-name cleaning turns into a blank.
-    auto cyrillic = Message({Part("text/plain", "filename*=utf-8''a%D0%96b.txt", "x")});
-    EXPECT_EQ(cyrillic->MimePart(2).Filename, "a b.txt");
+    EXPECT_EQ(names[4], "Grüße.txt");
+    EXPECT_EQ(names[5], "€ price.txt");
+    EXPECT_EQ(names[6], "naïve.txt");
+    // Letters of any script keep their place in the name.
+    auto cyrillic = Message({Part("text/plain", "filename*=utf-8''a%D0%96b%F0%9F%98%80.txt", "x")});
+    EXPECT_EQ(cyrillic->MimePart(2).Filename, "aЖb😀.txt");
 }
 
 TEST_F(Attachments, HostileNamesStayInsideTheFolderAndReplaceNothing) {

@@ -195,7 +195,7 @@ TEST_F(MessageList, QuickFilterFindsAPhraseWithABlankAsSoonAsItIsTyped) {
     EXPECT_EQ(w->SearchString, "aus M");
     std::vector<std::string> shown = Subjects();
     std::sort(shown.begin(), shown.end());
-    EXPECT_EQ(shown, (std::vector<std::string>{"Gr\xFC\xDF" "e aus M\xFC" "nchen", "Post aus Mainz"}));
+    EXPECT_EQ(shown, (std::vector<std::string>{"Grüße aus München", "Post aus Mainz"}));
 
     QTest::keyClick(box, Qt::Key_A, Qt::NoModifier);   // "aus Ma": one left
     QCoreApplication::processEvents();

@@ -48,21 +48,24 @@ TEST(ISODecode, EncodedWordsInEveryPositionAndCharset) {
     struct Case { std::string in, out; } cases[] = {
         {"=?iso-8859-1?B?SGVsbG8=?=", "Hello"},
         {"=?UTF-8?B?SGVsbG8=?=", "Hello"},
-        {"=?iso-8859-1?Q?Caf=E9?=", "Caf\xE9"},
+        {"=?iso-8859-1?Q?Caf=E9?=", "Café"},
         {"=?iso-8859-1?Q?bonjour?=", "bonjour"},
         {"Re: =?iso-8859-1?B?SGVsbG8=?=", "Re: Hello"},
-        {"Re: =?iso-8859-1?Q?Caf=E9?= today", "Re: Caf\xE9 today"},
-        {"=?utf-8?Q?Gr=C3=BC=C3=9Fe?= aus", "Gr\xFC\xDF" "e aus"},
-        {"=?utf-8?B?w6k=?= =?utf-8?B?w6k=?=", "\xE9\xE9"},        // blank between words dropped
+        {"Re: =?iso-8859-1?Q?Caf=E9?= today", "Re: Café today"},
+        {"=?utf-8?Q?Gr=C3=BC=C3=9Fe?= aus", "Grüße aus"},
+        {"=?utf-8?B?w6k=?= =?utf-8?B?w6k=?=", "éé"},        // blank between words dropped
         {"=?utf-8?Q?a?=  b  =?utf-8?Q?c?=", "a  b  c"},
         {"=?UTF-8?Q?a_b?=", "a b"},
-        {"=?utf-8?B?w6?= =?utf-8?B?kK?=", "\xD0"},               // a character split between words
-        {"=?utf-8?B?/w==?=", "?"},                               // a broken sequence shows "?"
-        {"=?windows-1251?B?z/Do4uXy?=", "??????"},               // Cyrillic is not in the page
-        {"=?iso-8859-2?Q?=B3?=", "?"},                           // l-stroke lacks a code in 1252
-        {"=?iso-8859-15?Q?=A4?=", "\x80"},                       // euro sign
-        {"=?koi8-r?B?8A==?=", "?"},
-        {"=?utf-8?B?4oKsMTA=?=", "\x80" "10"},
+        {"=?utf-8?B?w6?= =?utf-8?B?kK?=", "Ð"},                 // a character split between words
+        {"=?utf-8?B?/w==?=", "ÿ"},                               // a stray byte reads as Windows-1252
+        {"=?windows-1251?B?z/Do4uXy?=", "Привет"},
+        {"=?iso-8859-2?Q?=B3?=", "ł"},
+        {"=?iso-8859-15?Q?=A4?=", "€"},
+        {"=?koi8-r?B?8A==?=", "П"},
+        {"=?UTF-8?B?5pel5pys6KqeIPCfmIA=?=", "日本語 😀"},
+        {"Zo\xC3\xAB \xC3\x85ngstr\xC3\xB6m <z@x>", "Zoë Ångström <z@x>"},   // raw 8-bit UTF-8
+        {"Zo\xEB =?utf-8?Q?=C3=85?=", "Zoë Å"},                 // raw Latin-1 beside a word
+        {"=?utf-8?B?4oKsMTA=?=", "€10"},
         {"=?unknown-cs?Q?x=41?=", "xA"},
         {"=?iso-8859-1?Q?unterminated", "=?iso-8859-1?Q?unterminated"},
         {"plain q? value", "plain q? value"},

@@ -50,7 +50,7 @@ TEST(DisplayText, HtmlBecomesLines) {
         {"<h1>Weekly digest</h1><p>Hello Alice</p><ul><li>one</li><li>two</li></ul>",
          "Weekly digest\r\n\r\nHello Alice\r\n\r\none\r\ntwo"},
         {"<table><tr><td>Item</td><td>&euro;5</td></tr><tr><td>Tax</td><td>1</td></tr></table>",
-         "Item\t\x80" "5\r\nTax\t1"},
+         "Item\t€5\r\nTax\t1"},
         {"<blockquote>one\r\ntwo</blockquote>after", "\r\n\r\none\r\ntwo\r\n\r\nafter"},
         {"fish &amp; chips", "fish & chips"},
     };
@@ -67,6 +67,11 @@ TEST(DisplayText, SinglePartBodyAndCleanUp) {
     // Code-page punctuation replaced, NULs removed.
     EXPECT_EQ(modMime::ExtractPlainMessage(Parsed(std::string("Subject: s\r\n\r\nwait\x85 \x8Bok\x97yes") + '\0' + "!")),
               "wait... <ok--yes!");
+    // The same characters in UTF-8 too; other letters whose UTF-8 holds those bytes stay whole.
+    EXPECT_EQ(modMime::ExtractPlainMessage(
+                  Parsed("Subject: s\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n\xC3\x85ngstr\xC3\xB6m\xE2\x80\xA6 "
+                         "\xD0\x97\xD0\xBE\xD1\x8F \xE2\x80\x94 \xE2\x80\xB9ok")),
+              "\xC3\x85ngstr\xC3\xB6m... \xD0\x97\xD0\xBE\xD1\x8F -- <ok");
     EXPECT_EQ(modMime::ExtractPlainMessage(Parsed("Subject: s\r\n\r\n&\r\n")), "&");
 }
 

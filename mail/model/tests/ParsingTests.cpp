@@ -106,9 +106,9 @@ TEST(HeaderParsing, EncodedHeadersInSeveralCharsets) {
         "To: \"=?utf-8?B?SsO8cmdlbg==?=\" <j@example.de>\r\n"
         "Subject: Re: =?utf-8?Q?Gr=C3=BC=C3=9Fe?=\r\n =?utf-8?Q?_und_mehr?= end\r\n"
         "\r\nx");
-    EXPECT_EQ(m->From(), "Ren\xE9 <rene@example.fr>");
-    EXPECT_EQ(m->To_Email(), "J\xFCrgen <j@example.de>");
-    EXPECT_EQ(m->Subject(), "Re: Gr\xFC\xDF" "e und mehr end");
+    EXPECT_EQ(m->From(), "René <rene@example.fr>");
+    EXPECT_EQ(m->To_Email(), "Jürgen <j@example.de>");
+    EXPECT_EQ(m->Subject(), "Re: Grüße und mehr end");
 }
 
 TEST(HeaderParsing, NoBlankLineIsReportedAndLeavesHeadersEmpty) {
@@ -167,15 +167,15 @@ TEST(MimeParts, AlternativeGivesTextAndWebPageAttachment) {
         "<p>Caf=E9</p>\r\n--b1--\r\nepilogue\r\n");
     ASSERT_EQ(m->MimePartCount(), 2);
     EXPECT_EQ(m->MimePart(1).ContentType, "text/plain");
-    EXPECT_EQ(m->MimePart(1).Content, "Caf\xE9 au lait");
+    EXPECT_EQ(m->MimePart(1).Content, "Café au lait");
     EXPECT_EQ(m->MimePart(1).Encoding, "");
     EXPECT_EQ(m->MimePart(2).Filename, "View email as web page.html");
     EXPECT_EQ(m->MimePart(2).Content, "<p>Caf=E9</p>");
     EXPECT_EQ(m->MimePart(2).Encoding, "quoted-printable");
     EXPECT_TRUE(m->HasAttachment());
     EXPECT_EQ(m->AttachmentFilenames(), "View email as web page.html * ");
-    EXPECT_EQ(m->StrippedBody, "Caf\xE9 au lait");
-    EXPECT_EQ(m->HtmlStrippedBody, "Caf\xE9 au lait");
+    EXPECT_EQ(m->StrippedBody, "Café au lait");
+    EXPECT_EQ(m->HtmlStrippedBody, "Café au lait");
 }
 
 TEST(MimeParts, NestedMultipartsAddLeavesInDocumentOrder) {

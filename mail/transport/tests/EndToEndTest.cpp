@@ -258,7 +258,7 @@ TEST(EndToEnd, DownloadedMailIsFiledWholeDecodedCachedListedAndMarkedRead) {
 
     // Attachments decoded to the bytes that were sent.
     auto withAttachments = modLoadSaveMsg::ReadFullMessage(owner.fileOf["<m3@mail.example>"]);
-    EXPECT_EQ(withAttachments->Subject(), "Caf\xe9 cr\xe8me");
+    EXPECT_EQ(withAttachments->Subject(), "Café crème");
     const clsMimeType* photo = PartNamed(*withAttachments, "photo.jpg");
     const clsMimeType* notes = PartNamed(*withAttachments, "notes.txt");
     ASSERT_TRUE(photo && notes) << withAttachments->AttachmentFilenames();
@@ -293,7 +293,7 @@ TEST(EndToEnd, DownloadedMailIsFiledWholeDecodedCachedListedAndMarkedRead) {
         EXPECT_FALSE(r->Read()) << key;
         subjects.insert(r->Subject());
     }
-    EXPECT_EQ(subjects, (std::set<std::string>{"Lunch on Friday", "Gr\xfc\xdf" "e aus M\xfcnchen", "Caf\xe9 cr\xe8me"}));
+    EXPECT_EQ(subjects, (std::set<std::string>{"Lunch on Friday", "Grüße aus München", "Café crème"}));
 
     // The populator lists them.
     clsMailer mailer;
@@ -357,7 +357,7 @@ TEST(EndToEnd, SentMailArrivesOncePerRecipientWithoutBccAndIsKeptInSentItems) {
 
     const std::string pdf = Binary(20000, 11);
     const std::string pdfPath = h.dir.write("files/Angebot.pdf", pdf);
-    const std::string subject = "Gr\xfc\xdf" "e und Angebot \x80 10";
+    const std::string subject = "Grüße und Angebot € 10";
     clsMessage m;
     m.setFromAccount(0);
     m.setTo_Email("\"Smith, John\" <john@x.example>");
