@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <algorithm>
 
+#include "platform/CodePage.h"
+
 namespace smtp_text {
 
 namespace {
@@ -252,10 +254,14 @@ std::string CleanAddress(std::string_view address) {
     return out;
 }
 
-std::string CharsetOf(std::string_view bytes) {
-    for (unsigned char c : bytes)
-        if (c >= 0x80 && c <= 0x9F) return "windows-1252";
-    return "iso-8859-1";
+Transmitted ForTransmission(std::string_view text) {
+    std::string system = platform::SystemText(text);
+    std::optional<std::string> page = platform::ToCp1252IfHeld(system);
+    if (!page) return {std::move(system), "UTF-8"};
+    // Bytes 0x80 to 0x9F are printable only in Windows-1252 itself.
+    for (unsigned char c : *page)
+        if (c >= 0x80 && c <= 0x9F) return {std::move(*page), "windows-1252"};
+    return {std::move(*page), "iso-8859-1"};
 }
 
 bool NeedsEncoding(std::string_view text) {
@@ -270,13 +276,22 @@ std::string EncodeHeaderText(std::string_view text) {
     // with its name): cut later at any blank, it would lose the rest of the header block to the
     // body. Encoded words fold safely.
     if (!NeedsEncoding(clean) && clean.size() <= 900) return clean;
-    const std::string head = "=?" + CharsetOf(clean) + "?Q?";
+    const Transmitted sent = ForTransmission(clean);
+    const bool utf8 = sent.charset == "UTF-8";
+    clean = sent.bytes;
+    const std::string head = "=?" + sent.charset + "?Q?";
     const size_t room = 75 - head.size() - 2;
-    std::string out, word;
-    for (unsigned char c : clean) {
-        std::string piece;
-        AppendQ(piece, c);
-        if (word.size() + piece.size() > room) {
+    std::string out, word, piece;
+    // A word holds whole characters only: each word must decode on its own.
+    for (size_t i = 0; i < clean.size();) {
+        const size_t start = i;
+        if (utf8)
+            systext::NextChar(clean, i);
+        else
+            ++i;
+        piece.clear();
+        for (size_t k = start; k < i; ++k) AppendQ(piece, static_cast<unsigned char>(clean[k]));
+        if (word.size() + piece.size() > room && !word.empty()) {
             if (!out.empty()) out += "\r\n ";
             out += head + word + "?=";
             word.clear();

@@ -1,8 +1,10 @@
 #pragma once
 // The small text rules of outgoing mail: address lists as people type them, header values that
 // cannot break out of their line, encoded words for text beyond ASCII, the Date header, xtext, and
-// the header block of a stored message. Text is the system's 8-bit (Windows-1252) text throughout.
+// the header block of a stored message. Text is the system's text (UTF-8; older bytes read as
+// Windows-1252) throughout.
 #include <QDateTime>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,13 +26,19 @@ std::string CleanHeaderValue(std::string_view value);
 // What may stand between "<" and ">" on the wire: control characters, blanks and brackets removed.
 std::string CleanAddress(std::string_view address);
 
-// "iso-8859-1" when the text has no byte from 0x80 to 0x9F (those are printable only in
-// Windows-1252), otherwise "windows-1252".
-std::string CharsetOf(std::string_view bytes);
+// A text of the system's as it goes out, and its charset. Text Windows-1252 holds goes in that page,
+// labelled "iso-8859-1" unless it needs the page's own 0x80-0x9F punctuation ("windows-1252");
+// any other text goes as UTF-8, so no letter is lost. Older Windows-1252 bytes are read as such.
+struct Transmitted {
+    std::string bytes;
+    std::string charset;
+};
+Transmitted ForTransmission(std::string_view text);
 // True when some byte lies outside printable ASCII.
 bool NeedsEncoding(std::string_view text);
-// Header text: as it is when plain ASCII, otherwise encoded words (quoted-printable form) of at
-// most 75 characters, folded onto continuation lines.
+// Header text: as it is when plain ASCII, otherwise encoded words (quoted-printable form, in the
+// charset ForTransmission picks) of at most 75 characters, never splitting a character, folded
+// onto continuation lines.
 std::string EncodeHeaderText(std::string_view text);
 // A display name as a header phrase: a quoted string (quotes and backslashes escaped), or encoded
 // words when it holds text beyond ASCII.

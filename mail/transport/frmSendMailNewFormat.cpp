@@ -25,8 +25,7 @@ constexpr const char* kCRLF = "\r\n";
 
 // A file name as it may stand in a quoted header parameter.
 std::string ParameterName(const std::string& fileSystemName) {
-    std::string name = smtp_text::CleanHeaderValue(platform::ToCp1252(QString::fromUtf8(
-        fileSystemName.data(), qsizetype(fileSystemName.size()))));
+    std::string name = smtp_text::CleanHeaderValue(fileSystemName);
     if (smtp_text::NeedsEncoding(name)) return smtp_text::EncodeHeaderText(name);
     std::string out;
     for (char c : name) {
@@ -181,6 +180,7 @@ void frmSendMailNew::AppendUUEncodedFile(std::string& out, const std::string& pa
 std::string frmSendMailNew::OutgoingText() {
     const bool mime = encodeType_ == 0;
     const bool multipart = mime && !attachPaths_.empty();
+    const smtp_text::Transmitted body = smtp_text::ForTransmission(message_);
     std::string t;
     t.reserve(message_.size() + 1024);
     auto line = [&](const std::string& s) {
@@ -215,7 +215,7 @@ std::string frmSendMailNew::OutgoingText() {
             line("--" + boundary);
         }
         line(asHTML_ ? "Content-Type: text/html;" : "Content-Type: text/plain;");
-        line("\tcharset=\"" + smtp_text::CharsetOf(message_) + "\"");
+        line("\tcharset=\"" + body.charset + "\"");
         line(std::string("Content-Transfer-Encoding: ") + (eightBit_ ? "8bit" : "7bit"));
         if (asHTML_ && !contentBase_.empty())
             line("Content-Base: \"" + smtp_text::CleanHeaderValue(contentBase_) + "\"");
@@ -223,7 +223,7 @@ std::string frmSendMailNew::OutgoingText() {
     // The empty line that ends the headers and two more before the text, which ends with its own
     // line end.
     line(kCRLF);
-    line(kCRLF + message_);
+    line(kCRLF + body.bytes);
     return t;
 }
 
@@ -264,8 +264,7 @@ bool frmSendMailNew::SpoolToFile(const std::string& Filename) {
         } else {
             // Not a header parameter: the name stands as it is, only kept on its line.
             text += "begin 600 " +
-                    smtp_text::CleanHeaderValue(platform::ToCp1252(QString::fromUtf8(
-                        attachNames_[i].data(), qsizetype(attachNames_[i].size())))) +
+                    smtp_text::CleanHeaderValue(platform::SystemText(attachNames_[i])) +
                     kCRLF;
             AppendUUEncodedFile(text, attachPaths_[i]);
         }

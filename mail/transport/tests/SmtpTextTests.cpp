@@ -3,6 +3,8 @@
 #include <set>
 
 #include "mail/model/clsMessage.h"
+#include "mail/model/modAttachments.h"
+#include "platform/CodePage.h"
 #include "mail/transport/SmtpText.h"
 
 using namespace smtp_text;
@@ -104,11 +106,53 @@ TEST(HeaderText, APlainValueTooLongForALineFoldsAndReadsBackWhole) {
     EXPECT_EQ(EncodeHeaderText(std::string(900, 'x')), std::string(900, 'x'));
 }
 
+// Text the old page holds goes out as before; anything else goes as UTF-8, never with "?" for a letter.
 TEST(BodyCharset, LabelMatchesTheBytes) {
-    EXPECT_EQ(CharsetOf("plain"), "iso-8859-1");
-    EXPECT_EQ(CharsetOf("caf\xe9"), "iso-8859-1");
-    EXPECT_EQ(CharsetOf("euro \x80"), "windows-1252");
-    EXPECT_EQ(CharsetOf("dash \x96 \xe9"), "windows-1252");
+    struct Case {
+        std::string text, bytes, charset;
+    } cases[] = {
+        {"plain", "plain", "iso-8859-1"},
+        {"caf\xC3\xA9", "caf\xE9", "iso-8859-1"},
+        {"caf\xe9", "caf\xE9", "iso-8859-1"},                // older Windows-1252 bytes
+        {"euro \xE2\x82\xAC", "euro \x80", "windows-1252"},
+        {"dash \x96 \xe9", "dash \x96 \xE9", "windows-1252"},
+        {"Gr\xC3\xBC\xC3\x9F" "e \xD0\x9F \xF0\x9F\x98\x80", "Gr\xC3\xBC\xC3\x9F" "e \xD0\x9F \xF0\x9F\x98\x80", "UTF-8"},
+        {"caf\xe9 \xD0\x9F", "caf\xC3\xA9 \xD0\x9F", "UTF-8"},  // old and new bytes side by side
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const Transmitted t = ForTransmission(c.text);
+        EXPECT_EQ(t.bytes, c.bytes);
+        EXPECT_EQ(t.charset, c.charset);
+    }
+}
+
+// Letters beyond the old page: UTF-8 words that each hold whole characters (a word must decode on
+// its own), and the parser gives the text back exactly.
+TEST(HeaderText, LettersBeyondWindows1252GoAsUtf8WordsOfWholeCharacters) {
+    const std::string world = "Gr\xC3\xBC\xC3\x9F" "e \xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 "
+                              "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E \xF0\x9F\x98\x80";
+    std::string subject;
+    for (int i = 0; i < 4; ++i) subject += world + " ";
+    const std::string encoded = EncodeHeaderText(subject);
+    size_t start = 0, words = 0;
+    while (true) {
+        size_t end = encoded.find("\r\n ", start);
+        std::string word = encoded.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        EXPECT_LE(word.size(), 75u);
+        EXPECT_EQ(word.rfind("=?UTF-8?Q?", 0), 0u);
+        EXPECT_TRUE(platform::IsUtf8(modAttachments::ISODecode(word))) << word;
+        ++words;
+        if (end == std::string::npos) break;
+        start = end + 3;
+    }
+    EXPECT_GT(words, 1u);
+    clsMessage m;
+    m.CreateFromText("Subject: " + encoded + "\r\nFrom: " + EncodePhrase("\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD") +
+                         " <i@x>\r\n\r\nbody\r\n",
+                     false);
+    EXPECT_EQ(m.Subject(), std::string(modAttachments::ISODecode(subject)));
+    EXPECT_EQ(m.From(), "\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD <i@x>");
 }
 
 TEST(DateHeader, EnglishNamesAndGivenZone) {
