@@ -39,6 +39,30 @@ bool Cp1252Bytes(const std::string& cs) {
     return cs == "windows-1252" || cs == "cp1252" || cs == "iso-8859-1" || cs == "latin1" || cs == "iso_8859-1";
 }
 
+// The byte an "=XX" at `at` encodes, or -1.
+int EncodedByte(std::string_view t, size_t at) {
+    if (at + 3 > t.size() || t[at] != '=') return -1;
+    const int hi = HexValue(t[at + 1]), lo = HexValue(t[at + 2]);
+    return hi < 0 || lo < 0 ? -1 : hi * 16 + lo;
+}
+
+// Soft breaks kept as line breaks, except one that falls inside an encoded UTF-8 character: a
+// line break there would cut the letter in two.
+std::string SoftBreaksToLineBreaks(std::string_view t) {
+    std::string out;
+    out.reserve(t.size());
+    size_t pos = 0;
+    for (size_t hit; (hit = t.find(kSoftBreak, pos)) != std::string_view::npos; pos = hit + kSoftBreak.size()) {
+        out.append(t, pos, hit - pos);
+        const int before = hit >= 3 ? EncodedByte(t, hit - 3) : -1;
+        const int after = EncodedByte(t, hit + kSoftBreak.size());
+        const bool insideCharacter = before >= 0x80 && after >= 0x80 && after <= 0xBF;
+        if (!insideCharacter) out += "\r\n";
+    }
+    out.append(t, pos, std::string_view::npos);
+    return out;
+}
+
 }  // namespace
 
 std::string QuotedPrintableDecode(std::string_view in) {
@@ -72,7 +96,7 @@ std::string QuotedPrintableDecode(std::string_view in) {
         } else if (ContainsNoCase(t, kJoinMarker)) {
             t = ReplaceAll(t, kSoftBreak, "");
         } else {
-            t = ReplaceAll(t, kSoftBreak, "\r\n");
+            t = SoftBreaksToLineBreaks(t);
         }
     }
     if (t.empty()) return {};

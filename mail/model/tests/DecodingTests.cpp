@@ -38,6 +38,21 @@ TEST(QuotedPrintableDecode, StandardWrappingIsJoined) {
     EXPECT_EQ(QuotedPrintableDecode(text), l1 + l2 + "end");
 }
 
+// A soft break a mailer put between the bytes of one UTF-8 letter joins them; elsewhere it still
+// keeps its line break.
+TEST(QuotedPrintableDecode, SoftBreakNeverCutsALetter) {
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {"=D0=9F=\r\n=D1=80=D0=B8", "\xD0\x9F\r\n\xD1\x80\xD0\xB8"},       // between two letters: kept
+        {"=D0=\r\n=9F=D1=80", "\xD0\x9F\xD1\x80"},                         // inside one
+        {"=F0=9F=\r\n=98=80 ok", "\xF0\x9F\x98\x80 ok"},
+        {"=D0=9F x=\r\n=D1=80", "\xD0\x9F x\r\n\xD1\x80"},                // after plain text: a line break
+        {"caf=E9=\r\nbar", "caf\xE9\r\nbar"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(QuotedPrintableDecode(c.in), c.out) << c.in;
+}
+
 TEST(QuotedPrintableDecode, AuctionMarkerPlaceholderKeepsEncodedEquals) {
     EXPECT_EQ(QuotedPrintableDecode("eBay item=\r\n a=3D1=20\r\nnext=09x"), "eBay item a=1 nextx");
     // "=2E" turns every encoded full stop into a line break before the marker is even looked at.
