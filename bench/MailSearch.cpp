@@ -2,7 +2,9 @@
 // The search window's walk over a store of 50,000 messages in ten sub-folders, through the folder
 // caches (cache.xml present, as after the mailer has listed the folders once): header criteria only,
 // which must read no message file, and with body words, which reads every message whose headers
-// matched. Reported in messages examined per second.
+// matched. Reported in messages examined per second. The body-word search is also set against
+// `grep -rli` over the same message files in the same run (search_ms / grep_ms = ratio, medians of
+// the rounds).
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -10,7 +12,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <string>
+#include <vector>
 
+#include "bench/Measure.h"
 #include "mail/model/clsCache.h"
 #include "mail/model/modSubs.h"
 #include "mail/settings/frmSearch.h"
@@ -18,19 +22,33 @@
 
 namespace {
 
+using namespace bench_measure;
+
 constexpr int kFolders = 10;
 constexpr int kPerFolder = 5000;
 
+// Mostly plain text; one message in ten is HTML sent quoted-printable and one in twenty a Base64
+// text, as a real store holds them (those are always decoded to be searched).
 std::string Message(int i) {
     std::string t = "Received: from relay.example.net by mx.example.org; Tue, 9 Dec 2025 10:00:00 +0000\r\n"
                     "From: Sender " + std::to_string(i) + " <sender" + std::to_string(i % 500) + "@example.com>\r\n"
                     "To: Bob <bob@example.org>\r\nSubject: " + std::string(i % 10 ? "Weekly report " : "Invoice ") +
-                    std::to_string(i) + "\r\nDate: Tue, 9 Dec 2025 10:00:00 +0000\r\n"
-                    "Content-Type: text/plain; charset=us-ascii\r\nX-Receive-Date: 2025-12-09 10:00:00\r\n"
-                    "X-Message-Read: 1\r\n\r\n";
-    for (int l = 0; l < 25; ++l) t += "Some ordinary words of a message body, line " + std::to_string(l) + ".\r\n";
-    if (i % 7 == 0) t += "The payment is overdue.\r\n";
-    return t;
+                    std::to_string(i) + "\r\nDate: Tue, 9 Dec 2025 10:00:00 +0000\r\n";
+    std::string body;
+    for (int l = 0; l < 25; ++l) body += "Some ordinary words of a message body, line " + std::to_string(l) + ".\r\n";
+    if (i % 7 == 0) body += "The payment is overdue.\r\n";
+    if (i % 10 == 3) {
+        t += "Content-Type: text/html; charset=iso-8859-1\r\nContent-Transfer-Encoding: quoted-printable\r\n";
+        body = "<html><body style=3D\"font-family: Arial\"><p>" + body + "</p></body></html>\r\n";
+    } else if (i % 20 == 7) {
+        t += "Content-Type: text/plain; charset=us-ascii\r\nContent-Transfer-Encoding: base64\r\n";
+        const QByteArray b64 = QByteArray::fromStdString(body).toBase64();
+        body.clear();
+        for (qsizetype at = 0; at < b64.size(); at += 76) body += b64.mid(at, 76).toStdString() + "\r\n";
+    } else {
+        t += "Content-Type: text/plain; charset=us-ascii\r\n";
+    }
+    return t + "X-Receive-Date: 2025-12-09 10:00:00\r\nX-Message-Read: 1\r\n\r\n" + body;
 }
 
 // The store, made once, with every folder's cache written.
@@ -79,8 +97,33 @@ void Search(benchmark::State& state, const char* subject, const char* words) {
 void HeadersOnly(benchmark::State& state) { Search(state, "invoice", ""); }
 void WithBodyWords(benchmark::State& state) { Search(state, "", "payment;overdue"); }
 
+// One body word, searched by the window's walk and by grep over the same message files, one after
+// the other in every round.
+void BodyWordAgainstGrep(benchmark::State& state) {
+    const std::string& root = Store();
+    const std::string grep = "grep -rli --include='*.eml' overdue '" + root + "' > /dev/null";
+    SideBySide rounds;
+    long found = 0;
+    for (auto _ : state) {
+        rounds.Round(
+            state,
+            [&] {
+                mail_search::Searcher s;
+                s.criteria = mail_search::Criteria::Read("", "", "", "overdue", "");
+                s.Subfolders = true;
+                found = 0;
+                s.OnMatch = [&](const clsMessage&) { ++found; };
+                s.SearchFolder(root);
+            },
+            [] {}, grep);
+    }
+    state.counters["found"] = double(found);
+    rounds.Report(state, "search", "grep");
+}
+
 BENCHMARK(HeadersOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(WithBodyWords)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BodyWordAgainstGrep)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 }  // namespace
 

@@ -70,7 +70,89 @@ Criteria Criteria::Read(const std::string& from, const std::string& to, const st
     c.Words = TrimBlanks(words);
     c.SizeLimit = SizeLimitOf(biggerThan);
     c.WordList = tool_text::SplitAll(c.Words, ";");
+    for (const std::string& w : c.WordList) c.FoldedWords.push_back(FoldForSearch(w));
     return c;
+}
+
+std::string FoldForSearch(const std::string& text) { return cp1252::Fold(text); }
+
+namespace {
+
+// The criteria's words, folded; criteria not made by Read fold them here.
+const std::vector<std::string>& FoldedWords(const Criteria& c, std::vector<std::string>& scratch) {
+    if (c.FoldedWords.size() == c.WordList.size()) return c.FoldedWords;
+    scratch.clear();
+    for (const std::string& w : c.WordList) scratch.push_back(FoldForSearch(w));
+    return scratch;
+}
+
+bool FoldedBodyHas(const std::string& body, const std::vector<std::string>& words) {
+    for (const std::string& w : words) {
+        // An empty word is found in any body that is not empty itself.
+        if (w.empty() ? body.empty() : body.find(w) == std::string::npos) return false;
+    }
+    return true;
+}
+
+bool Ascii(std::string_view s) {
+    for (unsigned char c : s)
+        if (c >= 0x80) return false;
+    return true;
+}
+
+}  // namespace
+
+bool RawMayHold(const std::string& raw, const std::vector<std::string>& foldedWords) {
+    // The plain body is the raw body with line breaks made blanks; a word's runs between blanks
+    // therefore lie in the file as they are. Letters outside ASCII are left to the parse, which
+    // knows the body's character set.
+    std::vector<std::string_view> runs;
+    for (const std::string& w : foldedWords) {
+        if (!Ascii(w)) return true;
+        size_t from = 0;
+        while (from < w.size()) {
+            size_t end = w.find_first_of(" \r\n", from);
+            if (end == std::string::npos) end = w.size();
+            if (end > from) runs.push_back(std::string_view(w).substr(from, end - from));
+            from = end + 1;
+        }
+    }
+    if (runs.empty()) return true;
+    const std::string folded = FoldForSearch(raw);
+    // Anything the parse decodes may make a word that the file does not spell: transfer encodings,
+    // quoted-printable sequences (the body is decoded as such whenever it holds "="), entities,
+    // and HTML.
+    const size_t blank = folded.find("\r\n\r\n");
+    const std::string_view body = std::string_view(folded).substr(blank == std::string::npos ? 0 : blank + 4);
+    if (body.find('=') != std::string_view::npos || body.find('&') != std::string_view::npos) return true;
+    for (const char* coded : {"base64", "quoted-printable", "html"})
+        if (folded.find(coded) != std::string::npos) return true;
+    for (std::string_view run : runs)
+        if (folded.find(run) == std::string::npos) return false;
+    return true;
+}
+
+bool FileBodyMatches(const Criteria& c, const std::string& path, bool* parsed) {
+    if (parsed) *parsed = false;
+    std::vector<std::string> scratch;
+    const std::vector<std::string>& words = FoldedWords(c, scratch);
+    Result<platform::FileHandle> file = platform::FileHandle::Open(path, platform::FileHandle::Mode::Read);
+    if (!file) {
+        // A file gone since the folder was listed simply does not match.
+        if (platform::EntryMode(path) != 0) ErrorTrap("SearchFolder", kForm)(file.error());
+        return false;
+    }
+    Result<std::string> text = file.value().ReadAll();
+    file.value().Close();
+    if (!text) {
+        ErrorTrap("SearchFolder", kForm)(text.error());
+        return false;
+    }
+    if (text.value().empty() || !RawMayHold(text.value(), words)) return false;
+    if (parsed) *parsed = true;
+    clsMessage full;
+    full.CreateFromText(text.value(), false);
+    return FoldedBodyHas(FoldForSearch(full.StrippedBody), words);
 }
 
 bool HeadersMatch(const Criteria& c, const clsMessage& m) {
@@ -82,9 +164,8 @@ bool HeadersMatch(const Criteria& c, const clsMessage& m) {
 }
 
 bool BodyMatches(const Criteria& c, const clsMessage& m) {
-    for (const std::string& word : c.WordList)
-        if (!Contains(m.StrippedBody, word)) return false;
-    return true;
+    std::vector<std::string> scratch;
+    return FoldedBodyHas(FoldForSearch(m.StrippedBody), FoldedWords(c, scratch));
 }
 
 void Searcher::SearchFolder(const std::string& folder) {
@@ -103,6 +184,7 @@ void Searcher::SearchFolder(const std::string& folder) {
     const int32_t count = cache.Count();
     if (count <= 0) return;
     InScope += count;
+    const bool headerTests = criteria.FromOn() || criteria.ToOn() || criteria.SubjectOn() || criteria.SizeOn();
 
     for (int i = 1; i <= count; ++i) {
         ++Examined;
@@ -110,16 +192,22 @@ void Searcher::SearchFolder(const std::string& folder) {
             if (OnStopped) OnStopped();
             return;
         }
-        std::shared_ptr<clsMessage> record = cache.Item(i);
-        if (!record) continue;
-        bool match = HeadersMatch(criteria, *record);
-        if (match && criteria.WordsOn()) {
-            const std::string path =
-                cSharedFileSubs::Combine(folder, cSharedFileSubs::FileOnly(record->Filename()));
-            std::shared_ptr<clsMessage> full = modLoadSaveMsg::ReadFullMessage(path);
-            match = full && !full->Filename().empty() && BodyMatches(criteria, *full);
+        // The record is made only when a header is tested or a match is listed: a body search
+        // of a big folder then makes records for its hits alone.
+        std::shared_ptr<clsMessage> record;
+        if (headerTests) {
+            record = cache.Item(i);
+            if (!record) continue;
         }
-        if (match) {
+        bool match = !record || HeadersMatch(criteria, *record);
+        if (match && criteria.WordsOn()) {
+            // The file by the name the cache holds, the name it lies under on disk.
+            bool parsed = false;
+            match = FileBodyMatches(criteria, cSharedFileSubs::Combine(folder, cache.MailCol.KeyAt(i)), &parsed);
+            if (parsed) ++Parsed;
+        }
+        if (match && !record) record = cache.Item(i);
+        if (match && record) {
             if (OnMatch) OnMatch(*record);
             if (OnProgress) OnProgress(true);
         } else if (i % 100 == 0) {

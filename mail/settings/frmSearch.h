@@ -35,6 +35,7 @@ struct Criteria {
     std::string From, To, Subject, Words;   // each trimmed of blanks
     long long SizeLimit = 0;                 // kilobytes; "Bigger than" is active above 0
     std::vector<std::string> WordList;       // Words split at every ";", parts not trimmed
+    std::vector<std::string> FoldedWords;    // WordList through FoldForSearch, made by Read
 
     bool FromOn() const { return !From.empty(); }
     bool ToOn() const { return !To.empty(); }
@@ -55,6 +56,19 @@ bool HeadersMatch(const Criteria& c, const clsMessage& message);
 // Every word occurs in the full record's plain body, ignoring case.
 bool BodyMatches(const Criteria& c, const clsMessage& message);
 
+// The one case folding of the body search: words and the texts they are sought in both pass
+// through it, so a word is found by a plain byte search of the folded text.
+std::string FoldForSearch(const std::string& text);
+
+// Whether the raw text of a message file may hold the words in its plain body. False only when
+// the body cannot: nothing in the file is decoded on the way to the plain body (no encoded or HTML
+// part, no entity, no quoted-printable sequence) and a word's text is absent from the file.
+bool RawMayHold(const std::string& raw, const std::vector<std::string>& foldedWords);
+
+// The body test of one message file, read by the exact path given; the file is parsed in full
+// only when its raw text may hold the words. *parsed tells whether it was.
+bool FileBodyMatches(const Criteria& c, const std::string& path, bool* parsed = nullptr);
+
 // The depth-first walk over a folder (sub-folders first, then the folder's own messages).
 class Searcher {
 public:
@@ -72,6 +86,7 @@ public:
 
     long InScope = 0;    // messages of the folders visited so far
     long Examined = 0;   // messages looked at so far
+    long Parsed = 0;     // message files read in full for their body
 
     void SearchFolder(const std::string& folder);
 };

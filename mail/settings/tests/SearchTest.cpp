@@ -18,10 +18,12 @@
 
 #include "mail/model/StoreSettings.h"
 #include "mail/model/clsMessage.h"
+#include "mail/model/modLoadSaveMsg.h"
 #include "mail/model/modSubs.h"
 #include "mail/settings/frmSearch.h"
 #include "platform/Dialogs.h"
 #include "shared/cSharedFileSubs.h"
+#include "shared/cSharedText.h"
 #include "shared/cSHAREDSettings.h"
 #include "mail/settings/tests/StoreToolFixture.h"
 #include "testing/TempFolder.h"
@@ -49,6 +51,8 @@ std::string MessageText(const Mail& m) {
 struct SearchFixture : StoreFixture {
     void SetUp() override {
         StoreFixture::SetUp();
+        // Base64 bodies are decoded by the native text library.
+        QFile::copy(QStringLiteral(CORVEX_BIN_DIR "/libGlint2.so"), QString::fromStdString(program.file("libGlint2.so")));
         for (const Mail& m : std::vector<Mail>{
                  {"Work", "w1.eml", "Ann <ann@example.org>", "", "me@example.org", "Quarterly report", "numbers inside"},
                  {"Work/A", "a1.eml", "Bob <bob@example.org>", "", "me@example.org", "Report draft", "alpha beta"},
@@ -132,6 +136,86 @@ TEST(SearchCriteria, HeaderAndBodyTests) {
         EXPECT_EQ(mail_search::HeadersMatch(crit, m), c.headers) << c.from << c.to << c.subject << c.size;
         EXPECT_EQ(mail_search::BodyMatches(crit, m), c.body) << c.words;
     }
+}
+
+// Message files in the shapes a store holds, each searched for body words by the file test and by
+// a full read of the message: both must give the same hit, and the file is parsed only when its raw
+// text may hold the words.
+TEST_F(SearchFixture, BodyWordsFoundInEveryShapeAsByAFullRead) {
+    const std::string head = "From: a@example.org\r\nSubject: Note\r\n";
+    const std::string plain = head + "Content-Type: text/plain\r\n\r\n";
+    struct Shape {
+        const char* name;
+        std::string text;
+        const char* words;
+        bool hit, parsed;
+    } shapes[] = {
+        {"plain", plain + "The PAYMENT is late.\r\n", "payment", true, true},
+        {"plain, word absent", plain + "Nothing to see.\r\n", "payment", false, false},
+        {"plain, every word needed", plain + "payment due\r\n", "payment;overdue", false, false},
+        {"plain, word only in a header", head + "X-Note: payment\r\n\r\nNothing here.\r\n", "payment", false, true},
+        {"plain, words across a line break", plain + "the payment\r\noverdue now\r\n", "payment overdue", true, true},
+        // Any body holding "=" is decoded as quoted-printable; a soft line break becomes a line
+        // break there unless the lines were wrapped at the standard width.
+        {"plain, '=' read as quoted-printable", plain + "a=3Db pay=\r\nment\r\n", "a=b pay ment", true, true},
+        {"quoted-printable, soft line break", head + "Content-Transfer-Encoding: quoted-printable\r\n\r\nThe pay=\r\nment is late.\r\n",
+         "payment", false, true},
+        {"quoted-printable, word split at the standard width",
+         head + "Content-Transfer-Encoding: quoted-printable\r\n\r\n" + std::string(72, 'x') + "pay=\r\nment" +
+             std::string(71, 'y') + "=\r\nend\r\n",
+         "payment", true, true},
+        {"quoted-printable, coded letter", head + "Content-Transfer-Encoding: quoted-printable\r\n\r\nThe p=61yment\r\n",
+         "payment", true, true},
+        {"base64", head + "Content-Transfer-Encoding: base64\r\n\r\n" +
+                       QByteArray("The payment is late.").toBase64().toStdString() + "\r\n",
+         "payment", true, true},
+        {"HTML with an entity", head + "Content-Type: text/html\r\n\r\n<p>Pay&#109;ent</p>\r\n", "payment", true, true},
+        {"HTML, word split by mark-up", head + "Content-Type: text/html\r\n\r\n<p>pay<b>ment</b></p>\r\n", "payment",
+         false, true},
+        {"encoded header, plain body", head + "To: =?utf-8?B?" + QByteArray("payment").toBase64().toStdString() +
+                                           "?=\r\n\r\nNothing here.\r\n",
+         "payment", false, false},
+        {"word only in the second part",
+         head + "Content-Type: multipart/alternative; boundary=\"b\"\r\n\r\n--b\r\nContent-Type: text/plain\r\n\r\n"
+                "Nothing here.\r\n--b\r\nContent-Type: text/html\r\n\r\n<p>payment</p>\r\n--b--\r\n",
+         "payment", false, true},
+        {"empty word, plain body", plain + "Anything.\r\n", "anything;", true, true},
+    };
+    int n = 0;
+    for (const Shape& shape : shapes) {
+        const std::string path = Folder("Shapes") + "/s" + std::to_string(++n) + ".eml";
+        WriteFile(path, shape.text);
+        const auto crit = mail_search::Criteria::Read("", "", "", shape.words, "");
+        bool parsed = false;
+        EXPECT_EQ(mail_search::FileBodyMatches(crit, path, &parsed), shape.hit) << shape.name;
+        EXPECT_EQ(parsed, shape.parsed) << shape.name;
+        // As the whole record reads it, word by word with the shared case-blind test.
+        const auto full = modLoadSaveMsg::ReadFullMessage(path);
+        bool all = true;
+        for (const std::string& w : crit.WordList) all = all && SharedText().StringContains(full->StrippedBody, w);
+        EXPECT_EQ(all, shape.hit) << shape.name << ": " << full->StrippedBody;
+    }
+    // A file gone since the folder was listed does not match.
+    EXPECT_FALSE(mail_search::FileBodyMatches(mail_search::Criteria::Read("", "", "", "x", ""), Folder("Shapes/gone.eml")));
+}
+
+TEST_F(SearchFixture, BodySearchParsesOnlyFilesThatMayHoldTheWords) {
+    // The walk opens each file by the name it lies under, whatever case its read state asks for.
+    WriteFile(Folder("Walk") + "/UNREAD ONE.EML",
+              "From: a@example.org\r\nSubject: One\r\nX-Message-Read: 1\r\n\r\nAlpha beta.\r\n");
+    WriteFile(Folder("Walk") + "/two.eml", "From: b@example.org\r\nSubject: Two\r\n\r\nGamma.\r\n");
+    WriteFile(Folder("Walk") + "/three.eml",
+              "From: c@example.org\r\nSubject: Three\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+                  QByteArray("Alpha here").toBase64().toStdString() + "\r\n");
+    mail_search::Searcher s;
+    s.criteria = mail_search::Criteria::Read("", "", "", "ALPHA", "");
+    std::vector<std::string> found;
+    s.OnMatch = [&](const clsMessage& m) { found.push_back(cSharedFileSubs::FileOnly(m.StoredFilename())); };
+    s.SearchFolder(Folder("Walk"));
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (std::vector<std::string>{"UNREAD ONE.EML", "three.eml"}));
+    EXPECT_EQ(s.Examined, 3);
+    EXPECT_EQ(s.Parsed, 2);   // two.eml cannot hold the word
 }
 
 TEST_F(SearchFixture, FolderListLeavesOutTheRootAndPreselectsExactly) {
