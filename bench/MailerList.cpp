@@ -1,7 +1,13 @@
 // bench-link: mail_mailer mail_model
 // The mailer window's message list on big folders: listing a folder from its cache.xml the first
 // time it is clicked (reading the cache file and filling the list), and sorting the listed folder by
-// date and by sender, with the process's peak memory.
+// date and by sender, with the process's peak memory. The listing is set against a bare `stat` of
+// the same message files in the same run (`find -printf` of each file's size and time: one stat
+// call a file and nothing else; list_ms / stat_ms = ratio, medians of the rounds).
+//
+// The folders are made by a child run of this program, so their making does not count in the peak
+// memory; the peak is the whole process's, so for a size's own figure run that size alone
+// (--benchmark_filter=ListFromCacheFile/50000).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -9,13 +15,17 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "mail/mailer/MessageListModel.h"
 #include "mail/mailer/frmMailer.h"
 #include "mail/model/StoreSettings.h"
+#include "bench/Measure.h"
 #include "mail/model/clsCache.h"
 #include "mail/model/modSubs.h"
 #include "platform/ProgramFolder.h"
@@ -24,11 +34,25 @@
 
 namespace {
 
+using namespace bench_measure;
+
 cSHAREDSettings mainSettings, pathSettings;
 
-QTemporaryDir& Root() {
-    static QTemporaryDir dir;
+std::string self;   // this program, for the child runs that make the folders
+
+// The program folder: a new temporary one, or the parent's in a child run.
+QString& RootPath() {
+    static QString path = [] {
+        if (const char* given = std::getenv("CORVEX_BENCH_ROOT")) return QString::fromLocal8Bit(given);
+        static QTemporaryDir dir;
+        return dir.path();
+    }();
+    return path;
+}
+
+QString Root() {
     static bool done = [] {
+        const QDir dir(RootPath());
         QFile::copy(QStringLiteral(CORVEX_BIN_DIR "/libGlint2.so"), dir.filePath("libGlint2.so"));
         platform::SetProgramFolder(QFile::encodeName(dir.path()).toStdString());
         store_settings::SetMainStore(&mainSettings);
@@ -40,7 +64,7 @@ QTemporaryDir& Root() {
         return true;
     }();
     (void)done;
-    return dir;
+    return RootPath();
 }
 
 // A message of about 3 KB: a relay trail, the usual headers, a text body; senders and dates vary.
@@ -63,12 +87,14 @@ std::string Message(int i) {
     return t;
 }
 
-// One folder per size with its cache.xml, made once; returns the folder's path.
-std::string Folder(int n) {
-    static std::map<int, std::string> made;
-    if (auto it = made.find(n); it != made.end()) return it->second;
+std::string FolderPath(int n) {
     Root();
-    const std::string path = modSubs::MessageStorePath + "/F" + std::to_string(n);
+    return modSubs::MessageStorePath + "/F" + std::to_string(n);
+}
+
+// A folder of n messages with its cache.xml (in a child run).
+void MakeFolder(int n) {
+    const std::string path = FolderPath(n);
     const QString qpath = QFile::decodeName(path.c_str());
     QDir().mkpath(qpath);
     for (int i = 0; i < n; ++i) {
@@ -80,10 +106,22 @@ std::string Folder(int n) {
     clsCache cache;
     cache.FillCache(nullptr, "F" + std::to_string(n), path + "/");
     cache.WriteCache(true);
+}
+
+// One folder per size, made once by a child run; returns the folder's path.
+std::string Folder(int n) {
+    static std::map<int, std::string> made;
+    if (auto it = made.find(n); it != made.end()) return it->second;
+    const std::string path = FolderPath(n);
+    const std::string command = "CORVEX_BENCH_ROOT='" + QFile::encodeName(Root()).toStdString() + "' '" + self +
+                                "' --make-folder " + std::to_string(n);
+    if (std::system(command.c_str()) != 0) return {};
     // The folder list files are made again, so the new folder is in the tree.
     QFile::remove(QFile::decodeName(modSubs::FolderNamesFile.c_str()));
     return made[n] = path;
 }
+
+
 
 void PeakMemory(benchmark::State& state) {
     rusage u{};
@@ -99,20 +137,31 @@ std::unique_ptr<frmMailer> OpenWindow() {
 
 void ListFromCacheFile(benchmark::State& state) {
     const std::string folder = Folder(int(state.range(0)));
+    if (folder.empty()) {
+        state.SkipWithError("the folder could not be made");
+        return;
+    }
+    // One stat call a file, as the listing itself needs to tell changed files.
+    const std::string stat = "find '" + folder + "' -name '*.EML' -printf '%s %T@\\n' > /dev/null";
+    SideBySide rounds;
     for (auto _ : state) {
-        state.PauseTiming();
         auto w = OpenWindow();
         const int node = w->GetNodeIndexFromFolder(folder);
-        state.ResumeTiming();
-        w->NodeClick(node);
-        benchmark::DoNotOptimize(w->ListModel()->Count());
-        state.PauseTiming();
-        if (w->ListModel()->Count() != state.range(0)) state.SkipWithError("not every message was listed");
-        w->UnloadNowPlease();
-        w.reset();
-        state.ResumeTiming();
+        rounds.Round(
+            state,
+            [&] {
+                w->NodeClick(node);
+                benchmark::DoNotOptimize(w->ListModel()->Count());
+            },
+            [&] {
+                if (w->ListModel()->Count() != state.range(0)) state.SkipWithError("not every message was listed");
+                w->UnloadNowPlease();
+                w.reset();
+            },
+            stat);
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
+    rounds.Report(state, "list", "stat");
     PeakMemory(state);
 }
 
@@ -134,12 +183,18 @@ void SortBySender(benchmark::State& state) { SortListed(state, MessageListModel:
 
 }  // namespace
 
-BENCHMARK(ListFromCacheFile)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(ListFromCacheFile)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(SortByDate)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(SortBySender)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    self = argv[0];
+    if (argc == 3 && std::strcmp(argv[1], "--make-folder") == 0) {
+        QCoreApplication app(argc, argv);
+        MakeFolder(std::atoi(argv[2]));
+        return 0;
+    }
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace platform {
@@ -110,6 +111,31 @@ std::optional<FolderLook> LookAtFolder(const std::string& folder) {
     return look;
 }
 
+// The names registered as the program's own files, folded.
+std::unordered_set<QString>& OwnNames() {
+    static auto* names = new std::unordered_set<QString>;
+    return *names;
+}
+
+// One pass over the folder for the variants of one name; nothing is kept.
+std::vector<std::string> ScanForVariants(const std::string& folder, const QString& wanted) {
+    std::vector<std::string> found;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return found;
+    const QByteArray wantedBytes = wanted.toUtf8();
+    while (dirent* e = ::readdir(dir)) {
+        // A folded name has as many bytes as the name in the common cases; only those are folded.
+        const size_t len = std::strlen(e->d_name);
+        if (len != size_t(wantedBytes.size()) && !std::any_of(e->d_name, e->d_name + len, [](char c) { return c & 0x80; }))
+            continue;
+        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+        if (Fold(e->d_name) == wanted) found.push_back(e->d_name);
+    }
+    ::closedir(dir);
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
 // The existing names in `folder` that equal `name` but for case, sorted by bytes. `look` is the
 // folder's state when the caller has just taken it.
 std::vector<std::string> FindVariants(const std::string& folder, const std::string& name,
@@ -126,6 +152,9 @@ std::vector<std::string> FindVariants(const std::string& folder, const std::stri
         return hit == it->second.byFolded.end() ? std::vector<std::string>() : hit->second;
     }
     ++folderReads;
+    // The program's own files are a handful of names in each folder: looking for one of them in a
+    // folder of tens of thousands of messages must not index every message's name.
+    if (OwnNames().count(wanted)) return ScanForVariants(folder, wanted);
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) return {};
     FolderNames entry;
@@ -360,6 +389,21 @@ std::string Resolve(std::string_view in, bool& exists, struct stat* found) {
     return out;
 }
 }  // namespace
+
+bool AddOwnFileNames(std::initializer_list<std::string_view> names) {
+    for (std::string_view n : names) OwnNames().insert(Fold(n));
+    return true;
+}
+
+std::size_t IndexedNameCount(std::string_view folder) {
+    std::string key = NormalizeSeparators(folder);
+    while (key.size() > 1 && key.back() == '/') key.pop_back();
+    auto it = NameCache().find(key);
+    if (it == NameCache().end()) return 0;
+    std::size_t n = 0;
+    for (const auto& [folded, variants] : it->second.byFolded) n += variants.size();
+    return n;
+}
 
 std::string ResolvePath(std::string_view in) {
     bool exists = false;

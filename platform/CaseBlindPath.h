@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,6 +34,13 @@ std::string ResolvePath(std::string_view path, bool& exists);
 // The type and permission bits of what the resolved path names, a final link followed; 0 when it
 // names nothing. One look at the disk where Stat() takes two and the times.
 mode_t EntryMode(std::string_view path);
+
+// Names the program gives its own files in any folder (tag files, markers, cache files). A
+// case-blind look-up of such a name scans its folder for that one name: a folder of tens of
+// thousands of messages is not indexed for it. Returns true, for use in a static initialiser.
+bool AddOwnFileNames(std::initializer_list<std::string_view> names);
+// How many of a folder's names the look-ups keep indexed (0 when none).
+std::size_t IndexedNameCount(std::string_view folder);
 
 // Windows-style wildcard test ('*', '?'; "*.*" matches every name), case-blind.
 bool WildcardMatch(std::string_view pattern, std::string_view name);

@@ -145,14 +145,14 @@ std::string MessageListModel::BayesText(float bayes) {
 std::string MessageListModel::CellText(int r, int column) const {
     const Row& row = RowAt(r);
     if (!row.msg) return column == ColFrom ? row.placeholder : std::string();
-    const clsMessage& m = *row.msg;
+    const MessageRef& m = row.msg;
     switch (column) {
-    case ColSize: return SizeText(m.Size());
-    case ColFrom: return modSubs::ExtractName(row.recipient ? m.To_Email() : m.From());
-    case ColSubject: return m.Subject();
-    case ColReceived: return m.ReceiveDate();
-    case ColSent: return m.SendDate();
-    case ColBayes: return BayesText(m.Bayes);
+    case ColSize: return SizeText(m.Flags().size);
+    case ColFrom: return modSubs::ExtractName(m.Text(row.recipient ? RecordText::To : RecordText::From));
+    case ColSubject: return m.Text(RecordText::Subject);
+    case ColReceived: return m.Text(RecordText::ReceiveDate);
+    case ColSent: return m.Text(RecordText::SendDate);
+    case ColBayes: return BayesText(m.Flags().bayes);
     default: return {};
     }
 }
@@ -316,14 +316,15 @@ int MessageListModel::CountBold() const {
 
 std::string MessageListModel::SortKey(const Row& row, int column) const {
     if (!row.msg) return {};
-    const clsMessage& m = *row.msg;
+    const MessageRef& m = row.msg;
     switch (column) {
-    case ColFrom: return systext::Fold(modSubs::ExtractName(row.recipient ? m.To_Email() : m.From()));
-    case ColSubject: return systext::Fold(m.Subject());
-    case ColReceived: return systext::Fold(m.ReceiveDate());
-    case ColSent: return systext::Fold(m.SendDate());
-    case ColSize: return SizeText(m.Size());
-    case ColBayes: return BayesText(m.Bayes);
+    case ColFrom:
+        return systext::Fold(modSubs::ExtractName(m.Text(row.recipient ? RecordText::To : RecordText::From)));
+    case ColSubject: return systext::Fold(m.Text(RecordText::Subject));
+    case ColReceived: return systext::Fold(m.Text(RecordText::ReceiveDate));
+    case ColSent: return systext::Fold(m.Text(RecordText::SendDate));
+    case ColSize: return SizeText(m.Flags().size);
+    case ColBayes: return BayesText(m.Flags().bayes);
     default: return {};
     }
 }

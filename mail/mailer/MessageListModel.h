@@ -1,8 +1,9 @@
 #pragma once
 // The mailer window's message list as a model over message records: a row per record, holding
-// the shared record itself (most come straight from the folder cache), its key and the row's own
-// state. Texts are made only for the rows the view paints, so a folder of tens of thousands of
-// messages lists and sorts without a widget item per message.
+// a reference to the shared record (most rows come straight from the folder cache and read their
+// values from the cache file's text until the record is used), its key and the row's own state.
+// Texts are made only for the rows the view paints, so a folder of tens of thousands of messages
+// lists and sorts without a widget item or a record per message.
 #include <QAbstractItemModel>
 #include <QFont>
 #include <QIcon>
@@ -12,6 +13,8 @@
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+#include "mail/model/MessageRef.h"
 
 class clsMessage;
 
@@ -26,7 +29,7 @@ public:
     static constexpr int TagRole = Qt::UserRole + 1;   // the row's key, the lower-case file path
 
     struct Row {
-        std::shared_ptr<clsMessage> msg;   // null for the placeholder row
+        MessageRef msg;                    // empty for the placeholder row
         std::string key;                   // lower-case file path; empty when it could not be given
         std::string placeholder;           // column 2 text of the placeholder row
         int32_t colour = 0;                // 0x00BBGGRR of columns 1 to 6

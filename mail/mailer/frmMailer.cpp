@@ -520,7 +520,7 @@ void frmMailer::Form_Load() {
     connect(m, &clsMailer::FinishedAddingFolders, this, [this] { cMailer_FinishedAddingFolders(); }, Qt::DirectConnection);
     connect(m, &clsMailer::ClearMessages, this, [this] { cMailer_ClearMessages(); }, Qt::DirectConnection);
     connect(m, &clsMailer::AddMessage, this,
-            [this](const std::shared_ptr<clsMessage>& msg, qint32 c, qint32 n) { cMailer_AddMessage(msg, c, n); },
+            [this](const MessageRef& msg, qint32 c, qint32 n) { cMailer_AddMessage(msg, c, n); },
             Qt::DirectConnection);
     connect(m, &clsMailer::SomeUnreadMessages, this, [this] { cMailer_SomeUnreadMessages(); }, Qt::DirectConnection);
     connect(m, &clsMailer::NoUnreadMessages, this, [this] { cMailer_NoUnreadMessages(); }, Qt::DirectConnection);

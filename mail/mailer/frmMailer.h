@@ -22,6 +22,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "mail/model/MessageRef.h"
 #include "mail/model/StatusTextParent.h"
 
 class QComboBox;
@@ -178,7 +179,7 @@ public:
     static int SortColumn;
 
     void PopulateListView(const std::string& FolderName, const std::string& FolderPath);
-    void AddMessageToListView(const std::shared_ptr<clsMessage>& cMessage);
+    void AddMessageToListView(const MessageRef& cMessage);
     void ClearMessageList();
     void ListView1_ColumnClick(int column);
     void ApplyListSortOrder();
@@ -465,7 +466,7 @@ private:
                            const std::string& DiskPathNotWorking);
     void cMailer_FinishedAddingFolders();
     void cMailer_ClearMessages();
-    void cMailer_AddMessage(const std::shared_ptr<clsMessage>& cMessage, qint32 CurrentCount, qint32 TotalCount);
+    void cMailer_AddMessage(const MessageRef& cMessage, qint32 CurrentCount, qint32 TotalCount);
     void cMailer_SomeUnreadMessages();
     void cMailer_NoUnreadMessages();
     void cMailer_FinishedAddingMessages(qint32 UnreadCount, qint32 MostRecentUnread);

@@ -69,7 +69,7 @@ std::vector<std::string> SenderAddresses(frmMailer& w) {
     for (int r = 0; r < model->Count(); ++r) {
         const auto& msg = model->RowAt(r).msg;
         // The listed record holds the message's headers as its file does.
-        out.push_back(msg ? modSubs::ExtractEmail(msg->From()) : std::string());
+        out.push_back(msg ? modSubs::ExtractEmail(msg.Text(RecordText::From)) : std::string());
     }
     view->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
     return out;
@@ -77,7 +77,7 @@ std::vector<std::string> SenderAddresses(frmMailer& w) {
 
 std::string RowFile(frmMailer& w, int row) {
     const auto& r = w.ListModel()->RowAt(row);
-    return r.msg ? r.msg->Filename() : r.key;
+    return r.msg ? r.msg.Filename() : r.key;
 }
 
 void Export(frmMailer& w, bool firstMentioned, const char* procedure) {

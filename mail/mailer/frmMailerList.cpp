@@ -73,20 +73,22 @@ void frmMailer::PopulateListView(const std::string& FolderName, const std::strin
     }
 }
 
-void frmMailer::AddMessageToListView(const std::shared_ptr<clsMessage>& cMessage) {
+void frmMailer::AddMessageToListView(const MessageRef& cMessage) {
     if (!cMessage) return;
     ErrorTrap trap("AddMessageToListView", kModule);
-    const std::string file = cMessage->Filename();
+    // The row is made from the values alone; the record itself is made when the row is used.
+    const std::string file = cMessage.Filename();
     const std::string folder = cSharedFileSubs::PathOnly(file);
     if (selectedNode_ <= 0 || !SameFolder(folder, ShownFolderDiskPath())) return;
     const std::string folderKey = FolderKey(folder);
+    const RecordFlags flags = cMessage.Flags();
 
     MessageListModel::Row row;
     row.msg = cMessage;
     row.key = platform::FoldKey(file);
-    row.colour = cMessage->Colour();
-    row.bold = !cMessage->Read();
-    row.icon = MessageListModel::IconFor(cMessage->HighPriority, cMessage->Read(), cMessage->Replied);
+    row.colour = cMessage.Colour();
+    row.bold = !flags.read;
+    row.icon = MessageListModel::IconFor(flags.highPriority, flags.read, flags.replied);
     row.recipient = IsOutgoingFolder(folderKey);
     if (cMailer && cMailer->AddingMessages) {
         listModel_->AppendDeferred(std::move(row));

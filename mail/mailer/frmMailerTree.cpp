@@ -39,6 +39,7 @@ namespace {
 constexpr const char* kModule = "frmMailer";
 constexpr const char* kUnreadOnlyMarker = "ShowUnreadOnly.tag";
 constexpr const char* kHighOnlyMarker = "ShowUnreadHighOnly.tag";
+[[maybe_unused]] const bool kOwnNames = platform::AddOwnFileNames({kUnreadOnlyMarker, kHighOnlyMarker});
 constexpr int kArchiveHintCount = 1500;
 
 // A folder path with '/' separators and no trailing one.
@@ -157,7 +158,7 @@ void frmMailer::cMailer_ClearMessages() {
     SharedDelay().newDoEvents();
 }
 
-void frmMailer::cMailer_AddMessage(const std::shared_ptr<clsMessage>& cMessage, qint32, qint32) {
+void frmMailer::cMailer_AddMessage(const MessageRef& cMessage, qint32, qint32) {
     AddMessageToListView(cMessage);
 }
 
@@ -438,7 +439,7 @@ void frmMailer::DisplayThisCount(const std::string& FolderPath) {
 int32_t frmMailer::CountUnreadInFolder(const std::string& FolderPath) {
     if (clsCache* cache = store_settings::NoCache() ? nullptr : CacheFor(FolderPath); cache && cache->CacheFilled()) {
         int32_t n = 0;
-        for (const auto& rec : cache->MailCol) n += rec->Read() ? 0 : 1;
+        for (int i = 1; i <= cache->MailCol.Count(); ++i) n += cache->MailCol.FlagsAt(i).read ? 0 : 1;
         return n;
     }
     if (listingUnread_ >= 0 && selectedNode_ > 0 && SameFolder(FolderPath, ShownFolderDiskPath())) return listingUnread_;

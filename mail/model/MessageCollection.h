@@ -12,20 +12,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "mail/model/MessageRef.h"
 #include "platform/Collection.h"
-
-class clsMessage;
-
-// Where records come from that have not been made yet: a cache file read once holds the values of
-// a whole folder's records, and a record is made from them only when someone asks for it, so
-// listing a big folder from its cache allocates no record per row.
-class RecordSource {
-public:
-    virtual ~RecordSource() = default;
-    virtual std::shared_ptr<clsMessage> Make(std::uint32_t row, const std::string& key) const = 0;
-    // The file date the record will carry, as yyyymmddhhmmss of its wall-clock time; -1 for none.
-    virtual std::int64_t FileDateKey(std::uint32_t row) const = 0;
-};
 
 class MessageCollection {
 public:
@@ -38,6 +26,12 @@ public:
         return index >= 1 && index <= Count() ? Value(items_[size_t(index - 1)]) : nullptr;
     }
     const std::string& KeyAt(int index) const { return items_.at(size_t(index - 1)).key; }
+    // The flags of the record at a 1-based index, read without making the record.
+    RecordFlags FlagsAt(int index) const {
+        const Entry& e = items_.at(size_t(index - 1));
+        if (!e.value && e.source && !e.source->IsMade(e.row)) return e.source->Flags(e.row);
+        return FlagsOf(*Value(e));
+    }
 
     // False (and nothing changes) when the exact key is already there.
     bool Add(Ptr value, const std::string& key) { return Put(Entry{std::move(value), key, nullptr, 0}); }
@@ -138,6 +132,25 @@ public:
         std::vector<std::shared_ptr<const RecordSource>> sources;
     };
     Held Entries() const { return Held{items_, sources_}; }
+    // The same as references that leave a record not made yet unmade: listing a folder reads
+    // its rows' values without making a record per row.
+    std::vector<MessageRef> Refs() const {
+        std::vector<MessageRef> out;
+        out.reserve(items_.size());
+        const std::shared_ptr<const RecordSource>* last = nullptr;
+        for (const Entry& e : items_) {
+            if (e.value || !e.source) {
+                out.emplace_back(e.value);
+                continue;
+            }
+            if (!last || last->get() != e.source)
+                for (const auto& s : sources_)
+                    if (s.get() == e.source) last = &s;
+            if (last && last->get() == e.source) out.emplace_back(*last, e.row, e.key);
+            else out.emplace_back(Value(e));
+        }
+        return out;
+    }
 
 private:
     bool Put(Entry e) {

@@ -24,6 +24,7 @@ namespace {
 
 constexpr const char* kModule = "CLSCACHE";
 constexpr const char* kDateForm = "yyyy-MM-dd HH:mm:ss";
+[[maybe_unused]] const bool kOwnNames = platform::AddOwnFileNames({clsCache::kCacheFileName, "cache.csv"});
 
 std::string KeyOf(const std::string& path) { return cSharedFileSubs::FileOnly(path); }
 
@@ -204,10 +205,48 @@ public:
     }
 
     std::shared_ptr<clsMessage> Make(std::uint32_t row, const std::string& key) const override {
+        if (made_.size() < rows.size()) made_.resize(rows.size());
+        std::shared_ptr<clsMessage>& held = made_[row];
+        if (!held) held = MakeNew(row, key);
+        return held;
+    }
+
+    bool IsMade(std::uint32_t row) const override { return row < made_.size() && made_[row]; }
+
+    std::string StoredPath(std::uint32_t row, const std::string& key) const override {
+        return folders[rows[row].folder] + key;
+    }
+
+    std::string Text(std::uint32_t row, RecordText which) const override {
+        const Row& r = rows[row];
+        switch (which) {
+        case RecordText::From: return Decode(Value(r, kFrom));
+        case RecordText::To: return Decode(Value(r, kTo));
+        case RecordText::Subject: return Decode(Value(r, kSubject));
+        case RecordText::ReceiveDate: return Decode(Value(r, kReceiveDate));
+        case RecordText::SendDate: return Decode(Value(r, kSendDate));
+        case RecordText::Tags: return clsMessage::CleanTags(Decode(Value(r, kTags)));
+        }
+        return {};
+    }
+
+    RecordFlags Flags(std::uint32_t row) const override {
+        const Row& r = rows[row];
+        RecordFlags f;
+        f.read = Value(r, kRead) == "-1";
+        f.replied = Value(r, kReplied) == "-1";
+        f.highPriority = Value(r, kHighPriority) == "-1";
+        f.size = float(Number(Value(r, kSize)));
+        f.bayes = float(Number(Value(r, kBayes)));
+        return f;
+    }
+
+private:
+    std::shared_ptr<clsMessage> MakeNew(std::uint32_t row, const std::string& key) const {
         const Row& r = rows[row];
         auto rec = std::make_shared<clsMessage>();
         auto decoded = [&](Field f) { return Decode(Value(r, f)); };
-        auto number = [&](Field f) { return LeadingNumber(std::string(Value(r, f))); };
+        auto number = [&](Field f) { return Number(Value(r, f)); };
         auto flag = [&](Field f) { return Value(r, f) == "-1"; };
         rec->setFilename(folders[r.folder] + key);
         rec->Bayes = float(number(kBayes));
@@ -234,13 +273,14 @@ public:
         return PackedDate(StoredDate(Decode(Value(r, kFiledate)), zone_));
     }
 
-private:
+    static double Number(std::string_view v) { return v.empty() ? 0 : LeadingNumber(std::string(v)); }
     std::string_view Value(const Row& r, Field f) const {
         if (!(r.has & (1u << f))) return {};
         if (r.owned >= 0 && !owned[size_t(r.owned)][size_t(f)].empty()) return owned[size_t(r.owned)][size_t(f)];
         return std::string_view(text).substr(r.at[f], r.len[f]);
     }
     mutable platform::LocalTimes zone_;  // one look at the zone for every stored date
+    mutable std::vector<std::shared_ptr<clsMessage>> made_;
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "mail/model/clsCache.h"
 #include "mail/model/clsMessage.h"
 #include "mail/model/modLoadSaveMsg.h"
+#include "mail/model/modMailSubs.h"
 #include "mail/model/modSubs.h"
 #include "platform/CaseBlindPath.h"
 #include "platform/Clock.h"
@@ -22,11 +23,6 @@
 namespace {
 constexpr const char* kModule = "clsMailer";
 constexpr int32_t kLightGrey = 0xA7A7A7, kGrey = 0x808080, kDarkGrey = 0x595959, kGreen = 0x008000;
-
-QDate DatePart(const std::string& when) {
-    return QDate::fromString(QString::fromLatin1(when.substr(0, std::min<size_t>(when.size(), 10)).c_str()),
-                             "yyyy-MM-dd");
-}
 
 void PumpOnce() { SharedDelay().newDoEvents(); }
 void PumpThrottled() { SharedDelay().RegularDoEvents(); }
@@ -159,25 +155,28 @@ bool clsMailer::MatchesSearch(const clsMessage& msg, const std::string& searchSt
     return false;
 }
 
-bool clsMailer::HandleMessage(const std::shared_ptr<clsMessage>& rec, long number, long total, bool unreadOnly, bool highOnly,
+bool clsMailer::HandleMessage(MessageRef& rec, long number, long total, bool unreadOnly, bool highOnly,
                               const std::string& tagFilter, const std::string& searchString, Listing& state) {
-    clsMessage& msg = *rec;
-    if (unreadOnly && msg.Read()) return true;
-    if (highOnly && !unreadOnly && (msg.Read() || !msg.HighPriority)) return true;
+    const RecordFlags flags = rec.Flags();
+    if (unreadOnly && flags.read) return true;
+    if (highOnly && !unreadOnly && (flags.read || !flags.highPriority)) return true;
 
-    const bool unread = !msg.Read();
+    const bool unread = !flags.read;
+    std::string receiveDate = rec.Text(RecordText::ReceiveDate);
+    if (unread && receiveDate.empty()) {
+        // The record itself takes the file's date, as every later reader of it should see.
+        clsMessage& msg = *rec;
+        const std::string file = msg.Filename();
+        const QDateTime when = file.empty() ? platform::Now() : SharedFiles().FileDate(file);
+        msg.setReceiveDate(when.toString("yyyy-MM-dd HH:mm:ss").toStdString());
+        receiveDate = msg.ReceiveDate();
+    }
+    const QDate received = modMailSubs::DayOf(receiveDate);
     if (unread) {
         ++state.unread;
-        if (msg.ReceiveDate().empty()) {
-            const std::string file = msg.Filename();
-            const QDateTime when = file.empty() ? platform::Now() : SharedFiles().FileDate(file);
-            msg.setReceiveDate(when.toString("yyyy-MM-dd HH:mm:ss").toStdString());
-        }
-        const QDate day = DatePart(msg.ReceiveDate());
-        if (day.isValid() && DayNumber(day) > state.newestUnread) state.newestUnread = DayNumber(day);
+        if (received.isValid() && DayNumber(received) > state.newestUnread) state.newestUnread = DayNumber(received);
     }
 
-    const QDate received = DatePart(msg.ReceiveDate());
     int32_t colour = kLightGrey;
     if (received.isValid()) {
         if (received < cutoff_[0]) colour = kLightGrey;
@@ -185,9 +184,10 @@ bool clsMailer::HandleMessage(const std::shared_ptr<clsMessage>& rec, long numbe
         else if (received <= cutoff_[2]) colour = kDarkGrey;
         else colour = kGreen;
     }
-    msg.setColour(colour);
+    rec.SetColour(colour);
 
-    if (msg.TagsPresent(tagFilter) && (searchString.empty() || MatchesSearch(msg, searchString)))
+    if ((tagFilter.empty() || clsMessage::TagsPass(rec.Text(RecordText::Tags), tagFilter)) &&
+        (searchString.empty() || MatchesSearch(*rec, searchString)))
         emit AddMessage(rec, int32_t(number), int32_t(total));
     if (state.generation != generation_) return false;
 
@@ -227,18 +227,19 @@ void clsMailer::PopulateFromCache(clsCache& Cache, bool UnreadOnly, bool HighOnl
     ComputeAgeCutoffs();
 
     bool ended = true;
-    // A copy: window handlers run during the pumps and may change the cache.
-    const std::vector<MessageCollection::Ptr> records = Cache.MailCol.Snapshot();
+    // A copy: window handlers run during the pumps and may change the cache. Records not made yet
+    // stay so: a row reads its values from the cache file's text.
+    std::vector<MessageRef> records = Cache.MailCol.Refs();
     const long total = long(records.size());
     long n = 0;
-    for (const MessageCollection::Ptr& rec : records) {
+    for (MessageRef& rec : records) {
         ++n;
         if (stop_ || state.generation != generation_) {
             PumpThrottled();
             ended = false;
             break;
         }
-        AddToSeenTags(rec->Tags());
+        AddToSeenTags(rec.Text(RecordText::Tags));
         if (!HandleMessage(rec, n, total, UnreadOnly, HighOnly, TagFilter, SearchString, state) || stop_) {
             PumpThrottled();
             ended = false;
@@ -282,7 +283,7 @@ void clsMailer::PopulateMessageList(const std::string& MessageFolder, bool Unrea
             ended = false;
             break;
         }
-        auto rec = modLoadSaveMsg::ReadMessageWithFacts(folder + entries[i].name, true, entries[i].facts);
+        MessageRef rec = modLoadSaveMsg::ReadMessageWithFacts(folder + entries[i].name, true, entries[i].facts);
         AddToSeenTags(rec->Tags());
         if (!HandleMessage(rec, n, total, UnreadOnly, HighOnly, TagFilter, SearchString, state) || stop_) {
             PumpThrottled();

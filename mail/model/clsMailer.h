@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "mail/model/MessageRef.h"
 #include "platform/Collection.h"
 #include "shared/cSHAREDSubs.h"
 
@@ -47,7 +48,8 @@ signals:
     void AddFolder(const std::string& NodeText, const std::string& ParentNodeText, const std::string& DiskPath);
     void FinishedAddingFolders();
     void ClearMessages();
-    void AddMessage(const std::shared_ptr<clsMessage>& cMessage, qint32 CurrentNumber, qint32 TotalCount);
+    // A row of a cache's listing stays unmade: its values are read from the cache file's text.
+    void AddMessage(const MessageRef& cMessage, qint32 CurrentNumber, qint32 TotalCount);
     void SomeUnreadMessages();
     void NoUnreadMessages();
     void FinishedAddingMessages(qint32 UnreadCount, qint32 MostRecentUnread);
@@ -57,7 +59,7 @@ private:
     struct Listing;
     void ComputeAgeCutoffs();
     // False when the listing must end (stopped, or a newer listing has begun meanwhile).
-    bool HandleMessage(const std::shared_ptr<clsMessage>& rec, long number, long total, bool unreadOnly, bool highOnly,
+    bool HandleMessage(MessageRef& rec, long number, long total, bool unreadOnly, bool highOnly,
                        const std::string& tagFilter, const std::string& searchString, Listing& state);
     // The closing events of a listing that ran to its end; false when a newer listing took over.
     bool EndListing(const Listing& state, bool ended);

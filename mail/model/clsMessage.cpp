@@ -337,36 +337,42 @@ std::string AppendExtension(std::string name, std::string_view ct) {
 
 // ---------------------------------------------------------------- record
 
-void clsMessage::setTags(std::string v) {
+void clsMessage::setTags(std::string v) { m_Tags = CleanTags(std::move(v)); }
+
+std::string clsMessage::CleanTags(std::string v) {
     std::string t(TrimSpaces(v));
     if (t == ",")
         t.clear();
     else if (t.size() > 1 && t[0] == ',')
         t.erase(0, 1);
-    m_Tags = std::move(t);
+    return t;
 }
 
-bool clsMessage::TagsPresent(const std::string& filter) const {
+bool clsMessage::TagsPresent(const std::string& filter) const { return TagsPass(m_Tags, filter); }
+
+bool clsMessage::TagsPass(const std::string& tags, const std::string& filter) {
     if (filter.empty()) return true;
     size_t start = 0;
     while (true) {
         size_t comma = filter.find(',', start);
         std::string_view item =
             std::string_view(filter).substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-        if (!item.empty() && systext::ContainsNoCase(m_Tags, item)) return true;
+        if (!item.empty() && systext::ContainsNoCase(tags, item)) return true;
         if (comma == std::string::npos) return false;
         start = comma + 1;
     }
 }
 
-std::string clsMessage::Filename() const {
+std::string clsMessage::Filename() const { return FilenameInReadCase(m_Filename, m_Read); }
+
+std::string clsMessage::FilenameInReadCase(const std::string& stored, bool read) {
     // Only the file's own name carries the read state. The folders above it keep the case they have
     // on disk: a case-sensitive file system may hold another folder whose name differs only in case.
-    const size_t cut = m_Filename.find_last_of("/\\");
+    const size_t cut = stored.find_last_of("/\\");
     const size_t start = cut == std::string::npos ? 0 : cut + 1;
-    std::string name = m_Filename.substr(start);
-    name = m_Read ? mail_text::Lower(name) : ToUpperAscii(std::move(name));
-    return m_Filename.substr(0, start) + name;
+    std::string name = stored.substr(start);
+    name = read ? mail_text::Lower(name) : ToUpperAscii(std::move(name));
+    return stored.substr(0, start) + name;
 }
 
 std::optional<QDateTime> clsMessage::SendDateInLocalZone() const {

@@ -63,6 +63,7 @@ public:
     void setRead(bool v) { m_Read = v; }
     const std::string& Tags() const { return m_Tags; }
     void setTags(std::string v);  // trimmed, a lone "," dropped, one leading "," dropped
+    static std::string CleanTags(std::string v);  // the same for any text
     int FromAccount() const { return m_FromAccount; }
     void setFromAccount(int v) { m_FromAccount = v; }
     int32_t Colour() const { return m_Colour; }
@@ -95,6 +96,8 @@ public:
     }
     // The stored path, in lower case when read and upper case when unread.
     std::string Filename() const;
+    // A stored path with its file name in the case of a read state (lower read, upper unread).
+    static std::string FilenameInReadCase(const std::string& stored, bool read);
     void setFilename(std::string v) { m_Filename = std::move(v); }
     // The path as it was set: the name of the file on disk, whose case need not follow the read
     // state (files left by other programs, a record marked but not yet saved). A folder may hold two
@@ -145,6 +148,8 @@ public:
     void ClearAttachments();
     // True when the filter is empty or one of its ","-separated items occurs in Tags (any case).
     bool TagsPresent(const std::string& filter) const;
+    // Whether a record holding these tags passes the filter (its comma-separated items).
+    static bool TagsPass(const std::string& tags, const std::string& filter);
 
 private:
     void ReadHeaderLine(std::string_view name, std::string_view value, std::string_view previous,

@@ -9,6 +9,7 @@
 #include "mail/model/clsMessage.h"
 #include "mail/model/modLoadSaveMsg.h"
 #include "platform/Clock.h"
+#include "platform/CaseBlindPath.h"
 #include "shared/ErrorTrap.h"
 #include "shared/cSHAREDSettings.h"
 #include "shared/cSharedDateSubs.h"
@@ -25,6 +26,8 @@ constexpr const char* kUnreadWrite = "Unread.tag";
 constexpr const char* kUnreadRead = "Unread.Tag";
 constexpr const char* kLastWrite = "LastMsg.tag";
 constexpr const char* kLastRead = "LastMsg.Tag";
+// Every message folder may hold them: a look-up never indexes a big folder's names for them.
+[[maybe_unused]] const bool kOwnNames = platform::AddOwnFileNames({kUnreadWrite, kLastWrite});
 
 // Below any real day: a stored text that is no day number never holds back a newer message.
 constexpr long kOlderThanAny = LONG_MIN;
@@ -75,8 +78,8 @@ std::string TagText(const std::string& path) {
     }
     return text;
 }
-// The day of a stored "yyyy-MM-dd ..." date. The usual form is read directly: a download asks
-// for every message it stores.
+}  // namespace
+
 QDate DayOf(const std::string& received) {
     auto digits = [&received](size_t from, size_t n) {
         int v = 0;
@@ -92,7 +95,6 @@ QDate DayOf(const std::string& received) {
     }
     return QDate::fromString(QString::fromLatin1(received.substr(0, 10).c_str()), "yyyy-MM-dd");
 }
-}  // namespace
 
 int32_t ReadUnreadTag(const std::string& folder) {
     return Clamp32(LeadingWholeNumber(TagText(Folder(folder) + kUnreadRead), nullptr));

@@ -1,6 +1,7 @@
 #pragma once
 // Per-folder tag files: Unread.tag holds the folder's unread count, LastMsg.tag the day number of
 // the newest unread message it was given. The folder tree reads both without opening a message.
+#include <QDate>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -22,6 +23,11 @@ void AddToLastMessageTag(const std::string& Folder, const clsMessage& Message);
 // that holds no whole number reads as older than any message.
 int32_t ReadUnreadTag(const std::string& Folder);
 long ReadLastMessageTag(const std::string& Folder);
+
+// The day of a stored "yyyy-MM-dd ..." date (its first ten characters); invalid when they are
+// not a date. The usual form is read digit by digit: a download asks for every message it stores
+// and a listing for every row.
+QDate DayOf(const std::string& received);
 
 // A folder caption without its " (n)" groups: "Folders/Inbox (3)/Sub (12)" gives "Folders/Inbox/Sub".
 std::string RemoveCount(std::string Text);

@@ -4,6 +4,7 @@
 #include "mail/model/clsMailer.h"
 #include "mail/model/modMailSubs.h"
 #include "mail/model/modSubs.h"
+#include "platform/CaseBlindPath.h"
 #include "shared/ErrorTrap.h"
 #include "shared/cSharedFileSubs.h"
 
@@ -13,6 +14,7 @@ namespace {
 
 constexpr const char* kModule = "modMailSubs";
 constexpr const char* kSignatureFile = "sig.txt";
+[[maybe_unused]] const bool kOwnNames = platform::AddOwnFileNames({kSignatureFile});
 
 std::string SignaturePath(const std::string& folder) {
     return cSharedFileSubs::AddSlashIfMissing(folder) + kSignatureFile;

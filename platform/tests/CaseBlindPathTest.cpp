@@ -151,6 +151,25 @@ TEST(CaseBlindPath, NameMadeByAnotherProgramAfterOwnChangesIsFound) {
     EXPECT_EQ(ResolvePath(dir.file("C.TXT")), dir.file("c.txt"));
 }
 
+TEST(CaseBlindPath, TheProgramsOwnNamesAreFoundWithoutIndexingTheFolder) {
+    static const bool known = AddOwnFileNames({"Count.tag", "View.tag"});
+    ASSERT_TRUE(known);
+    TempFolder dir;
+    for (int i = 0; i < 40; ++i) dir.write("m" + std::to_string(i) + ".eml", "");
+    dir.write("COUNT.TAG", "3");
+    // The folder last changed long ago, so an index of its names could be kept.
+    timespec t[2] = {{0, UTIME_OMIT}, {1700000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, dir.path().c_str(), t, 0), 0);
+    EXPECT_EQ(ResolvePath(dir.file("Count.tag")), dir.file("COUNT.TAG"));
+    EXPECT_EQ(ResolvePath(dir.file("View.tag")), dir.file("View.tag"));   // none in any case
+    EXPECT_EQ(EntryMode(dir.file("count.TAG")) != 0, true);
+    EXPECT_EQ(IndexedNameCount(dir.path()), 0u);
+    // Any other name in another case is looked up through an index of the folder.
+    EXPECT_EQ(ResolvePath(dir.file("M7.EML")), dir.file("m7.eml"));
+    EXPECT_EQ(IndexedNameCount(dir.path()), 41u);
+    EXPECT_EQ(ResolvePath(dir.file("view.TAG")), dir.file("view.TAG"));
+}
+
 TEST(CaseBlindPath, WildcardsAreCaseBlindAndStarDotStarMatchesAll) {
     struct Case {
         const char* pattern;

@@ -1,4 +1,7 @@
 // The mailer window's message list: rows, sorting, filters, new mail, marking, caches.
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
@@ -85,6 +88,65 @@ TEST_F(MessageList, RowsCarryTheMessagesStateAndTheFilesPath) {
     EXPECT_EQ(w->SelectedRows(), std::vector<int>{2});
     w->SelectAndPreviewSpecificMsg(1);
     EXPECT_EQ(w->SelectedRows(), std::vector<int>{0});
+}
+
+TEST_F(MessageList, RowsFromTheCacheFileShowSortAndSelectAsFromTheFilesMakingOnlyUsedRecords) {
+    const std::string fresh =
+        Put("Inbox", {.subject = "Fresh", .read = false, .received = "2025-12-09 08:00:00", .high = true});
+    Put("Inbox", {.subject = "Quoted", .received = "2025-12-03 08:00:00", .from = "\"Ann Smith\" <ann@example.org>",
+                  .tags = "work"});
+    Put("Inbox", {.subject = "Big", .received = "2025-12-02 08:00:00", .from = "Bob <b@x.org>",
+                  .body = std::string(5000, 'x') + "\r\n"});
+    auto shown = [&] {
+        std::vector<std::string> out;
+        for (int r = 0; r < Rows(); ++r) {
+            const MessageListModel::Row& row = List().RowAt(r);
+            for (int c = MessageListModel::ColSize; c < MessageListModel::ColumnCount; ++c) out.push_back(Cell(r, c));
+            out.push_back(row.key + (row.bold ? " bold " : " ") + IconOf(r) + " " + std::to_string(row.colour));
+        }
+        return out;
+    };
+    Open();
+    const std::vector<std::string> fromFiles = shown();
+    ASSERT_EQ(Rows(), 3);
+    w->UnloadNowPlease();
+    w.reset();
+    ASSERT_TRUE(Exists(modSubs::InboxPath + "/cache.xml"));
+    // The folder last changed long ago, so an index of its names could be kept.
+    timespec t[2] = {{0, UTIME_OMIT}, {1700000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, modSubs::InboxPath.c_str(), t, 0), 0);
+
+    Open();   // listed from cache.xml
+    EXPECT_EQ(shown(), fromFiles);
+    // The newest row is previewed: its record alone is made.
+    ASSERT_EQ(w->SelectedRows(), std::vector<int>{2});
+    EXPECT_EQ(w->cPreviewMessage->Subject(), "Fresh");
+    for (int r = 0; r < Rows(); ++r) EXPECT_EQ(List().RowAt(r).msg.IsMade(), r == 2) << r;
+    // The program's own files were looked up without indexing the folder's names.
+    EXPECT_EQ(platform::IndexedNameCount(modSubs::InboxPath), 0u);
+
+    w->ListView1_ColumnClick(MessageListModel::ColFrom);   // the first click sorts descending
+    EXPECT_EQ(Column(MessageListModel::ColFrom), (std::vector<std::string>{"Bob", "Ann Smith", "Ann"}));
+    w->ListView1_ColumnClick(MessageListModel::ColSize);   // toggle off: the larger first
+    EXPECT_EQ(Subjects(), (std::vector<std::string>{"Big", "Quoted", "Fresh"}));
+    EXPECT_FALSE(List().RowAt(RowOf("Quoted")).msg.IsMade());
+
+    w->SelectAndPreviewSpecificMsg(RowOf("Quoted") + 1);
+    EXPECT_EQ(w->cPreviewMessage->Subject(), "Quoted");
+    EXPECT_TRUE(List().RowAt(RowOf("Quoted")).msg.IsMade());
+    EXPECT_FALSE(List().RowAt(RowOf("Big")).msg.IsMade());
+
+    // Marking reaches the file, the row and the cache's record, which the row shares.
+    Select({RowOf("Fresh")});
+    w->MarkSelectedReadUnread(true);
+    EXPECT_FALSE(Exists(fresh));
+    EXPECT_FALSE(List().RowAt(RowOf("Fresh")).bold);
+    EXPECT_EQ(IconOf(RowOf("Fresh")), "blank");
+    EXPECT_TRUE(List().RowAt(RowOf("Fresh")).msg.Read());
+    w->UnloadNowPlease();
+    w.reset();
+    Open();
+    EXPECT_FALSE(List().RowAt(RowOf("Fresh")).bold);
 }
 
 TEST_F(MessageList, HeaderClicksToggleTheDirectionAndSizeSortsTheOtherWay) {

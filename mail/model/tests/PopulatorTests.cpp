@@ -4,6 +4,7 @@
 #include "mail/model/clsCache.h"
 #include "mail/model/clsMailer.h"
 #include "mail/model/clsMessage.h"
+#include "mail/model/modMailSubs.h"
 #include "mail/model/tests/StoreTestSupport.h"
 
 using namespace store_testing;
@@ -127,6 +128,82 @@ TEST_F(PopulatorFixture, ListingRaisesItsEventsInOrderWithFiltersAndColours) {
         EXPECT_EQ(run(false, false, "", "SUBJECT: OLD"), std::vector<std::string>{"Old"});
         EXPECT_EQ(r.ev[1], "FolderMessageCount 4");
         QObject::disconnect(&mailer, nullptr, nullptr, nullptr);
+    }
+}
+
+TEST_F(PopulatorFixture, RowsListedFromTheCacheFileAreReadFromItsTextUntilTheRecordIsUsed) {
+    WriteFile(box + "A.EML", Msg("Today", "2025-12-09 08:00:00", "X-Message-Tags: a\r\n"));
+    WriteFile(box + "b.eml", Msg("Old", "2025-11-08 08:00:00", "X-Message-Read: 1\r\nX-Message-Tags: work\r\n"));
+    WriteFile(box + "c.eml", Msg("Odd date", "9 Dec 2025", "X-Message-Read: 1\r\n"));
+    {
+        clsCache first;
+        first.FillCache(nullptr, "Box", box);
+        first.WriteCache(true);
+    }
+    clsCache fromFile, fromDisk;
+    fromFile.FillCache(nullptr, "Box", box);
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(box + "cache.xml")));
+    fromDisk.FillCache(nullptr, "Box", box);
+
+    // The same rows, colours and counts as from records read from the files.
+    clsMailer mailer;
+    auto list = [&](clsCache& cache, const std::string& tag) {
+        std::vector<MessageRef> rows;
+        std::string end;
+        auto a = QObject::connect(&mailer, &clsMailer::AddMessage,
+                                  [&](const MessageRef& m, qint32, qint32) { rows.push_back(m); });
+        auto b = QObject::connect(&mailer, &clsMailer::FinishedAddingMessages,
+                                  [&](qint32 u, qint32 d) { end = std::to_string(u) + " " + std::to_string(d); });
+        mailer.PopulateFromCache(cache, false, false, tag, "");
+        QObject::disconnect(a);
+        QObject::disconnect(b);
+        return std::make_pair(rows, end);
+    };
+    auto [rows, end] = list(fromFile, "");
+    auto [made, madeEnd] = list(fromDisk, "");
+    EXPECT_EQ(end, madeEnd);
+    ASSERT_EQ(rows.size(), 3u);
+    ASSERT_EQ(made.size(), 3u);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_FALSE(rows[i].IsMade()) << i;
+        EXPECT_EQ(rows[i].Filename(), made[i]->Filename());
+        EXPECT_EQ(rows[i].Colour(), made[i].Colour()) << made[i]->Subject();
+        EXPECT_EQ(rows[i].Read(), made[i]->Read());
+        EXPECT_EQ(rows[i].Flags().size, made[i]->Size());
+        for (RecordText t : {RecordText::From, RecordText::To, RecordText::Subject, RecordText::ReceiveDate,
+                             RecordText::SendDate, RecordText::Tags})
+            EXPECT_EQ(rows[i].Text(t), made[i].Text(t)) << i << " " << int(t);
+    }
+    EXPECT_TRUE(mailer.TagsSeen.Exists("work"));
+    EXPECT_EQ(list(fromFile, "WORK").first.size(), 1u);
+
+    // A record is made once and shared: a change through the cache shows in the listed row.
+    auto rowOf = [&](const std::string& subject) {
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (rows[i].Text(RecordText::Subject) == subject) return i;
+        return rows.size();
+    };
+    const size_t today = rowOf("Today"), old = rowOf("Old");
+    ASSERT_LT(today, rows.size());
+    ASSERT_LT(old, rows.size());
+    const std::shared_ptr<clsMessage>& record = rows[today].get();
+    EXPECT_EQ(record.get(), fromFile.MailCol.Find("A.EML").get());
+    EXPECT_EQ(record->Colour(), made[today].Colour());
+    EXPECT_FALSE(rows[old].IsMade());
+    fromFile.MarkMsgReadUnread("b.eml", false);
+    EXPECT_TRUE(rows[old].IsMade());
+    EXPECT_FALSE(rows[old].Read());
+    EXPECT_EQ(rows[old].Filename(), box + "B.EML");
+}
+
+TEST(StoredDates, TheDayIsReadAsTheGenericDateParserReadsIt) {
+    for (const char* text : {"2025-12-09 08:00:00", "2025-12-09", "2024-02-29 00:00:00", "2025-02-29 10:00:00",
+                             "2025-13-01 10:00:00", "2025-00-10", "0000-01-01", "2025-1-09 10:00:00", "2025/12/09",
+                             "9 Dec 2025", "", "2025-12-0", "20x5-12-09", "2025-12-09T08:00:00"}) {
+        const std::string s = text;
+        const QDate generic = QDate::fromString(QString::fromLatin1(s.substr(0, std::min<size_t>(s.size(), 10)).c_str()),
+                                                "yyyy-MM-dd");
+        EXPECT_EQ(modMailSubs::DayOf(s), generic) << text;
     }
 }
 
