@@ -42,6 +42,17 @@ namespace {
 
 constexpr long long kLargeMessage = 100000;
 
+// The record's own file as it lies on disk: its name in the case of its read state, else the name
+// it was stored under, when a file bears that name exactly. Otherwise the read-state name, which
+// the look-up then finds in any case (searching the folder for it).
+std::string OwnFile(const clsMessage& m) {
+    const std::string byState = m.Filename();
+    if (byState.empty() || QFileInfo::exists(QFile::decodeName(byState.c_str()))) return byState;
+    const std::string& stored = m.StoredFilename();
+    if (!stored.empty() && QFileInfo::exists(QFile::decodeName(stored.c_str()))) return stored;
+    return byState;
+}
+
 // The record's texts (headers, tags, part names) and bodies are the system's text.
 QString Q(const std::string& s) { return platform::FromSystemText(s); }
 QString BodyText(const std::string& s) { return platform::FromSystemText(s); }
@@ -172,7 +183,7 @@ void frmMailer::MessagePreview() {
         return;
     const MessageListModel::Row& row = listModel_->RowAt(cur.row());
     std::string path = row.key;
-    if (row.msg && !row.msg->Filename().empty()) path = row.msg->Filename();
+    if (row.msg && !row.msg->Filename().empty()) path = OwnFile(*row.msg);
     if (path.empty()) return;
     if (QFileInfo(QFile::decodeName(path.c_str())).size() > kLargeMessage) {
         txtMessage->setPlainText(QStringLiteral("Reading message ..."));

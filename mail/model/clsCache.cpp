@@ -415,7 +415,7 @@ void clsCache::FillCache(StatusTextParent* ParentForm, const std::string& mailFo
             }
             if (n % 10 == 0) {
                 Progress("Scanned " + std::to_string(n) + "/" + std::to_string(total) + " messages");
-                Pump();
+                SharedDelay().RegularDoEvents();   // at most every 0.25 s: a big folder is not repainted a thousand times
             }
         }
         if (!dropped.empty()) {
@@ -435,7 +435,7 @@ void clsCache::FillCache(StatusTextParent* ParentForm, const std::string& mailFo
                 readFile(i);
                 if (k % 50 == 0) {
                     Progress("Adding " + std::to_string(k) + "/" + std::to_string(toAdd) + " new messages");
-                    Pump();
+                    SharedDelay().RegularDoEvents();   // at most every 0.25 s: a big folder is not repainted a thousand times
                 }
             }
         }
@@ -446,7 +446,7 @@ void clsCache::FillCache(StatusTextParent* ParentForm, const std::string& mailFo
             readFile(i);
             if ((i + 1) % 50 == 0) {
                 Progress("Adding " + std::to_string(i + 1) + "/" + std::to_string(total) + " new messages");
-                Pump();
+                SharedDelay().RegularDoEvents();   // at most every 0.25 s: a big folder is not repainted a thousand times
             }
         }
     }
@@ -487,6 +487,7 @@ void clsCache::ReadCacheFile(const Listing& listing) {
     MailCol.Reserve(listing.entries.size());
     const std::string cacheFolder = platform::NormalizeSeparators(listing.diskFolder);
     const std::string givenFolder = Slashes(folderPath_);
+    const std::string lowerCacheFolder = mail_text::Lower(cacheFolder), lowerGivenFolder = mail_text::Lower(givenFolder);
     size_t pos = 0;
     while (pos < section.size()) {
         size_t end = mail_text::FindNoCase(section, "</MESSAGE>", pos);
@@ -509,8 +510,8 @@ void clsCache::ReadCacheFile(const Listing& listing) {
         if (name.empty()) continue;
 
         std::string folder;
-        if (mail_text::Lower(cSharedFileSubs::PathOnly(candidate)) == mail_text::Lower(cacheFolder) ||
-            mail_text::Lower(cSharedFileSubs::PathOnly(candidate)) == mail_text::Lower(givenFolder)) {
+        const std::string candidateFolder = mail_text::Lower(cSharedFileSubs::PathOnly(candidate));
+        if (candidateFolder == lowerCacheFolder || candidateFolder == lowerGivenFolder) {
             // The cache's own folder: the listing already says which files are there. The record
             // belongs to the file of its exact name, else to one in another case that no record
             // has taken yet; the first record of a file stays.
