@@ -74,7 +74,7 @@ Criteria Criteria::Read(const std::string& from, const std::string& to, const st
     return c;
 }
 
-std::string FoldForSearch(const std::string& text) { return cp1252::Fold(text); }
+std::string FoldForSearch(const std::string& text) { return systext::Fold(text); }
 
 namespace {
 
@@ -125,7 +125,9 @@ bool RawMayHold(const std::string& raw, const std::vector<std::string>& foldedWo
     const size_t blank = folded.find("\r\n\r\n");
     const std::string_view body = std::string_view(folded).substr(blank == std::string::npos ? 0 : blank + 4);
     if (body.find('=') != std::string_view::npos || body.find('&') != std::string_view::npos) return true;
-    for (const char* coded : {"base64", "quoted-printable", "html"})
+    // A text body is turned into the system's text from its charset: ASCII stays as it is, except
+    // in the charsets that spell it in more than one byte.
+    for (const char* coded : {"base64", "quoted-printable", "html", "utf-16", "utf-32", "ucs-2", "ucs2"})
         if (folded.find(coded) != std::string::npos) return true;
     for (std::string_view run : runs)
         if (folded.find(run) == std::string::npos) return false;

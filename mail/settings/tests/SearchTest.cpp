@@ -180,6 +180,10 @@ TEST_F(SearchFixture, BodyWordsFoundInEveryShapeAsByAFullRead) {
                 "Nothing here.\r\n--b\r\nContent-Type: text/html\r\n\r\n<p>payment</p>\r\n--b--\r\n",
          "payment", false, true},
         {"empty word, plain body", plain + "Anything.\r\n", "anything;", true, true},
+        {"UTF-8 body, a word outside ASCII", head + "Content-Type: text/plain; charset=utf-8\r\n\r\nUn CAF\xC3\x89 noir\r\n",
+         "caf\xC3\xA9", true, true},
+        {"Latin-1 body, a word outside ASCII", head + "Content-Type: text/plain; charset=iso-8859-1\r\n\r\nUn CAF\xC9 noir\r\n",
+         "caf\xC3\xA9", true, true},
     };
     int n = 0;
     for (const Shape& shape : shapes) {
