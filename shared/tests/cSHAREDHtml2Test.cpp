@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QLibrary>
+#include <QString>
 
 #include <cmath>
 #include <random>
@@ -84,7 +85,8 @@ TEST_F(Html2, HtmlToCharAndCharToHtml) {
         {"a < b", "a&nbsp;&lt;&nbsp;b"},
         {"&", "&"},
         {Byte(208) + Byte(240), "&ETH;&eth;"},
-        {Byte(223) + Byte(162) + Byte(160) + Byte(128) + Byte(149) + Byte(152), Byte(223) + Byte(162) + Byte(160) + Byte(128) + Byte(149) + Byte(152)},
+        // A valid UTF-8 letter stays; stray Windows-1252 bytes become their UTF-8 letters.
+        {Byte(223) + Byte(162) + Byte(160) + Byte(128) + Byte(149) + Byte(152), "\xDF\xA2\xC2\xA0\xE2\x82\xAC\xE2\x80\xA2\xCB\x9C"},
         {"\"" + Byte(150) + Byte(151) + ">", "&quot;&ndash;&mdash;&gt;"},
         {Byte(161) + Byte(215) + Byte(247) + Byte(255), "&iexcl;&times;&divide;&yuml;"},
         {"   ", "   "},
@@ -135,14 +137,14 @@ TEST_F(Html2, HtmlConstToChar) {
         std::string in, out;
     } cases[] = {
         {"&#65;&#66;", "AB"},
-        {"a&#0;b&#255;c&#9999;d", "abcd"},
+        {"a&#0;b&#255;c&#9999;d", "ab\xC3\xBF" "c\xE2\x9C\x8F" "d"},
         {"&#x41;", ""},
         {"&#8211;", "-"},
         {"&HELLIP;", "..."},
         {"&PRIME;", "&PRIME;"},
         {"&prime;&Prime;", "'\""},
         {"a&#65", "a&#65"},
-        {"&bull;&#8226;&#8364;", Byte(149) + Byte(149) + Byte(128)},
+        {"&bull;&#8226;&#8364;", "\xE2\x80\xA2\xE2\x80\xA2\xE2\x82\xAC"},
         {"&#65;x&#65;", "AxA"},
         {"&#&H41;", "A"},
         {"&#65.5;", "B"},  // rounds to even
@@ -166,7 +168,8 @@ std::string LiteralNumericPass(std::string s) {
         if (q == std::string::npos) break;
         const std::string number = s.substr(p + 2, q - p - 2);
         const double n = LeadingNumber(number);
-        const std::string with = (n > 0 && n < 255) ? Byte(static_cast<int>(std::nearbyint(n))) : "";
+        const int code = n > 0 && n < 0x110000 ? static_cast<int>(std::nearbyint(n)) : 0;
+        const std::string with = code <= 0 ? "" : code < 128 ? Byte(code) : QString::fromUcs4(std::u32string(1, char32_t(code)).data(), 1).toUtf8().toStdString();
         const std::string ref = "&#" + number + ";";
         std::string out;
         size_t pos = 0;

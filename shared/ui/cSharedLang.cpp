@@ -171,6 +171,9 @@ bool cSharedLang::ReadLanguageFile(const std::string& name, std::vector<std::str
                              std::to_string(e.number) + "). Using English.");
         return false;
     }
+    // Language files of older versions are Windows-1252: read them as the system's text, so a
+    // translated text shown in a window is found again when the window switches back.
+    text = platform::SystemText(text);
     for (std::string& line : SplitLines(text)) {
         std::string c = CleanLine(line);
         if (c.empty() || c[0] == '#') continue;

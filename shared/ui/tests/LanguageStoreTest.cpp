@@ -52,7 +52,7 @@ TEST(LanguageList, ListsTxtFilesByTitleLeavingOutTheTemplate) {
     // A file without a title is named by its position in the list.
     EXPECT_EQ(lang.LanguageTitle(comments), "Language " + std::to_string(comments));
     // Spaces go before tabs, so the spaces behind a leading tab stay in the title.
-    EXPECT_GT(IndexOf(lang, "  Espa\xf1ol"), 0);
+    EXPECT_GT(IndexOf(lang, "  Espa\xc3\xb1ol"), 0);
     EXPECT_GT(IndexOf(lang, "Deutsch"), 0);
     EXPECT_EQ(lang.LanguageTitle(4), "");
 }
@@ -211,7 +211,7 @@ TEST(LanguageLoad, UnreadableOrUnknownLanguageFallsBackToEnglishWithALogLine) {
     f.lang("fr.txt", "Fran\xe7" "ais\r\nOptions||Choix\r\n");
     cSharedLang lang;
     lang.LoadAllLanguages();
-    const int de = IndexOf(lang, "Deutsch"), fr = IndexOf(lang, "Fran\xe7" "ais");
+    const int de = IndexOf(lang, "Deutsch"), fr = IndexOf(lang, "Fran\xc3\xa7" "ais");
     lang.LoadLanguage(de);
     ASSERT_EQ(lang.GetTranslation("Options"), "Optionen");
 

@@ -55,8 +55,8 @@ TEST(PasswordPrompt, EveryWayOfLeavingTheWindow) {
         bool cancelled, remember;
         std::string password;
     } cases[] = {
-        {How::OkTicked, false, true, "p\xE4ss"},   // a Windows-1252 character survives the round trip
-        {How::OkPlain, false, false, "p\xE4ss"},
+        {How::OkTicked, false, true, "p\xC3\xA4ss"},   // a letter beyond ASCII survives the round trip
+        {How::OkPlain, false, false, "p\xC3\xA4ss"},
         {How::OkEmpty, false, false, ""},
         {How::CancelButton, true, false, ""},
         {How::Escape, true, false, ""},
@@ -66,7 +66,7 @@ TEST(PasswordPrompt, EveryWayOfLeavingTheWindow) {
         SCOPED_TRACE(int(c.how));
         fSHAREDPassword w;
         w.show();
-        if (c.how != How::OkEmpty) w.setPassword("p\xE4ss");
+        if (c.how != How::OkEmpty) w.setPassword("p\xC3\xA4ss");
         if (c.how == How::OkTicked) w.chkRemember->setChecked(true);
         if (c.how == How::CancelButton || c.how == How::Escape || c.how == How::CloseBox)
             w.chkRemember->setChecked(true);

@@ -260,7 +260,7 @@ TEST(TranslateForm, LocaliseSwitchesOneWindowBetweenLanguages) {
     Fixture fx;
     cSharedLang lang;
     lang.LoadAllLanguages();
-    const int de = IndexOf(lang, "Deutsch"), fr = IndexOf(lang, "Fran\xe7" "ais");
+    const int de = IndexOf(lang, "Deutsch"), fr = IndexOf(lang, "Fran\xc3\xa7" "ais");
     frmSample settings, scanner;
     lang.Localise(&settings, de);
     lang.Localise(&scanner, de);
