@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/CodePage.h"
 #include "shared/HtmlEntityTable.h"
 
 namespace htmltext {
@@ -29,24 +30,6 @@ size_t FindNoCase(std::string_view s, std::string_view what, size_t from) {
     for (size_t i = from; i + what.size() <= s.size(); ++i)
         if (StartsNoCase(s, i, what)) return i;
     return std::string_view::npos;
-}
-
-void AppendUtf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-        out += char(cp);
-    } else if (cp < 0x800) {
-        out += char(0xC0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    } else {
-        out += char(0xF0 | (cp >> 18));
-        out += char(0x80 | ((cp >> 12) & 0x3F));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    }
 }
 
 // The characters of Windows-1252's bytes 0x80 to 0x9F (0 where the code page has none).
@@ -85,7 +68,7 @@ uint32_t NextCodePoint(std::string_view s, size_t& i) {
 // Writes a character in the output's encoding. A no-break space reads as a blank.
 void AppendChar(std::string& out, uint32_t cp, bool utf8) {
     if (cp == 0xA0) cp = ' ';
-    if (utf8) AppendUtf8(out, cp);
+    if (utf8) systext::AppendChar(out, char32_t(cp));
     else AppendCp1252(out, cp);
 }
 
