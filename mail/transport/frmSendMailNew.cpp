@@ -350,7 +350,7 @@ void frmSendMailNew::sckMail_Error(QAbstractSocket::SocketError error) {
         const std::string why = mail_connection::HandshakeFailure(host_, sslErrors_, sckMail->errorString());
         AddError(why);
         SendFail();
-        platform::MsgBox(why, platform::vbOKOnly | platform::vbExclamation);
+        if (!unattended_) platform::MsgBox(why, platform::vbOKOnly | platform::vbExclamation);
         return;
     }
     AddError(description);

@@ -93,6 +93,10 @@ public:
     void setUseAuthentication(bool v);
     std::string Username() const { return username_; }
     void setUsername(const std::string& v) { username_ = v; }
+    // Nobody is there to answer a box (or the owner tells failures itself): a certificate that
+    // cannot be trusted is told through SendFailed and the log only.
+    bool Unattended() const { return unattended_; }
+    void setUnattended(bool v) { unattended_ = v; }
 
     // ---- operations ----
     void Initialise(int AccountNum);
@@ -211,6 +215,7 @@ private:
     long attempts_ = 0;
     QElapsedTimer lastActivity_;
     bool open_ = false;
+    bool unattended_ = false;
     bool keepConnection_ = false;
     bool authAnnounced_ = false;   // the hello reply offered AUTH
     bool loggedIn_ = false;        // the server accepted our login in this session

@@ -63,6 +63,10 @@ std::string JoinAddresses(const std::vector<smtp_text::Address>& list, bool name
 frmSendMailWrapperNew::frmSendMailWrapperNew(cSHAREDSettings& settings, QObject* parent)
     : QObject(parent), settings_(settings), client_(std::make_unique<frmSendMailNew>(settings)) {
     frmSendMailNew* c = client_.get();
+    // Every failure reaches the owner through Failed, and only the owner knows whether the user
+    // asked for this upload: a box of the client's own would tell a reminder's failure to an empty
+    // screen and a user's twice.
+    c->setUnattended(true);
     connect(c, &frmSendMailNew::Connected, this, &frmSendMailWrapperNew::poSendMail_Connected);
     connect(c, &frmSendMailNew::ErrorConnecting, this, &frmSendMailWrapperNew::poSendMail_ErrorConnecting);
     connect(c, &frmSendMailNew::Progress, this, &frmSendMailWrapperNew::poSendMail_Progress);

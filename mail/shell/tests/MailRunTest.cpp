@@ -38,6 +38,7 @@
 #include "testing/ModalSteps.h"
 #include "testing/Pop3Peer.h"
 #include "testing/SmtpPeer.h"
+#include "testing/TestCertificates.h"
 
 using shell_test::ShellFolder;
 using testing_support::Pop3Peer;
@@ -669,6 +670,55 @@ TEST(MailRun, AFailedUploadSaysWhyInBothWindowsAndEnds) {
     ASSERT_TRUE(upload(false));
     EXPECT_TRUE(dialogs.asked().empty());
     EXPECT_EQ(mailer.StatusPanelText(2).rfind("Upload Failed: ", 0), 0u);
+}
+
+// A server whose certificate cannot be trusted stops the upload before any login. A reminder's mail
+// goes up with nobody at the screen: the reason reaches the log and both status bars, never a box
+// that would sit over whatever the user does. An upload the user asked for tells it in one box.
+TEST(MailRun, ACertificateRefusedOnAnUploadNobodyStartedIsToldWithoutABox) {
+    ShellFolder f;
+    testing_support::TestCertificates certs;
+    std::string error;
+    ASSERT_TRUE(testing_support::MakeCertificates(f.dir.file("certs"), {"127.0.46.1"}, certs, error)) << error;
+    testing_support::SmtpPeerOptions o{"127.0.46.1", "jo", "s3cret", {}, 465};
+    o.tls = testing_support::SmtpPeerOptions::Tls::Implicit;
+    o.tlsCert = certs.certFile;
+    o.tlsKey = certs.keyFile;
+    testing_support::SmtpPeer peer(f.dir.path(), o);
+    ASSERT_TRUE(peer.Started()) << peer.StartError();
+    f.Settings("Corvex.ini", {"SERVER0,127.0.46.1", "TITLE0,Home", "REPLYADDRESS0,me@example.test",
+                              "SMTP0,127.0.46.1", "SMTPPORT0,465"});
+    frmMain& main = f.Start();
+    keys::Set(main.MainSettings(), keys::SMTPAuth(0), Variant(true));
+    keys::Set(main.MainSettings(), keys::SMTPUNAME(0), Variant(std::string("jo")));
+    keys::SetPassword(main.MainSettings(), keys::SMTPPWD(0), "s3cret");
+    main.SwitchToMailer();
+    frmMailer& mailer = *main.fMailer;
+    const std::string reason = "Could not open an encrypted connection to 127.0.46.1: ";
+
+    {
+        testing_support::ScriptedDialogs dialogs;
+        main.Zorbel_MailEvent("ann@example.org", "Dentist at 10", "Bring the card");
+        ASSERT_TRUE(RunUntil([&] { return !main.Sending; }, 30000));
+        EXPECT_TRUE(dialogs.asked().empty()) << dialogs.asked().front().prompt;
+        EXPECT_NE(main.PanelText(2).find(reason), std::string::npos) << main.PanelText(2);
+        EXPECT_EQ(mailer.StatusPanelText(2).rfind("Upload Failed: " + reason, 0), 0u) << mailer.StatusPanelText(2);
+        bool logged = false;
+        for (const std::string& line : f.Log()) logged = logged || line.find(reason) != std::string::npos;
+        EXPECT_TRUE(logged);
+    }
+    {
+        testing_support::ScriptedDialogs dialogs;
+        dialogs.answerMsgBox(platform::vbOK);
+        main.UploadMail(true);
+        ASSERT_TRUE(RunUntil([&] { return !main.Sending; }, 30000));
+        const auto boxes = dialogs.prompts();
+        ASSERT_EQ(boxes.size(), 1u) << boxes.back();
+        EXPECT_NE(boxes[0].find(reason), std::string::npos) << boxes[0];
+    }
+    EXPECT_EQ(peer.AuthCommands(), 0);
+    EXPECT_TRUE(peer.Messages().empty());
+    EXPECT_EQ(QDir(QString::fromStdString(main.fSendmail->OutboxFolder())).entryList(QDir::Files).size(), 1);
 }
 
 // A store that cannot be reached is replaced by the program folder's once: every later message of
