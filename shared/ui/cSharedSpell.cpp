@@ -7,6 +7,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <algorithm>
 #include <cmath>
 
 #include "platform/CodePage.h"
@@ -24,14 +25,10 @@ namespace {
 constexpr const char* kModule = "cSpell";
 constexpr const char* k12dictsAddress = "http://wordlist.aspell.net/12dicts/";
 
-// The lower-case accented letters the word lists use (Windows-1252 codes).
-bool KeptAccent(unsigned code) {
-    return code == 225 || code == 233 || code == 237 || code == 241 || code == 243 || code == 250;
-}
-
-bool KeptCode(unsigned code) {
-    return (code >= 'a' && code <= 'z') || (code >= 'A' && code <= 'Z') || (code >= '0' && code <= '9') ||
-           code == ' ' || code == '\'' || KeptAccent(code);
+// Words are runs of letters of any alphabet (with their combining accents), digits and apostrophes.
+bool WordCharacter(char32_t c) {
+    if (c < 0x80) return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' || c == '\'';
+    return QChar::isLetter(c) || QChar::isMark(c);
 }
 
 // Removes every "'s", whatever its case.
@@ -134,14 +131,24 @@ void cSharedSpell::AddWordToCustomDict(const std::string& Word) {
 
 void cSharedSpell::CleanUpScene(std::string& StringToClean) const {
     if (StringToClean.find_first_not_of(' ') == std::string::npos) return;
-    for (char& c : StringToClean)
-        if (!KeptCode(static_cast<unsigned char>(c))) c = ' ';
+    // Every byte of a character that is no word character becomes a blank, so byte positions stay.
+    for (size_t i = 0; i < StringToClean.size();) {
+        const size_t start = i;
+        if (!WordCharacter(systext::NextChar(StringToClean, i)))
+            std::fill(StringToClean.begin() + std::ptrdiff_t(start), StringToClean.begin() + std::ptrdiff_t(i), ' ');
+    }
 }
 
 QString cSharedSpell::CleanUpScene(const QString& text) {
     QString out = text;   // an empty or all-blank text maps to itself
-    for (QChar& c : out)
-        if (!KeptCode(c.unicode())) c = QChar(' ');
+    // A letter beyond the 16-bit range is a pair of units: both are kept or both become blanks.
+    for (qsizetype i = 0; i < out.size();) {
+        const qsizetype units = out.at(i).isHighSurrogate() && i + 1 < out.size() && out.at(i + 1).isLowSurrogate() ? 2 : 1;
+        const char32_t c = units == 2 ? QChar::surrogateToUcs4(out.at(i), out.at(i + 1)) : out.at(i).unicode();
+        if (!WordCharacter(c))
+            for (qsizetype k = 0; k < units; ++k) out[i + k] = QChar(' ');
+        i += units;
+    }
     return out;
 }
 

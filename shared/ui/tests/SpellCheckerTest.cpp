@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <optional>
@@ -42,11 +43,12 @@ struct Fixture {
 
 const QColor kRed(255, 0, 0);
 
+// The colour of the character at `i`; a line's end has none.
 QColor ColourAt(QTextEdit& box, int i) {
-    QTextCursor c(box.document());
-    c.setPosition(i);
-    c.setPosition(i + 1, QTextCursor::KeepAnchor);
-    return c.charFormat().foreground().color();
+    const QTextBlock block = box.document()->findBlock(i);
+    for (auto it = block.begin(); !it.atEnd(); ++it)
+        if (it.fragment().contains(i)) return it.fragment().charFormat().foreground().color();
+    return {};
 }
 
 // The characters shown in red, as a string of '^' under the text.
@@ -71,14 +73,30 @@ TEST(SpellCheck, ColoursExactlyTheUnknownWords) {
 
     spell.SpellCheckRichText(&box, false, cSharedSpell::vbWindowText, 255);
     // The leading apostrophe stays normal, the comma is not part of "def", "e-mail" is two known
-    // words, numbers pass, and the capital accented letter splits "École".
+    // words, numbers pass, and "École" is one unknown word.
     std::string expected(57, ' ');
-    for (auto [from, to] : {std::pair{1, 4}, {37, 42}, {44, 48}})
+    for (auto [from, to] : {std::pair{1, 4}, {37, 42}, {43, 48}})
         for (int i = from; i < to; ++i) expected[size_t(i)] = '^';
     EXPECT_EQ(RedMarks(box), expected);
     EXPECT_EQ(ColourAt(box, 5), box.palette().color(QPalette::Text));
     EXPECT_EQ(box.textCursor().position(), 12);
     EXPECT_FALSE(box.textCursor().hasSelection());
+}
+
+// A word is a run of letters of any alphabet: a known word with letters outside ASCII is left alone
+// whatever its case, and an unknown one is coloured whole, not in the pieces between its letters.
+TEST(SpellCheck, WordsOfAnyAlphabetAreCheckedWhole) {
+    Fixture fx;
+    fx.dir.write("Dict/3esl.txt", "gr\xc3\xbc\xc3\x9f" "e\r\n\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82\r\n");
+    cSharedSpell spell;
+    QTextEdit box;
+    box.setPlainText(QString::fromUtf8("Grüße, ПРИВЕТ! Приветы naïve e\u0301te Stra\u00dfenbahn \U0001D538bc"));
+    spell.SpellCheckRichText(&box, false, 0, 255);
+    // Positions count UTF-16 units, as the box does: the last word's first letter takes two.
+    std::string expected(50, ' ');
+    for (auto [from, to] : {std::pair{15, 22}, {23, 28}, {29, 33}, {34, 45}, {46, 50}})
+        for (int i = from; i < to; ++i) expected[size_t(i)] = '^';
+    EXPECT_EQ(RedMarks(box), expected);
 }
 
 TEST(SpellCheck, RecheckingClearsColoursOfWordsNowKnown) {
@@ -226,8 +244,10 @@ TEST(CleanUpScene, KeepsWordCharactersInPlace) {
         {"", ""},
         {"   ", "   "},
         {"it's a-b,c.\r\n\td", "it's a b c    d"},
-        {"\xc9" "cole caf\xe9 ni\xf1o \xfc", " cole caf\xe9 ni\xf1o  "},
+        {"\xc9" "cole caf\xe9 ni\xf1o \xfc", "\xc9" "cole caf\xe9 ni\xf1o \xfc"},
         {"A1 z9_x", "A1 z9 x"},
+        {"Gr\xc3\xbc\xc3\x9f" "e, \xd0\x9f\xd1\x80\xd0\xb8!", "Gr\xc3\xbc\xc3\x9f" "e  \xd0\x9f\xd1\x80\xd0\xb8 "},
+        {"\xf0\x9d\x94\xb8" "bc e\xcc\x81t\xc3\xa9", "\xf0\x9d\x94\xb8" "bc e\xcc\x81t\xc3\xa9"},
     };
     for (const Case& c : cases) {
         std::string s = c.in;
@@ -235,4 +255,10 @@ TEST(CleanUpScene, KeepsWordCharactersInPlace) {
         EXPECT_EQ(s, c.out) << c.in;
         EXPECT_EQ(cSharedSpell::CleanUpScene(platform::FromSystemText(c.in)), platform::FromSystemText(c.out)) << c.in;
     }
+    // A character that is no letter becomes one blank in the box's text and a blank for each of
+    // its bytes in the system's, so positions stay in either.
+    std::string dash = "a\xe2\x80\x94" "b\xe2\x80\x99s";
+    spell.CleanUpScene(dash);
+    EXPECT_EQ(dash, "a   b   s");
+    EXPECT_EQ(cSharedSpell::CleanUpScene(QString::fromUtf8("a\u2014b\u2019s")), QString("a b s"));
 }
