@@ -513,6 +513,7 @@ Result<std::vector<DirEntry>> ListFolder(std::string_view folderIn, std::string_
                 stale.emplace_back(e->d_name);
             continue;
         }
+        if (options.foldersOnly && e->d_type != DT_DIR && e->d_type != DT_LNK && e->d_type != DT_UNKNOWN) continue;
         if (!WildcardMatch(pattern, e->d_name)) continue;
         DirEntry entry;
         entry.name = e->d_name;
@@ -908,6 +909,60 @@ Result<std::string> FileHandle::ReadAll() {
         if (n == 0) break;
         out.append(buf, size_t(n));
     }
+    return out;
+}
+
+FolderFileReader::FolderFileReader(std::string_view folder) : folder_(ResolvePath(folder)) {
+    while (folder_.size() > 1 && folder_.back() == '/') folder_.pop_back();
+    if (folder_.empty()) folder_ = ".";
+    fd_ = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+FolderFileReader::~FolderFileReader() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+Result<std::string> FolderFileReader::ReadAll(std::string_view name) {
+    const std::string path = (folder_ == "/" ? folder_ : folder_ + '/').append(name);
+    if (fd_ < 0 || name.find('/') != std::string_view::npos) {
+        Result<FileHandle> file = FileHandle::Open(path, FileHandle::Mode::Read);
+        if (!file) return file.error();
+        return file.value().ReadAll();
+    }
+    if (int e = Fault(FileOp::Open, path)) return ErrorFromErrno(e);
+    const int fd = ::openat(fd_, std::string(name).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno != ENOENT) return ErrorFromErrno(errno);
+        // Not there as spelled: the case-blind look, as for any path.
+        Result<FileHandle> file = FileHandle::Open(path, FileHandle::Mode::Read);
+        if (!file) return file.error();
+        return file.value().ReadAll();
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return ErrorFromErrno(errno);
+    if (S_ISDIR(st.st_mode)) return MakeError(errs::PathFileAccess);
+    if (int e = Fault(FileOp::Read, path)) return ErrorFromErrno(e);
+    // Read straight into the text, sized by the file: one read for a file that is what it was
+    // when looked at; one that grew meanwhile is read to its end all the same.
+    std::string out(size_t(std::max<off_t>(st.st_size, 0)) + 1, '\0');
+    size_t have = 0;
+    for (;;) {
+        if (have == out.size()) out.resize(out.size() * 2 + 4096);
+        const ssize_t n = ::read(fd, out.data() + have, out.size() - have);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return ErrorFromErrno(errno);
+        }
+        if (n == 0) break;
+        have += size_t(n);
+        // A short read of a regular file is its end.
+        if (S_ISREG(st.st_mode) && have < out.size()) break;
+    }
+    out.resize(have);
     return out;
 }
 

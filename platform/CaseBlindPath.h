@@ -86,6 +86,9 @@ struct ListOptions {
     // Remove replacement files that a crash left beside their targets (only the names this layer
     // gives them, only when older than a minute).
     bool removeStaleReplacements = false;
+    // Folders only (and links, which may lead to one): the files of a big folder are passed over
+    // by the type the folder itself records, without a look at each.
+    bool foldersOnly = false;
 };
 // The entries of a folder whose names match the pattern, in the order the folder yields them,
 // without "." and "..". Fails when the folder cannot be read.
@@ -185,6 +188,23 @@ private:
     std::string path_;         // the file written (the temporary file for replacements)
     std::string target_;       // replacements only
     bool failed_ = false;      // a write of a replacement went wrong: never commit it
+};
+
+// Whole files of one folder, read by the names its listing gave. Each file is opened relative to
+// the folder, so reading thousands of them does not walk the folder's path once more for each.
+class FolderFileReader {
+public:
+    explicit FolderFileReader(std::string_view folder);
+    FolderFileReader(const FolderFileReader&) = delete;
+    FolderFileReader& operator=(const FolderFileReader&) = delete;
+    ~FolderFileReader();
+
+    // The file's whole text. A name not there as spelled is looked for case-blind, as any path is.
+    Result<std::string> ReadAll(std::string_view name);
+
+private:
+    std::string folder_;   // as resolved, without a closing '/'
+    int fd_ = -1;          // the folder, or -1 when it could not be opened (each read then goes by path)
 };
 
 // Turns an errno value into the run-time error the log reports.

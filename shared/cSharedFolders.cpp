@@ -265,7 +265,10 @@ double cSharedFileSubs::DiskSize(const std::string& Driveletter) { return DiskBy
 
 Result<void> cSharedFileSubs::FillFolders(const std::string& BasePath, FileNameList& SubFolders) {
     std::string base = AddSlashIfMissing(BasePath);
-    auto list = platform::ListFolder(base);
+    platform::ListOptions options;
+    options.birthTime = false;
+    options.foldersOnly = true;
+    auto list = platform::ListFolder(base, "*", options);
     if (!list) return {};  // a folder that cannot be searched adds nothing
     long counted = 0;
     for (auto& e : list.value()) {

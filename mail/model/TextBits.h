@@ -3,6 +3,7 @@
 // parser never copies a part of the message only to look at it.
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -24,8 +25,14 @@ inline size_t FindNoCase(std::string_view hay, std::string_view needle, size_t f
     const char f1 = (f0 >= 'a' && f0 <= 'z') ? char(f0 - 32) : f0;
     const size_t last = hay.size() - needle.size();
     for (size_t i = from; i <= last; ++i) {
-        const char c = hay[i];
-        if (c != f0 && c != f1) continue;
+        if (f0 == f1) {
+            // Not a letter (a tag's '<', mostly): the library's scan finds the candidates.
+            const void* at = std::memchr(hay.data() + i, f0, last - i + 1);
+            if (!at) return std::string_view::npos;
+            i = size_t(static_cast<const char*>(at) - hay.data());
+        } else if (const char c = hay[i]; c != f0 && c != f1) {
+            continue;
+        }
         size_t k = 1;
         while (k < needle.size() && LowerAscii(hay[i + k]) == LowerAscii(needle[k])) ++k;
         if (k == needle.size()) return i;

@@ -796,10 +796,10 @@ void clsMessage::CreateStrippedBody() {
     }
     std::string lowType = mail_text::Lower(type);
     if (!text->empty() && (Contains(lowType, "text") || Contains(lowType, "html"))) {
-        std::string h;
-        h.reserve(text->size());
-        for (char c : *text)
-            if (c != '\r' && c != '\n') h.push_back(c);
+        std::string h(text->size(), '\0');
+        h.erase(std::remove_copy_if(text->begin(), text->end(), h.begin(),
+                                    [](char c) { return c == '\r' || c == '\n'; }),
+                h.end());
         model_services::DecodeEntities(h);
         model_services::StripHtml(h);
         HtmlStrippedBody = std::move(h);

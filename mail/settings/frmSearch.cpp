@@ -22,6 +22,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <cmath>
+#include <optional>
 
 #include "mail/model/clsCache.h"
 #include "mail/model/clsMessage.h"
@@ -29,6 +30,7 @@
 #include "mail/model/modSubs.h"
 #include "mail/model/TextBits.h"
 #include "mail/settings/ToolText.h"
+#include "platform/CaseBlindPath.h"
 #include "platform/CodePage.h"
 #include "platform/Dialogs.h"
 #include "shared/ErrorTrap.h"
@@ -134,27 +136,34 @@ bool RawMayHold(const std::string& raw, const std::vector<std::string>& foldedWo
     return true;
 }
 
+namespace {
+
+bool TextBodyMatches(const std::vector<std::string>& words, const std::string& text, bool* parsed) {
+    if (text.empty() || !RawMayHold(text, words)) return false;
+    if (parsed) *parsed = true;
+    clsMessage full;
+    full.CreateFromText(text, false);
+    return FoldedBodyHas(FoldForSearch(full.StrippedBody), words);
+}
+
+// What a read that failed means: a file gone since the folder was listed simply does not match;
+// anything else is logged.
+bool ReadFailed(const RunError& error, const std::string& path) {
+    if (platform::EntryMode(path) != 0) ErrorTrap("SearchFolder", kForm)(error);
+    return false;
+}
+
+}  // namespace
+
 bool FileBodyMatches(const Criteria& c, const std::string& path, bool* parsed) {
     if (parsed) *parsed = false;
     std::vector<std::string> scratch;
-    const std::vector<std::string>& words = FoldedWords(c, scratch);
     Result<platform::FileHandle> file = platform::FileHandle::Open(path, platform::FileHandle::Mode::Read);
-    if (!file) {
-        // A file gone since the folder was listed simply does not match.
-        if (platform::EntryMode(path) != 0) ErrorTrap("SearchFolder", kForm)(file.error());
-        return false;
-    }
+    if (!file) return ReadFailed(file.error(), path);
     Result<std::string> text = file.value().ReadAll();
     file.value().Close();
-    if (!text) {
-        ErrorTrap("SearchFolder", kForm)(text.error());
-        return false;
-    }
-    if (text.value().empty() || !RawMayHold(text.value(), words)) return false;
-    if (parsed) *parsed = true;
-    clsMessage full;
-    full.CreateFromText(text.value(), false);
-    return FoldedBodyHas(FoldForSearch(full.StrippedBody), words);
+    if (!text) return ReadFailed(text.error(), path);
+    return TextBodyMatches(FoldedWords(c, scratch), text.value(), parsed);
 }
 
 bool HeadersMatch(const Criteria& c, const clsMessage& m) {
@@ -187,6 +196,10 @@ void Searcher::SearchFolder(const std::string& folder) {
     if (count <= 0) return;
     InScope += count;
     const bool headerTests = criteria.FromOn() || criteria.ToOn() || criteria.SubjectOn() || criteria.SizeOn();
+    std::vector<std::string> scratch;
+    const std::vector<std::string>& words = FoldedWords(criteria, scratch);
+    // The folder's files by the names the cache holds, the names they lie under on disk.
+    std::optional<platform::FolderFileReader> reader;
 
     for (int i = 1; i <= count; ++i) {
         ++Examined;
@@ -203,9 +216,13 @@ void Searcher::SearchFolder(const std::string& folder) {
         }
         bool match = !record || HeadersMatch(criteria, *record);
         if (match && criteria.WordsOn()) {
-            // The file by the name the cache holds, the name it lies under on disk.
             bool parsed = false;
-            match = FileBodyMatches(criteria, cSharedFileSubs::Combine(folder, cache.MailCol.KeyAt(i)), &parsed);
+            const std::string& name = cache.MailCol.KeyAt(i);
+            if (!reader) reader.emplace(folder);
+            if (Result<std::string> text = reader->ReadAll(name); text)
+                match = TextBodyMatches(words, text.value(), &parsed);
+            else
+                match = ReadFailed(text.error(), cSharedFileSubs::Combine(folder, name));
             if (parsed) ++Parsed;
         }
         if (match && !record) record = cache.Item(i);

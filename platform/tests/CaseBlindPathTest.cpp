@@ -381,3 +381,44 @@ TEST(CaseBlindPath, WholeNewFileAppearsCompleteOrNotAtAllAndNeverReplaces) {
     }
     EXPECT_EQ(Names(dir.path()), (std::set<std::string>{"Taken.eml", "New.eml"}));
 }
+
+TEST(CaseBlindPath, AFolderReaderReadsWholeFilesByTheirNamesAndCaseBlind) {
+    TempFolder dir;
+    const std::string big(200000, 'x');
+    dir.write("Box/a.eml", "first");
+    dir.write("Box/Big.EML", big);
+    dir.write("Box/empty.eml", "");
+    QDir().mkpath(QString::fromStdString(dir.file("Box/Sub")));
+    FolderFileReader reader(dir.file("BOX"));   // the folder itself named in another case
+    EXPECT_EQ(reader.ReadAll("a.eml").value(), "first");
+    EXPECT_EQ(reader.ReadAll("Big.EML").value(), big);
+    EXPECT_EQ(reader.ReadAll("big.eml").value(), big);   // not there as spelled: the case-blind look
+    EXPECT_EQ(reader.ReadAll("empty.eml").value(), "");
+    EXPECT_EQ(reader.ReadAll("gone.eml").error().number, errs::FileNotFound);
+    EXPECT_FALSE(reader.ReadAll("Sub").ok());
+    // A file replaced after the reader was made is read as it is now.
+    dir.write("Box/a.eml", "second, longer");
+    EXPECT_EQ(reader.ReadAll("a.eml").value(), "second, longer");
+    // Without its folder every read fails.
+    FolderFileReader none(dir.file("Missing"));
+    EXPECT_FALSE(none.ReadAll("a.eml").ok());
+}
+
+TEST(CaseBlindPath, AListingOfFoldersOnlyKeepsFoldersAndLinksToThem) {
+    TempFolder dir;
+    dir.write("Box/a.eml", "x");
+    dir.write("Box/b.eml", "y");
+    QDir().mkpath(QString::fromStdString(dir.file("Box/Sub")));
+    QDir().mkpath(QString::fromStdString(dir.file("Elsewhere")));
+    ASSERT_EQ(::symlink(dir.file("Elsewhere").c_str(), dir.file("Box/Linked").c_str()), 0);
+    ASSERT_EQ(::symlink(dir.file("Box/a.eml").c_str(), dir.file("Box/LinkedFile").c_str()), 0);
+    ListOptions options;
+    options.foldersOnly = true;
+    auto listed = ListFolder(dir.file("Box"), "*", options);
+    ASSERT_TRUE(listed);
+    std::set<std::string> folders;
+    for (const DirEntry& e : listed.value())
+        if (e.facts.isFolder) folders.insert(e.name);
+    EXPECT_EQ(folders, (std::set<std::string>{"Linked", "Sub"}));
+    for (const DirEntry& e : listed.value()) EXPECT_NE(e.name, "a.eml");
+}
