@@ -51,31 +51,75 @@ std::string Message(int i) {
     return t + "X-Receive-Date: 2025-12-09 10:00:00\r\nX-Message-Read: 1\r\n\r\n" + body;
 }
 
-// The store, made once, with every folder's cache written.
+// Mail as most senders write it today: a quoted-printable plain part and the same text as HTML,
+// UTF-8, lines wrapped with soft breaks, the odd entity.
+std::string AlternativeMessage(int i) {
+    std::string t = "Received: from relay.example.net by mx.example.org; Tue, 9 Dec 2025 10:00:00 +0000\r\n"
+                    "From: Sender " + std::to_string(i) + " <sender" + std::to_string(i % 500) + "@example.com>\r\n"
+                    "To: Bob <bob@example.org>\r\nSubject: " + std::string(i % 10 ? "Weekly report " : "Invoice ") +
+                    std::to_string(i) + "\r\nDate: Tue, 9 Dec 2025 10:00:00 +0000\r\nMIME-Version: 1.0\r\n"
+                    "Content-Type: multipart/alternative; boundary=\"b" + std::to_string(i) + "\"\r\n"
+                    "X-Receive-Date: 2025-12-09 10:00:00\r\nX-Message-Read: 1\r\n\r\n";
+    std::string plain, html = "<html><head><style>p { font-family: Arial; }</style></head><body>\r\n";
+    for (int l = 0; l < 25; ++l) {
+        const std::string line = "Some ordinary words of a message body, line " + std::to_string(l) + " =E2=80=93 caf=C3=A9.";
+        plain += line + "=\r\n\r\n";
+        html += "<p style=3D\"margin: 0\">" + line + " &nbsp;</p>=\r\n";
+    }
+    if (i % 7 == 0) {
+        plain += "The payment is overdue.\r\n";
+        html += "<p>The payment is <b>overdue</b>.</p>\r\n";
+    }
+    html += "</body></html>\r\n";
+    const std::string b = "--b" + std::to_string(i);
+    return t + b + "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n" +
+           plain + b + "\r\nContent-Type: text/html; charset=utf-8\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n" +
+           html + b + "--\r\n";
+}
+
+// A store, made once, with every folder's cache written: the mixed one, or one of mail as it is
+// written today.
+std::string MakeStore(QTemporaryDir& dir, std::string (*message)(int)) {
+    QFile::copy(QStringLiteral(CORVEX_BIN_DIR "/libGlint2.so"), dir.filePath("libGlint2.so"));
+    platform::SetProgramFolder(QFile::encodeName(dir.path()).toStdString());
+    const std::string store = QFile::encodeName(dir.path()).toStdString() + "/Messages";
+    modSubs::MessageStorePath = store;
+    int n = 0;
+    for (int f = 0; f < kFolders; ++f) {
+        const QString path = dir.path() + "/Messages/Work/F" + QString::number(f);
+        QDir().mkpath(path);
+        for (int i = 0; i < kPerFolder; ++i, ++n) {
+            QFile file(path + QString("/message %1 (100000-251209).eml").arg(n));
+            file.open(QIODevice::WriteOnly);
+            const std::string text = message(n);
+            file.write(text.data(), qint64(text.size()));
+        }
+        clsCache cache;
+        cache.FillCache(nullptr, "Temp", QFile::encodeName(path).toStdString());
+        cache.WriteCache(true);
+    }
+    return store + "/Work";
+}
+
+// The store's folders become the program's and the store the program's own, as when the user
+// works in it.
+const std::string& Use(const std::string& root) {
+    const std::string store = root.substr(0, root.rfind('/'));
+    modSubs::MessageStorePath = store;
+    platform::SetProgramFolder(store.substr(0, store.rfind('/')));
+    return root;
+}
+
 const std::string& Store() {
     static QTemporaryDir dir;
-    static std::string root = [] {
-        QFile::copy(QStringLiteral(CORVEX_BIN_DIR "/libGlint2.so"), dir.filePath("libGlint2.so"));
-        platform::SetProgramFolder(QFile::encodeName(dir.path()).toStdString());
-        const std::string store = QFile::encodeName(dir.path()).toStdString() + "/Messages";
-        modSubs::MessageStorePath = store;
-        int n = 0;
-        for (int f = 0; f < kFolders; ++f) {
-            const QString path = dir.path() + "/Messages/Work/F" + QString::number(f);
-            QDir().mkpath(path);
-            for (int i = 0; i < kPerFolder; ++i, ++n) {
-                QFile file(path + QString("/message %1 (100000-251209).eml").arg(n));
-                file.open(QIODevice::WriteOnly);
-                const std::string text = Message(n);
-                file.write(text.data(), qint64(text.size()));
-            }
-            clsCache cache;
-            cache.FillCache(nullptr, "Temp", QFile::encodeName(path).toStdString());
-            cache.WriteCache(true);
-        }
-        return store + "/Work";
-    }();
-    return root;
+    static const std::string root = MakeStore(dir, Message);
+    return Use(root);
+}
+
+const std::string& AlternativeStore() {
+    static QTemporaryDir dir;
+    static const std::string root = MakeStore(dir, AlternativeMessage);
+    return Use(root);
 }
 
 void Search(benchmark::State& state, const char* subject, const char* words) {
@@ -100,7 +144,7 @@ void WithBodyWords(benchmark::State& state) { Search(state, "", "payment;overdue
 // One body word, searched by the window's walk and by grep over the same message files, one after
 // the other in every round.
 void BodyWordAgainstGrep(benchmark::State& state) {
-    const std::string& root = Store();
+    const std::string& root = state.range(0) ? AlternativeStore() : Store();
     const std::string grep = "grep -rli --include='*.eml' overdue '" + root + "' > /dev/null";
     SideBySide rounds;
     long found = 0;
@@ -123,7 +167,8 @@ void BodyWordAgainstGrep(benchmark::State& state) {
 
 BENCHMARK(HeadersOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(WithBodyWords)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BodyWordAgainstGrep)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+// 0: the mixed store; 1: every message a quoted-printable plain and HTML pair.
+BENCHMARK(BodyWordAgainstGrep)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 }  // namespace
 

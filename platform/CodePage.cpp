@@ -190,7 +190,22 @@ std::string Fold(std::string_view s) {
         for (char& c : out) c = char(kLower.t[static_cast<unsigned char>(c)]);
         return out;
     }
-    return MapChars(s, FoldChar);
+    // Runs of ASCII go through the table in bulk; only the other letters are decoded one by one.
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size();) {
+        size_t run = i;
+        while (run < s.size() && static_cast<unsigned char>(s[run]) < 0x80) ++run;
+        if (run > i) {
+            const size_t at = out.size();
+            out.append(s.data() + i, run - i);
+            for (size_t k = at; k < out.size(); ++k) out[k] = char(kLower.t[static_cast<unsigned char>(out[k])]);
+            i = run;
+            if (i == s.size()) break;
+        }
+        systext::AppendChar(out, QChar::toCaseFolded(systext::NextChar(s, i)));
+    }
+    return out;
 }
 
 std::string Upper(std::string_view s) {

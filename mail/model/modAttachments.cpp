@@ -75,17 +75,30 @@ std::string QuotedPrintableDecode(std::string_view in) {
         size_t second = t.find(kSoftBreak, 76);
         if (second == 153) t = ReplaceAll(t, kSoftBreak, "");
     }
-    if (t.find("=0D") != std::string::npos) {
-        t = ReplaceAll(t, "\r\n", "");
-        t = ReplaceAll(t, "=0D", "\r\n");
+    // One walk over the '=' signs says which of the rewrites below apply; mostly none does.
+    bool lineMarks = false, softBreaks = false;
+    for (size_t at = t.find('='); at != std::string::npos && at + 2 < t.size(); at = t.find('=', at + 1)) {
+        const char a = t[at + 1], b = t[at + 2];
+        if (a == '\r' && b == '\n') softBreaks = true;
+        if ((a == '0' && (b == 'D' || b == 'A')) || (a == '2' && b == 'E')) {
+            lineMarks = true;
+            break;
+        }
     }
-    if (t.find("=0A") != std::string::npos) t = ReplaceAll(t, "=0A", "");
-    if (t.find("=2E") != std::string::npos) {
-        t = ReplaceAll(t, "\r\n", "");
-        t = ReplaceAll(t, "=2E", "\r\n");
+    if (lineMarks) {
+        if (t.find("=0D") != std::string::npos) {
+            t = ReplaceAll(t, "\r\n", "");
+            t = ReplaceAll(t, "=0D", "\r\n");
+        }
+        if (t.find("=0A") != std::string::npos) t = ReplaceAll(t, "=0A", "");
+        if (t.find("=2E") != std::string::npos) {
+            t = ReplaceAll(t, "\r\n", "");
+            t = ReplaceAll(t, "=2E", "\r\n");
+        }
+        softBreaks = t.find(kSoftBreak) != std::string::npos;
     }
     bool placeholder = false;
-    if (t.find(kSoftBreak) != std::string::npos) {
+    if (softBreaks) {
         if (ContainsNoCase(t, "ebay")) {
             placeholder = true;
             t = ReplaceAll(t, kSoftBreak, "");
@@ -106,7 +119,12 @@ std::string QuotedPrintableDecode(std::string_view in) {
     size_t w = 0;
     for (size_t r = 0; r < t.size();) {
         if (t[r] != '=') {
-            buf[w++] = t[r++];
+            // The text up to the next '=' as it stands, in one copy.
+            size_t end = t.find('=', r);
+            if (end == std::string::npos) end = t.size();
+            t.copy(buf.data() + w, end - r, r);
+            w += end - r;
+            r = end;
             continue;
         }
         int hi = r + 1 < t.size() ? HexValue(t[r + 1]) : -1;

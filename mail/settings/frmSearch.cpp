@@ -120,15 +120,15 @@ bool RawMayHold(const std::string& raw, const std::vector<std::string>& foldedWo
         }
     }
     if (runs.empty()) return true;
-    const std::string folded = FoldForSearch(raw);
     // Anything the parse decodes may make a word that the file does not spell: transfer encodings,
     // quoted-printable sequences (the body is decoded as such whenever it holds "="), entities,
     // and HTML.
-    const size_t blank = folded.find("\r\n\r\n");
-    const std::string_view body = std::string_view(folded).substr(blank == std::string::npos ? 0 : blank + 4);
+    const size_t blank = raw.find("\r\n\r\n");
+    const std::string_view body = std::string_view(raw).substr(blank == std::string::npos ? 0 : blank + 4);
     if (body.find('=') != std::string_view::npos || body.find('&') != std::string_view::npos) return true;
     // A text body is turned into the system's text from its charset: ASCII stays as it is, except
     // in the charsets that spell it in more than one byte.
+    const std::string folded = FoldForSearch(raw);
     for (const char* coded : {"base64", "quoted-printable", "html", "utf-16", "utf-32", "ucs-2", "ucs2"})
         if (folded.find(coded) != std::string::npos) return true;
     for (std::string_view run : runs)

@@ -71,6 +71,20 @@ TEST(CodePage, CaseBlindComparisonAndSearchByUnicodeLetters) {
     EXPECT_EQ(systext::FindNoCase("ab", "", 1), 1u);
     EXPECT_EQ(systext::FindNoCase("ab", "b", 3), std::string_view::npos);
     EXPECT_EQ(systext::FindNoCase("a\xC3\xA9", "\xC3"), std::string_view::npos);  // no half a letter
+    // The fold the search compares by: ASCII runs and other letters side by side, older bytes read
+    // as Windows-1252.
+    struct Folded {
+        std::string in, out;
+    } folds[] = {
+        {"", ""},
+        {"Plain ASCII, Line 2.\r\n", "plain ascii, line 2.\r\n"},
+        {"SCH\xC3\x96N und GR\xC3\x9C\xC3\x9F" "E", "sch\xC3\xB6n und gr\xC3\xBC\xC3\x9F" "e"},
+        {"\xD0\x9F\xD0\xA0\xD0\x98\xD0\x92\xD0\x95\xD0\xA2", "\xD0\xBF\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82"},
+        {"\xE2\x84\xAA" "EY", "key"},                  // the Kelvin sign folds to k
+        {"Price \x80" "5 CAF\xC9", "price \xE2\x82\xAC" "5 caf\xC3\xA9"},  // Windows-1252 bytes
+        {"END \xC3\x89", "end \xC3\xA9"},
+    };
+    for (const Folded& f : folds) EXPECT_EQ(systext::Fold(f.in), f.out) << f.in;
     EXPECT_EQ(systext::Upper("stra\xC3\x9F" "e \xD0\xBF"), "STRA\xC3\x9F" "E \xD0\x9F");
     EXPECT_EQ(systext::Proper("\xC3\xA9MILE"), "\xC3\x89mile");
 }
