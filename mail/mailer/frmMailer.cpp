@@ -646,6 +646,11 @@ void frmMailer::SetFontSizes() {
         tf.setPointSizeF(size);
         TreeView1->setFont(tf);
     }
+    // Sizes are whole kilobytes: five digits reach 100 MB, more than any message a server passes.
+    const int sizeColumn = MessageListModel::ColSize;
+    ListView1->setColumnWidth(sizeColumn,
+                              std::max({ListView1->columnWidth(sizeColumn), size_column::Width(ListView1, {"99999KB"}),
+                                        ListView1->header()->sectionSizeHint(sizeColumn)}));
     QFont body = txtMessage->font();
     const double msgSize = s.sGet("MsgFontSize", 10).toDouble(&ok);
     if (!ok || msgSize <= 0) trap(13);
@@ -766,6 +771,8 @@ void frmMailer::ResizeControls() {
     col(4, L / 3);
     col(3, L / 4);
     col(5, L / 10);
+    // A tenth of a narrow strip is less than its caption.
+    ListServerMail->setColumnWidth(4, std::max(ListServerMail->columnWidth(4), ListServerMail->header()->sectionSizeHint(4)));
     col(6, L / 4);
 
     const double frame = double(SharedGraphics().hWindowFrameWidth(this));

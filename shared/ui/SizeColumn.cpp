@@ -17,14 +17,17 @@ std::string KilobyteText(float kilobytes) {
     return buf;
 }
 
-int Width(const QTreeWidget* list) {
+int Width(const QAbstractItemView* list, std::initializer_list<const char*> samples) {
     const QFontMetrics metrics(list->font());
-    // The widest texts the column shows, and its caption.
     int text = 0;
-    for (const char* sample : {"999kb", "999.9MB", "Size"})
-        text = std::max(text, metrics.horizontalAdvance(QString::fromLatin1(sample)));
+    for (const char* sample : samples) text = std::max(text, metrics.horizontalAdvance(QString::fromLatin1(sample)));
     const int margin = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
     return text + margin + 12;
+}
+
+int Width(const QTreeWidget* list) {
+    // The widest texts the column shows, and its caption.
+    return Width(list, {"999kb", "999.9MB", "Size"});
 }
 
 }  // namespace size_column

@@ -1,8 +1,10 @@
 #pragma once
 // The size column of the lists of mail waiting on the servers: a size that fits a narrow column and
 // never reads 0 for a message that has bytes, and a column wide enough for any such text.
+#include <initializer_list>
 #include <string>
 
+class QAbstractItemView;
 class QTreeWidget;
 
 namespace size_column {
@@ -11,7 +13,10 @@ namespace size_column {
 // megabytes with one decimal ("5.0MB").
 std::string KilobyteText(float kilobytes);
 
-// The width in pixels that shows the widest such text in the list's font, margins included.
+// The width in pixels that shows the widest of `samples` in the list's font, margins and a sort
+// arrow included.
+int Width(const QAbstractItemView* list, std::initializer_list<const char*> samples);
+// The same for the server lists' texts and caption.
 int Width(const QTreeWidget* list);
 
 }  // namespace size_column

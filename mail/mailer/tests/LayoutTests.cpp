@@ -5,6 +5,7 @@
 #include <QScreen>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <unistd.h>
 
 #include "mail/editor/MailPictures.h"
 #include "mail/mailer/tests/MailerTestSupport.h"
@@ -108,6 +109,38 @@ TEST_F(Layout, TheLayoutIsSavedAndRestoredByteForByte) {
     w->UnloadNowPlease();
     ASSERT_TRUE(Main().SaveSettings(ini));
     EXPECT_EQ(ReadFile(ini), first);
+}
+
+// The size column shows the sizes of big messages whole, in the list's own font and at a larger one.
+TEST_F(Layout, TheSizeColumnShowsBigSizesWhole) {
+    for (long kb : {5212L, 12345L}) {
+        const std::string path = Put("Inbox", {.subject = "Big " + std::to_string(kb)});
+        ASSERT_EQ(::truncate(path.c_str(), off_t(kb) * 1024), 0);
+    }
+    Open();
+    QTreeView* list = w->MessageList();
+    std::vector<std::string> sizes;
+    for (int r = 0; r < List().Count(); ++r) sizes.push_back(List().CellText(r, MessageListModel::ColSize));
+    EXPECT_EQ(sizes, (std::vector<std::string>{"5212KB", "12345KB"}));
+    for (double points : {8.0, 12.0}) {
+        SCOPED_TRACE(points);
+        Main().sSet("FontSize", points);
+        w->SetFontSizes();
+        const int width = list->columnWidth(MessageListModel::ColSize);
+        // What the rows and the caption need, as the view itself measures them.
+        list->resizeColumnToContents(MessageListModel::ColSize);
+        EXPECT_GE(width, list->columnWidth(MessageListModel::ColSize));
+        list->setColumnWidth(MessageListModel::ColSize, width);
+    }
+}
+
+// At the first-start size the server strip's captions show whole, "Filtered By" included.
+TEST_F(Layout, TheServerStripsCaptionsShowWhole) {
+    Open();
+    auto* strip = w->findChild<QTreeWidget*>("ListServerMail");
+    ASSERT_NE(strip, nullptr);
+    for (int c = 0; c <= 5; ++c)
+        EXPECT_GE(strip->header()->sectionSize(c), strip->header()->sectionSizeHint(c)) << strip->headerItem()->text(c).toStdString();
 }
 
 TEST_F(Layout, ThePositionIsKeptAndAPlaceOffTheScreenIsNotUsed) {
