@@ -325,10 +325,15 @@ void frmMain::Form_Resize() {
     const float tbTop = Tw(Toolbar1->y());
     const float captionHeight = float(SharedGraphics().WindowTitleHeight(this));
     const float frameHeight = Tw(FrameStatus->height());
+    // The status strip under the frame is as high as a title bar, but never lower than its panels
+    // need (their text, or the 18-pixel error picture, inside their frames): a desktop with short
+    // title bars would cut them.
+    const int panelHeight = std::max(SB1Panels[0]->sizeHint().height(), 20);
+    const float stripHeight = std::max(captionHeight, Tw(panelHeight + 2));
 
     const float listTop = tbTop + tbHeight + kGap;
     const float listWidth = W - kGap;
-    const float listHeight = H - (tbHeight + frameHeight) - captionHeight - kGap;
+    const float listHeight = H - (tbHeight + frameHeight) - stripHeight - kGap;
     const float listLeft = (W - listWidth) / 2;
     ListServerMail->setGeometry(Px(listLeft), Px(listTop), Px(listWidth), std::max(Px(listHeight), 1));
 
@@ -337,7 +342,7 @@ void frmMain::Form_Resize() {
     ListServerMail->setColumnWidth(1, std::max(Px(700), size_column::Width(ListServerMail)));
     ListServerMail->setColumnWidth(3, Px(L / 3));
     ListServerMail->setColumnWidth(2, Px(L / 4));
-    ListServerMail->setColumnWidth(4, Px(L / 10));
+    ListServerMail->setColumnWidth(4, std::max(Px(L / 10), ListServerMail->header()->sectionSizeHint(4)));
     ListServerMail->setColumnWidth(5, Px(L / 4));
 
     const float frameWidth = listWidth;
@@ -354,7 +359,8 @@ void frmMain::Form_Resize() {
     // The status bar takes the strip under the frame.
     const int stripTop = Px(listTop + listHeight + frameHeight);
     SB1->setGeometry(0, stripTop, width(), std::max(height() - stripTop, 1));
-    const int panelWidth = std::max(Px(OuterWidthTwips() / 4), 1);
+    // A quarter of the strip each: a quarter of the outer width would push the last one past the edge.
+    const int panelWidth = std::max(SB1->width() / 4, 1);
     for (size_t i = 0; i < SB1Panels.size(); ++i) {
         QLabel* panel = SB1Panels[i];
         panel->setMinimumWidth(panelWidth);

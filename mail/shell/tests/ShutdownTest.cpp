@@ -5,6 +5,9 @@
 
 #include <QDir>
 #include <QFrame>
+#include <QHeaderView>
+#include <QLabel>
+#include <QProxyStyle>
 #include <QTimer>
 #include <QStatusBar>
 #include <QTextEdit>
@@ -229,4 +232,40 @@ TEST(Layout, ControlsFollowTheWindowSize) {
     main.SetOuterSizeTwips(5000, 3000);
     EXPECT_NEAR(main.OuterWidthTwips(), 7668, 15);
     EXPECT_NEAR(main.OuterHeightTwips(), 7300, 15);
+}
+
+// A desktop whose title bars are short: the status strip, sized by the title on the system the
+// window was made for, still holds its panels whole.
+class ShortTitleStyle : public QProxyStyle {
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+        return metric == PM_TitleBarHeight ? 8 : QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+
+// At the window's first-start size every column caption of the list shows whole, and the four
+// status panels lie wholly inside the window, whatever the height of its title bar.
+TEST(Layout, CaptionsAndStatusPanelsShowWholeAtTheFirstStartSize) {
+    ShellFolder f;
+    f.OneAccount();
+    frmMain& main = f.Start();
+    main.show();
+    QCoreApplication::processEvents();
+    ShortTitleStyle shortTitles;
+    for (QStyle* style : {main.style(), static_cast<QStyle*>(&shortTitles)}) {
+        main.setStyle(style);
+        main.SetOuterSizeTwips(7668, 7300);
+        main.Form_Resize();
+        const QHeaderView* header = main.ListServerMail->header();
+        for (int c = 0; c <= 5; ++c)
+            EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c)) << main.ListServerMail->headerItem()->text(c).toStdString();
+        EXPECT_TRUE(main.rect().contains(main.SB1->geometry()));
+        for (int i = 1; i <= 4; ++i) {
+            const QLabel* panel = main.findChild<QLabel*>(QStringLiteral("SB1Panel%1").arg(i));
+            ASSERT_NE(panel, nullptr);
+            EXPECT_TRUE(main.SB1->rect().contains(panel->geometry())) << i;
+            EXPECT_GE(panel->height(), panel->sizeHint().height()) << i;
+        }
+    }
+    main.setStyle(nullptr);
 }
