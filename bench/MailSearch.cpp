@@ -4,10 +4,15 @@
 // which must read no message file, and with body words, which reads every message whose headers
 // matched. Reported in messages examined per second. The body-word search is also set against
 // `grep -rli` over the same message files in the same run (search_ms / grep_ms = ratio, medians of
-// the rounds).
+// the rounds). The same search through the window shows what the window adds. Runs on the offscreen
+// platform.
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -167,13 +172,35 @@ void BodyWordAgainstGrep(benchmark::State& state) {
 
 BENCHMARK(HeadersOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(WithBodyWords)->Unit(benchmark::kMillisecond)->Iterations(2);
+// The same word through the search window as a user runs it: the rows listed, the window kept up
+// to date while it searches.
+void BodyWordThroughTheWindow(benchmark::State& state) {
+    const std::string& root = state.range(0) ? AlternativeStore() : Store();
+    const std::string store = root.substr(0, root.rfind('/'));
+    long found = 0;
+    for (auto _ : state) {
+        auto* w = new frmSearch;
+        w->DoSearch({store, root}, root);
+        w->chkSubfolders->setChecked(true);
+        w->txtMessage->setText("overdue");
+        w->cmdSearch->click();
+        found = w->listResults->topLevelItemCount();
+        state.PauseTiming();
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+    state.counters["found"] = double(found);
+}
+
 // 0: the mixed store; 1: every message a quoted-printable plain and HTML pair.
 BENCHMARK(BodyWordAgainstGrep)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BodyWordThroughTheWindow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QCoreApplication>
 #include <QFile>
 #include <QGridLayout>
@@ -425,7 +426,12 @@ void frmSearch::StartSearch() {
     s.ProgressParent = this;
     s.StopRequested = &stopRequested_;
     s.OnMatch = [this](const clsMessage& m) { AddResultRow(m); };
-    s.OnProgress = [this, &s](bool matched) {
+    // The window is brought up to date at most ten times a second: a word found in thousands of
+    // messages would otherwise repaint it thousands of times.
+    QElapsedTimer sinceShown;
+    s.OnProgress = [this, &s, &sinceShown](bool matched) {
+        if (sinceShown.isValid() && sinceShown.elapsed() < 100) return;
+        sinceShown.start();
         const std::string counts = std::to_string(s.Examined) + " of " + std::to_string(s.InScope);
         setWindowTitle(Q(matched ? "Found in ... " + counts : "Searching... " + counts + " messages"));
         Pump();
@@ -464,7 +470,8 @@ void frmSearch::AddResultRow(const clsMessage& m) {
     row->setText(0, Q(m.Subject()));
     row->setText(1, Q(m.To_Email()));
     row->setText(2, Q(m.From()));
-    row->setText(3, SharedFiles().FileDate(path).toString("yyyy-MM-dd"));
+    // The record holds the file's date as the folder's listing saw it a moment ago.
+    row->setText(3, (m.FileDate.isValid() ? m.FileDate : SharedFiles().FileDate(path)).toString("yyyy-MM-dd"));
     row->setText(4, QString::number(double(m.Size())));
     row->setText(5, QFile::decodeName(cSharedFileSubs::FileOnly(path).c_str()));
     row->setData(0, kPathRole, QByteArray::fromStdString(path));

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
@@ -234,6 +235,11 @@ TEST_F(SearchFixture, FolderListLeavesOutTheRootAndPreselectsExactly) {
 }
 
 TEST_F(SearchFixture, SubFoldersComeFirstDepthFirstAndCriteriaAreRereadEachSearch) {
+    {
+        QFile old(QString::fromStdString(Folder("Work") + "/w1.eml"));
+        ASSERT_TRUE(old.open(QIODevice::ReadWrite));
+        old.setFileTime(QDateTime(QDate(2020, 3, 4), QTime(12, 0)), QFileDevice::FileModificationTime);
+    }
     QPointer<frmSearch> w = Open(true);
     w->txtSubject->setText("report");
     w->cmdSearch->click();
@@ -244,6 +250,12 @@ TEST_F(SearchFixture, SubFoldersComeFirstDepthFirstAndCriteriaAreRereadEachSearc
     EXPECT_EQ(w->cmdSearch->text().toStdString(), "Search");
     EXPECT_FALSE(w->Searching());
     EXPECT_EQ(frmSearch::RowPath(w->listResults->topLevelItem(3)), Folder("Work") + "/w1.eml");
+    // Each row's date is its file's.
+    EXPECT_EQ(w->listResults->topLevelItem(3)->text(3).toStdString(), "2020-03-04");
+    for (int i = 0; i < w->listResults->topLevelItemCount(); ++i) {
+        const QString file = QString::fromStdString(frmSearch::RowPath(w->listResults->topLevelItem(i)));
+        EXPECT_EQ(w->listResults->topLevelItem(i)->text(3), QFileInfo(file).lastModified().toString("yyyy-MM-dd"));
+    }
     EXPECT_EQ(w->listResults->topLevelItem(3)->text(0).toStdString(), "Quarterly report");
     EXPECT_EQ(w->listResults->topLevelItem(3)->text(1).toStdString(), "me@example.org");
     EXPECT_EQ(w->listResults->topLevelItem(3)->text(2).toStdString(), "Ann <ann@example.org>");
