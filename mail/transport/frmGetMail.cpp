@@ -156,6 +156,9 @@ void frmGetMail::Log(const std::string& text) { SharedLog().AddAction(text); }
 void frmGetMail::Send(const std::string& command) {
     std::string line = command + "\r\n";
     Winsock1->write(line.data(), qint64(line.size()));
+    // Out now, not at the next turn of the event loop: the server starts on it while this side
+    // goes on with what it holds.
+    Winsock1->flush();
 }
 
 void frmGetMail::SendQuit() {
@@ -386,6 +389,7 @@ void frmGetMail::SendUser() {
 
 bool frmGetMail::HandleCapabilities() {
     bool stls = false;
+    pipelining_ = false;
     size_t start = 0;
     while (start < replyBuffer_.size()) {
         size_t eol = replyBuffer_.find('\n', start);
@@ -394,10 +398,13 @@ bool frmGetMail::HandleCapabilities() {
         while (!word.empty() && (word.back() == '\r' || word.back() == ' ')) word.pop_back();
         for (char& c : word) c = char(std::toupper((unsigned char)c));
         if (word == "STLS") stls = true;
+        if (word == "PIPELINING") pipelining_ = true;
         start = eol + 1;
     }
     replyBuffer_.clear();
     if (stls && !Winsock1->isEncrypted()) {
+        // What the server offers in clear counts for nothing once the session is encrypted.
+        pipelining_ = false;
         state_ = StStls;
         Log("Sending STLS command");
         Send("STLS");
@@ -451,6 +458,11 @@ void frmGetMail::DiscardSession() {
     recognisedIds_.clear();
     skippedStored_ = 0;
     deletedAny_ = false;
+    pipelining_ = false;
+    topAfter_ = 0;
+    topBefore_ = 0;
+    nextTopBefore_ = 0;
+    held_ = Held{};
     replyBytes_ = 0;
     oversize_ = false;
     reader_.Reset();
@@ -594,6 +606,14 @@ bool frmGetMail::HandleStatus(const std::string& line, const std::string& asSent
     if (!listing_ || state_ == StGreeting || state_ == StDeleteCondemned || state_ == StQuit)
         Log(Title() + ": " + line);
 
+    if (!ok && state_ == StTop && topBefore_ != 0) {
+        // The header asked for ahead was refused: that is dealt with once the message before it
+        // has been handled, as if the reply had come then.
+        Held& h = HoldAhead();
+        h.failure = line;
+        h.failureAsSent = asSent;
+        return true;
+    }
     // The TOP one past the last message is how a scan without STOPATLAST learns it is done.
     if (!ok && state_ == StTop && current_ > intMessages_) {
         listing_ = false;
@@ -752,9 +772,14 @@ long long frmGetMail::ReplyLimit() const {
     // MaxMailSize bounds a message the server announced within it; one the filters passed knowing
     // it was bigger (a rule that wants it) and a listing get the general bound.
     if ((state_ != StTop && state_ != StRetr) || maxMailBytes_ <= 0) return kMaxMessageBytes;
-    const double announced = AnnouncedBytes(mode_ == ModeOneMessage ? requested_ : current_);
+    const double announced = AnnouncedBytes(ReplyNumber());
     if (announced < 0) return kMaxMessageBytes;
     return announced <= double(maxMailBytes_) ? maxMailBytes_ : kMaxMessageBytes;
+}
+
+long long frmGetMail::ReplyNumber() const {
+    if (mode_ == ModeOneMessage) return requested_;
+    return state_ == StTop && topBefore_ != 0 ? topBefore_ : current_;
 }
 
 double frmGetMail::AnnouncedBytes(long long n) const {
@@ -805,6 +830,13 @@ bool frmGetMail::SkipOversize() {
 }
 
 bool frmGetMail::HandleEnd() {
+    if (oversize_ && state_ == StTop && topBefore_ != 0) {
+        // Told once the message before it has been handled.
+        oversize_ = false;
+        replyBuffer_.clear();
+        HoldAhead().oversize = true;
+        return true;
+    }
     if (oversize_) return SkipOversize();
     switch (state_) {
         case StList: {
@@ -959,11 +991,11 @@ bool frmGetMail::HandleUidl() {
     return true;
 }
 
-std::string frmGetMail::StoredIdentity(const clsMessage& header) const {
-    if (auto it = uidls_.find(current_); it != uidls_.end()) return Pop3Unconfirmed::ByUidl(it->second);
+std::string frmGetMail::StoredIdentity(const clsMessage& header, long long n) const {
+    if (auto it = uidls_.find(n); it != uidls_.end()) return Pop3Unconfirmed::ByUidl(it->second);
     long long bytes = -1;
-    if (current_ >= 1 && current_ < (long long)listLines_.size()) {
-        const std::string& l = listLines_[size_t(current_)];
+    if (n >= 1 && n < (long long)listLines_.size()) {
+        const std::string& l = listLines_[size_t(n)];
         const size_t blank = l.find(' ');
         if (blank == std::string::npos || !ReadWhole(l.substr(blank + 1), bytes)) bytes = -1;
     }
@@ -980,39 +1012,108 @@ std::string frmGetMail::Identity(const clsMessage& rec, const std::string& heade
 }
 
 bool frmGetMail::HandleHeader() {
+    if (state_ == StTop && topBefore_ != 0) return HandleHeaderAhead();
+    auto rec = ReadHeader(current_, currentIdentity_);
+    return rec && ActOnHeader(rec, false);
+}
+
+std::shared_ptr<clsMessage> frmGetMail::ReadHeader(long long n, std::string& identity) {
     const uint64_t gen = generation_;
     auto rec = std::make_shared<clsMessage>();
     rec->CreateFromText(replyBuffer_, true);
     rec->setFromAccount(account_);
-    if (current_ >= 0 && current_ < (long long)listLines_.size()) {
-        const std::string& l = listLines_[size_t(current_)];
+    if (n >= 0 && n < (long long)listLines_.size()) {
+        const std::string& l = listLines_[size_t(n)];
         size_t blank = l.find(' ');
         double bytes = 0;
         if (blank == std::string::npos) rec->setSize(1);
         else if (ReadNumber(l.substr(blank + 1), bytes))
             rec->setSize(float(std::round(bytes / 1024.0 * 100.0) / 100.0));
-    } else if (current_ >= 0 && current_ < (long long)listLines_.size() + 2) {
+    } else if (n >= 0 && n < (long long)listLines_.size() + 2) {
         // The split LIST reply goes on with its closing "." and the empty text after the last line
         // end; a number that falls on either finds no size there.
         rec->setSize(1);
     }
     ++processed_;
-    rec->MessageNumThisAcc = int32_t(current_);
-    scanIds_[account_ < 0 ? kAccounts : account_][current_] = Identity(*rec, replyBuffer_);
-    currentIdentity_ = StoredIdentity(*rec);
-    if (!currentIdentity_.empty()) seenIds_.insert(currentIdentity_);
-    if (current_ >= intMessages_) walkedAll_ = true;
+    rec->MessageNumThisAcc = int32_t(n);
+    scanIds_[account_ < 0 ? kAccounts : account_][n] = Identity(*rec, replyBuffer_);
+    identity = StoredIdentity(*rec, n);
+    if (!identity.empty()) seenIds_.insert(identity);
+    if (n >= intMessages_) walkedAll_ = true;
     if (serverJudge_) serverJudge_(*rec, true);
     replyBuffer_.clear();
-    if (!Same(gen)) return false;
+    if (!Same(gen)) return nullptr;
+    return rec;
+}
 
+bool frmGetMail::HandleHeaderAhead() {
+    // The header of the message after the one being fetched: judged now, acted on once that
+    // message has been handled, so the owner sees everything in the order of the mailbox.
+    const uint64_t gen = generation_;
+    Held& h = HoldAhead();
+    h.rec = ReadHeader(h.n, h.identity);
+    if (!h.rec) return false;
+    // A message that will be fetched is asked for at once: the server sends it while this side
+    // stores the one before. Only where nothing else must come first: no DELE of the message
+    // before it, no earlier session's copy to recognise.
+    const clsMessage& r = *h.rec;
+    if (mode_ != ModeDownload || r.Deleted() || r.BlockedSender || r.BlockedRecip || r.Ignored ||
+        unconfirmed_.Contains(h.identity) || retrDeletes_ || DeleteOnRetrieve() == 1)
+        return Same(gen);
+    if (!Same(gen)) return false;
+    h.retrSent = true;
+    SendRetr(h.n);
+    return true;
+}
+
+frmGetMail::Held& frmGetMail::HoldAhead() {
+    // The reply to the TOP asked for ahead is in: the RETR of the current message comes next.
+    held_ = Held{};
+    held_.valid = true;
+    held_.n = topBefore_;
+    topBefore_ = 0;
+    state_ = StRetr;
+    return held_;
+}
+
+void frmGetMail::SendRetr(long long n) {
+    // With the next header asked for first, its reply comes ahead of this message, and is judged
+    // while the server sends the message.
+    if (pipelining_ && n + 1 <= intMessages_) {
+        nextTopBefore_ = n + 1;
+        Send("TOP " + Num(n + 1) + " 1\r\nRETR " + Num(n));
+    } else {
+        nextTopBefore_ = 0;
+        Send("RETR " + Num(n));
+    }
+}
+
+bool frmGetMail::ContinueWithHeld() {
+    Held h = std::move(held_);
+    held_ = Held{};
+    currentIdentity_ = h.identity;
+    if (!h.failure.empty()) {
+        // The server refused the header: as if that reply had come now.
+        ErrorPath(h.failure, h.failureAsSent);
+        return false;
+    }
+    if (h.oversize) {
+        state_ = StTop;
+        oversize_ = true;
+        return SkipOversize();
+    }
+    return ActOnHeader(h.rec, h.retrSent);
+}
+
+bool frmGetMail::ActOnHeader(const std::shared_ptr<clsMessage>& rec, bool retrSent) {
+    const uint64_t gen = generation_;
     const std::string of = Num(current_) + " of " + Num(intMessages_);
     if (rec->Deleted() || rec->BlockedSender || rec->BlockedRecip) {
         if (vDeleteSpam_) {
             emit Progress("Deleting message " + of);
             if (!Same(gen)) return false;
             state_ = StDeleteCondemned;
-            Send("DELE " + Num(current_));
+            SendThenTop("DELE " + Num(current_), current_ + 1);
             ++current_;
             return true;
         }
@@ -1042,7 +1143,7 @@ bool frmGetMail::HandleHeader() {
         NextOrStop(true);
         return true;
     }
-    if (mode_ == ModeDownload && RecognisedAsStored()) {
+    if (mode_ == ModeDownload && !retrSent && RecognisedAsStored()) {
         // Stored by a session whose deletions the server never confirmed: a second copy would
         // double it. Deleting finishes what that session began.
         const bool remove = DeleteOnRetrieve() == 1;
@@ -1054,15 +1155,23 @@ bool frmGetMail::HandleHeader() {
         ++current_;
         if (remove) {
             state_ = StDeleteStored;
-            Send("DELE " + Num(current_ - 1));
+            SendThenTop("DELE " + Num(current_ - 1), current_);
         } else {
             NextOrStop(false);
         }
         return true;
     }
     Log("Sending RETR " + Num(current_));
-    state_ = StRetr;
-    Send("RETR " + Num(current_));
+    if (!retrSent) {
+        // Whether the message is deleted once stored is settled as it is asked for.
+        retrDeletes_ = DeleteOnRetrieve() == 1;
+        SendRetr(current_);
+    } else {
+        retrDeletes_ = false;
+    }
+    topBefore_ = nextTopBefore_;
+    nextTopBefore_ = 0;
+    state_ = topBefore_ != 0 ? StTop : StRetr;
     return true;
 }
 
@@ -1151,7 +1260,7 @@ bool frmGetMail::HandleMessage() {
     ShowBar(double(current_));
     if (!Same(gen)) return false;
 
-    const bool deleteAll = DeleteOnRetrieve() == 1;
+    const bool deleteAll = retrDeletes_;
     // Remembered: what this session deletes (until QUIT confirms it), and what it leaves on a
     // server that names its messages with unique ids, so a later session does not store it again.
     // An ignored message stays on the server even when downloads are deleted: remembered, a later
@@ -1165,7 +1274,7 @@ bool frmGetMail::HandleMessage() {
     if (!rec->Ignored && deleteAll) {
         if (stored) {
             state_ = StDeleteStored;
-            Send("DELE " + Num(current_));
+            SendThenTop("DELE " + Num(current_), current_ + 1);
             ++current_;
             return true;
         }
@@ -1187,7 +1296,31 @@ void frmGetMail::HandToOwner(const std::function<void()>& raise) {
     Timer1->start(1000);
 }
 
+void frmGetMail::SendThenTop(const std::string& command, long long next) {
+    // Only for a message the server listed: the TOP past the last one is an error reply, which
+    // ends a session only when it is the reply awaited.
+    if (!pipelining_ || next > intMessages_ || next < 1 || (held_.valid && held_.n == next)) {
+        Send(command);
+        return;
+    }
+    topAfter_ = next;
+    Send(command + "\r\nTOP " + Num(next) + " 1");
+}
+
 void frmGetMail::NextOrStop(bool logLastLine) {
+    if (held_.valid && held_.n == current_) {
+        ContinueWithHeld();
+        return;
+    }
+    if (topAfter_ != 0) {
+        // Asked for already: its reply follows the one just handled.
+        const bool ahead = topAfter_ == current_;
+        topAfter_ = 0;
+        if (ahead) {
+            state_ = StTop;
+            return;
+        }
+    }
     const bool stopAtLast = accounts_[account_ < 0 ? kAccounts : account_].STOPATLAST;
     if (stopAtLast && current_ > intMessages_) {
         if (logLastLine) Log("Got last message. Sending QUIT");

@@ -155,12 +155,21 @@ private:
     bool HandleEnd();
     bool HandleStat(const std::string& line);
     bool HandleHeader();
+    // The record of header n, judged by the server set; nothing when the session ended meanwhile.
+    std::shared_ptr<clsMessage> ReadHeader(long long n, std::string& identity);
+    bool HandleHeaderAhead();
+    // What the verdict on the current header calls for; `retrSent`: its RETR has gone out already.
+    bool ActOnHeader(const std::shared_ptr<clsMessage>& rec, bool retrSent);
+    bool ContinueWithHeld();
+    void SendRetr(long long n);
+    // The message the reply being read is about.
+    long long ReplyNumber() const;
     bool HandleMessage();
     bool CheckIdentity();
     bool HandleUidl();
     void FirstHeader();
     // Messages stored in an earlier session whose deletion the server never confirmed.
-    std::string StoredIdentity(const clsMessage& header) const;
+    std::string StoredIdentity(const clsMessage& header, long long n) const;
     bool RecognisedAsStored();
     void SaveUnconfirmed();
     void ForgetUnsynced();
@@ -169,6 +178,9 @@ private:
     // `reply` goes to the log; the owner gets the reply as the server sent it, line end and all.
     void ErrorPath(const std::string& reply, const std::string& asSent);
     void NextOrStop(bool logLastLine);
+    // Sends `command`, and with it the TOP of message `next` where the server takes commands ahead
+    // of its replies: the server prepares that header while this side works on the reply before it.
+    void SendThenTop(const std::string& command, long long next);
     // Raises an event that hands a message to the owner, with the watchdog held meanwhile.
     void HandToOwner(const std::function<void()>& raise);
     void Send(const std::string& command);
@@ -230,6 +242,27 @@ private:
     bool running_ = false;       // a session is under way on the socket
     uint64_t generation_ = 0;    // changes whenever a session starts or ends
     bool inArrival_ = false;
+    // Commands sent ahead of the replies, where the server takes them so (its CAPA offers
+    // PIPELINING): in a download the next header is asked for before each message, and judged while
+    // the server sends the message; a message that passes is asked for before the one before it is
+    // handled. The owner still sees every message and header in the order of the mailbox.
+    bool pipelining_ = false;
+    long long topAfter_ = 0;        // a TOP whose reply follows the reply awaited (after a DELE)
+    long long topBefore_ = 0;       // a TOP whose reply comes before the RETR of the current message
+    long long nextTopBefore_ = 0;   // the same for the RETR just sent ahead
+    bool retrDeletes_ = false;      // the message being fetched is deleted once stored
+    // The header after the current message, judged and waiting for that message to be handled.
+    struct Held {
+        bool valid = false;
+        long long n = 0;
+        std::shared_ptr<clsMessage> rec;
+        std::string identity;
+        bool retrSent = false;           // its RETR has gone out
+        bool oversize = false;           // its header reply was too large
+        std::string failure, failureAsSent;   // the server refused its TOP
+    };
+    Held held_;
+    Held& HoldAhead();
 
     // Messages stored but not yet confirmed deleted on the server, for the session's account.
     Pop3Unconfirmed unconfirmed_;

@@ -745,6 +745,126 @@ TEST(Pop3Judgement, CondemnedHeadersAreDeletedOrSkipped) {
     }
 }
 
+// ---------------------------------------------------------------- commands ahead of replies
+
+namespace {
+// A server that takes commands ahead of its replies, and says so.
+Script PipeliningLogin() {
+    return {Say("+OK POP3 ready"), Expect("CAPA"), Say("+OK\r\nTOP\r\nUSER\r\nUIDL\r\nPIPELINING\r\n."),
+            Expect("USER alice"), Say("+OK"), Expect("PASS secret"), Say("+OK Logged in.")};
+}
+}  // namespace
+
+TEST(Pop3Pipelining, EachMessageIsAskedForBeforeTheOneBeforeItIsHandledAndHandedOnInOrder) {
+    const std::vector<std::string> msgs{Message(1), Message(2), Message(3)};
+    for (bool split : {false, true}) {
+        SCOPED_TRACE(split ? "every byte" : "whole");
+        ScriptedServer server(kAddress);
+        server.SplitEveryByte(split);
+        // The server answers message 1 only once message 2 has been asked for: a client that waits
+        // for each message before it asks for the next never gets it.
+        server.AddScript(PipeliningLogin() + DownloadListing(msgs) +
+                         Script{Expect("TOP 1 1"), Say(TopReply(msgs[0])), Expect("TOP 2 1"), Expect("RETR 1"),
+                                Say(TopReply(msgs[1])), Expect("TOP 3 1"), Expect("RETR 2"), Say(RetrReply(msgs[0])),
+                                Say(TopReply(msgs[2])), Expect("RETR 3"), Say(RetrReply(msgs[1])),
+                                Say(RetrReply(msgs[2]))} +
+                         Quit());
+        Harness h(kAddress, server.Port());
+        std::vector<std::string> judged;
+        h.client->setJudges([&](clsMessage& m, bool) { judged.push_back(m.Subject()); }, {});
+        h.client->GetMessages(0, false, false, false);
+        ASSERT_TRUE(h.RunSession());
+        EXPECT_TRUE(server.Mismatches().empty()) << server.Mismatches().front();
+        EXPECT_EQ(h.Events(), (std::vector<std::string>{"DoingServer:Test", "NumberMessagesFound:Test:3",
+                                                        "MessageReceived:1", "MessageReceived:2", "MessageReceived:3",
+                                                        "Finished:Test:6"}));
+        // Every header and every message judged once by the server set.
+        EXPECT_EQ(judged, (std::vector<std::string>{"Test 1", "Test 2", "Test 1", "Test 3", "Test 2", "Test 3"}));
+        ASSERT_EQ(h.storedFiles.size(), 3u);
+        for (size_t i = 0; i < 3; ++i)
+            EXPECT_EQ(pop3_test::WithoutOwnHeaders(TempFolder::read(h.storedFiles[i])), msgs[i]);
+        EXPECT_EQ(h.events[h.events.size() - 3], "Progress:Downloaded Message 3 of 3 to Inbox");
+    }
+}
+
+TEST(Pop3Pipelining, AHeaderJudgedAheadIsActedOnOnlyAfterTheMessageBeforeIt) {
+    const std::vector<std::string> msgs{Message(1), Message(2), Message(3)};
+    auto condemnSecond = [](clsMessage& m, bool) {
+        if (m.Subject() == "Test 2") {
+            m.setDeleted(true);
+            m.FilterReason = "Blocked sender";
+        }
+    };
+    for (bool deleteSpam : {true, false}) {
+        SCOPED_TRACE(deleteSpam ? "deleted on the server" : "skipped");
+        ScriptedServer server(kAddress);
+        // Message 2 is not asked for ahead: its verdict keeps it off this side.
+        Script s = PipeliningLogin() + DownloadListing(msgs) +
+                   Script{Expect("TOP 1 1"), Say(TopReply(msgs[0])), Expect("TOP 2 1"), Expect("RETR 1"),
+                          Say(TopReply(msgs[1])), Say(RetrReply(msgs[0]))};
+        if (deleteSpam)
+            s = s + Script{Expect("DELE 2"), Expect("TOP 3 1"), Say("+OK"), Say(TopReply(msgs[2]))};
+        else
+            s = s + Script{Expect("TOP 3 1"), Say(TopReply(msgs[2]))};
+        server.AddScript(s + Script{Expect("RETR 3"), Say(RetrReply(msgs[2]))} + Quit());
+        Harness h(kAddress, server.Port());
+        h.client->setJudges(condemnSecond, {});
+        h.client->GetMessages(0, deleteSpam, false, false);
+        ASSERT_TRUE(h.RunSession());
+        EXPECT_TRUE(server.Mismatches().empty()) << server.Mismatches().front();
+        const std::string second = deleteSpam ? "DeletedSpam:1" : "HeaderReceived:2";
+        EXPECT_EQ(h.Events(), (std::vector<std::string>{"DoingServer:Test", "NumberMessagesFound:Test:3",
+                                                        "MessageReceived:1", second, "MessageReceived:3",
+                                                        "Finished:Test:5"}));
+        const auto first = std::find(h.events.begin(), h.events.end(), "Progress:Downloaded Message 1 of 3 to Inbox");
+        const auto verdict =
+            std::find(h.events.begin(), h.events.end(),
+                      deleteSpam ? "Progress:Deleting message 2 of 3" : "Progress:Skipping message 2 of 3 (Blocked sender)");
+        ASSERT_NE(verdict, h.events.end());
+        EXPECT_LT(first, verdict);
+        EXPECT_EQ(h.storedFiles.size(), 2u);
+    }
+}
+
+TEST(Pop3Pipelining, DeletionsStillFollowTheStoringOfEachMessage) {
+    const std::vector<std::string> msgs{Message(1), Message(2)};
+    for (bool firstStored : {true, false}) {
+        SCOPED_TRACE(firstStored ? "both stored" : "the first cannot be stored");
+        ScriptedServer server(kAddress);
+        Script s = PipeliningLogin() + DownloadListing(msgs) +
+                   Script{Expect("TOP 1 1"), Say(TopReply(msgs[0])), Expect("TOP 2 1"), Expect("RETR 1"),
+                          Say(TopReply(msgs[1])), Say(RetrReply(msgs[0]))};
+        // Message 2 is asked for only once message 1's deletion has been answered.
+        if (firstStored) s = s + Script{Expect("DELE 1"), Say("+OK")};
+        server.AddScript(s + Script{Expect("RETR 2"), Say(RetrReply(msgs[1])), Expect("DELE 2"), Say("+OK")} + Quit());
+        Harness h(kAddress, server.Port());
+        keys::Set(h.main, keys::DELETEONRETRIEVE, 1L);
+        auto save = h.store;
+        h.store = [&](clsMessage& m) { return (firstStored || m.MessageNumThisAcc != 1) && save(m); };
+        h.client->GetMessages(0, false, false, false);
+        ASSERT_TRUE(h.RunSession());
+        EXPECT_TRUE(server.Mismatches().empty()) << server.Mismatches().front();
+        EXPECT_EQ(h.storedFiles.size(), firstStored ? 2u : 1u);
+    }
+}
+
+TEST(Pop3Pipelining, AHeaderRefusedAheadEndsTheSessionOnlyAfterTheMessageBeforeItIsStored) {
+    const std::vector<std::string> msgs{Message(1), Message(2)};
+    ScriptedServer server(kAddress);
+    server.AddScript(PipeliningLogin() + DownloadListing(msgs) +
+                     Script{Expect("TOP 1 1"), Say(TopReply(msgs[0])), Expect("TOP 2 1"), Expect("RETR 1"),
+                            Say("-ERR Message gone"), Say(RetrReply(msgs[0])), Expect("QUIT")});
+    Harness h(kAddress, server.Port());
+    h.client->GetMessages(0, false, false, false);
+    ASSERT_TRUE(h.RunSession());
+    EXPECT_TRUE(server.Mismatches().empty()) << server.Mismatches().front();
+    EXPECT_EQ(h.Events(), (std::vector<std::string>{"DoingServer:Test", "NumberMessagesFound:Test:2",
+                                                    "MessageReceived:1", "POPError:Test:-ERR Message gone\r\n",
+                                                    "Finished:Test:2"}));
+    ASSERT_EQ(h.storedFiles.size(), 1u);
+    EXPECT_EQ(pop3_test::WithoutOwnHeaders(TempFolder::read(h.storedFiles[0])), msgs[0]);
+}
+
 // ---------------------------------------------------------------- fetch by number
 
 TEST(Pop3Fetch, AMessageIsFetchedByNumberOnlyWhileTheNumberStillNamesIt) {
