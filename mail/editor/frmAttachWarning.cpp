@@ -12,6 +12,7 @@
 #include "platform/CodePage.h"
 #include "shared/cSHAREDDelay.h"
 #include "shared/cSharedFileSubs.h"
+#include "shared/ui/WindowPlacement.h"
 #include "shared/ui/cSharedLang.h"
 
 namespace {
@@ -149,6 +150,7 @@ void frmAttachWarning::IllegalFile() {
     fraExecutable->setVisible(true);
     fraAdvice->setVisible(false);
     adjustSize();
+    window_placement::CentreOnOwner(this);
     exec();
 }
 
@@ -159,6 +161,7 @@ void frmAttachWarning::AskAboutFile() {
     fraExecutable->setVisible(false);
     fraAdvice->setVisible(true);
     adjustSize();
+    window_placement::CentreOnOwner(this);
     exec();
 }
 

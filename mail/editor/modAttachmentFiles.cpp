@@ -1,5 +1,6 @@
 #include "mail/editor/modAttachmentFiles.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -274,7 +275,7 @@ void SavePartAs(const clsMimeType& part) {
 }
 }  // namespace
 
-void OpenAttachment(clsMessage& Message, int Index) {
+void OpenAttachment(clsMessage& Message, int Index, QWidget* owner) {
     if (Index < 1 || Index > Message.MimePartCount()) return;
     const clsMimeType& part = Message.MimePart(Index);
     if (part.Filename.empty()) return;
@@ -298,7 +299,7 @@ void OpenAttachment(clsMessage& Message, int Index) {
     const std::string content = DecodedContent(part);
     bool save = false, open = false;
     {
-        frmAttachWarning warning;
+        frmAttachWarning warning(owner ? owner->window() : QApplication::activeWindow());
         warning.GetConfirmation(Name, content);
         save = warning.SaveAttachment;
         open = warning.OpenAttachment;

@@ -8,11 +8,14 @@
 #include <memory>
 #include <string>
 
+class QWidget;
 class clsMessage;
 
 namespace modAttachments {
 
-void OpenAttachment(clsMessage& Message, int Index);
+// `owner`: the window the user opened it from, which the warning shows over (the active window
+// when not given).
+void OpenAttachment(clsMessage& Message, int Index, QWidget* owner = nullptr);
 void SaveAllAttachments(clsMessage& Message, bool AskUser, const std::string& Folder);
 void SaveAttachmentsToStore(clsMessage& Message);
 

@@ -357,7 +357,7 @@ std::string frmMailer::OpenLink(const std::string& Link) {
 void frmMailer::mnuAttach_Click(int Index) {
     if (!cPreviewMessage || Index < 0 || size_t(Index) >= mnuAttach.size()) return;
     QApplication::processEvents();
-    modAttachments::OpenAttachment(*cPreviewMessage, mnuAttach[size_t(Index)]->data().toString().toInt());
+    modAttachments::OpenAttachment(*cPreviewMessage, mnuAttach[size_t(Index)]->data().toString().toInt(), this);
 }
 
 void frmMailer::mnuSaveAttach_Click() {

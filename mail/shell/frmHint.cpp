@@ -12,6 +12,7 @@
 #include "platform/Dialogs.h"
 #include "shared/cSHAREDSettings.h"
 #include "shared/cSharedLogging.h"
+#include "shared/ui/WindowPlacement.h"
 
 namespace {
 
@@ -78,6 +79,7 @@ void frmHint::DisplayForm(const std::string& FormTitle, const std::string& vSett
         return;
     }
     if (keys::Get(settings_, keys::SKIPHINT_(settingName_)).toBool()) return;
+    window_placement::CentreOnOwner(this);
     RunModal(*this, chkDontShowAgain, "frmHint", LabelText);
     Form_Unload();
 }
@@ -118,6 +120,7 @@ frmSystrayNotice::frmSystrayNotice(cSHAREDSettings& settings, QWidget* parent) :
 
 void frmSystrayNotice::Display() {
     if (keys::Get(settings_, keys::DontShowSystrayWarning).toBool()) return;
+    window_placement::CentreOnOwner(this);
     RunModal(*this, chkDontShowAgain, "frmSystrayNotice", "Closing the Corvex window does not exit the program.");
     Form_Unload();
 }

@@ -69,6 +69,20 @@ void FitOnScreen(QWidget* window) {
     if (inner != window->geometry()) window->setGeometry(inner);
 }
 
+void CentreOnOwner(QWidget* window) {
+    if (!window || !Fits(window)) return;
+    const QWidget* owner = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+    if (owner && (!owner->isVisible() || owner->isMinimized())) owner = nullptr;
+    QScreen* screen = ScreenFor(window);
+    if (!screen) return;
+    if (!window->testAttribute(Qt::WA_Resized)) window->adjustSize();
+    const QMargins frame = FrameOf(window);
+    QRect outer = QRect(QPoint(), window->size()).marginsAdded(frame);
+    outer.moveCenter(owner ? owner->frameGeometry().center() : screen->availableGeometry().center());
+    window->setGeometry(QRect(outer.topLeft() + QPoint(frame.left(), frame.top()), window->size()));
+    FitOnScreen(window);
+}
+
 void KeepWindowsOnScreen() {
     static Watcher* watcher = nullptr;
     if (watcher || !qApp) return;

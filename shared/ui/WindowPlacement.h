@@ -10,6 +10,11 @@ namespace window_placement {
 // Fits one top-level window onto its screen now.
 void FitOnScreen(QWidget* window);
 
+// Places a window about to show over the window it belongs to (its parent's window, when that is
+// on the screen; else the middle of the screen), wholly on that screen. The place is the program's
+// own, so a window manager keeps it instead of putting the window at its default place.
+void CentreOnOwner(QWidget* window);
+
 // From now on every top-level window is fitted as it is shown.
 void KeepWindowsOnScreen();
 

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTimer>
 #include <sys/stat.h>
 
@@ -458,4 +459,25 @@ TEST_F(Attachments, PartsNeverTakeTheNamesOfTheProgramsLibrariesOrFiles) {
     EXPECT_EQ(store_testing::ReadFile(dir.file("libHash (1).so")), "\x7f" "ELF evil");
     EXPECT_EQ(store_testing::ReadFile(dir.file("ShowUnreadOnly (1).tag")), "0");
     EXPECT_EQ(store_testing::ReadFile(dir.file("Components (1).reg")), "ZorbelLib.clsComponent,/tmp/x.so");
+}
+
+// The warning opens over the window the attachment was opened from, wholly on the screen, not at
+// the window manager's default place.
+TEST_F(Attachments, TheWarningOpensOverTheWindowItWasAskedFrom) {
+    auto m = Message({Part("application/pdf", "filename=\"invoice.pdf\"", "%PDF-1.4")});
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget owner;
+    owner.setGeometry(area.left() + 30, area.top() + 50, 500, 420);
+    owner.show();
+    QRect shown;
+    WhenShown("frmAttachWarning", [&](QWidget* w) {
+        shown = w->frameGeometry();
+        w->findChild<QPushButton*>(QStringLiteral("cmdCancel"))->click();
+    });
+    modAttachments::OpenAttachment(*m, 2, &owner);
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_TRUE(area.contains(shown)) << shown.x() << "," << shown.y();
+    // Half a title bar of doubt: the frame is known only once the window shows.
+    EXPECT_NEAR(shown.center().x(), owner.frameGeometry().center().x(), 2);
+    EXPECT_NEAR(shown.center().y(), owner.frameGeometry().center().y(), 16);
 }

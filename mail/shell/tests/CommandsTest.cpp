@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
@@ -25,6 +26,7 @@
 #include "mail/mailer/frmMailer.h"
 #include "mail/model/clsMessage.h"
 #include "mail/settings/frmSettings.h"
+#include "mail/shell/frmHint.h"
 #include "mail/shell/tests/ShellTestSupport.h"
 #include "shared/cSHAREDSettings.h"
 #include "shared/ui/cSharedGraphicsAPI.h"
@@ -629,4 +631,31 @@ TEST_F(Commands, TheTicketsButtonOpensTheTicketList) {
     });
     main.ToolbarButton("cms")->click();
     EXPECT_TRUE(shown);
+}
+
+// A hint opens over the window it explains, not where the window manager puts new windows; the
+// tray notice, whose window has just gone, opens in the middle of the screen.
+TEST(Hints, AHintOpensOverTheWindowItExplains) {
+    testing_support::App();
+    testing_support::ScriptedDialogs dialogs;
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget owner;
+    owner.setGeometry(area.left() + 40, area.top() + 50, 520, 400);
+    owner.show();
+    cSHAREDSettings settings;
+    // The frame is known once a window shows: half a title bar of doubt.
+    auto near = [](QPoint a, QPoint b) { return std::abs(a.x() - b.x()) <= 2 && std::abs(a.y() - b.y()) <= 16; };
+
+    dialogs.answer("frmHint", {});
+    frmHint hint(settings, &owner);
+    hint.DisplayForm("Corvex hint", "MailerWindow", "The mailer window is where you can read mail.");
+    EXPECT_TRUE(near(hint.geometry().center(), owner.frameGeometry().center()))
+        << hint.geometry().x() << "," << hint.geometry().y();
+    EXPECT_TRUE(area.contains(hint.geometry()));
+
+    owner.hide();
+    dialogs.answer("frmSystrayNotice", {});
+    frmSystrayNotice notice(settings, &owner);
+    notice.Display();
+    EXPECT_TRUE(near(notice.geometry().center(), area.center())) << notice.geometry().x() << "," << notice.geometry().y();
 }
