@@ -169,15 +169,22 @@ bool frmBayesFilter::NameNotInAddress(const std::string& name, const std::string
 
 void frmBayesFilter::HashHeaderOnce(const clsMessage& message) {
     const modHash::HeaderTexts texts = modHash::HeaderSources(message);
-    bool same = lastHeader_.valid;
-    for (size_t i = 0; same && i < texts.size(); ++i) same = *texts[i] == lastHeader_.texts[i];
-    if (same) {
+    auto sameAs = [&texts](const HeaderTokens& kept) {
+        bool same = kept.valid;
+        for (size_t i = 0; same && i < texts.size(); ++i) same = *texts[i] == kept.texts[i];
+        return same;
+    };
+    // A download judges the next message's header before the message it has just fetched: the
+    // header before that one is kept too.
+    if (!sameAs(lastHeader_) && sameAs(previousHeader_)) std::swap(lastHeader_, previousHeader_);
+    if (sameAs(lastHeader_)) {
         // Records are numbered in the order they are inserted, and none is ever removed from the
         // message table, so inserting the kept records in order rebuilds the same table.
         for (const auto& [key, count] : lastHeader_.records) MessageHash_->InsertRecord(key, count);
         ++headerReuses_;
         return;
     }
+    std::swap(lastHeader_, previousHeader_);
     lastHeader_.valid = false;
     lastHeader_.probabilitiesVersion = 0;
     modHash::HashHeader(*MessageHash_, texts);

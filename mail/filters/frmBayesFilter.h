@@ -158,7 +158,7 @@ private:
     uint64_t wordTableVersion_ = 1;
     // Empties the word table; every change of it starts here, so the version always moves with it.
     void ClearWordTable();
-    HeaderTokens lastHeader_;
+    HeaderTokens lastHeader_, previousHeader_;
     long headerReuses_ = 0;
     std::unique_ptr<clsHashTable> GoodHash_;
     std::unique_ptr<clsHashTable> BadHash_;

@@ -241,6 +241,7 @@ TEST_F(ScoringResults, HeaderTokensAreReusedOnlyForTheSameHeader) {
         int salt = 0;        // a word table rebuilt with other probabilities in between
         int headerWords = 12;
         bool retrained = false;   // a message marked as junk and the word table built anew in between
+        std::string between;      // a header scored in between, as a download judges the next one
     };
     const Case cases[] = {
         {"same message", letter, letter, true},
@@ -252,6 +253,9 @@ TEST_F(ScoringResults, HeaderTokensAreReusedOnlyForTheSameHeader) {
         {"fewer words averaged in between", letter, letter, true, 0, 5},
         {"many more words averaged in between", letter, letter, true, 0, 500},
         {"junk marked and the word table built anew in between", letter, letter, true, 0, 12, true},
+        {"the next message's header scored in between", letter, letter, true, 0, 12, false, kMessages[4]},
+        {"the next header in between and the word table rebuilt", letter, letter, true, 5, 12, false, kMessages[4]},
+        {"a Received line changed, the next header in between", letter, relayed, false, 0, 12, false, kMessages[4]},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -274,6 +278,7 @@ TEST_F(ScoringResults, HeaderTokensAreReusedOnlyForTheSameHeader) {
             WriteWordTable(dir.file("HashTable.dat"), uint64_t(c.salt));
             bayes.ForceRefresh();
         }
+        if (!c.between.empty()) Score(bayes, c.between, true);
         modSubs::SpamSettings().HeaderWords = c.headerWords;
         const long before = bayes.HeaderTokenReuses();
         const Result got = Score(bayes, c.second, false);
