@@ -282,9 +282,12 @@ void frmMonthView::resizeEvent(QResizeEvent* event) {
     const int w = width(), h = height();
     Frame1->move((w - Frame1->width()) / 2, h - Frame1->height() - Px(150));
     lblDate->move((w - lblDate->width()) / 2, lblDate->y());
-    const int boxW = (w - Px(100)) / 7;
+    // The boxes overlap by their one-pixel border; what the sevenths leave over is shared by both
+    // sides, so the grid never runs against the right edge.
+    const int margin = Px(60);
+    const int boxW = (w - 2 * margin - 1) / 7;
     const int boxH = (h - lblDate->height() - lblDay[0]->height() - Frame1->height() - Px(200)) / 6;
-    const int left0 = Px(60), top0 = Px(600);
+    const int left0 = (w - 7 * boxW - 1) / 2, top0 = Px(600);
     for (int i = 0; i < 42; ++i) {
         Calbox[i]->setGeometry(left0 + (i % 7) * boxW, top0 + (i / 7) * boxH, boxW + 1, boxH + 1);
         if (i < 7) lblDay[i]->move(Calbox[i]->x() + (boxW - lblDay[i]->width()) / 2, lblDay[i]->y());

@@ -137,6 +137,25 @@ TEST_F(MonthView, SteppingAndTheEventListFile) {
     EXPECT_NE(text.find("Sun 31\t\r\n"), std::string::npos);
 }
 
+// The grid keeps the same margin at both sides at every width the window takes: its last column
+// never runs against the window's right edge.
+TEST_F(MonthView, TheGridKeepsAMarginOnBothSides) {
+    frmMonthView w;
+    w.LoadMonth(1, 2024, 20);
+    w.show();
+    for (int width = 515; width < 522; ++width) {   // every remainder of a division by seven
+        SCOPED_TRACE(width);
+        w.resize(width, 444);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(w.width(), width);
+        const int left = Box(w, 0)->x();
+        const int right = w.width() - (Box(w, 6)->x() + Box(w, 6)->width());
+        EXPECT_GE(left, 4);
+        EXPECT_GE(right, 4);
+        EXPECT_LE(std::abs(left - right), 1) << left << " " << right;
+    }
+}
+
 TEST_F(MonthView, PrintedCalendarLaysTheMonthOutInWeeks) {
     for (int i = 0; i < 6; ++i) Once("Sat " + std::to_string(i), D(2024, 6, 1));  // a Saturday with six events
     Once("Wed A", D(2024, 6, 5));
