@@ -168,6 +168,8 @@ bool frmBayesFilter::NameNotInAddress(const std::string& name, const std::string
 }
 
 void frmBayesFilter::HashHeaderOnce(const clsMessage& message) {
+    // A record of the whole message (not one made from a header alone) has done with its header.
+    const bool whole = !message.HeaderOnly;
     const modHash::HeaderTexts texts = modHash::HeaderSources(message);
     auto sameAs = [&texts](const HeaderTokens& kept) {
         bool same = kept.valid;
@@ -182,9 +184,13 @@ void frmBayesFilter::HashHeaderOnce(const clsMessage& message) {
         // message table, so inserting the kept records in order rebuilds the same table.
         for (const auto& [key, count] : lastHeader_.records) MessageHash_->InsertRecord(key, count);
         ++headerReuses_;
+        lastHeader_.usedWhole = whole;
         return;
     }
-    std::swap(lastHeader_, previousHeader_);
+    // A header whose message has been scored is the one to give up; one still waiting for its
+    // message stays.
+    if (lastHeader_.valid && !lastHeader_.usedWhole) std::swap(lastHeader_, previousHeader_);
+    lastHeader_.usedWhole = whole;
     lastHeader_.valid = false;
     lastHeader_.probabilitiesVersion = 0;
     modHash::HashHeader(*MessageHash_, texts);

@@ -150,6 +150,7 @@ private:
         // What the score's adjustments read of the same fields.
         std::string fromName, fromAddress, senderAddress;
         bool valid = false;
+        bool usedWhole = false;   // taken again since for a message scored whole
         // The probabilities of the records, as the word table of that version gave them (0: none).
         std::vector<float> probabilities;
         uint64_t probabilitiesVersion = 0;

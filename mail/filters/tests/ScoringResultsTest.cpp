@@ -225,6 +225,23 @@ TEST_F(ScoringResults, HeaderThenWholeMessageAsBefore) {
     EXPECT_EQ(bayes.HeaderTokenReuses(), long(std::size(kMessages)) - 1);
 }
 
+// A download judges each message's header before the message before it: every whole message still
+// finds its header's tokens, and scores as when it came right after its header.
+TEST_F(ScoringResults, EachHeaderIsScoredBeforeTheMessageBeforeIt) {
+    std::vector<Result> sequential;
+    for (const char* text : kMessages) {
+        Score(bayes, text, true);
+        sequential.push_back(Score(bayes, text, false));
+    }
+    const long before = bayes.HeaderTokenReuses();
+    Score(bayes, kMessages[0], true);
+    for (size_t i = 0; i < std::size(kMessages); ++i) {
+        if (i + 1 < std::size(kMessages)) Score(bayes, kMessages[i + 1], true);
+        EXPECT_EQ(Score(bayes, kMessages[i], false), sequential[i]) << "message " << i;
+    }
+    EXPECT_EQ(bayes.HeaderTokenReuses() - before, long(std::size(kMessages)) - 1);
+}
+
 // A message scored after another one: the header tokens are reused only when every header text is
 // the same, and the result is always the one a classifier that saw nothing before gives.
 TEST_F(ScoringResults, HeaderTokensAreReusedOnlyForTheSameHeader) {
@@ -259,30 +276,34 @@ TEST_F(ScoringResults, HeaderTokensAreReusedOnlyForTheSameHeader) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // Each case from a classifier that has kept no header yet.
+        frmBayesFilter classifier;
+        classifier.setFilterFolder(dir.path());
+        classifier.setMessageFolder(dir.path() + "/Messages");
         modSubs::SpamSettings().HeaderWords = 12;
         WriteWordTable(dir.file("HashTable.dat"), 0);
-        bayes.ForceRefresh();
-        Score(bayes, c.first, true);
+        classifier.ForceRefresh();
+        Score(classifier, c.first, true);
         if (c.retrained) {
             clsMessage junk;
             junk.CreateFromText(letter, false);
-            bayes.AddToJunk(junk);
-            bayes.AddToJunk(junk);   // counted twice: enough to enter the table
+            classifier.AddToJunk(junk);
+            classifier.AddToJunk(junk);   // counted twice: enough to enter the table
             // Good mail trained too: a table trained on one side only would judge nothing.
             clsMessage good;
             good.CreateFromText(kMessages[4], false);
-            bayes.RemoveFromJunk(good);
-            bayes.RecreateWordHash();
-            ASSERT_TRUE(bayes.WordHashLoaded);
+            classifier.RemoveFromJunk(good);
+            classifier.RecreateWordHash();
+            ASSERT_TRUE(classifier.WordHashLoaded);
         } else {
             WriteWordTable(dir.file("HashTable.dat"), uint64_t(c.salt));
-            bayes.ForceRefresh();
+            classifier.ForceRefresh();
         }
-        if (!c.between.empty()) Score(bayes, c.between, true);
+        if (!c.between.empty()) Score(classifier, c.between, true);
         modSubs::SpamSettings().HeaderWords = c.headerWords;
-        const long before = bayes.HeaderTokenReuses();
-        const Result got = Score(bayes, c.second, false);
-        EXPECT_EQ(bayes.HeaderTokenReuses() - before, c.reused ? 1 : 0);
+        const long before = classifier.HeaderTokenReuses();
+        const Result got = Score(classifier, c.second, false);
+        EXPECT_EQ(classifier.HeaderTokenReuses() - before, c.reused ? 1 : 0);
         const Result fresh = Fresh(c.second, false);
         EXPECT_EQ(got, fresh) << got.Show() << " against " << fresh.Show();
     }
