@@ -865,6 +865,32 @@ TEST(Pop3Pipelining, AHeaderRefusedAheadEndsTheSessionOnlyAfterTheMessageBeforeI
     EXPECT_EQ(pop3_test::WithoutOwnHeaders(TempFolder::read(h.storedFiles[0])), msgs[0]);
 }
 
+TEST(Pop3Pipelining, AHeaderTooLargeAheadIsToldAfterTheMessageBeforeItAndTheDownloadGoesOn) {
+    // Message 2's header block is far larger than the size the listing gave it, and than MaxMailSize.
+    std::string big = Message(2);
+    big.insert(big.find("\r\n\r\n") + 2, "X-Padding: " + std::string(3000, 'x') + "\r\n");
+    const std::vector<std::string> msgs{Message(1), big, Message(3)};
+    ScriptedServer server(kAddress);
+    server.AddScript(PipeliningLogin() +
+                     Script{Expect("LIST"), Say("+OK 3 messages:\r\n1 300\r\n2 300\r\n3 300\r\n."), Expect("STAT"),
+                            Say("+OK 3 900")} +
+                     Uidl(3) +
+                     Script{Expect("TOP 1 1"), Say(TopReply(msgs[0])), Expect("TOP 2 1"), Expect("RETR 1"),
+                            Say(TopReply(msgs[1])), Say(RetrReply(msgs[0])), Expect("TOP 3 1"), Say(TopReply(msgs[2])),
+                            Expect("RETR 3"), Say(RetrReply(msgs[2]))} +
+                     Quit());
+    Harness h(kAddress, server.Port());
+    h.main.sSet("MaxMailSize", Variant(1));
+    h.client->GetMessages(0, false, false, false);
+    ASSERT_TRUE(h.RunSession());
+    EXPECT_TRUE(server.Mismatches().empty()) << server.Mismatches().front();
+    EXPECT_EQ(h.Events(), (std::vector<std::string>{
+                              "DoingServer:Test", "NumberMessagesFound:Test:3", "MessageReceived:1",
+                              "POPError:Test:Message 2 on Test is larger than 1024 bytes; it stays on the server",
+                              "MessageReceived:3", "Finished:Test:4"}));
+    EXPECT_EQ(h.storedFiles.size(), 2u);
+}
+
 // ---------------------------------------------------------------- fetch by number
 
 TEST(Pop3Fetch, AMessageIsFetchedByNumberOnlyWhileTheNumberStillNamesIt) {
