@@ -771,9 +771,8 @@ void frmMailer::ResizeControls() {
     col(4, L / 3);
     col(3, L / 4);
     col(5, L / 10);
-    // A tenth of a narrow strip is less than its caption.
-    ListServerMail->setColumnWidth(4, std::max(ListServerMail->columnWidth(4), ListServerMail->header()->sectionSizeHint(4)));
     col(6, L / 4);
+    size_column::CaptionsWhole(ListServerMail);
 
     const double frame = double(SharedGraphics().hWindowFrameWidth(this));
     const double searchWidth = 1800, tagsWidth = 1500, boxTop = tbTop + 30;

@@ -342,8 +342,9 @@ void frmMain::Form_Resize() {
     ListServerMail->setColumnWidth(1, std::max(Px(700), size_column::Width(ListServerMail)));
     ListServerMail->setColumnWidth(3, Px(L / 3));
     ListServerMail->setColumnWidth(2, Px(L / 4));
-    ListServerMail->setColumnWidth(4, std::max(Px(L / 10), ListServerMail->header()->sectionSizeHint(4)));
+    ListServerMail->setColumnWidth(4, Px(L / 10));
     ListServerMail->setColumnWidth(5, Px(L / 4));
+    size_column::CaptionsWhole(ListServerMail);
 
     const float frameWidth = listWidth;
     FrameStatus->setGeometry(Px(listLeft), Px(listTop + listHeight), Px(frameWidth), FrameStatus->height());

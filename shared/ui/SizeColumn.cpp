@@ -1,6 +1,7 @@
 #include "shared/ui/SizeColumn.h"
 
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <algorithm>
 #include <QStyle>
 #include <QTreeWidget>
@@ -28,6 +29,11 @@ int Width(const QAbstractItemView* list, std::initializer_list<const char*> samp
 int Width(const QTreeWidget* list) {
     // The widest texts the column shows, and its caption.
     return Width(list, {"999kb", "999.9MB", "Size"});
+}
+
+void CaptionsWhole(QTreeWidget* list) {
+    for (int c = 0; c < list->columnCount(); ++c)
+        list->setColumnWidth(c, std::max(list->columnWidth(c), list->header()->sectionSizeHint(c)));
 }
 
 }  // namespace size_column

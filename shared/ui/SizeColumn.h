@@ -1,6 +1,7 @@
 #pragma once
 // The size column of the lists of mail waiting on the servers: a size that fits a narrow column and
-// never reads 0 for a message that has bytes, and a column wide enough for any such text.
+// never reads 0 for a message that has bytes, and a column wide enough for any such text; and no
+// column of those lists narrower than its caption.
 #include <initializer_list>
 #include <string>
 
@@ -18,5 +19,8 @@ std::string KilobyteText(float kilobytes);
 int Width(const QAbstractItemView* list, std::initializer_list<const char*> samples);
 // The same for the server lists' texts and caption.
 int Width(const QTreeWidget* list);
+
+// Widens every column that is narrower than its caption (a share of a narrow list, a design width).
+void CaptionsWhole(QTreeWidget* list);
 
 }  // namespace size_column

@@ -139,7 +139,7 @@ TEST_F(Layout, TheServerStripsCaptionsShowWhole) {
     Open();
     auto* strip = w->findChild<QTreeWidget*>("ListServerMail");
     ASSERT_NE(strip, nullptr);
-    for (int c = 0; c <= 5; ++c)
+    for (int c = 0; c < strip->columnCount(); ++c)
         EXPECT_GE(strip->header()->sectionSize(c), strip->header()->sectionSizeHint(c)) << strip->headerItem()->text(c).toStdString();
 }
 

@@ -257,7 +257,7 @@ TEST(Layout, CaptionsAndStatusPanelsShowWholeAtTheFirstStartSize) {
         main.SetOuterSizeTwips(7668, 7300);
         main.Form_Resize();
         const QHeaderView* header = main.ListServerMail->header();
-        for (int c = 0; c <= 5; ++c)
+        for (int c = 0; c < main.ListServerMail->columnCount(); ++c)
             EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c)) << main.ListServerMail->headerItem()->text(c).toStdString();
         EXPECT_TRUE(main.rect().contains(main.SB1->geometry()));
         for (int i = 1; i <= 4; ++i) {
