@@ -9,6 +9,8 @@
 //   BM_WholePath      what the scanner window does: the client, both filter sets judging with a
 //                     trained classifier, each message stored through the naming routine and
 //                     SaveMessage, the folder's tag files updated, everything on disk before QUIT.
+// The server lists PIPELINING, so the client asks for the next header and message ahead as it does
+// with any server that does; the reference loop never does.
 // Each reports messages/s; the whole path also the time its judging and its storing took per
 // message (the rest of its lead over the client alone is the flush to disk before QUIT and the
 // kernel's work for the files written). The ratios (whole path to client alone, whole path to the

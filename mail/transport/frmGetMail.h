@@ -6,9 +6,13 @@
 // Replies are assembled into whole lines and whole multi-line replies, however the network cuts
 // them. Every reply's status is tested; an error reply ends the session through POPError and
 // Finished. A downloaded message is deleted on the server only after the owner has said, through the
-// Stored argument of MessageReceived, that it is safely stored, and the next command waits for the
-// DELE reply. A fetch by number first checks that the number still names the message the last scan
-// of the account saw there.
+// Stored argument of MessageReceived, that it is safely stored, and the DELE reply is read before any
+// reply after it is acted on. A fetch by number first checks that the number still names the message
+// the last scan of the account saw there.
+//
+// Where the server takes commands ahead of its replies (PIPELINING in its CAPA), a download keeps
+// it busy: the next header is asked for before each message, and a message whose header passes is
+// asked for before the one before it is handed on. Nothing of this reaches the owner out of order.
 //
 // The connection is encrypted whenever the server allows it, before the user name goes out: from the
 // first byte on port 995, else by STLS when the server's CAPA offers it. A server whose certificate
@@ -242,10 +246,7 @@ private:
     bool running_ = false;       // a session is under way on the socket
     uint64_t generation_ = 0;    // changes whenever a session starts or ends
     bool inArrival_ = false;
-    // Commands sent ahead of the replies, where the server takes them so (its CAPA offers
-    // PIPELINING): in a download the next header is asked for before each message, and judged while
-    // the server sends the message; a message that passes is asked for before the one before it is
-    // handled. The owner still sees every message and header in the order of the mailbox.
+    // Commands sent ahead of the replies (see the top of this file).
     bool pipelining_ = false;
     long long topAfter_ = 0;        // a TOP whose reply follows the reply awaited (after a DELE)
     long long topBefore_ = 0;       // a TOP whose reply comes before the RETR of the current message
