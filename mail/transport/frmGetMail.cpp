@@ -1014,7 +1014,7 @@ std::string frmGetMail::Identity(const clsMessage& rec, const std::string& heade
 bool frmGetMail::HandleHeader() {
     if (state_ == StTop && topBefore_ != 0) return HandleHeaderAhead();
     auto rec = ReadHeader(current_, currentIdentity_);
-    return rec && ActOnHeader(rec, false);
+    return rec && ActOnHeader(rec, false, false);
 }
 
 std::shared_ptr<clsMessage> frmGetMail::ReadHeader(long long n, std::string& identity) {
@@ -1054,16 +1054,22 @@ bool frmGetMail::HandleHeaderAhead() {
     h.rec = ReadHeader(h.n, h.identity);
     if (!h.rec) return false;
     // A message that will be fetched is asked for at once: the server sends it while this side
-    // stores the one before. Only where nothing else must come first: no DELE of the message
-    // before it, no earlier session's copy to recognise.
-    const clsMessage& r = *h.rec;
-    if (mode_ != ModeDownload || r.Deleted() || r.BlockedSender || r.BlockedRecip || r.Ignored ||
-        unconfirmed_.Contains(h.identity) || retrDeletes_ || DeleteOnRetrieve() == 1)
-        return Same(gen);
+    // stores the one before. Not when a DELE must come first: that of the message before it, once
+    // stored, takes this one's RETR along; nor when this one is to be deleted once stored.
+    if (retrDeletes_ || !WillFetch(h)) return Same(gen);
+    const bool deletes = DeleteOnRetrieve() == 1;
     if (!Same(gen)) return false;
-    h.retrSent = true;
-    SendRetr(h.n);
+    if (deletes) return true;
+    SendRetr(h.n, {}, h);
     return true;
+}
+
+bool frmGetMail::WillFetch(const Held& h) const {
+    // What the verdict on the held header will call for: a RETR, and nothing before it (no earlier
+    // session's copy to recognise).
+    if (!h.valid || !h.rec || h.retrSent || h.oversize || !h.failure.empty() || mode_ != ModeDownload) return false;
+    const clsMessage& r = *h.rec;
+    return !r.Deleted() && !r.BlockedSender && !r.BlockedRecip && !r.Ignored && !unconfirmed_.Contains(h.identity);
 }
 
 frmGetMail::Held& frmGetMail::HoldAhead() {
@@ -1077,14 +1083,24 @@ frmGetMail::Held& frmGetMail::HoldAhead() {
 }
 
 void frmGetMail::SendRetr(long long n) {
+    Held none;
+    SendRetr(n, {}, none);
+}
+
+void frmGetMail::SendRetr(long long n, const std::string& before, Held& ahead) {
     // With the next header asked for first, its reply comes ahead of this message, and is judged
     // while the server sends the message.
+    const std::string first = before.empty() ? std::string() : before + "\r\n";
+    if (ahead.valid) {
+        ahead.retrSent = true;
+        ahead.deletes = DeleteOnRetrieve() == 1;
+    }
     if (pipelining_ && n + 1 <= intMessages_) {
         nextTopBefore_ = n + 1;
-        Send("TOP " + Num(n + 1) + " 1\r\nRETR " + Num(n));
+        Send(first + "TOP " + Num(n + 1) + " 1\r\nRETR " + Num(n));
     } else {
         nextTopBefore_ = 0;
-        Send("RETR " + Num(n));
+        Send(first + "RETR " + Num(n));
     }
 }
 
@@ -1102,10 +1118,10 @@ bool frmGetMail::ContinueWithHeld() {
         oversize_ = true;
         return SkipOversize();
     }
-    return ActOnHeader(h.rec, h.retrSent);
+    return ActOnHeader(h.rec, h.retrSent, h.deletes);
 }
 
-bool frmGetMail::ActOnHeader(const std::shared_ptr<clsMessage>& rec, bool retrSent) {
+bool frmGetMail::ActOnHeader(const std::shared_ptr<clsMessage>& rec, bool retrSent, bool deletes) {
     const uint64_t gen = generation_;
     const std::string of = Num(current_) + " of " + Num(intMessages_);
     if (rec->Deleted() || rec->BlockedSender || rec->BlockedRecip) {
@@ -1167,7 +1183,7 @@ bool frmGetMail::ActOnHeader(const std::shared_ptr<clsMessage>& rec, bool retrSe
         retrDeletes_ = DeleteOnRetrieve() == 1;
         SendRetr(current_);
     } else {
-        retrDeletes_ = false;
+        retrDeletes_ = deletes;
     }
     topBefore_ = nextTopBefore_;
     nextTopBefore_ = 0;
@@ -1274,7 +1290,12 @@ bool frmGetMail::HandleMessage() {
     if (!rec->Ignored && deleteAll) {
         if (stored) {
             state_ = StDeleteStored;
-            SendThenTop("DELE " + Num(current_), current_ + 1);
+            // The next message, when it will be fetched, is asked for behind the DELE: the server
+            // sends it while the DELE's reply is read.
+            if (pipelining_ && held_.n == current_ + 1 && WillFetch(held_))
+                SendRetr(held_.n, "DELE " + Num(current_), held_);
+            else
+                SendThenTop("DELE " + Num(current_), current_ + 1);
             ++current_;
             return true;
         }

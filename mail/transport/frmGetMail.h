@@ -163,7 +163,8 @@ private:
     std::shared_ptr<clsMessage> ReadHeader(long long n, std::string& identity);
     bool HandleHeaderAhead();
     // What the verdict on the current header calls for; `retrSent`: its RETR has gone out already.
-    bool ActOnHeader(const std::shared_ptr<clsMessage>& rec, bool retrSent);
+    // `deletes`: the message is to be deleted once stored (settled as its RETR went out).
+    bool ActOnHeader(const std::shared_ptr<clsMessage>& rec, bool retrSent, bool deletes);
     bool ContinueWithHeld();
     void SendRetr(long long n);
     // The message the reply being read is about.
@@ -259,11 +260,17 @@ private:
         std::shared_ptr<clsMessage> rec;
         std::string identity;
         bool retrSent = false;           // its RETR has gone out
+        bool deletes = false;            // and it is to be deleted once stored
         bool oversize = false;           // its header reply was too large
         std::string failure, failureAsSent;   // the server refused its TOP
     };
     Held held_;
     Held& HoldAhead();
+    // Whether the verdict on a held header will ask for its message and nothing before it.
+    bool WillFetch(const Held& h) const;
+    // The RETR of message n behind `before` (a command that must go first, or nothing), the next
+    // header asked for ahead of it; `ahead` is the held header it fetches, if any.
+    void SendRetr(long long n, const std::string& before, Held& ahead);
 
     // Messages stored but not yet confirmed deleted on the server, for the session's account.
     Pop3Unconfirmed unconfirmed_;

@@ -828,23 +828,34 @@ TEST(Pop3Pipelining, AHeaderJudgedAheadIsActedOnOnlyAfterTheMessageBeforeIt) {
 
 TEST(Pop3Pipelining, DeletionsStillFollowTheStoringOfEachMessage) {
     const std::vector<std::string> msgs{Message(1), Message(2)};
-    for (bool firstStored : {true, false}) {
-        SCOPED_TRACE(firstStored ? "both stored" : "the first cannot be stored");
+    enum First { Stored, NotStored, DeleteRefused };
+    for (First first : {Stored, NotStored, DeleteRefused}) {
+        SCOPED_TRACE(first == Stored ? "both stored" : first == NotStored ? "the first cannot be stored" : "its DELE refused");
         ScriptedServer server(kAddress);
         Script s = PipeliningLogin() + DownloadListing(msgs) +
                    Script{Expect("TOP 1 1"), Say(TopReply(msgs[0])), Expect("TOP 2 1"), Expect("RETR 1"),
                           Say(TopReply(msgs[1])), Say(RetrReply(msgs[0]))};
-        // Message 2 is asked for only once message 1's deletion has been answered.
-        if (firstStored) s = s + Script{Expect("DELE 1"), Say("+OK")};
-        server.AddScript(s + Script{Expect("RETR 2"), Say(RetrReply(msgs[1])), Expect("DELE 2"), Say("+OK")} + Quit());
+        // The DELE of message 1 goes out only once it is stored, with message 2 asked for behind it.
+        if (first == NotStored)
+            s = s + Script{Expect("RETR 2"), Say(RetrReply(msgs[1]))};
+        else
+            s = s + Script{Expect("DELE 1"), Expect("RETR 2"), Say(first == Stored ? "+OK" : "-ERR refused"),
+                           Say(RetrReply(msgs[1]))};
+        server.AddScript(s + Script{Expect("DELE 2"), Say("+OK")} + Quit());
         Harness h(kAddress, server.Port());
         keys::Set(h.main, keys::DELETEONRETRIEVE, 1L);
         auto save = h.store;
-        h.store = [&](clsMessage& m) { return (firstStored || m.MessageNumThisAcc != 1) && save(m); };
+        h.store = [&](clsMessage& m) { return (first != NotStored || m.MessageNumThisAcc != 1) && save(m); };
         h.client->GetMessages(0, false, false, false);
         ASSERT_TRUE(h.RunSession());
         EXPECT_TRUE(server.Mismatches().empty()) << server.Mismatches().front();
-        EXPECT_EQ(h.storedFiles.size(), firstStored ? 2u : 1u);
+        EXPECT_EQ(h.storedFiles.size(), first == NotStored ? 1u : 2u);
+        std::vector<std::string> expected{"DoingServer:Test", "NumberMessagesFound:Test:2", "MessageReceived:1"};
+        if (first == NotStored)
+            expected.push_back("POPError:Test:Message 1 on Test could not be stored; it stays on the server");
+        if (first == DeleteRefused) expected.push_back("POPError:Test:-ERR refused\r\n");
+        expected.insert(expected.end(), {"MessageReceived:2", "Finished:Test:4"});
+        EXPECT_EQ(h.Events(), expected);
     }
 }
 
