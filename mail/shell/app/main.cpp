@@ -37,7 +37,9 @@ void EndOnSignals(frmMain* scanner) {
         gEnding = true;
         scanner->SaveOnSessionEnd();
         if (gInMainLoop) {
-            QCoreApplication::quit();
+            // exit, not quit: a quit asks every window first, and the windows that only hide on
+            // their close box would refuse it.
+            QCoreApplication::exit(0);
             return;
         }
         // The start-up may sit in a dialog of its own (the first-run wizard): no quit reaches a loop
