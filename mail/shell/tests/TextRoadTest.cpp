@@ -227,7 +227,9 @@ TEST(TextRoad, EveryShapeShowsExactlyFromServerListToTheSmtpPeer) {
         const std::string preview = Text(m.findChild<QTextEdit*>("txtMessage"));
         EXPECT_NE(preview.find(s.bodyLine), std::string::npos) << preview;
         for (const char* mojibake : {"Ã", "Ð", "Ñ", "â€", "ð\u009F", "?"}) EXPECT_EQ(preview.find(mojibake), std::string::npos) << preview;
-        if (!s.attachment.empty()) EXPECT_NE(m.cPreviewMessage->AttachmentFilenames().find(s.attachment), std::string::npos);
+        if (!s.attachment.empty()) {
+            EXPECT_NE(m.cPreviewMessage->AttachmentFilenames().find(s.attachment), std::string::npos);
+        }
 
         // The message window.
         m.OpenSelectedMessage();
