@@ -894,60 +894,12 @@ Result<std::int64_t> FileHandle::Size() const {
     return std::int64_t(st.st_size);
 }
 
-Result<std::string> FileHandle::ReadAll() {
-    if (int e = Fault(FileOp::Read, path_)) return ErrorFromErrno(e);
-    std::string out;
-    struct stat st;
-    if (::fstat(fd_, &st) == 0 && st.st_size > 0) out.reserve(size_t(st.st_size));
-    char buf[65536];
-    for (;;) {
-        ssize_t n = ::read(fd_, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return ErrorFromErrno(errno);
-        }
-        if (n == 0) break;
-        out.append(buf, size_t(n));
-    }
-    return out;
-}
+namespace {
 
-FolderFileReader::FolderFileReader(std::string_view folder) : folder_(ResolvePath(folder)) {
-    while (folder_.size() > 1 && folder_.back() == '/') folder_.pop_back();
-    if (folder_.empty()) folder_ = ".";
-    fd_ = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-}
-
-FolderFileReader::~FolderFileReader() {
-    if (fd_ >= 0) ::close(fd_);
-}
-
-Result<std::string> FolderFileReader::ReadAll(std::string_view name) {
-    const std::string path = (folder_ == "/" ? folder_ : folder_ + '/').append(name);
-    if (fd_ < 0 || name.find('/') != std::string_view::npos) {
-        Result<FileHandle> file = FileHandle::Open(path, FileHandle::Mode::Read);
-        if (!file) return file.error();
-        return file.value().ReadAll();
-    }
-    if (int e = Fault(FileOp::Open, path)) return ErrorFromErrno(e);
-    const int fd = ::openat(fd_, std::string(name).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno != ENOENT) return ErrorFromErrno(errno);
-        // Not there as spelled: the case-blind look, as for any path.
-        Result<FileHandle> file = FileHandle::Open(path, FileHandle::Mode::Read);
-        if (!file) return file.error();
-        return file.value().ReadAll();
-    }
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat st;
-    if (::fstat(fd, &st) != 0) return ErrorFromErrno(errno);
-    if (S_ISDIR(st.st_mode)) return MakeError(errs::PathFileAccess);
-    if (int e = Fault(FileOp::Read, path)) return ErrorFromErrno(e);
-    // Read straight into the text, sized by the file: one read for a file that is what it was
-    // when looked at; one that grew meanwhile is read to its end all the same.
+// From the descriptor's position to the file's end, read straight into the text and sized by the
+// file (`st`, its facts): one read for a file that is what it was when looked at; one that grew
+// meanwhile is read to its end all the same.
+Result<std::string> ReadToEnd(int fd, const struct stat& st) {
     std::string out(size_t(std::max<off_t>(st.st_size, 0)) + 1, '\0');
     size_t have = 0;
     for (;;) {
@@ -964,6 +916,51 @@ Result<std::string> FolderFileReader::ReadAll(std::string_view name) {
     }
     out.resize(have);
     return out;
+}
+
+}  // namespace
+
+Result<std::string> FileHandle::ReadAll() {
+    if (int e = Fault(FileOp::Read, path_)) return ErrorFromErrno(e);
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return ErrorFromErrno(errno);
+    return ReadToEnd(fd_, st);
+}
+
+FolderFileReader::FolderFileReader(std::string_view folder) : folder_(ResolvePath(folder)) {
+    while (folder_.size() > 1 && folder_.back() == '/') folder_.pop_back();
+    if (folder_.empty()) folder_ = ".";
+    fd_ = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+FolderFileReader::~FolderFileReader() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+Result<std::string> FolderFileReader::ReadAll(std::string_view name) {
+    const std::string path = (folder_ == "/" ? folder_ : folder_ + '/').append(name);
+    auto byPath = [&]() -> Result<std::string> {
+        Result<FileHandle> file = FileHandle::Open(path, FileHandle::Mode::Read);
+        if (!file) return file.error();
+        return file.value().ReadAll();
+    };
+    if (fd_ < 0 || name.find('/') != std::string_view::npos) return byPath();
+    if (int e = Fault(FileOp::Open, path)) return ErrorFromErrno(e);
+    const int fd = ::openat(fd_, std::string(name).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        // Not there as spelled: the case-blind look, as for any path.
+        if (errno == ENOENT) return byPath();
+        return ErrorFromErrno(errno);
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return ErrorFromErrno(errno);
+    if (S_ISDIR(st.st_mode)) return MakeError(errs::PathFileAccess);
+    if (int e = Fault(FileOp::Read, path)) return ErrorFromErrno(e);
+    return ReadToEnd(fd, st);
 }
 
 Result<std::size_t> FileHandle::ReadAt(std::int64_t pos, char* buf, std::size_t len) {

@@ -203,7 +203,7 @@ std::string Fold(std::string_view s) {
             i = run;
             if (i == s.size()) break;
         }
-        systext::AppendChar(out, QChar::toCaseFolded(systext::NextChar(s, i)));
+        systext::AppendChar(out, FoldChar(systext::NextChar(s, i)));
     }
     return out;
 }

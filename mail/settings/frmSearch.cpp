@@ -139,32 +139,30 @@ bool RawMayHold(const std::string& raw, const std::vector<std::string>& foldedWo
 
 namespace {
 
-bool TextBodyMatches(const std::vector<std::string>& words, const std::string& text, bool* parsed) {
-    if (text.empty() || !RawMayHold(text, words)) return false;
+// The body test of the file `name` in the folder `reader` reads. A file gone since the folder was
+// listed simply does not match; any other failed read is logged.
+bool BodyMatchesIn(platform::FolderFileReader& reader, const std::string& folder, const std::string& name,
+                   const std::vector<std::string>& words, bool* parsed) {
+    if (parsed) *parsed = false;
+    Result<std::string> text = reader.ReadAll(name);
+    if (!text) {
+        if (platform::EntryMode(cSharedFileSubs::Combine(folder, name)) != 0) ErrorTrap("SearchFolder", kForm)(text.error());
+        return false;
+    }
+    if (text.value().empty() || !RawMayHold(text.value(), words)) return false;
     if (parsed) *parsed = true;
     clsMessage full;
-    full.CreateFromText(text, false);
+    full.CreateFromText(text.value(), false);
     return FoldedBodyHas(FoldForSearch(full.StrippedBody), words);
-}
-
-// What a read that failed means: a file gone since the folder was listed simply does not match;
-// anything else is logged.
-bool ReadFailed(const RunError& error, const std::string& path) {
-    if (platform::EntryMode(path) != 0) ErrorTrap("SearchFolder", kForm)(error);
-    return false;
 }
 
 }  // namespace
 
 bool FileBodyMatches(const Criteria& c, const std::string& path, bool* parsed) {
-    if (parsed) *parsed = false;
     std::vector<std::string> scratch;
-    Result<platform::FileHandle> file = platform::FileHandle::Open(path, platform::FileHandle::Mode::Read);
-    if (!file) return ReadFailed(file.error(), path);
-    Result<std::string> text = file.value().ReadAll();
-    file.value().Close();
-    if (!text) return ReadFailed(text.error(), path);
-    return TextBodyMatches(FoldedWords(c, scratch), text.value(), parsed);
+    const std::string folder = cSharedFileSubs::PathOnly(path);
+    platform::FolderFileReader reader(folder);
+    return BodyMatchesIn(reader, folder, cSharedFileSubs::FileOnly(path), FoldedWords(c, scratch), parsed);
 }
 
 bool HeadersMatch(const Criteria& c, const clsMessage& m) {
@@ -218,12 +216,8 @@ void Searcher::SearchFolder(const std::string& folder) {
         bool match = !record || HeadersMatch(criteria, *record);
         if (match && criteria.WordsOn()) {
             bool parsed = false;
-            const std::string& name = cache.MailCol.KeyAt(i);
             if (!reader) reader.emplace(folder);
-            if (Result<std::string> text = reader->ReadAll(name); text)
-                match = TextBodyMatches(words, text.value(), &parsed);
-            else
-                match = ReadFailed(text.error(), cSharedFileSubs::Combine(folder, name));
+            match = BodyMatchesIn(*reader, folder, cache.MailCol.KeyAt(i), words, &parsed);
             if (parsed) ++Parsed;
         }
         if (match && !record) record = cache.Item(i);
