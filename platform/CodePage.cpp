@@ -165,6 +165,8 @@ char32_t NextChar(std::string_view s, size_t& i) {
     return c;
 }
 
+char32_t Cp1252Char(unsigned char b) { return FromCp1252Byte(b); }
+
 void AppendChar(std::string& out, char32_t c) {
     if (c < 0x80) {
         out += char(c);

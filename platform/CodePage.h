@@ -62,6 +62,8 @@ size_t CharCount(std::string_view s);
 size_t BytePosOfChar(std::string_view s, size_t chars);
 // The character that starts at byte `i` (a stray byte read as Windows-1252); `i` moves past it.
 char32_t NextChar(std::string_view s, size_t& i);
+// The character a Windows-1252 byte stands for.
+char32_t Cp1252Char(unsigned char b);
 // Appends the UTF-8 form of one character.
 void AppendChar(std::string& out, char32_t c);
 }  // namespace systext

@@ -32,49 +32,12 @@ size_t FindNoCase(std::string_view s, std::string_view what, size_t from) {
     return std::string_view::npos;
 }
 
-// The characters of Windows-1252's bytes 0x80 to 0x9F (0 where the code page has none).
-constexpr uint16_t kCp1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-                                      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+// Writes a character in UTF-8. A no-break space reads as a blank.
+void AppendChar(std::string& out, char32_t cp) { systext::AppendChar(out, cp == 0xA0 ? U' ' : cp); }
 
-void AppendCp1252(std::string& out, uint32_t cp) {
-    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) {
-        out += char(cp);
-        return;
-    }
-    for (int i = 0; i < 32; ++i)
-        if (kCp1252High[i] == cp) {
-            out += char(0x80 + i);
-            return;
-        }
-    out += '?';
-}
-
-// Decodes one UTF-8 sequence at s[i]; advances i. A broken sequence gives its first byte.
-uint32_t NextCodePoint(std::string_view s, size_t& i) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
-    if (extra == 0 || i + size_t(extra) >= s.size()) {
-        ++i;
-        return b;
-    }
-    uint32_t cp = b & (0x3F >> extra);
-    for (int k = 1; k <= extra; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + size_t(k)]) & 0x3F);
-    i += size_t(extra) + 1;
-    return cp;
-}
-
-// Writes a character in the output's encoding. A no-break space reads as a blank.
-void AppendChar(std::string& out, uint32_t cp, bool utf8) {
-    if (cp == 0xA0) cp = ' ';
-    if (utf8) systext::AppendChar(out, char32_t(cp));
-    else AppendCp1252(out, cp);
-}
-
-void AppendEntityText(std::string& out, const char* text, bool utf8) {
+void AppendEntityText(std::string& out, const char* text) {
     const std::string_view s(text);
-    for (size_t i = 0; i < s.size();) AppendChar(out, NextCodePoint(s, i), utf8);
+    for (size_t i = 0; i < s.size();) AppendChar(out, systext::NextChar(s, i));
 }
 
 const NamedEntity* FindEntity(std::string_view name) {
@@ -86,7 +49,7 @@ const NamedEntity* FindEntity(std::string_view name) {
 }
 
 // The reference at text[at] ("&..."): its length, or 0 when it is none; the character goes to out.
-size_t DecodeReferenceAt(std::string_view text, size_t at, std::string& out, bool utf8) {
+size_t DecodeReferenceAt(std::string_view text, size_t at, std::string& out) {
     size_t i = at + 1;
     if (i < text.size() && text[i] == '#') {
         ++i;
@@ -102,9 +65,9 @@ size_t DecodeReferenceAt(std::string_view text, size_t at, std::string& out, boo
         if (i == digits) return 0;
         if (i < text.size() && text[i] == ';') ++i;
         // Pages written for Windows number its code page's extra characters as 128 to 159.
-        if (cp >= 0x80 && cp <= 0x9F && kCp1252High[cp - 0x80]) cp = kCp1252High[cp - 0x80];
+        if (cp >= 0x80 && cp <= 0x9F) cp = systext::Cp1252Char((unsigned char)cp);
         if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
-        AppendChar(out, cp, utf8);
+        AppendChar(out, cp);
         return i - at;
     }
     size_t end = i;
@@ -112,7 +75,7 @@ size_t DecodeReferenceAt(std::string_view text, size_t at, std::string& out, boo
     if (end == i) return 0;
     if (end < text.size() && text[end] == ';')
         if (const NamedEntity* e = FindEntity(text.substr(i, end - i))) {
-            AppendEntityText(out, e->utf8, utf8);
+            AppendEntityText(out, e->utf8);
             return end + 1 - at;
         }
     // Older pages leave the ";" off the commonest names: the longest such name that starts here.
@@ -122,7 +85,7 @@ size_t DecodeReferenceAt(std::string_view text, size_t at, std::string& out, boo
         if (n > best && n <= end - i && text.compare(i, n, legacy) == 0) best = n;
     }
     if (best == 0) return 0;
-    AppendEntityText(out, FindEntity(text.substr(i, best))->utf8, utf8);
+    AppendEntityText(out, FindEntity(text.substr(i, best))->utf8);
     return best + 1;
 }
 
@@ -145,7 +108,7 @@ bool IsParagraphBlock(std::string_view tag) {
 
 class Converter {
 public:
-    Converter(std::string_view html, bool utf8) : in_(html), utf8_(utf8) { out_.reserve(html.size()); }
+    explicit Converter(std::string_view html) : in_(html) { out_.reserve(html.size()); }
 
     std::string Run() {
         size_t i = 0;
@@ -155,7 +118,7 @@ public:
                 i = Tag(i);
             } else if (c == '&') {
                 std::string ch;
-                const size_t n = DecodeReferenceAt(in_, i, ch, utf8_);
+                const size_t n = DecodeReferenceAt(in_, i, ch);
                 if (n) {
                     Text(ch);
                     i += n;
@@ -247,7 +210,7 @@ private:
             } else {
                 while (i < in_.size() && !IsHtmlSpace(in_[i]) && in_[i] != '>') value += in_[i++];
             }
-            if (attr == "href") href = DecodeReferences(value, utf8_);
+            if (attr == "href") href = DecodeReferences(value);
         }
         const size_t after = i < in_.size() ? i + 1 : in_.size();
 
@@ -286,7 +249,6 @@ private:
     static bool IsAsciLetterOrBang(char c) { return IsAsciiLetter(c) || c == '!' || c == '?'; }
 
     std::string_view in_;
-    bool utf8_;
     std::string out_;
     bool pendingSpace_ = false;
     int pre_ = 0;
@@ -295,30 +257,12 @@ private:
 
 }  // namespace
 
-bool LooksUtf8(std::string_view text) {
-    bool any = false;
-    for (size_t i = 0; i < text.size();) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        if (b < 0x80) {
-            ++i;
-            continue;
-        }
-        any = true;
-        const int extra = b >= 0xF8 ? -1 : b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC2 ? 1 : -1;
-        if (extra < 0 || i + size_t(extra) >= text.size()) return false;
-        for (int k = 1; k <= extra; ++k)
-            if ((static_cast<unsigned char>(text[i + size_t(k)]) & 0xC0) != 0x80) return false;
-        i += size_t(extra) + 1;
-    }
-    return any;
-}
-
-std::string DecodeReferences(std::string_view text, bool utf8) {
+std::string DecodeReferences(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size();) {
         if (text[i] == '&')
-            if (const size_t n = DecodeReferenceAt(text, i, out, utf8)) {
+            if (const size_t n = DecodeReferenceAt(text, i, out)) {
                 i += n;
                 continue;
             }
@@ -327,6 +271,9 @@ std::string DecodeReferences(std::string_view text, bool utf8) {
     return out;
 }
 
-std::string ToPlainText(std::string_view html) { return Converter(html, LooksUtf8(html)).Run(); }
+std::string ToPlainText(std::string_view html) {
+    const std::string text = platform::SystemText(html);
+    return Converter(text).Run();
+}
 
 }  // namespace htmltext

@@ -8,16 +8,12 @@
 
 namespace htmltext {
 
-// The output keeps the input's encoding: UTF-8 when the page's bytes beyond ASCII are UTF-8,
-// otherwise the system code page (Windows-1252), where a character it cannot hold reads "?".
-// Lines end with CR LF.
+// The page is read as the system's text (UTF-8, stray bytes as Windows-1252) and the text comes out
+// in UTF-8, every referenced character with it. Lines end with CR LF.
 std::string ToPlainText(std::string_view html);
 
-// Decodes "&name;", "&#n;" and "&#xh;" in a text (no mark-up is looked at). A reference the language
-// does not name stays as it stands.
-std::string DecodeReferences(std::string_view text, bool utf8);
-
-// True when the text's bytes beyond ASCII form valid UTF-8 and there is at least one.
-bool LooksUtf8(std::string_view text);
+// Decodes "&name;", "&#n;" and "&#xh;" in a text (no mark-up is looked at) into UTF-8. A reference
+// the language does not name stays as it stands.
+std::string DecodeReferences(std::string_view text);
 
 }  // namespace htmltext

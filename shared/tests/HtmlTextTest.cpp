@@ -34,24 +34,26 @@ TEST(HtmlText, BlocksEndLinesCellsStayApartLinksShowTheirTarget) {
 TEST(HtmlText, EveryNamedReferenceIsDecoded) {
     struct Case {
         const char* text;
-        bool utf8;
         const char* decoded;
     } cases[] = {
-        {"&euro; &hellip; &rarr; &Omega; &amp;", true, "\xE2\x82\xAC \xE2\x80\xA6 \xE2\x86\x92 \xCE\xA9 &"},
-        {"&#8364;&#x20ac;&#128;", true, "\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC"},
-        // The system code page: what it holds becomes its byte, the rest a question mark.
-        {"&euro;&eacute;&rarr;&nbsp;x", false, "\x80\xE9? x"},
+        {"&euro; &hellip; &rarr; &Omega; &amp;", "\xE2\x82\xAC \xE2\x80\xA6 \xE2\x86\x92 \xCE\xA9 &"},
+        // Pages written for Windows number the code page's extra characters 128 to 159.
+        {"&#8364;&#x20ac;&#128;", "\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC"},
+        {"&eacute;&nbsp;x", "\xC3\xA9 x"},
         // Older pages leave the ";" off; unknown names stay as written.
-        {"&copy2024 &zzz; & alone", false, "\xA9" "2024 &zzz; & alone"},
-        {"&#0;&#xD800;", true, "\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"&copy2024 &zzz; & alone", "\xC2\xA9" "2024 &zzz; & alone"},
+        {"&#0;&#xD800;", "\xEF\xBF\xBD\xEF\xBF\xBD"},
     };
-    for (const Case& c : cases) EXPECT_EQ(htmltext::DecodeReferences(c.text, c.utf8), c.decoded) << c.text;
+    for (const Case& c : cases) EXPECT_EQ(htmltext::DecodeReferences(c.text), c.decoded) << c.text;
 }
 
-TEST(HtmlText, OutputKeepsThePagesEncoding) {
-    // A page in UTF-8 gets its references in UTF-8; a page in the code page keeps the code page.
+TEST(HtmlText, TheTextComesOutInUtf8WhateverThePagesBytes) {
+    // A page in UTF-8 and one in the older code page alike; a letter the code page never held, named
+    // by its number, is kept.
     EXPECT_EQ(htmltext::ToPlainText("caf\xC3\xA9 &euro;"), "caf\xC3\xA9 \xE2\x82\xAC");
-    EXPECT_EQ(htmltext::ToPlainText("caf\xE9 &euro;"), "caf\xE9 \x80");
+    EXPECT_EQ(htmltext::ToPlainText("caf\xE9 &euro;"), "caf\xC3\xA9 \xE2\x82\xAC");
+    EXPECT_EQ(htmltext::ToPlainText("<p>&#1055;&#1088; &euro;5</p>"), "\xD0\x9F\xD1\x80 \xE2\x82\xAC" "5");
+    EXPECT_EQ(htmltext::ToPlainText("caf\xE9 &#1055;"), "caf\xC3\xA9 \xD0\x9F");
 }
 
 }  // namespace
