@@ -107,7 +107,9 @@ struct Setup {
         // real server does on its own machine: the client's flush to disk then flushes only its files.
         const std::string serverFolder =
             serverDir.isValid() ? QFile::encodeName(serverDir.path()).toStdString() : folder;
-        peer = std::make_unique<testing_support::Pop3Peer>(serverFolder, testing_support::Pop3PeerOptions{kAddress});
+        testing_support::Pop3PeerOptions options;
+        options.address = kAddress;
+        peer = std::make_unique<testing_support::Pop3Peer>(serverFolder, options);
         std::mt19937 rng(42);
         std::vector<std::string> msgs;
         for (int i = 1; i <= kMessages; ++i) {

@@ -53,17 +53,16 @@ std::string HtmlConversion::LoadedFrom() const { return loadedFrom_; }
 Result<void> HtmlConversion::Load() {
     if (library_ && library_->isLoaded()) return {};
     const std::string file = LibraryFileName();
-    for (const std::string& dir : {platform::LibraryFolder()}) {
-        const std::string path = dir + "/" + file;
-        if (dir.empty() || !QFileInfo::exists(QFile::decodeName(path.c_str()))) continue;
-        auto lib = std::make_unique<QLibrary>(QFile::decodeName(path.c_str()));
-        if (!lib->load()) return RunError{48, "Error in loading DLL " + file};
-        library_ = std::move(lib);
-        loadedFrom_ = path;
-        exports_.clear();
-        return {};
-    }
-    return RunError{errs::FileNotFound, "File not found: " + file};
+    const std::string dir = platform::LibraryFolder();
+    const std::string path = dir + "/" + file;
+    if (dir.empty() || !QFileInfo::exists(QFile::decodeName(path.c_str())))
+        return RunError{errs::FileNotFound, "File not found: " + file};
+    auto lib = std::make_unique<QLibrary>(QFile::decodeName(path.c_str()));
+    if (!lib->load()) return RunError{48, "Error in loading DLL " + file};
+    library_ = std::move(lib);
+    loadedFrom_ = path;
+    exports_.clear();
+    return {};
 }
 
 Result<void*> HtmlConversion::Resolve(const char* name) {

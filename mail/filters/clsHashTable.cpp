@@ -26,10 +26,9 @@ Result<clsHashTable::HashFunction> BoundCHash() {
     static std::unique_ptr<QLibrary> library;
     if (bound) return bound;
     const std::string file = LibraryFileName();
-    for (const std::string& dir : {platform::LibraryFolder()}) {
-        if (dir.empty()) continue;
-        const QString path = QFile::decodeName((dir + "/" + file).c_str());
-        if (!QFileInfo::exists(path)) continue;
+    const std::string dir = platform::LibraryFolder();
+    const QString path = QFile::decodeName((dir + "/" + file).c_str());
+    if (!dir.empty() && QFileInfo::exists(path)) {
         auto lib = std::make_unique<QLibrary>(path);
         if (!lib->load()) return RunError{48, "Error in loading DLL " + file};
         auto fn = reinterpret_cast<clsHashTable::HashFunction>(lib->resolve("cHash"));

@@ -81,14 +81,6 @@ std::string FoldForSearch(const std::string& text) { return systext::Fold(text);
 
 namespace {
 
-// The criteria's words, folded; criteria not made by Read fold them here.
-const std::vector<std::string>& FoldedWords(const Criteria& c, std::vector<std::string>& scratch) {
-    if (c.FoldedWords.size() == c.WordList.size()) return c.FoldedWords;
-    scratch.clear();
-    for (const std::string& w : c.WordList) scratch.push_back(FoldForSearch(w));
-    return scratch;
-}
-
 bool FoldedBodyHas(const std::string& body, const std::vector<std::string>& words) {
     for (const std::string& w : words) {
         // An empty word is found in any body that is not empty itself.
@@ -159,10 +151,9 @@ bool BodyMatchesIn(platform::FolderFileReader& reader, const std::string& folder
 }  // namespace
 
 bool FileBodyMatches(const Criteria& c, const std::string& path, bool* parsed) {
-    std::vector<std::string> scratch;
     const std::string folder = cSharedFileSubs::PathOnly(path);
     platform::FolderFileReader reader(folder);
-    return BodyMatchesIn(reader, folder, cSharedFileSubs::FileOnly(path), FoldedWords(c, scratch), parsed);
+    return BodyMatchesIn(reader, folder, cSharedFileSubs::FileOnly(path), c.FoldedWords, parsed);
 }
 
 bool HeadersMatch(const Criteria& c, const clsMessage& m) {
@@ -174,8 +165,7 @@ bool HeadersMatch(const Criteria& c, const clsMessage& m) {
 }
 
 bool BodyMatches(const Criteria& c, const clsMessage& m) {
-    std::vector<std::string> scratch;
-    return FoldedBodyHas(FoldForSearch(m.StrippedBody), FoldedWords(c, scratch));
+    return FoldedBodyHas(FoldForSearch(m.StrippedBody), c.FoldedWords);
 }
 
 void Searcher::SearchFolder(const std::string& folder) {
@@ -195,8 +185,7 @@ void Searcher::SearchFolder(const std::string& folder) {
     if (count <= 0) return;
     InScope += count;
     const bool headerTests = criteria.FromOn() || criteria.ToOn() || criteria.SubjectOn() || criteria.SizeOn();
-    std::vector<std::string> scratch;
-    const std::vector<std::string>& words = FoldedWords(criteria, scratch);
+    const std::vector<std::string>& words = criteria.FoldedWords;
     // The folder's files by the names the cache holds, the names they lie under on disk.
     std::optional<platform::FolderFileReader> reader;
 

@@ -224,13 +224,10 @@ Result<void> frmMain::CheckMainSettingsFile() {
 }
 
 bool frmMain::CheckRequiredLibraries() {
-    const std::string folders[] = {platform::LibraryFolder()};
+    const std::string dir = platform::LibraryFolder();
     cSharedFileSubs files;
     for (const char* name : {"Glint2", "Hash"}) {
-        bool found = false;
-        for (const std::string& dir : folders)
-            if (files.FileExists(dir + "/" + LibraryFile(name))) found = true;
-        if (!found) {
+        if (!files.FileExists(dir + "/" + LibraryFile(name))) {
             platform::MsgBox(std::string(name) + ".dll missing.  Please download and install the full Corvex package from " +
                                  kMakerWebAddress,
                              platform::vbOKOnly, "Corvex");

@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <cstdio>
 
+#include "mail/editor/EditorText.h"
 #include "mail/editor/frmEmail.h"
 #include "mail/editor/modAttachmentFiles.h"
 #include "mail/filters/SpamSettings.h"
@@ -61,19 +62,7 @@ frmMain::TextViewer& Viewer() {
     return viewer;
 }
 // One line for a status panel: the server's reply may span lines.
-std::string UploadFailedText(const std::string& failure) {
-    std::string line;
-    for (char c : failure) {
-        if (c == '\n') continue;
-        if (c == '\r') {
-            line += " ";
-            continue;
-        }
-        line += c;
-    }
-    return "Upload Failed: " + line;
-}
-
+std::string UploadFailedText(const std::string& failure) { return "Upload Failed: " + editor_text::OneLine(failure); }
 
 }  // namespace
 

@@ -764,6 +764,8 @@ bool frmGetMail::HandleStatus(const std::string& line, const std::string& asSent
 
 void frmGetMail::BeginReply() {
     replyBytes_ = 0;
+    // Settled once a reply: its lines are counted against it one by one.
+    replyLimit_ = ReplyLimit();
     oversize_ = false;
     reader_.ExpectMultiline();
 }
@@ -794,7 +796,7 @@ double frmGetMail::AnnouncedBytes(long long n) const {
 void frmGetMail::HandleData(std::string_view line) {
     replyBytes_ += (long long)line.size();
     if (oversize_) return;
-    if (replyBytes_ > ReplyLimit()) {
+    if (replyBytes_ > replyLimit_) {
         // The rest of the reply is read and dropped; the end of it decides what happens.
         oversize_ = true;
         replyBuffer_.clear();

@@ -225,6 +225,7 @@ private:
 
     // Bounds of the multi-line reply being received.
     long long replyBytes_ = 0;
+    long long replyLimit_ = 0;   // what the reply being received may hold (ReplyLimit at its start)
     bool oversize_ = false;
     long long maxMailBytes_ = 0;   // MaxMailSize in bytes, 0 for none
     long long ReplyLimit() const;

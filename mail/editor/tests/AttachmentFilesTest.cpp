@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QRadioButton>
@@ -360,7 +361,9 @@ TEST_F(Attachments, NoProgramForTheKindSaysSoAndOffersToSave) {
         EXPECT_NE(boxes.back().find("\"data.xyz\""), std::string::npos) << boxes.back();
         EXPECT_EQ(store_testing::Exists(dir.file("kept.xyz")), save);
     }
-    if (store_testing::Exists(dir.file("kept.xyz"))) EXPECT_EQ(store_testing::ReadFile(dir.file("kept.xyz")), "payload");
+    if (store_testing::Exists(dir.file("kept.xyz"))) {
+        EXPECT_EQ(store_testing::ReadFile(dir.file("kept.xyz")), "payload");
+    }
 }
 
 TEST_F(Attachments, MessageAttachmentOpensInTheViewer) {
@@ -423,6 +426,14 @@ TEST_F(Attachments, WarningFormByNameAndContent) {
 // encoded tab after the extension are cleaned away before writing, so they must not make a
 // desktop entry or a script look harmless.
 TEST_F(Attachments, TheWarningJudgesTheNameThatWillBeWritten) {
+    // The files under the folder opened parts are written to.
+    auto ViewedFiles = [] {
+        std::vector<std::string> files;
+        QDirIterator it(QString::fromStdString(modAttachments::ViewingFolder()), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) files.push_back(it.next().toStdString());
+        return files;
+    };
+    const std::vector<std::string> viewedBefore = ViewedFiles();
     auto m = Message({Part("application/octet-stream", "filename=\"invoice.desktop\x01\"", "[Desktop Entry]\nExec=evil\n"),
                       Part("application/octet-stream", "filename=\"setup.sh\x01\"", "echo evil\n"),
                       Part("application/octet-stream", "filename*=utf-8''invoice2.desktop%09", "[Desktop Entry]\n")});
@@ -439,8 +450,8 @@ TEST_F(Attachments, TheWarningJudgesTheNameThatWillBeWritten) {
         EXPECT_FALSE(runEnabled);
     }
     EXPECT_TRUE(opened.empty());
-    for (const char* written : {"invoice.desktop", "setup.sh", "invoice2.desktop"})
-        EXPECT_FALSE(store_testing::Exists(modSubs::MessageStorePath + "/" + written)) << written;
+    // Nothing was written where opened parts go either.
+    EXPECT_EQ(ViewedFiles(), viewedBefore);
 }
 
 // A store whose root is the program folder: parts named like the program's libraries or its

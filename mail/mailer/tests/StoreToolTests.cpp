@@ -2,6 +2,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -97,7 +98,11 @@ TEST_F(StoreTools, SearchDeleteIsFollowedByTheListsAndCounts) {
     EXPECT_EQ(modMailSubs::ReadUnreadTag(modSubs::InboxPath), 1);
     ASSERT_NE(w->CacheFor(modSubs::InboxPath), nullptr);
     EXPECT_EQ(w->CacheFor(modSubs::InboxPath)->Count(), 1);
-    if (clsCache* deleted = w->CacheFor(modSubs::DeletedPath)) EXPECT_EQ(deleted->Count(), 2);
+    // Both went to Deleted, whose cache (when the mailer holds one) counts them too.
+    EXPECT_EQ(QDir(QString::fromStdString(modSubs::DeletedPath)).entryList({"*.eml"}, QDir::Files).size(), 2);
+    if (clsCache* deleted = w->CacheFor(modSubs::DeletedPath)) {
+        EXPECT_EQ(deleted->Count(), 2);
+    }
     search->close();
 }
 
