@@ -170,6 +170,9 @@ private:
     // The message the reply being read is about.
     long long ReplyNumber() const;
     bool HandleMessage();
+    // A message the server sent far shorter than it announced is neither stored nor deleted.
+    bool CutShort() const;
+    bool LeaveCutShort();
     bool CheckIdentity();
     bool HandleUidl();
     void FirstHeader();
@@ -225,6 +228,8 @@ private:
 
     // Bounds of the multi-line reply being received.
     long long replyBytes_ = 0;
+    long long replyBareLf_ = 0;      // its lines that end in LF alone
+    double retrAnnounced_ = -1;      // the size announced for the message being fetched
     long long replyLimit_ = 0;   // what the reply being received may hold (ReplyLimit at its start)
     bool oversize_ = false;
     long long maxMailBytes_ = 0;   // MaxMailSize in bytes, 0 for none
