@@ -589,6 +589,67 @@ TEST(Pop3Resume, TheMemoryBelongsToOneMailbox) {
     EXPECT_FALSE(fourth.Contains("u:def"));
 }
 
+// The memory is the mailbox's, however the server field names the host: in other letters, with the
+// default port written out, or with another port of the same host (995 when TLS is turned on). A
+// file written when the memory was keyed on the field's literal text is still honoured.
+TEST(Pop3Resume, TheSameMailboxNamedAnotherWayKeepsItsMemory) {
+    TempFolder dir{true};
+    const std::string file = dir.file("memory.txt");
+    {
+        Pop3Unconfirmed memory;
+        memory.Load(file, "pop.example.org", "alice");
+        memory.Add("u:abc");
+        ASSERT_TRUE(memory.Save());
+    }
+    struct Case {
+        const char* server;
+        const char* user;
+        bool same;
+    } cases[] = {
+        {"POP.Example.Org", "alice", true},     {"pop.example.org:110", "alice", true},
+        {"pop.example.org:995", "alice", true}, {" pop.example.org : 995 ", "alice", true},
+        {"pop.example.net", "alice", false},    {"pop.example.org:995", "bob", false},
+        {"pop.example.org", "Alice", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.server) + " / " + c.user);
+        Pop3Unconfirmed again;
+        again.Load(file, c.server, c.user);
+        EXPECT_EQ(again.Contains("u:abc"), c.same);
+    }
+    // Written by an earlier version under the field's text as it then was.
+    for (const char* written : {"pop.example.org:995", "POP.example.org", "pop.example.org:110"}) {
+        SCOPED_TRACE(written);
+        dir.write("memory.txt", std::string(written) + "\talice\nu:old\n");
+        Pop3Unconfirmed old;
+        old.Load(file, "pop.example.org:995", "alice");
+        EXPECT_TRUE(old.Contains("u:old"));
+    }
+}
+
+// Writing the default port out leaves the mailbox what it was: nothing stored before is stored again.
+TEST(Pop3Resume, ThePortWrittenOutDownloadsNothingAgain) {
+    const std::vector<std::string> msgs{Message(1), Message(2)};
+    ScriptedServer server(kAddress);
+    server.AddScript(Login() + DownloadListing(msgs) +
+                     Script{Expect("TOP 1 1"), Say(TopReply(msgs[0])), Expect("RETR 1"), Say(RetrReply(msgs[0])),
+                            Expect("TOP 2 1"), Say(TopReply(msgs[1])), Expect("RETR 2"), Say(RetrReply(msgs[1]))} +
+                     Quit());
+    server.AddScript(Login() + DownloadListing(msgs) +
+                     Script{Expect("TOP 1 1"), Say(TopReply(msgs[0])), Expect("TOP 2 1"), Say(TopReply(msgs[1]))} +
+                     Quit());
+    Harness h(kAddress, server.Port());
+    h.client->GetMessages(0, false, false, false);
+    ASSERT_TRUE(h.RunSession());
+    keys::Set(h.main, keys::SERVER(0), std::string(kAddress) + ":" + std::to_string(server.Port()));
+    h.client->GetMessages(0, false, false, false);
+    ASSERT_TRUE(h.RunSession());
+    EXPECT_TRUE(server.Mismatches().empty()) << server.Mismatches().front();
+    EXPECT_TRUE(server.Finished());
+    EXPECT_EQ(h.storedFiles.size(), 2u);
+    EXPECT_TRUE(h.Logged("2 message(s) on Test were downloaded before and stay on the server")) << h.Log();
+}
+
 // A run killed before it saved its memory left a journal of what it stored. The next run takes a
 // message from it only when its file is there in full (under any case of its name): a line that
 // outlived its message lets the message be downloaded again rather than deleted unstored.
