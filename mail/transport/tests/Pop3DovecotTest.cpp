@@ -18,6 +18,7 @@
 #include "platform/ProgramFolder.h"
 #include "testing/FileFaults.h"
 #include "testing/Pop3Peer.h"
+#include "testing/TestCertificates.h"
 
 using namespace testing_support;
 using pop3_test::Harness;
@@ -264,6 +265,30 @@ TEST(Pop3Dovecot, MailLeftOnTheServerIsStoredOnceOverManyChecks) {
     Pop3Unconfirmed memory;
     memory.Load(Pop3Unconfirmed::FileFor(0), address, "alice");
     EXPECT_EQ(memory.Ids().size(), 3u);
+}
+
+// Mail left on the server: turning TLS on by naming port 995, or writing the plain port out, names
+// the same mailbox, and nothing stored before is stored again.
+TEST(Pop3Dovecot, TheSameMailboxNamedAnotherWayIsNotDownloadedAgain) {
+    const std::string address = "127.0.119.81";
+    Harness h(address, Pop3Peer::Port());
+    TestCertificates certs;
+    std::string error;
+    ASSERT_TRUE(MakeCertificates(h.dir.file("certs"), {address}, certs, error)) << error;
+    h.client->setSslConfiguration(certs.Trusting());
+    Pop3Peer peer(h.dir.path(), Pop3PeerOptions{address, "alice", "secret", certs.certFile, certs.keyFile});
+    peer.Seed(Messages(3));
+    ASSERT_TRUE(peer.Start()) << peer.StartError();
+    for (const std::string& server : {address, address + ":995", address + ":110"}) {
+        SCOPED_TRACE(server);
+        keys::Set(h.main, keys::SERVER(0), server);
+        h.client->GetMessages(0, false, false, false);
+        ASSERT_TRUE(h.RunSession()) << peer.Log();
+        ASSERT_EQ(h.storedFiles.size(), 3u);
+    }
+    EXPECT_EQ(StoredTexts(h), Messages(3));
+    EXPECT_TRUE(h.Logged("Encrypted connection to " + address)) << h.Log();
+    EXPECT_EQ(peer.Remaining(), Messages(3));
 }
 
 // A download killed before QUIT (with delete on retrieve) deleted nothing on the server; the next
