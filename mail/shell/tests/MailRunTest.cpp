@@ -426,6 +426,7 @@ TEST(MailRun, ADroppedConnectionInADownloadNeitherLosesNorDoublesMail) {
     EXPECT_EQ(server.Remaining(), mail);
     // The account's row says that its server went away; nothing says the network is down.
     EXPECT_EQ(Rows(main.ListServerMail).front().subject, "The connection to 127.0.21.101 was lost");
+    EXPECT_EQ(main.ListServerMail->topLevelItem(0)->toolTip(frmMain::colSubject), "The connection to 127.0.21.101 was lost");
     for (const Row& r : Rows(main.ListServerMail)) EXPECT_NE(r.from, "No internet connection");
 
     relay.dropAtDele = 0;
