@@ -838,9 +838,12 @@ bool frmGetMail::SkipOversize() {
         ErrorPath(text, text);
         return false;
     }
+    return LeaveOnServer("is larger than " + limit + " bytes");
+}
+
+bool frmGetMail::LeaveOnServer(const std::string& why) {
     const long long n = mode_ == ModeOneMessage ? requested_ : current_;
-    const std::string text = "Message " + Num(n) + " on " + Title() + " is larger than " + limit +
-                             " bytes; it stays on the server";
+    const std::string text = "Message " + Num(n) + " on " + Title() + " " + why + "; it stays on the server";
     Log(text);
     const uint64_t gen = generation_;
     emit POPError(Title(), text);
@@ -1255,27 +1258,12 @@ bool frmGetMail::CutShort() const {
     return retrAnnounced_ > 0 && received * 2 < retrAnnounced_;
 }
 
-bool frmGetMail::LeaveCutShort() {
-    const uint64_t gen = generation_;
-    const long long n = mode_ == ModeOneMessage ? requested_ : current_;
-    const std::string text = "Message " + Num(n) + " on " + Title() + " arrived cut short (" +
-                             Num(replyBytes_ + replyBareLf_) + " of " + Num((long long)retrAnnounced_) +
-                             " bytes); it stays on the server";
-    replyBuffer_.clear();
-    Log(text);
-    emit POPError(Title(), text);
-    if (!Same(gen)) return false;
-    if (mode_ == ModeOneMessage) {
-        SendQuit();
-        return true;
-    }
-    ++current_;
-    NextOrStop(false);
-    return true;
-}
-
 bool frmGetMail::HandleMessage() {
-    if (CutShort()) return LeaveCutShort();
+    if (CutShort()) {
+        replyBuffer_.clear();
+        return LeaveOnServer("arrived cut short (" + Num(replyBytes_ + replyBareLf_) + " of " +
+                             Num((long long)retrAnnounced_) + " bytes)");
+    }
     const uint64_t gen = generation_;
     auto rec = std::make_shared<clsMessage>();
     rec->CreateFromText(replyBuffer_, false);

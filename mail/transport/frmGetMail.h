@@ -172,7 +172,6 @@ private:
     bool HandleMessage();
     // A message the server sent far shorter than it announced is neither stored nor deleted.
     bool CutShort() const;
-    bool LeaveCutShort();
     bool CheckIdentity();
     bool HandleUidl();
     void FirstHeader();
@@ -238,6 +237,8 @@ private:
     double AnnouncedBytes(long long n) const;
     void BeginReply();
     bool SkipOversize();
+    // Tells why the message being fetched stays on the server, and goes on without it.
+    bool LeaveOnServer(const std::string& why);
     // Downloaded files waiting to be made durable, and what QUIT would delete.
     bool batching_ = false;
     bool deletedAny_ = false;
