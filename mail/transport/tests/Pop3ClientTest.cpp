@@ -256,6 +256,32 @@ TEST(Pop3Errors, AnErrorReplyAtAnyStepEndsTheSessionWithPopErrorAndFinished) {
     }
 }
 
+// A server that says why and hangs up is told by its own words: the hang-up that follows adds
+// nothing that would take their place in the account's row.
+TEST(Pop3Errors, AServerThatRefusesAndHangsUpIsToldByItsReason) {
+    struct Case {
+        const char* name;
+        Script script;
+    };
+    const std::vector<Case> cases = {
+        {"greeting", {Say("-ERR [SYS/TEMP] Too many connections from your address"), Drop()}},
+        {"login", Greeting() + Script{Expect("USER alice"), Say("+OK"), Expect("PASS secret"),
+                                      Say("-ERR [SYS/TEMP] Too many connections from your address"), Drop()}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedServer server(kAddress);
+        server.AddScript(c.script);
+        Harness h(kAddress, server.Port());
+        h.client->GetMessages(0, false, false, false);
+        ASSERT_TRUE(h.RunSession());
+        EXPECT_EQ(h.Events(), (std::vector<std::string>{
+                                  "DoingServer:Test",
+                                  "POPError:Test:-ERR [SYS/TEMP] Too many connections from your address\r\n",
+                                  "Finished:Test:0"}));
+    }
+}
+
 // ---------------------------------------------------------------- download and deletion
 
 TEST(Pop3Download, MessagesAreHandedOnExactlyAndOnlyStoredOnesAreDeleted) {
