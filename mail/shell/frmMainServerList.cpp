@@ -126,6 +126,9 @@ void frmMain::DisplayServerStatus(QTreeWidget* list, const std::string& title, c
         return;
     }
     row->setText(colSubject, Q(status));
+    // A status that says why mail stays on the server is longer than the column: it is all there
+    // under the pointer.
+    row->setToolTip(colSubject, Q(status));
 }
 
 void frmMain::AddNoticeToLists(const std::string& notice) {

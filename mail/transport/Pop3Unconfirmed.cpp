@@ -1,10 +1,12 @@
 #include "mail/transport/Pop3Unconfirmed.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <map>
 #include <vector>
 
+#include "mail/transport/MailConnection.h"
 #include "platform/CaseBlindPath.h"
 #include "platform/ProgramFolder.h"
 #include "shared/cSharedLogging.h"
@@ -14,6 +16,24 @@ namespace {
 std::string OneLine(std::string s) {
     std::replace_if(s.begin(), s.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
     return s;
+}
+
+// A mailbox is the host and the user, however the server field writes the host: in any case, with
+// the default port written out or left off, or with another port of the same host (port 995 for
+// TLS). A name that is no host and port stays as written.
+std::string MailboxOf(const std::string& server, const std::string& user) {
+    const auto where = mail_connection::SplitServer(server, 0);
+    std::string host = where ? where.value().host : server;
+    std::transform(host.begin(), host.end(), host.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return OneLine(host + "\t" + user);
+}
+
+// The first line of a memory or journal file, written by this program now or, naming the server
+// as the user wrote it, by an earlier version.
+std::string MailboxOfLine(std::string_view line) {
+    const size_t tab = line.find('\t');
+    if (tab == std::string_view::npos) return std::string(line);
+    return MailboxOf(std::string(line.substr(0, tab)), std::string(line.substr(tab + 1)));
 }
 }  // namespace
 
@@ -32,7 +52,7 @@ void Pop3Unconfirmed::Load(const std::string& file, const std::string& server, c
     journal_.Close();
     journalFailed_ = false;
     file_ = file;
-    mailbox_ = OneLine(server + "\t" + user);
+    mailbox_ = MailboxOf(server, user);
     ids_.clear();
     dirty_ = false;
     auto opened = platform::FileHandle::Open(file, platform::FileHandle::Mode::Read);
@@ -55,7 +75,7 @@ void Pop3Unconfirmed::Load(const std::string& file, const std::string& server, c
         pos = eol + 1;
         if (first) {
             first = false;
-            if (line != mailbox_) {
+            if (MailboxOfLine(line) != mailbox_) {
                 // Written for another server or user: what it says is not about this mailbox.
                 dirty_ = true;
                 Recover();
@@ -91,7 +111,7 @@ void Pop3Unconfirmed::Recover() {
         pos = eol + 1;
         if (first) {
             first = false;
-            if (line != mailbox_) break;   // another mailbox's: nothing in it applies here
+            if (MailboxOfLine(line) != mailbox_) break;   // another mailbox's: nothing in it applies here
             continue;
         }
         const size_t t1 = line.find('\t');

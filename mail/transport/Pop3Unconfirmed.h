@@ -6,8 +6,9 @@
 //
 // A message is known by its unique-id listing ("u:" + UIDL) where the server offers one, else by
 // its Message-ID and size in bytes ("m:" + ID + ":" + size). The memory lives in a small file in
-// the program folder, one per account; its first line names the mailbox (server and user), so a
-// changed account starts with an empty memory.
+// the program folder, one per account; its first line names the mailbox (host and user), so an
+// account changed to another mailbox starts with an empty memory, while the same mailbox named
+// another way (the host in other letters, a port written out or changed for TLS) keeps it.
 //
 // The memory file is rewritten whole when a session ends. A run killed before that would forget
 // what its session stored, so each message stored is also noted at once, one line appended to a

@@ -58,6 +58,17 @@ bool ReadWhole(const std::string& text, long long& out) {
     return true;
 }
 
+// The size a reply's status line gives ("+OK 1234 octets"), -1 when it gives none.
+double StatusBytes(const std::string& line) {
+    const size_t start = line.find(' ');
+    if (start == std::string::npos) return -1;
+    const size_t end = line.find(' ', start + 1);
+    long long n = 0;
+    if (!ReadWhole(line.substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1), n) || n < 0)
+        return -1;
+    return double(n);
+}
+
 bool ReadNumber(const std::string& text, double& out) {
     std::string t = TrimBlanks(text);
     if (t.empty()) return false;
@@ -532,22 +543,30 @@ void frmGetMail::SocketError(QAbstractSocket::SocketError socketError) {
         TlsFailure(mail_connection::HandshakeFailure(host_, sslErrors_, Winsock1->errorString()));
         return;
     }
-    if (socketError == QAbstractSocket::RemoteHostClosedError) {
+    const uint64_t gen = generation_;
+    const bool hungUp = socketError == QAbstractSocket::RemoteHostClosedError;
+    if (hungUp) {
         // What the server sent before it went away is handled first: it may be the last reply.
-        const uint64_t gen = generation_;
         DataArrival();
         if (!Same(gen)) return;
     }
     const long number = WinsockNumber(socketError);
     const std::string description = platform::ToSystemText(Winsock1->errorString());
     Log("Winsock Error " + Num(number));
+    if (hungUp) {
+        // The server was reached and went away: this account failed, not the network.
+        const std::string text = "The connection to " + host_ + " was lost";
+        Log(text);
+        emit POPError(Title(), text);
+        if (!Same(gen)) return;
+    }
     if (IsConnectionError(number) || unattended_) {
         Timer1->stop();
         Winsock1->abort();
         DiscardSession();
         ++generation_;
         running_ = false;
-        emit NoConnection();
+        if (!hungUp) emit NoConnection();
         emit Finished(Title(), singleCount_);
         return;
     }
@@ -719,6 +738,8 @@ bool frmGetMail::HandleStatus(const std::string& line, const std::string& asSent
             // the listing announced.
             replyBuffer_.clear();
             const double announced = AnnouncedBytes(mode_ == ModeOneMessage ? requested_ : current_);
+            retrAnnounced_ = StatusBytes(line);
+            if (retrAnnounced_ < 0) retrAnnounced_ = announced;
             if (announced > 0 && announced < double(ReplyLimit()))
                 replyBuffer_.reserve(size_t(std::min(announced, double(kReservedAtMost))) + 64);
             BeginReply();
@@ -764,6 +785,7 @@ bool frmGetMail::HandleStatus(const std::string& line, const std::string& asSent
 
 void frmGetMail::BeginReply() {
     replyBytes_ = 0;
+    replyBareLf_ = 0;
     // Settled once a reply: its lines are counted against it one by one.
     replyLimit_ = ReplyLimit();
     oversize_ = false;
@@ -795,6 +817,7 @@ double frmGetMail::AnnouncedBytes(long long n) const {
 
 void frmGetMail::HandleData(std::string_view line) {
     replyBytes_ += (long long)line.size();
+    if (line.size() >= 1 && line.back() == '\n' && (line.size() < 2 || line[line.size() - 2] != '\r')) ++replyBareLf_;
     if (oversize_) return;
     if (replyBytes_ > replyLimit_) {
         // The rest of the reply is read and dropped; the end of it decides what happens.
@@ -815,9 +838,12 @@ bool frmGetMail::SkipOversize() {
         ErrorPath(text, text);
         return false;
     }
+    return LeaveOnServer("is larger than " + limit + " bytes");
+}
+
+bool frmGetMail::LeaveOnServer(const std::string& why) {
     const long long n = mode_ == ModeOneMessage ? requested_ : current_;
-    const std::string text = "Message " + Num(n) + " on " + Title() + " is larger than " + limit +
-                             " bytes; it stays on the server";
+    const std::string text = "Message " + Num(n) + " on " + Title() + " " + why + "; it stays on the server";
     Log(text);
     const uint64_t gen = generation_;
     emit POPError(Title(), text);
@@ -1224,7 +1250,20 @@ bool frmGetMail::CheckIdentity() {
     return true;
 }
 
+bool frmGetMail::CutShort() const {
+    // Counted with every line end as CR LF, as the server counts them, a whole message comes to
+    // its announced size. Half of it leaves room for a server that counts otherwise or only
+    // estimates; less is a message the server cut off.
+    const double received = double(replyBytes_ + replyBareLf_);
+    return retrAnnounced_ > 0 && received * 2 < retrAnnounced_;
+}
+
 bool frmGetMail::HandleMessage() {
+    if (CutShort()) {
+        replyBuffer_.clear();
+        return LeaveOnServer("arrived cut short (" + Num(replyBytes_ + replyBareLf_) + " of " +
+                             Num((long long)retrAnnounced_) + " bytes)");
+    }
     const uint64_t gen = generation_;
     auto rec = std::make_shared<clsMessage>();
     rec->CreateFromText(replyBuffer_, false);

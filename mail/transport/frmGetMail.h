@@ -170,6 +170,8 @@ private:
     // The message the reply being read is about.
     long long ReplyNumber() const;
     bool HandleMessage();
+    // A message the server sent far shorter than it announced is neither stored nor deleted.
+    bool CutShort() const;
     bool CheckIdentity();
     bool HandleUidl();
     void FirstHeader();
@@ -225,6 +227,8 @@ private:
 
     // Bounds of the multi-line reply being received.
     long long replyBytes_ = 0;
+    long long replyBareLf_ = 0;      // its lines that end in LF alone
+    double retrAnnounced_ = -1;      // the size announced for the message being fetched
     long long replyLimit_ = 0;   // what the reply being received may hold (ReplyLimit at its start)
     bool oversize_ = false;
     long long maxMailBytes_ = 0;   // MaxMailSize in bytes, 0 for none
@@ -233,6 +237,8 @@ private:
     double AnnouncedBytes(long long n) const;
     void BeginReply();
     bool SkipOversize();
+    // Tells why the message being fetched stays on the server, and goes on without it.
+    bool LeaveOnServer(const std::string& why);
     // Downloaded files waiting to be made durable, and what QUIT would delete.
     bool batching_ = false;
     bool deletedAny_ = false;

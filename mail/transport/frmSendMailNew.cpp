@@ -293,6 +293,7 @@ void frmSendMailNew::ConnectionAttempt() {
     loggedIn_ = false;
     authParamRefused_ = false;
     lastRefusalCode_ = 0;
+    refusedText_.clear();
     if (sckMail->state() != QAbstractSocket::UnconnectedState) return;
     Action("Connecting");
     sslErrors_.clear();
@@ -351,6 +352,15 @@ void frmSendMailNew::sckMail_Error(QAbstractSocket::SocketError error) {
         AddError(why);
         SendFail();
         if (!unattended_) platform::MsgBox(why, platform::vbOKOnly | platform::vbExclamation);
+        return;
+    }
+    if (error == QAbstractSocket::RemoteHostClosedError) {
+        // A server that says why before it hangs up (421 busy) is heard out first: its reason is
+        // the one told, else that the connection went.
+        if (sckMail->bytesAvailable() > 0) sckMail_DataArrival();
+        if (!Timer1->isActive() && sckMail->state() == QAbstractSocket::UnconnectedState) return;  // failed meanwhile
+        AddError(refusedText_.empty() ? "The connection to " + host_ + " was lost" : refusedText_);
+        SendFail();
         return;
     }
     AddError(description);
@@ -422,6 +432,7 @@ void frmSendMailNew::SendCommand(const std::string& command) {
 void frmSendMailNew::HandleReply(int code, const std::string& text, const std::vector<std::string>& lines) {
     const int cls = ClassOf(code);
     if (cls == 4 || cls == 5) lastRefusalCode_ = code;
+    refusedText_ = cls == 4 || cls == 5 ? text : std::string();
     switch (state_) {
     case sNone:
         return;

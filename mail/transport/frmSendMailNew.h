@@ -212,6 +212,7 @@ private:
     int state_ = sNone;
     bool awaitingVerdict_ = false;   // the message's end went out and its reply has not come
     int lastRefusalCode_ = 0;
+    std::string refusedText_;   // the last reply's text when it refused, for a hang-up that follows
     long attempts_ = 0;
     QElapsedTimer lastActivity_;
     bool open_ = false;

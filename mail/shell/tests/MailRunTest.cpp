@@ -424,6 +424,10 @@ TEST(MailRun, ADroppedConnectionInADownloadNeitherLosesNorDoublesMail) {
     ASSERT_TRUE(relay.dropped);
     EXPECT_EQ(subjects(), (std::multiset<std::string>{"One", "Two"}));
     EXPECT_EQ(server.Remaining(), mail);
+    // The account's row says that its server went away; nothing says the network is down.
+    EXPECT_EQ(Rows(main.ListServerMail).front().subject, "The connection to 127.0.21.101 was lost");
+    EXPECT_EQ(main.ListServerMail->topLevelItem(0)->toolTip(frmMain::colSubject), "The connection to 127.0.21.101 was lost");
+    for (const Row& r : Rows(main.ListServerMail)) EXPECT_NE(r.from, "No internet connection");
 
     relay.dropAtDele = 0;
     ASSERT_TRUE(download()) << server.Log();

@@ -256,6 +256,32 @@ TEST(Pop3Errors, AnErrorReplyAtAnyStepEndsTheSessionWithPopErrorAndFinished) {
     }
 }
 
+// A server that says why and hangs up is told by its own words: the hang-up that follows adds
+// nothing that would take their place in the account's row.
+TEST(Pop3Errors, AServerThatRefusesAndHangsUpIsToldByItsReason) {
+    struct Case {
+        const char* name;
+        Script script;
+    };
+    const std::vector<Case> cases = {
+        {"greeting", {Say("-ERR [SYS/TEMP] Too many connections from your address"), Drop()}},
+        {"login", Greeting() + Script{Expect("USER alice"), Say("+OK"), Expect("PASS secret"),
+                                      Say("-ERR [SYS/TEMP] Too many connections from your address"), Drop()}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedServer server(kAddress);
+        server.AddScript(c.script);
+        Harness h(kAddress, server.Port());
+        h.client->GetMessages(0, false, false, false);
+        ASSERT_TRUE(h.RunSession());
+        EXPECT_EQ(h.Events(), (std::vector<std::string>{
+                                  "DoingServer:Test",
+                                  "POPError:Test:-ERR [SYS/TEMP] Too many connections from your address\r\n",
+                                  "Finished:Test:0"}));
+    }
+}
+
 // ---------------------------------------------------------------- download and deletion
 
 TEST(Pop3Download, MessagesAreHandedOnExactlyAndOnlyStoredOnesAreDeleted) {
@@ -316,6 +342,8 @@ TEST(Pop3Download, WithoutDeleteOnRetrieveNothingIsDeleted) {
     }
 }
 
+// A server that goes away is told as the lost connection to it, not as a network that is down: the
+// run goes on with the next account.
 TEST(Pop3Download, ConnectionDroppedInTheMiddleOfAMessageLosesAndDeletesNothing) {
     const std::vector<std::string> msgs{Message(1)};
     ScriptedServer server(kAddress);
@@ -327,7 +355,8 @@ TEST(Pop3Download, ConnectionDroppedInTheMiddleOfAMessageLosesAndDeletesNothing)
     h.client->GetMessages(0, false, false, false);
     ASSERT_TRUE(h.RunSession());
     EXPECT_EQ(h.Events(), (std::vector<std::string>{"DoingServer:Test", "NumberMessagesFound:Test:1",
-                                                    "NoConnection", "Finished:Test:0"}));
+                                                    "POPError:Test:The connection to 127.0.0.21 was lost",
+                                                    "Finished:Test:0"}));
     EXPECT_TRUE(h.messages.empty());
     EXPECT_TRUE(FilesIn(modSubs::InboxPath).empty());
     EXPECT_TRUE(FilesIn(modSubs::MessageStorePath).empty()) << "a temporary file was left";
@@ -467,7 +496,7 @@ TEST(Pop3Resume, MessagesStoredBeforeADroppedConnectionAreNotStoredAgain) {
         keys::Set(h.main, keys::DELETEONRETRIEVE, 1L);
         h.client->GetMessages(0, false, false, false);
         ASSERT_TRUE(h.RunSession());
-        EXPECT_TRUE(h.Saw("NoConnection"));
+        EXPECT_TRUE(h.Saw("POPError:Test:The connection to 127.0.0.21 was lost"));
         ASSERT_EQ(h.storedFiles.size(), 2u);
         const std::string memory = Pop3Unconfirmed::FileFor(0);
         EXPECT_TRUE(QFile::exists(QString::fromStdString(memory)));
@@ -584,6 +613,67 @@ TEST(Pop3Resume, TheMemoryBelongsToOneMailbox) {
     fourth.Load(file, "pop.example.org", "alice");
     EXPECT_EQ(fourth.Ids().size(), 2u);
     EXPECT_FALSE(fourth.Contains("u:def"));
+}
+
+// The memory is the mailbox's, however the server field names the host: in other letters, with the
+// default port written out, or with another port of the same host (995 when TLS is turned on). A
+// file written when the memory was keyed on the field's literal text is still honoured.
+TEST(Pop3Resume, TheSameMailboxNamedAnotherWayKeepsItsMemory) {
+    TempFolder dir{true};
+    const std::string file = dir.file("memory.txt");
+    {
+        Pop3Unconfirmed memory;
+        memory.Load(file, "pop.example.org", "alice");
+        memory.Add("u:abc");
+        ASSERT_TRUE(memory.Save());
+    }
+    struct Case {
+        const char* server;
+        const char* user;
+        bool same;
+    } cases[] = {
+        {"POP.Example.Org", "alice", true},     {"pop.example.org:110", "alice", true},
+        {"pop.example.org:995", "alice", true}, {" pop.example.org : 995 ", "alice", true},
+        {"pop.example.net", "alice", false},    {"pop.example.org:995", "bob", false},
+        {"pop.example.org", "Alice", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.server) + " / " + c.user);
+        Pop3Unconfirmed again;
+        again.Load(file, c.server, c.user);
+        EXPECT_EQ(again.Contains("u:abc"), c.same);
+    }
+    // Written by an earlier version under the field's text as it then was.
+    for (const char* written : {"pop.example.org:995", "POP.example.org", "pop.example.org:110"}) {
+        SCOPED_TRACE(written);
+        dir.write("memory.txt", std::string(written) + "\talice\nu:old\n");
+        Pop3Unconfirmed old;
+        old.Load(file, "pop.example.org:995", "alice");
+        EXPECT_TRUE(old.Contains("u:old"));
+    }
+}
+
+// Writing the default port out leaves the mailbox what it was: nothing stored before is stored again.
+TEST(Pop3Resume, ThePortWrittenOutDownloadsNothingAgain) {
+    const std::vector<std::string> msgs{Message(1), Message(2)};
+    ScriptedServer server(kAddress);
+    server.AddScript(Login() + DownloadListing(msgs) +
+                     Script{Expect("TOP 1 1"), Say(TopReply(msgs[0])), Expect("RETR 1"), Say(RetrReply(msgs[0])),
+                            Expect("TOP 2 1"), Say(TopReply(msgs[1])), Expect("RETR 2"), Say(RetrReply(msgs[1]))} +
+                     Quit());
+    server.AddScript(Login() + DownloadListing(msgs) +
+                     Script{Expect("TOP 1 1"), Say(TopReply(msgs[0])), Expect("TOP 2 1"), Say(TopReply(msgs[1]))} +
+                     Quit());
+    Harness h(kAddress, server.Port());
+    h.client->GetMessages(0, false, false, false);
+    ASSERT_TRUE(h.RunSession());
+    keys::Set(h.main, keys::SERVER(0), std::string(kAddress) + ":" + std::to_string(server.Port()));
+    h.client->GetMessages(0, false, false, false);
+    ASSERT_TRUE(h.RunSession());
+    EXPECT_TRUE(server.Mismatches().empty()) << server.Mismatches().front();
+    EXPECT_TRUE(server.Finished());
+    EXPECT_EQ(h.storedFiles.size(), 2u);
+    EXPECT_TRUE(h.Logged("2 message(s) on Test were downloaded before and stay on the server")) << h.Log();
 }
 
 // A run killed before it saved its memory left a journal of what it stored. The next run takes a
@@ -900,6 +990,112 @@ TEST(Pop3Pipelining, AHeaderTooLargeAheadIsToldAfterTheMessageBeforeItAndTheDown
                               "POPError:Test:Message 2 on Test is larger than 1024 bytes; it stays on the server",
                               "MessageReceived:3", "Finished:Test:4"}));
     EXPECT_EQ(h.storedFiles.size(), 2u);
+}
+
+// A server that answers RETR with a properly ended text far shorter than the size it announced (in
+// LIST and in the RETR reply itself) has cut the message off: it is not stored, not deleted and not
+// remembered, the user is told, and the download goes on. With mail left on the server the next
+// check fetches it again.
+TEST(Pop3Download, AMessageSentCutShortStaysOnTheServerAndIsFetchedAgain) {
+    std::string second = Message(2);
+    for (int i = 0; i < 60; ++i) second += "Body line " + std::to_string(i) + " of a long second message\r\n";
+    const std::vector<std::string> msgs{Message(1), second, Message(3)};
+    // About a third of message 2, cut at a line end.
+    const std::string cut = second.substr(0, second.find("\r\n", second.size() / 3) + 2);
+    const std::string shortReply = "+OK " + std::to_string(second.size()) + " octets\r\n" + Stuff(cut) + ".";
+    const std::string report = "Message 2 on Test arrived cut short (" + std::to_string(cut.size()) + " of " +
+                               std::to_string(second.size()) + " bytes); it stays on the server";
+    struct Case {
+        const char* name;
+        bool pipelining, deletes;
+        Script exchange;   // from the first TOP to the last reply before QUIT
+    };
+    const std::vector<Case> cases = {
+        {"one command at a time, mail left on the server", false, false,
+         {Expect("TOP 1 1"), Say(TopReply(msgs[0])), Expect("RETR 1"), Say(RetrReply(msgs[0])), Expect("TOP 2 1"),
+          Say(TopReply(msgs[1])), Expect("RETR 2"), Say(shortReply), Expect("TOP 3 1"), Say(TopReply(msgs[2])),
+          Expect("RETR 3"), Say(RetrReply(msgs[2]))}},
+        {"one command at a time, delete on retrieve", false, true,
+         {Expect("TOP 1 1"), Say(TopReply(msgs[0])), Expect("RETR 1"), Say(RetrReply(msgs[0])), Expect("DELE 1"),
+          Say("+OK"), Expect("TOP 2 1"), Say(TopReply(msgs[1])), Expect("RETR 2"), Say(shortReply), Expect("TOP 3 1"),
+          Say(TopReply(msgs[2])), Expect("RETR 3"), Say(RetrReply(msgs[2])), Expect("DELE 3"), Say("+OK")}},
+        {"pipelining, mail left on the server", true, false,
+         {Expect("TOP 1 1"), Say(TopReply(msgs[0])), Expect("TOP 2 1"), Expect("RETR 1"), Say(TopReply(msgs[1])),
+          Expect("TOP 3 1"), Expect("RETR 2"), Say(RetrReply(msgs[0])), Say(TopReply(msgs[2])), Expect("RETR 3"),
+          Say(shortReply), Say(RetrReply(msgs[2]))}},
+        {"pipelining, delete on retrieve", true, true,
+         {Expect("TOP 1 1"), Say(TopReply(msgs[0])), Expect("TOP 2 1"), Expect("RETR 1"), Say(TopReply(msgs[1])),
+          Say(RetrReply(msgs[0])), Expect("DELE 1"), Expect("TOP 3 1"), Expect("RETR 2"), Say("+OK"),
+          Say(TopReply(msgs[2])), Say(shortReply), Expect("RETR 3"), Say(RetrReply(msgs[2])), Expect("DELE 3"),
+          Say("+OK")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedServer server(kAddress);
+        server.AddScript((c.pipelining ? PipeliningLogin() : Login()) + DownloadListing(msgs) + c.exchange + Quit());
+        // The next check: messages 1 and 3 are known, message 2 is fetched, whole this time.
+        if (!c.deletes)
+            server.AddScript(Login() + DownloadListing(msgs) +
+                             Script{Expect("TOP 1 1"), Say(TopReply(msgs[0])), Expect("TOP 2 1"), Say(TopReply(msgs[1])),
+                                    Expect("RETR 2"), Say(RetrReply(msgs[1])), Expect("TOP 3 1"),
+                                    Say(TopReply(msgs[2]))} +
+                             Quit());
+        Harness h(kAddress, server.Port());
+        keys::Set(h.main, keys::DELETEONRETRIEVE, c.deletes ? 1L : 0L);
+        h.client->GetMessages(0, false, false, false);
+        ASSERT_TRUE(h.RunSession());
+        EXPECT_TRUE(server.Mismatches().empty()) << server.Mismatches().front();
+        EXPECT_EQ(h.Events(), (std::vector<std::string>{"DoingServer:Test", "NumberMessagesFound:Test:3",
+                                                        "MessageReceived:1", "POPError:Test:" + report,
+                                                        "MessageReceived:3", "Finished:Test:5"}));
+        EXPECT_TRUE(h.Logged(report)) << h.Log();
+        ASSERT_EQ(h.storedFiles.size(), 2u);
+        EXPECT_EQ(pop3_test::WithoutOwnHeaders(TempFolder::read(h.storedFiles[1])), msgs[2]);
+        Pop3Unconfirmed memory;
+        memory.Load(Pop3Unconfirmed::FileFor(0), kAddress, "alice");
+        EXPECT_FALSE(memory.Contains("u:u2"));
+        if (c.deletes) continue;
+
+        h.client->GetMessages(0, false, false, false);
+        ASSERT_TRUE(h.RunSession());
+        EXPECT_TRUE(server.Mismatches().empty()) << server.Mismatches().front();
+        ASSERT_EQ(h.storedFiles.size(), 3u);
+        EXPECT_EQ(pop3_test::WithoutOwnHeaders(TempFolder::read(h.storedFiles[2])), second);
+    }
+}
+
+// A server that counts each line end as two bytes while it sends one, or that estimates its sizes,
+// still gets its messages stored.
+TEST(Pop3Download, AMessageWithinHalfItsAnnouncedSizeIsStored) {
+    std::string lf;
+    for (int i = 0; i < 40; ++i) lf += "\n";   // empty lines: their line ends are all of the size
+    const std::string bare = "From: a@example.org\nSubject: Bare\n\n" + lf;
+    const std::vector<std::string> msgs{Message(1)};
+    struct Case {
+        const char* name;
+        std::string sent;
+        size_t announced;
+    } cases[] = {
+        {"line ends sent as LF, counted as CR LF", bare, bare.size() * 2},
+        {"an estimate a little above the size", msgs[0], msgs[0].size() * 3 / 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedServer server(kAddress);
+        server.AddScript(Login() +
+                         Script{Expect("LIST"), Say("+OK\r\n1 " + std::to_string(c.announced) + "\r\n."),
+                                Expect("STAT"), Say("+OK 1 " + std::to_string(c.announced))} +
+                         Uidl(1) +
+                         Script{Expect("TOP 1 1"), Say(TopReply(msgs[0])), Expect("RETR 1"),
+                                Say("+OK " + std::to_string(c.announced) + " octets\r\n" + c.sent + ".")} +
+                         Quit());
+        Harness h(kAddress, server.Port());
+        h.client->GetMessages(0, false, false, false);
+        ASSERT_TRUE(h.RunSession());
+        EXPECT_TRUE(server.Mismatches().empty()) << server.Mismatches().front();
+        EXPECT_EQ(h.storedFiles.size(), 1u);
+        EXPECT_FALSE(h.Logged("cut short"));
+    }
 }
 
 // ---------------------------------------------------------------- fetch by number

@@ -2,6 +2,7 @@
 // server holds it, and only stored messages are deleted.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QThread>
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "platform/ProgramFolder.h"
 #include "testing/FileFaults.h"
 #include "testing/Pop3Peer.h"
+#include "testing/TestCertificates.h"
 
 using namespace testing_support;
 using pop3_test::Harness;
@@ -264,6 +266,62 @@ TEST(Pop3Dovecot, MailLeftOnTheServerIsStoredOnceOverManyChecks) {
     Pop3Unconfirmed memory;
     memory.Load(Pop3Unconfirmed::FileFor(0), address, "alice");
     EXPECT_EQ(memory.Ids().size(), 3u);
+}
+
+// A maildir file whose name claims three times its size: Dovecot announces the claimed size in LIST
+// and in the RETR reply, then sends the real, shorter text, properly ended. The message is neither
+// stored nor deleted, the user is told, the rest is downloaded, and the next check tries it again.
+TEST(Pop3Dovecot, AMessageSentShorterThanAnnouncedStaysOnTheServer) {
+    for (bool deletes : {true, false}) {
+        SCOPED_TRACE(deletes ? "delete on retrieve" : "mail left on the server");
+        const std::string address = deletes ? "127.0.119.82" : "127.0.119.83";
+        Harness h(address, Pop3Peer::Port());
+        keys::Set(h.main, keys::DELETEONRETRIEVE, deletes ? 1L : 0L);
+        Pop3Peer peer(h.dir.path(), Pop3PeerOptions{address, "alice", "secret"});
+        peer.Seed(Messages(3));
+        const QString fresh = QString::fromStdString(h.dir.path() + "/pop3-peer-" + address + "/mail/alice/new/");
+        const QString second = QDir(fresh).entryList(QDir::Files).at(1);
+        const qint64 size = QFileInfo(fresh + second).size();
+        const std::string claimed = std::to_string(size * 3);
+        ASSERT_TRUE(QFile::rename(fresh + second, fresh + second + QString::fromStdString(",S=" + claimed + ",W=" + claimed)));
+        ASSERT_TRUE(peer.Start()) << peer.StartError();
+        for (int run = 1; run <= 2; ++run) {
+            h.events.clear();
+            h.client->GetMessages(0, false, false, false);
+            ASSERT_TRUE(h.RunSession()) << peer.Log();
+            // Once the others are deleted, it is message 1.
+            const int n = deletes && run == 2 ? 1 : 2;
+            EXPECT_TRUE(h.Saw("POPError:Test:Message " + std::to_string(n) + " on Test arrived cut short (" +
+                              std::to_string(size) + " of " + claimed + " bytes); it stays on the server"))
+                << run << h.Log();
+        }
+        EXPECT_EQ(StoredTexts(h), (std::vector<std::string>{Message(1), Message(3)}));
+        EXPECT_EQ(peer.Remaining(), deletes ? std::vector<std::string>{Message(2)} : Messages(3));
+    }
+}
+
+// Mail left on the server: turning TLS on by naming port 995, or writing the plain port out, names
+// the same mailbox, and nothing stored before is stored again.
+TEST(Pop3Dovecot, TheSameMailboxNamedAnotherWayIsNotDownloadedAgain) {
+    const std::string address = "127.0.119.81";
+    Harness h(address, Pop3Peer::Port());
+    TestCertificates certs;
+    std::string error;
+    ASSERT_TRUE(MakeCertificates(h.dir.file("certs"), {address}, certs, error)) << error;
+    h.client->setSslConfiguration(certs.Trusting());
+    Pop3Peer peer(h.dir.path(), Pop3PeerOptions{address, "alice", "secret", certs.certFile, certs.keyFile});
+    peer.Seed(Messages(3));
+    ASSERT_TRUE(peer.Start()) << peer.StartError();
+    for (const std::string& server : {address, address + ":995", address + ":110"}) {
+        SCOPED_TRACE(server);
+        keys::Set(h.main, keys::SERVER(0), server);
+        h.client->GetMessages(0, false, false, false);
+        ASSERT_TRUE(h.RunSession()) << peer.Log();
+        ASSERT_EQ(h.storedFiles.size(), 3u);
+    }
+    EXPECT_EQ(StoredTexts(h), Messages(3));
+    EXPECT_TRUE(h.Logged("Encrypted connection to " + address)) << h.Log();
+    EXPECT_EQ(peer.Remaining(), Messages(3));
 }
 
 // A download killed before QUIT (with delete on retrieve) deleted nothing on the server; the next

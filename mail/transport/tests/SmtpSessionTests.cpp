@@ -150,7 +150,13 @@ TEST(SmtpSession, ConnectionLevelFailuresEndTheSessionWithTheirText) {
          "Timeout occurred: The SMTP Host did not respond to the request", false},
         {"dropped during the recipients",
          {Say("220 ready"), Expect("HELO *"), Say("250 hi"), Expect("MAIL FROM:*"), Say("250 ok"), Drop()},
-         "", false},
+         "The connection to 127.0.0.34 was lost", false},
+        // The server says why, then hangs up: its reason is told, not the hang-up.
+        {"421 greeting, then hung up", {Say("421 4.7.0 Too many connections, try later"), Drop()},
+         "4.7.0 Too many connections, try later", false},
+        {"421 to the hello, then hung up",
+         {Say("220 ready"), Expect("HELO *"), Say("421 4.3.2 System shutting down"), Drop()},
+         "4.3.2 System shutting down", false},
     };
     int n = 30;
     for (const Case& c : cases) {
@@ -166,7 +172,7 @@ TEST(SmtpSession, ConnectionLevelFailuresEndTheSessionWithTheirText) {
         if (s.Has("Connected")) { ASSERT_TRUE(s.client.Send().ok()); }
         ASSERT_TRUE(RunUntil([&] { return s.Has("SendFailed"); }));
         const std::string& last = s.events.back();
-        if (!c.explanation.empty()) { EXPECT_EQ(last, "SendFailed:" + c.explanation); }
+        EXPECT_EQ(last, "SendFailed:" + c.explanation);
         EXPECT_FALSE(s.Has("SendSuccessful"));
         EXPECT_FALSE(s.client.IsConnected());
         EXPECT_TRUE(s.client.ErrorList().empty());

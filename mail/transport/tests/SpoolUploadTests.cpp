@@ -216,6 +216,24 @@ TEST(SpoolUpload, WrongPasswordLeavesEveryOutboxFileInPlace) {
     EXPECT_TRUE(u.Files("Messages/Sent Items").empty());
 }
 
+// A server too busy to serve says so with 421 and hangs up: the upload is told its reply, code and
+// text, and the message stays in the outbox.
+TEST(SpoolUpload, AServerThatRefusesAtTheGreetingAndHangsUpIsToldByItsReply) {
+    Upload u;
+    ScriptedServer server("127.0.0.46");
+    server.AddScript({Say("421 4.7.0 Too many connections, try later"), Drop()});
+    keys::Set(u.settings, keys::SMTP(0), Variant(server.Address()));
+    keys::Set(u.settings, keys::SMTPPORT(0), Variant(std::to_string(server.Port())));
+    keys::Set(u.settings, keys::REPLYADDRESS(0), Variant("acct0@home.example"));
+    clsMessage a = Message(0, "a@x.example", "", "", "busy", "b\r\n");
+    ASSERT_TRUE(u.spooler->SpoolMessage(a));
+    const auto before = u.Files("Messages/Outbox");
+    ASSERT_TRUE(u.Run());
+    ASSERT_FALSE(u.failed.empty());
+    EXPECT_EQ(u.failed.front(), "421 4.7.0 Too many connections, try later");
+    EXPECT_EQ(u.Files("Messages/Outbox"), before);
+}
+
 TEST(SpoolUpload, RefusedMessageStaysAndTheRestGoOn) {
     Upload u;
     SmtpPeer peer(u.folder.path(), {"127.0.0.44", "alice", "pw", {"nobody@x.example"}});
