@@ -68,6 +68,8 @@ private:
     // fileText: the outbox file as read (its envelope); rawMessage: the text to transmit.
     void SendSpooledMessage(const std::string& fileText, const std::string& rawMessage);
     bool AccountHasFiles(int account) const;
+    // The outbox files in the order they were spooled, oldest first.
+    void OldestFirst(std::vector<std::string>& names) const;
     bool StoreSentCopy(const std::string& fileText, const std::string& outboxName);
 
     cSHAREDSettings& settings_;
