@@ -290,6 +290,8 @@ void frmSendMailNew::ConnectionAttempt() {
     pending_.clear();
     replyLines_.clear();
     authAnnounced_ = false;
+    authMechanisms_.clear();
+    offers8BitMime_ = false;
     loggedIn_ = false;
     authParamRefused_ = false;
     lastRefusalCode_ = 0;
@@ -442,13 +444,28 @@ void frmSendMailNew::HandleReply(int code, const std::string& text, const std::v
             return;
         }
         authAnnounced_ = false;
+        offers8BitMime_ = false;
+        authMechanisms_.clear();
         {
             bool startTls = false;
             for (size_t i = 1; i < lines.size(); ++i) {
                 std::string kw = Lower(lines[i].size() > 4 ? lines[i].substr(4) : "");
                 while (!kw.empty() && kw.back() == ' ') kw.pop_back();
-                if (kw.rfind("auth", 0) == 0 && (kw.size() == 4 || kw[4] == ' ' || kw[4] == '=')) authAnnounced_ = true;
+                if (kw.rfind("auth", 0) == 0 && (kw.size() == 4 || kw[4] == ' ' || kw[4] == '=')) {
+                    authAnnounced_ = true;
+                    // "AUTH LOGIN PLAIN", or the older "AUTH=LOGIN PLAIN" some servers still add.
+                    for (size_t p = 5; p < kw.size();) {
+                        const size_t end = std::min(kw.find(' ', p), kw.size());
+                        std::string mechanism = kw.substr(p, end - p);
+                        for (char& c : mechanism) c = char(std::toupper((unsigned char)c));
+                        if (!mechanism.empty() &&
+                            std::find(authMechanisms_.begin(), authMechanisms_.end(), mechanism) == authMechanisms_.end())
+                            authMechanisms_.push_back(mechanism);
+                        p = end + 1;
+                    }
+                }
                 if (kw == "starttls") startTls = true;
+                if (kw == "8bitmime") offers8BitMime_ = true;
             }
             if (!sckMail->isEncrypted()) {
                 if (startTls) {
@@ -460,13 +477,10 @@ void frmSendMailNew::HandleReply(int code, const std::string& text, const std::v
                 Action(mail_connection::PlainNote(host_));
             }
         }
-        if (useAuth_) {
-            state_ = sAuth;
-            Action("Authenticating ...");
-            SendCommand("AUTH LOGIN");
-        } else {
+        if (useAuth_)
+            Authenticate();
+        else
             emit Connected();
-        }
         return;
     case sAuth:
         if (code != 334) {
@@ -571,12 +585,39 @@ void frmSendMailNew::HandleReply(int code, const std::string& text, const std::v
     }
 }
 
+void frmSendMailNew::Authenticate() {
+    auto offered = [this](const char* mechanism) {
+        return std::find(authMechanisms_.begin(), authMechanisms_.end(), mechanism) != authMechanisms_.end();
+    };
+    if (offered("LOGIN")) {
+        state_ = sAuth;
+        Action("Authenticating ...");
+        SendCommand("AUTH LOGIN");
+        return;
+    }
+    if (offered("PLAIN")) {
+        // The whole login in one line (RFC 4616): no name, the user name, the password.
+        state_ = sPass;
+        Action("Authenticating ...");
+        Action("Sending AUTH PLAIN");
+        SendCommand("AUTH PLAIN " + cSHAREDHtml2().EncodeMime64String(std::string(1, '\0') + username_ +
+                                                                     std::string(1, '\0') + password_));
+        return;
+    }
+    std::string offers;
+    for (const std::string& m : authMechanisms_) offers += (offers.empty() ? "" : " ") + m;
+    Fail("The server " + host_ + " offers no login this program can use (LOGIN or PLAIN); it offers " +
+         (offers.empty() ? std::string("no login at all") : offers));
+    emit ErrorConnecting();
+}
+
 void frmSendMailNew::SendSender() {
     Action("Sending From:");
     lastRefusalCode_ = 0;
     state_ = sFrom;
     authParamSent_ = authAnnounced_ && loggedIn_ && !authParamRefused_;
     std::string command = "MAIL FROM: <" + smtp_text::CleanAddress(from_) + ">";
+    if (eightBit_ && offers8BitMime_) command += " BODY=8BITMIME";
     if (authParamSent_) command += " AUTH=" + smtp_text::XText(smtp_text::CleanAddress(from_));
     SendCommand(command);
 }
@@ -628,7 +669,9 @@ void frmSendMailNew::TransmitMessage() {
         mSHAREDTimeZone::LocalZoneOffset(info, zone);
         payload = "Date: " + smtp_text::DateHeaderValue(platform::Now(), zone) + "\r\n";
     }
-    payload += smtp_text::DotStuff(message_);
+    // A server that never said it takes 8-bit text gets it in quoted-printable, which it can carry.
+    payload += smtp_text::DotStuff(eightBit_ && !offers8BitMime_ ? smtp_text::EightBitTextAsQuotedPrintable(message_)
+                                                                 : message_);
     payload += "\r\n\r\n.\r\n";
     awaitingVerdict_ = true;
     sckMail->write(payload.data(), qint64(payload.size()));

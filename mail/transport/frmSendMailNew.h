@@ -14,6 +14,9 @@
 // when the server's EHLO reply offers it, and greets again over the encrypted connection before it
 // logs in. A server whose certificate does not hold ends the session before anything of the login
 // is sent.
+//
+// The login takes what the hello reply offers: LOGIN, else PLAIN. Text with 8-bit bytes is declared
+// BODY=8BITMIME where the server offers it; elsewhere its 8-bit text parts go as quoted-printable.
 #include <QElapsedTimer>
 #include <QObject>
 #include <QSslConfiguration>
@@ -166,6 +169,8 @@ private:
     void ConnectionAttempt();
     void ConnectionAttemptFailed(const std::string& why);
     void SendHello();
+    // Logs in with what the hello reply offers: LOGIN, else PLAIN.
+    void Authenticate();
     void HandleReply(int code, const std::string& text, const std::vector<std::string>& lines);
     void SendCommand(const std::string& command);
     void SendSender();
@@ -218,6 +223,8 @@ private:
     bool unattended_ = false;
     bool keepConnection_ = false;
     bool authAnnounced_ = false;   // the hello reply offered AUTH
+    std::vector<std::string> authMechanisms_;   // what it offered, upper case
+    bool offers8BitMime_ = false;  // the hello reply offered 8BITMIME
     bool loggedIn_ = false;        // the server accepted our login in this session
     bool authParamSent_ = false;   // the current MAIL FROM carries AUTH=
     bool authParamRefused_ = false;
