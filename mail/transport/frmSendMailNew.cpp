@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "mail/settings/SettingsAccess.h"
+#include "mail/transport/EncryptedServers.h"
 #include "mail/transport/MailConnection.h"
 #include "mail/transport/SmtpText.h"
 #include "platform/Clock.h"
@@ -188,6 +189,7 @@ void frmSendMailNew::Initialise(int AccountNum) {
     using keys::Reader;
     const Reader r = Reader::SmtpSetup;
     auto text = [&](const keys::Slot& slot) { return keys::GetText(settings_, slot, r).value_or(""); };
+    account_ = AccountNum;
     from_ = text(keys::REPLYADDRESS(AccountNum));
     fromDisplayName_ = text(keys::DISPLAYNAME(AccountNum));
     host_ = text(keys::SMTP(AccountNum));
@@ -292,6 +294,7 @@ void frmSendMailNew::ConnectionAttempt() {
     authAnnounced_ = false;
     authMechanisms_.clear();
     offers8BitMime_ = false;
+    inClear_ = false;
     loggedIn_ = false;
     authParamRefused_ = false;
     lastRefusalCode_ = 0;
@@ -315,6 +318,7 @@ void frmSendMailNew::SendHello() {
 void frmSendMailNew::sckMail_Encrypted() {
     ResetDeadline();
     Action(mail_connection::EncryptedNote(host_, *sckMail));
+    if (account_ >= 0) encrypted_servers::Remember(encrypted_servers::Protocol::Smtp, account_, host_);
     // After STARTTLS the server forgets the first greeting: the session greets it again. On port
     // 465 its greeting is still to come.
     if (state_ == sStartTls) SendHello();
@@ -347,16 +351,19 @@ void frmSendMailNew::sckMail_Error(QAbstractSocket::SocketError error) {
     if (!Timer1->isActive() && sckMail->state() == QAbstractSocket::UnconnectedState) return;  // already failed
     if (error == QAbstractSocket::SslHandshakeFailedError || error == QAbstractSocket::SslInternalError ||
         error == QAbstractSocket::SslInvalidUserDataError) {
-        // Nothing of the login has left. The user must hear of it: until the server or the trust
-        // store is put right, no mail goes through this account.
-        const std::string why = mail_connection::HandshakeFailure(host_, sslErrors_, sckMail->errorString());
-        AddError(why);
-        SendFail();
-        if (!unattended_) platform::MsgBox(why, platform::vbOKOnly | platform::vbExclamation);
+        EndBeforeLogin(mail_connection::HandshakeFailure(host_, sslErrors_, sckMail->errorString()));
         return;
     }
     AddError(description);
     SendFail();
+}
+
+void frmSendMailNew::EndBeforeLogin(const std::string& why) {
+    // Nothing of the login has left. The user must hear of it: until the server (or the trust
+    // store) is put right, no mail goes through this account.
+    AddError(why);
+    SendFail();
+    if (!unattended_) platform::MsgBox(why, platform::vbOKOnly | platform::vbExclamation);
 }
 
 void frmSendMailNew::sckMail_SendProgress(qint64 bytes) {
@@ -474,7 +481,16 @@ void frmSendMailNew::HandleReply(int code, const std::string& text, const std::v
                     SendCommand("STARTTLS");
                     return;
                 }
+                using encrypted_servers::Protocol;
+                if (useAuth_ && encrypted_servers::Expected(Protocol::Smtp, account_, host_)) {
+                    EndBeforeLogin(encrypted_servers::RefusedInClear(Protocol::Smtp, account_, host_));
+                    return;
+                }
                 Action(mail_connection::PlainNote(host_));
+                if (useAuth_) {
+                    inClear_ = true;
+                    emit Status(encrypted_servers::InClearNote(host_));
+                }
             }
         }
         if (useAuth_)

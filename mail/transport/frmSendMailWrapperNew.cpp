@@ -158,6 +158,7 @@ void frmSendMailWrapperNew::UploadSpooledMail() {
     }
     inFlight_ = false;
     files_.clear();
+    serversInClear_.clear();
     FileNameList listing;
     if (Result<void> r = SharedFiles().FillFiles(OutboxFolder(), "EML", listing); !r.ok())
         ErrorTrap("UploadSpooledMail", kModule)(r.error());
@@ -278,6 +279,9 @@ void frmSendMailWrapperNew::Connect(int account) {
 
 void frmSendMailWrapperNew::poSendMail_Connected() {
     connected_ = true;
+    if (client_->LoggedInInClear() &&
+        std::find(serversInClear_.begin(), serversInClear_.end(), server_) == serversInClear_.end())
+        serversInClear_.push_back(server_);
     SendNextFile();
 }
 
