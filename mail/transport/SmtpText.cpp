@@ -549,6 +549,16 @@ std::string EntityAs7Bit(std::string_view entity, int depth) {
 
 std::string QuotedPrintable(std::string_view text) {
     constexpr size_t kWidth = 76;
+    auto hex = [](char c) { return c <= '9' ? c - '0' : c - 'A' + 10; };
+    // Where a soft break would fall inside one character: between an encoded byte above 127 and an
+    // encoded continuation byte. Readers that keep a line break at every soft break (this program's
+    // own among them) still join those, so a break there is preferred.
+    auto insideCharacter = [&](const std::string& line, size_t at) {
+        if (at < 3 || at + 2 >= line.size() || line[at] != '=' || line[at - 3] != '=') return false;
+        const int before = hex(line[at - 2]) * 16 + hex(line[at - 1]);
+        const int after = hex(line[at + 1]) * 16 + hex(line[at + 2]);
+        return before >= 0x80 && after >= 0x80 && after <= 0xBF;
+    };
     std::string out;
     out.reserve(text.size() + text.size() / 8);
     size_t pos = 0;
@@ -557,27 +567,34 @@ std::string QuotedPrintable(std::string_view text) {
         const bool lastLine = eol == std::string_view::npos;
         if (lastLine) eol = text.size();
         const std::string_view line = text.substr(pos, eol - pos);
-        size_t width = 0;
+        std::string current;   // the encoded line being filled
         for (size_t i = 0; i < line.size(); ++i) {
             const unsigned char c = (unsigned char)line[i];
             const bool atEnd = i + 1 == line.size();
             // Blanks survive only inside a line: transports may strip them at its end.
             const bool literal = (c >= 33 && c <= 126 && c != '=') || ((c == ' ' || c == '\t') && !atEnd);
-            const size_t need = literal ? 1 : 3;
+            std::string unit = literal ? std::string(1, char(c)) : std::string{'=', kHex[c >> 4], kHex[c & 15]};
             // Room is kept for the "=" of a soft break, unless this is the line's last character.
-            if (width + need > (atEnd ? kWidth : kWidth - 1)) {
+            if (current.size() + unit.size() > (atEnd ? kWidth : kWidth - 1)) {
+                size_t cut = current.size();
+                current += unit;   // a break right before this unit counts as well
+                for (size_t at = cut; at > 0; --at)
+                    if (insideCharacter(current, at)) {
+                        cut = at;
+                        break;
+                    }
+                current.resize(current.size() - unit.size());
+                out.append(current, 0, cut);
                 out += "=\r\n";
-                width = 0;
+                current.erase(0, cut);
+                if (current.size() + unit.size() > (atEnd ? kWidth : kWidth - 1)) {
+                    out += current + "=\r\n";
+                    current.clear();
+                }
             }
-            if (literal) {
-                out += char(c);
-            } else {
-                out += '=';
-                out += kHex[c >> 4];
-                out += kHex[c & 15];
-            }
-            width += need;
+            current += unit;
         }
+        out += current;
         if (lastLine) break;
         out += "\r\n";
         pos = eol + 2;

@@ -246,6 +246,11 @@ TEST(QuotedPrintable, EncodedLinesStayShortAndDecodeToTheSameBytes) {
         }
     }
     EXPECT_EQ(QuotedPrintable("a=b \r\n"), "a=3Db=20\r\n");
+    // Text of many-byte letters is broken inside a letter, where this program's own reader (which
+    // keeps a line break at other soft breaks) joins it again.
+    std::string letters;
+    for (int i = 0; i < 30; ++i) letters += "\xd0\x9f\xd1\x80\xd0\xb8 \xe6\x97\xa5\xe6\x9c\xac ";
+    EXPECT_EQ(modAttachments::QuotedPrintableDecode(QuotedPrintable(letters + "\r\n")), letters + "\r\n");
 }
 
 TEST(QuotedPrintable, OnlyEightBitTextPartsAreReEncoded) {
