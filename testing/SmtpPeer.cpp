@@ -57,6 +57,12 @@ class RecordingSMTP(SMTP):
             f.write('x')
         return await super().smtp_AUTH(arg)
 
+class SevenBitHandler(Handler):
+    # A server that takes 7-bit text only does not say 8BITMIME.
+    async def handle_EHLO(self, server, session, envelope, hostname, responses):
+        session.host_name = hostname
+        return [r for r in responses if r != '250-8BITMIME']
+
 class RecordingController(Controller):
     def factory(self):
         return RecordingSMTP(self.handler, **self.SMTP_kwargs)
@@ -73,6 +79,9 @@ if user:
     # With STARTTLS the server takes no login before the connection is encrypted. (It cannot tell
     # a connection encrypted from the first byte from a plain one, so there it does not ask.)
     kwargs = dict(authenticator=authenticator, auth_required=True, auth_require_tls=(tls == 'starttls'))
+left_out = [m for m in os.environ.get('SMTP_PEER_LEAVE_OUT_AUTH', '').split(',') if m]
+if left_out:
+    kwargs['auth_exclude_mechanism'] = left_out
 if tls:
     context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
     context.load_cert_chain(os.environ['SMTP_PEER_CERT'], os.environ['SMTP_PEER_KEY'])
@@ -80,7 +89,8 @@ if tls:
         kwargs['ssl_context'] = context
     else:
         kwargs['tls_context'] = context
-controller = RecordingController(Handler(), hostname=address, port=port, **kwargs)
+handler = SevenBitHandler() if os.environ.get('SMTP_PEER_NO_8BITMIME') else Handler()
+controller = RecordingController(handler, hostname=address, port=port, **kwargs)
 controller.start()
 print('READY %d' % port, flush=True)
 try:
@@ -114,6 +124,10 @@ SmtpPeer::SmtpPeer(const std::string& workFolder, SmtpPeerOptions options)
                                                                                                   : QString());
     env.insert(QStringLiteral("SMTP_PEER_CERT"), QString::fromStdString(options_.tlsCert));
     env.insert(QStringLiteral("SMTP_PEER_KEY"), QString::fromStdString(options_.tlsKey));
+    QStringList leftOut;
+    for (const std::string& m : options_.leaveOutAuth) leftOut << QString::fromStdString(m);
+    env.insert(QStringLiteral("SMTP_PEER_LEAVE_OUT_AUTH"), leftOut.join(QLatin1Char(',')));
+    if (!options_.offer8BitMime) env.insert(QStringLiteral("SMTP_PEER_NO_8BITMIME"), QStringLiteral("1"));
     process_.setProcessEnvironment(env);
     testing_peers::EndWithTestProgram(process_);
     process_.start(QStringLiteral("/usr/bin/python3"), args);

@@ -1,7 +1,8 @@
 #pragma once
 // A real SMTP server for tests: aiosmtpd run by the system's Python on a loopback address and a free
-// port, in the test's folder, stopped when the object goes. It can demand AUTH LOGIN with one user
-// and password, and refuse chosen recipients with 550. Every message it accepts is kept with its
+// port, in the test's folder, stopped when the object goes. It can demand a login with one user and
+// password (by LOGIN or PLAIN, or one of them alone), leave 8BITMIME out of its EHLO reply, and
+// refuse chosen recipients with 550. Every message it accepts is kept with its
 // envelope and its bytes exactly as they arrived (dot-stuffing already undone by the server).
 #include <QProcess>
 #include <string>
@@ -28,6 +29,10 @@ struct SmtpPeerOptions {
     Tls tls = Tls::None;
     std::string tlsCert;
     std::string tlsKey;
+    // Login mechanisms the server does not offer (it offers LOGIN and PLAIN otherwise).
+    std::vector<std::string> leaveOutAuth;
+    // False: the server does not say it takes 8-bit text (no 8BITMIME in its EHLO reply).
+    bool offer8BitMime = true;
 };
 
 class SmtpPeer {

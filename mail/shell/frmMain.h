@@ -556,6 +556,7 @@ private:
     bool uploadByHand_ = false;   // the running upload was asked for by the user
     // The failure of an upload that ended during the mail run, for the run's end text.
     std::string runUploadFailure_;
+    std::string runInClear_;         // titles of the run's accounts whose login went unencrypted
     long runDeletedUnread_ = 0;   // messages this run deleted on a server without downloading them
     void EndUpload(bool finished);
     std::array<QLabel*, 4> panelPictures_{};

@@ -210,11 +210,19 @@ void frmMain::NotifyFinishedGettingMail(const std::string& text) {
     runUploadFailure_.clear();
     LastRunEndText = end;
     MailerFinishGet(end);
+    // Accounts whose password went in clear: the session's own texts that said so are gone by now.
+    std::string inClear;
+    if (!runInClear_.empty()) inClear = "not encrypted: " + runInClear_;
+    runInClear_.clear();
     // A download says what it brought, in both windows' status bars.
     if (DownloadRun && !DeleteAllRun) {
-        const std::string arrived = MessageCount(arrivedThisRun_) + " arrived" + uploadFailed;
+        const std::string arrived =
+            MessageCount(arrivedThisRun_) + " arrived" + uploadFailed + (inClear.empty() ? "" : "; " + inClear);
         SetPanelText(1, arrived);
         if (IsMailerLoaded()) fMailer->ShowProgressMsg(arrived);
+    } else if (!inClear.empty()) {
+        inClear[0] = 'N';
+        SetPanelText(1, inClear);
     }
 }
 
@@ -231,6 +239,7 @@ void frmMain::ProcessMail(bool DeleteSpam, bool Specific, int AccountNum, bool D
         JunkCleaning = DeleteSpam;
         runDeletedUnread_ = 0;
         runUploadFailure_.clear();
+        runInClear_.clear();
         if (fGetMail) fGetMail->setUnattended(Unattended);
         SetButtonImage(*this, "stop");
         NewMail = false;
@@ -508,13 +517,14 @@ void frmMain::fGetMail_TimedOut(const std::string& Servername, int TimeoutSecond
     DoNextAccount();
 }
 
-void frmMain::fGetMail_Finished(const std::string&, long) {
+void frmMain::fGetMail_Finished(const std::string& Servername, long) {
     SetPanelPicture(1, false);
     if (SingleFetch) {
         // A single-message fetch is no run: the client's last word (a refusal) stays in view.
         SingleFetch = false;
         return;
     }
+    if (fGetMail && fGetMail->LoggedInInClear()) runInClear_ += (runInClear_.empty() ? "" : ", ") + Servername;
     SetPanelText(1, "");
     // The account's row said how many messages the server held; they are fetched now.
     // A trouble the row reports (a message that could not be stored, an error) stays in view.
@@ -588,7 +598,10 @@ void frmMain::EndUpload(bool finished) {
     // A refused message ends nothing by itself: the upload's end says whether all of it went.
     if (failure.empty()) {
         SetPanelPicture(2, false);
-        SetPanelText(2, "Upload Complete");
+        std::string inClear;
+        if (fSendmail)
+            for (const std::string& server : fSendmail->ServersInClear()) inClear += (inClear.empty() ? "" : ", ") + server;
+        SetPanelText(2, inClear.empty() ? std::string("Upload Complete") : "Upload Complete; not encrypted: " + inClear);
         MailerFinishSend("Upload Complete");
     } else {
         SetPanelText(2, failure);

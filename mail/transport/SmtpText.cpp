@@ -478,4 +478,130 @@ std::string WithoutLayoutLines(std::string_view message) {
     return out;
 }
 
+namespace {
+
+std::string LowerAscii(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return s;
+}
+
+// The entity with the value of its first header of that name replaced (the header keeps its place).
+std::string WithHeaderValue(std::string_view entity, std::string_view name, std::string_view value) {
+    std::string out;
+    bool done = false;
+    size_t kept = 0;
+    ForEachField(entity, [&](size_t start, size_t end) {
+        if (done || !NameIs(entity.substr(start, end - start), name)) return;
+        done = true;
+        out.append(entity.substr(kept, start - kept));
+        out.append(entity.substr(start, entity.find(':', start) + 1 - start));
+        out += ' ';
+        out.append(value);
+        out += "\r\n";
+        kept = end;
+    });
+    out.append(entity.substr(kept));
+    return out;
+}
+
+std::string EntityAs7Bit(std::string_view entity, int depth) {
+    const std::string type = LowerAscii(HeaderValue(entity, "Content-Type"));
+    const size_t bodyAt = BodyStart(entity);
+    if (type.find("multipart/") != std::string::npos) {
+        const size_t b = type.find("boundary=");
+        if (b == std::string::npos || depth > 8) return std::string(entity);
+        std::string boundary = HeaderValue(entity, "Content-Type").substr(b + 9);
+        if (!boundary.empty() && boundary[0] == '"') boundary = boundary.substr(1, boundary.find('"', 1) - 1);
+        else boundary = boundary.substr(0, boundary.find_first_of("; \t"));
+        if (boundary.empty()) return std::string(entity);
+        // Each part lies between the line end of one delimiter line and the line break before the
+        // next, which belongs to that delimiter.
+        const std::string delimiter = "\r\n--" + boundary;
+        size_t at = entity.find(delimiter, bodyAt >= 2 ? bodyAt - 2 : bodyAt);
+        if (at == std::string_view::npos) return std::string(entity);
+        std::string out(entity.substr(0, at));
+        while (at != std::string_view::npos) {
+            const size_t lineEnd = entity.find("\r\n", at + delimiter.size());
+            const bool last = entity.compare(at + delimiter.size(), 2, "--") == 0;
+            if (last || lineEnd == std::string_view::npos) {
+                out.append(entity.substr(at));
+                break;
+            }
+            out.append(entity.substr(at, lineEnd - at));
+            const size_t next = entity.find(delimiter, lineEnd);
+            at = next;
+            if (next == lineEnd) continue;   // an empty part
+            out += "\r\n";
+            const size_t partEnd = next == std::string_view::npos ? entity.size() : next;
+            out += EntityAs7Bit(entity.substr(lineEnd + 2, partEnd - lineEnd - 2), depth + 1);
+        }
+        return out;
+    }
+    const std::string encoding = LowerAscii(HeaderValue(entity, "Content-Transfer-Encoding"));
+    if (encoding != "8bit" || !(type.empty() || type.rfind("text/", 0) == 0)) return std::string(entity);
+    std::string out = WithHeaderValue(entity.substr(0, bodyAt), "Content-Transfer-Encoding", "quoted-printable");
+    out += QuotedPrintable(entity.substr(bodyAt));
+    return out;
+}
+
+}  // namespace
+
+std::string QuotedPrintable(std::string_view text) {
+    constexpr size_t kWidth = 76;
+    auto hex = [](char c) { return c <= '9' ? c - '0' : c - 'A' + 10; };
+    // Where a soft break would fall inside one character: between an encoded byte above 127 and an
+    // encoded continuation byte. Readers that keep a line break at every soft break (this program's
+    // own among them) still join those, so a break there is preferred.
+    auto insideCharacter = [&](const std::string& line, size_t at) {
+        if (at < 3 || at + 2 >= line.size() || line[at] != '=' || line[at - 3] != '=') return false;
+        const int before = hex(line[at - 2]) * 16 + hex(line[at - 1]);
+        const int after = hex(line[at + 1]) * 16 + hex(line[at + 2]);
+        return before >= 0x80 && after >= 0x80 && after <= 0xBF;
+    };
+    std::string out;
+    out.reserve(text.size() + text.size() / 8);
+    size_t pos = 0;
+    while (pos <= text.size()) {
+        size_t eol = text.find("\r\n", pos);
+        const bool lastLine = eol == std::string_view::npos;
+        if (lastLine) eol = text.size();
+        const std::string_view line = text.substr(pos, eol - pos);
+        std::string current;   // the encoded line being filled
+        for (size_t i = 0; i < line.size(); ++i) {
+            const unsigned char c = (unsigned char)line[i];
+            const bool atEnd = i + 1 == line.size();
+            // Blanks survive only inside a line: transports may strip them at its end.
+            const bool literal = (c >= 33 && c <= 126 && c != '=') || ((c == ' ' || c == '\t') && !atEnd);
+            std::string unit = literal ? std::string(1, char(c)) : std::string{'=', kHex[c >> 4], kHex[c & 15]};
+            // Room is kept for the "=" of a soft break, unless this is the line's last character.
+            if (current.size() + unit.size() > (atEnd ? kWidth : kWidth - 1)) {
+                size_t cut = current.size();
+                current += unit;   // a break right before this unit counts as well
+                for (size_t at = cut; at > 0; --at)
+                    if (insideCharacter(current, at)) {
+                        cut = at;
+                        break;
+                    }
+                current.resize(current.size() - unit.size());
+                out.append(current, 0, cut);
+                out += "=\r\n";
+                current.erase(0, cut);
+                if (current.size() + unit.size() > (atEnd ? kWidth : kWidth - 1)) {
+                    out += current + "=\r\n";
+                    current.clear();
+                }
+            }
+            current += unit;
+        }
+        out += current;
+        if (lastLine) break;
+        out += "\r\n";
+        pos = eol + 2;
+    }
+    return out;
+}
+
+std::string EightBitTextAsQuotedPrintable(std::string_view message) { return EntityAs7Bit(message, 0); }
+
 }  // namespace smtp_text

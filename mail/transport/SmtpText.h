@@ -77,4 +77,12 @@ std::string ReferencesValue(std::string_view references, std::string_view messag
 // so the text starts with what the user wrote.
 std::string WithoutLayoutLines(std::string_view message);
 
+// Quoted-printable (RFC 2045) of a CR LF text: its line breaks kept, no encoded line longer than
+// 76 characters.
+std::string QuotedPrintable(std::string_view text);
+// The message as a server that takes 7-bit text only can carry it: every text part sent as 8bit
+// (parts of multiparts included) becomes quoted-printable, its encoding header changed with it.
+// Headers and other parts are left as they are.
+std::string EightBitTextAsQuotedPrintable(std::string_view message);
+
 }  // namespace smtp_text

@@ -13,6 +13,7 @@
 #include "mail/model/modLoadSaveMsg.h"
 #include "mail/model/modSubs.h"
 #include "mail/settings/SettingsAccess.h"
+#include "mail/transport/EncryptedServers.h"
 #include "mail/transport/MailConnection.h"
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
@@ -392,7 +393,19 @@ bool frmGetMail::ConnectToServer(int AccountNum) {
 }
 
 void frmGetMail::SendUser() {
-    if (!Winsock1->isEncrypted()) Log(mail_connection::PlainNote(host_));
+    if (!Winsock1->isEncrypted()) {
+        using encrypted_servers::Protocol;
+        const int account = account_ < 0 ? kAccounts : account_;
+        if (encrypted_servers::Expected(Protocol::Pop3, account, host_)) {
+            TlsFailure(encrypted_servers::RefusedInClear(Protocol::Pop3, account, host_));
+            return;
+        }
+        Log(mail_connection::PlainNote(host_));
+        inClear_ = true;
+        const uint64_t gen = generation_;
+        emit Progress(encrypted_servers::InClearNote(host_));
+        if (!Same(gen)) return;
+    }
     state_ = StUser;
     Send("USER " + accounts_[account_ < 0 ? kAccounts : account_].UNAME);
     Log("Sending USER command");
@@ -429,6 +442,7 @@ void frmGetMail::Winsock1_Encrypted() {
     if (!running_) return;
     ticks_ = 0;
     Log(mail_connection::EncryptedNote(host_, *Winsock1));
+    encrypted_servers::Remember(encrypted_servers::Protocol::Pop3, account_ < 0 ? kAccounts : account_, host_);
     // On port 995 the greeting is still to come; after STLS the session asks again what the server
     // offers, now that it is known who answers.
     if (state_ != StStls) return;
@@ -487,6 +501,7 @@ void frmGetMail::StartSession() {
     DiscardSession();
     ++generation_;
     running_ = true;
+    inClear_ = false;
     if (mode_ == ModeDownload) {
         modLoadSaveMsg::BeginDurableBatch();
         batching_ = true;

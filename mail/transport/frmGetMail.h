@@ -16,7 +16,8 @@
 //
 // The connection is encrypted whenever the server allows it, before the user name goes out: from the
 // first byte on port 995, else by STLS when the server's CAPA offers it. A server whose certificate
-// does not hold ends the session before the password is sent.
+// does not hold ends the session before the password is sent, and so does a server that was reached
+// encrypted before and now offers no STLS (EncryptedServers.h).
 #include <QObject>
 #include <QSslConfiguration>
 #include <QSslSocket>
@@ -103,6 +104,8 @@ public:
     const std::string& Caption() const { return caption_; }
     PictureBox* picStatus() const { return picStatus_.get(); }
     int MailTimeout() const { return mailTimeout_; }
+    // The last session logged in over a connection its server could not encrypt.
+    bool LoggedInInClear() const { return inClear_; }
     std::string AccountTitle(int AccountNum) const;
 
 signals:
@@ -252,6 +255,7 @@ private:
 
     Pop3ReplyReader reader_;
     bool running_ = false;       // a session is under way on the socket
+    bool inClear_ = false;       // the session's login went unencrypted
     uint64_t generation_ = 0;    // changes whenever a session starts or ends
     bool inArrival_ = false;
     // Commands sent ahead of the replies (see the top of this file).

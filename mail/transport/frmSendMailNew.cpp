@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "mail/settings/SettingsAccess.h"
+#include "mail/transport/EncryptedServers.h"
 #include "mail/transport/MailConnection.h"
 #include "mail/transport/SmtpText.h"
 #include "platform/Clock.h"
@@ -188,6 +189,7 @@ void frmSendMailNew::Initialise(int AccountNum) {
     using keys::Reader;
     const Reader r = Reader::SmtpSetup;
     auto text = [&](const keys::Slot& slot) { return keys::GetText(settings_, slot, r).value_or(""); };
+    account_ = AccountNum;
     from_ = text(keys::REPLYADDRESS(AccountNum));
     fromDisplayName_ = text(keys::DISPLAYNAME(AccountNum));
     host_ = text(keys::SMTP(AccountNum));
@@ -290,6 +292,9 @@ void frmSendMailNew::ConnectionAttempt() {
     pending_.clear();
     replyLines_.clear();
     authAnnounced_ = false;
+    authMechanisms_.clear();
+    offers8BitMime_ = false;
+    inClear_ = false;
     loggedIn_ = false;
     authParamRefused_ = false;
     lastRefusalCode_ = 0;
@@ -314,6 +319,7 @@ void frmSendMailNew::SendHello() {
 void frmSendMailNew::sckMail_Encrypted() {
     ResetDeadline();
     Action(mail_connection::EncryptedNote(host_, *sckMail));
+    if (account_ >= 0) encrypted_servers::Remember(encrypted_servers::Protocol::Smtp, account_, host_);
     // After STARTTLS the server forgets the first greeting: the session greets it again. On port
     // 465 its greeting is still to come.
     if (state_ == sStartTls) SendHello();
@@ -346,12 +352,7 @@ void frmSendMailNew::sckMail_Error(QAbstractSocket::SocketError error) {
     if (!Timer1->isActive() && sckMail->state() == QAbstractSocket::UnconnectedState) return;  // already failed
     if (error == QAbstractSocket::SslHandshakeFailedError || error == QAbstractSocket::SslInternalError ||
         error == QAbstractSocket::SslInvalidUserDataError) {
-        // Nothing of the login has left. The user must hear of it: until the server or the trust
-        // store is put right, no mail goes through this account.
-        const std::string why = mail_connection::HandshakeFailure(host_, sslErrors_, sckMail->errorString());
-        AddError(why);
-        SendFail();
-        if (!unattended_) platform::MsgBox(why, platform::vbOKOnly | platform::vbExclamation);
+        EndBeforeLogin(mail_connection::HandshakeFailure(host_, sslErrors_, sckMail->errorString()));
         return;
     }
     if (error == QAbstractSocket::RemoteHostClosedError) {
@@ -365,6 +366,14 @@ void frmSendMailNew::sckMail_Error(QAbstractSocket::SocketError error) {
     }
     AddError(description);
     SendFail();
+}
+
+void frmSendMailNew::EndBeforeLogin(const std::string& why) {
+    // Nothing of the login has left. The user must hear of it: until the server (or the trust
+    // store) is put right, no mail goes through this account.
+    AddError(why);
+    SendFail();
+    if (!unattended_) platform::MsgBox(why, platform::vbOKOnly | platform::vbExclamation);
 }
 
 void frmSendMailNew::sckMail_SendProgress(qint64 bytes) {
@@ -453,13 +462,28 @@ void frmSendMailNew::HandleReply(int code, const std::string& text, const std::v
             return;
         }
         authAnnounced_ = false;
+        offers8BitMime_ = false;
+        authMechanisms_.clear();
         {
             bool startTls = false;
             for (size_t i = 1; i < lines.size(); ++i) {
                 std::string kw = Lower(lines[i].size() > 4 ? lines[i].substr(4) : "");
                 while (!kw.empty() && kw.back() == ' ') kw.pop_back();
-                if (kw.rfind("auth", 0) == 0 && (kw.size() == 4 || kw[4] == ' ' || kw[4] == '=')) authAnnounced_ = true;
+                if (kw.rfind("auth", 0) == 0 && (kw.size() == 4 || kw[4] == ' ' || kw[4] == '=')) {
+                    authAnnounced_ = true;
+                    // "AUTH LOGIN PLAIN", or the older "AUTH=LOGIN PLAIN" some servers still add.
+                    for (size_t p = 5; p < kw.size();) {
+                        const size_t end = std::min(kw.find(' ', p), kw.size());
+                        std::string mechanism = kw.substr(p, end - p);
+                        for (char& c : mechanism) c = char(std::toupper((unsigned char)c));
+                        if (!mechanism.empty() &&
+                            std::find(authMechanisms_.begin(), authMechanisms_.end(), mechanism) == authMechanisms_.end())
+                            authMechanisms_.push_back(mechanism);
+                        p = end + 1;
+                    }
+                }
                 if (kw == "starttls") startTls = true;
+                if (kw == "8bitmime") offers8BitMime_ = true;
             }
             if (!sckMail->isEncrypted()) {
                 if (startTls) {
@@ -468,16 +492,22 @@ void frmSendMailNew::HandleReply(int code, const std::string& text, const std::v
                     SendCommand("STARTTLS");
                     return;
                 }
+                using encrypted_servers::Protocol;
+                if (useAuth_ && encrypted_servers::Expected(Protocol::Smtp, account_, host_)) {
+                    EndBeforeLogin(encrypted_servers::RefusedInClear(Protocol::Smtp, account_, host_));
+                    return;
+                }
                 Action(mail_connection::PlainNote(host_));
+                if (useAuth_) {
+                    inClear_ = true;
+                    emit Status(encrypted_servers::InClearNote(host_));
+                }
             }
         }
-        if (useAuth_) {
-            state_ = sAuth;
-            Action("Authenticating ...");
-            SendCommand("AUTH LOGIN");
-        } else {
+        if (useAuth_)
+            Authenticate();
+        else
             emit Connected();
-        }
         return;
     case sAuth:
         if (code != 334) {
@@ -582,12 +612,39 @@ void frmSendMailNew::HandleReply(int code, const std::string& text, const std::v
     }
 }
 
+void frmSendMailNew::Authenticate() {
+    auto offered = [this](const char* mechanism) {
+        return std::find(authMechanisms_.begin(), authMechanisms_.end(), mechanism) != authMechanisms_.end();
+    };
+    if (offered("LOGIN")) {
+        state_ = sAuth;
+        Action("Authenticating ...");
+        SendCommand("AUTH LOGIN");
+        return;
+    }
+    if (offered("PLAIN")) {
+        // The whole login in one line (RFC 4616): no name, the user name, the password.
+        state_ = sPass;
+        Action("Authenticating ...");
+        Action("Sending AUTH PLAIN");
+        SendCommand("AUTH PLAIN " + cSHAREDHtml2().EncodeMime64String(std::string(1, '\0') + username_ +
+                                                                     std::string(1, '\0') + password_));
+        return;
+    }
+    std::string offers;
+    for (const std::string& m : authMechanisms_) offers += (offers.empty() ? "" : " ") + m;
+    Fail("The server " + host_ + " offers no login this program can use (LOGIN or PLAIN); it offers " +
+         (offers.empty() ? std::string("no login at all") : offers));
+    emit ErrorConnecting();
+}
+
 void frmSendMailNew::SendSender() {
     Action("Sending From:");
     lastRefusalCode_ = 0;
     state_ = sFrom;
     authParamSent_ = authAnnounced_ && loggedIn_ && !authParamRefused_;
     std::string command = "MAIL FROM: <" + smtp_text::CleanAddress(from_) + ">";
+    if (eightBit_ && offers8BitMime_) command += " BODY=8BITMIME";
     if (authParamSent_) command += " AUTH=" + smtp_text::XText(smtp_text::CleanAddress(from_));
     SendCommand(command);
 }
@@ -639,7 +696,9 @@ void frmSendMailNew::TransmitMessage() {
         mSHAREDTimeZone::LocalZoneOffset(info, zone);
         payload = "Date: " + smtp_text::DateHeaderValue(platform::Now(), zone) + "\r\n";
     }
-    payload += smtp_text::DotStuff(message_);
+    // A server that never said it takes 8-bit text gets it in quoted-printable, which it can carry.
+    payload += smtp_text::DotStuff(eightBit_ && !offers8BitMime_ ? smtp_text::EightBitTextAsQuotedPrintable(message_)
+                                                                 : message_);
     payload += "\r\n\r\n.\r\n";
     awaitingVerdict_ = true;
     sckMail->write(payload.data(), qint64(payload.size()));

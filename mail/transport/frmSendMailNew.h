@@ -13,7 +13,11 @@
 // The connection is encrypted from the first byte on port 465; elsewhere the client says STARTTLS
 // when the server's EHLO reply offers it, and greets again over the encrypted connection before it
 // logs in. A server whose certificate does not hold ends the session before anything of the login
-// is sent.
+// is sent, and so does one that was reached encrypted before and now offers no STARTTLS
+// (EncryptedServers.h).
+//
+// The login takes what the hello reply offers: LOGIN, else PLAIN. Text with 8-bit bytes is declared
+// BODY=8BITMIME where the server offers it; elsewhere its 8-bit text parts go as quoted-printable.
 #include <QElapsedTimer>
 #include <QObject>
 #include <QSslConfiguration>
@@ -107,6 +111,8 @@ public:
     // The code of the last refusal the server gave in this session (0: none), for the owner to say
     // what can be done about it: the explanations carry the reply's text only.
     int LastRefusalCode() const { return lastRefusalCode_; }
+    // This session's login went over a connection its server could not encrypt.
+    bool LoggedInInClear() const { return inClear_; }
     // "Sendmail not initialised" (23000) when Initialise never ran; every other failure is raised.
     Result<void> Send();
     // Writes the outgoing message file; false when the checks failed or the file was not written.
@@ -165,7 +171,10 @@ private:
 
     void ConnectionAttempt();
     void ConnectionAttemptFailed(const std::string& why);
+    void EndBeforeLogin(const std::string& why);
     void SendHello();
+    // Logs in with what the hello reply offers: LOGIN, else PLAIN.
+    void Authenticate();
     void HandleReply(int code, const std::string& text, const std::vector<std::string>& lines);
     void SendCommand(const std::string& command);
     void SendSender();
@@ -219,6 +228,10 @@ private:
     bool unattended_ = false;
     bool keepConnection_ = false;
     bool authAnnounced_ = false;   // the hello reply offered AUTH
+    std::vector<std::string> authMechanisms_;   // what it offered, upper case
+    bool offers8BitMime_ = false;  // the hello reply offered 8BITMIME
+    bool inClear_ = false;         // the login goes unencrypted
+    int account_ = -1;             // the account Initialise loaded
     bool loggedIn_ = false;        // the server accepted our login in this session
     bool authParamSent_ = false;   // the current MAIL FROM carries AUTH=
     bool authParamRefused_ = false;

@@ -1,6 +1,10 @@
 #include "mail/transport/frmSendMailWrapperNew.h"
 
+#include <QFileInfo>
+#include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <tuple>
 
 #include "mail/model/OwnHeaderLines.h"
 #include "mail/model/clsMessage.h"
@@ -154,10 +158,12 @@ void frmSendMailWrapperNew::UploadSpooledMail() {
     }
     inFlight_ = false;
     files_.clear();
+    serversInClear_.clear();
     FileNameList listing;
     if (Result<void> r = SharedFiles().FillFiles(OutboxFolder(), "EML", listing); !r.ok())
         ErrorTrap("UploadSpooledMail", kModule)(r.error());
     for (int i = 1; i <= listing.Count(); ++i) files_.push_back(listing.Item(i).value());
+    OldestFirst(files_);
     haveList_ = true;
     if (files_.empty()) {
         emit NoMailToSend();
@@ -166,6 +172,36 @@ void frmSendMailWrapperNew::UploadSpooledMail() {
     sending_ = true;
     account_ = -1;
     NextAccount();
+}
+
+void frmSendMailWrapperNew::OldestFirst(std::vector<std::string>& names) const {
+    // A reply must not reach anyone before the message it answers: each account's messages go in
+    // the order they were spooled. The listing's order is the file system's; the counter in the
+    // names is no guide either, since a freed number is taken again. What tells is the time each
+    // file was written; messages written within the same instant go by their counter.
+    struct Entry {
+        qint64 written;
+        long long counter;
+        std::string name;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(names.size());
+    const std::string folder = cSharedFileSubs::AddForwardSlashIfMissing(OutboxFolder());
+    for (std::string& name : names) {
+        const QFileInfo info(QString::fromStdString(folder + name));
+        const qint64 written = info.lastModified().toMSecsSinceEpoch();
+        long long counter = -1;
+        if (const size_t mark = name.find("_outbound_"); mark != std::string::npos) {
+            const char* digits = name.c_str() + mark + 10;
+            std::from_chars(digits, name.c_str() + name.size(), counter);
+        }
+        entries.push_back({written, counter, std::move(name)});
+    }
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        return std::tie(a.written, a.counter, a.name) < std::tie(b.written, b.counter, b.name);
+    });
+    names.clear();
+    for (Entry& e : entries) names.push_back(std::move(e.name));
 }
 
 bool frmSendMailWrapperNew::AccountHasFiles(int account) const {
@@ -243,6 +279,9 @@ void frmSendMailWrapperNew::Connect(int account) {
 
 void frmSendMailWrapperNew::poSendMail_Connected() {
     connected_ = true;
+    if (client_->LoggedInInClear() &&
+        std::find(serversInClear_.begin(), serversInClear_.end(), server_) == serversInClear_.end())
+        serversInClear_.push_back(server_);
     SendNextFile();
 }
 

@@ -38,6 +38,8 @@ public:
     void CancelSend();
 
     bool Sending() const { return sending_; }
+    // The servers of the last upload that took the login unencrypted.
+    const std::vector<std::string>& ServersInClear() const { return serversInClear_; }
     frmSendMailNew& poSendMail() { return *client_; }
 
 signals:
@@ -68,6 +70,8 @@ private:
     // fileText: the outbox file as read (its envelope); rawMessage: the text to transmit.
     void SendSpooledMessage(const std::string& fileText, const std::string& rawMessage);
     bool AccountHasFiles(int account) const;
+    // The outbox files in the order they were spooled, oldest first.
+    void OldestFirst(std::vector<std::string>& names) const;
     bool StoreSentCopy(const std::string& fileText, const std::string& outboxName);
 
     cSHAREDSettings& settings_;
@@ -80,6 +84,7 @@ private:
     // The server's reply, with what to do about it where the settings can mend it.
     std::string Explained(const std::string& reply) const;
     std::vector<std::string> files_;
+    std::vector<std::string> serversInClear_;
     int current_ = -1;       // index into files_ of the message being sent
     int account_ = -1;
     std::string currentText_;   // the outbox file as read

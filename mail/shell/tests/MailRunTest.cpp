@@ -272,7 +272,8 @@ TEST(MailRun, DownloadStoresEveryMessageOnceAndCountsItInTheTagFiles) {
     ASSERT_EQ(files.size(), 4u) << t.f.File("log.txt");
     // The status bar says what arrived, each account's row what was fetched from it, and the header
     // pane keeps nothing of rows the run replaced.
-    EXPECT_EQ(main.PanelText(1), "4 messages arrived");
+    // Neither server offers encryption.
+    EXPECT_EQ(main.PanelText(1), "4 messages arrived; not encrypted: Home, Work");
     std::vector<std::string> accounts;
     for (const Row& r : Rows(main.ListServerMail))
         if (r.accnt.empty()) accounts.push_back(r.subject);
@@ -786,4 +787,37 @@ TEST(MailRun, SpamTrainedOnOneSideDeletesNothingAndTheRunCountsWhatItDeleted) {
     // A run that deletes nothing ends as before.
     ASSERT_TRUE(t.Run(true, false)) << t.Logs();
     EXPECT_EQ(main.LastRunEndText, "Process complete");
+}
+
+// A server that offers no encryption gets the password in clear; the user sees it after the run and
+// after the upload, where the texts of the session are long gone.
+TEST(MailRun, ALoginInClearIsShownAtTheEndOfTheRunAndOfTheUpload) {
+    ShellFolder f;
+    Pop3Peer pop(Opened(f.dir.path()) + "/pop", Pop3PeerOptions{"127.0.47.1", "alice", "secret"});
+    pop.Seed({Mail("Ann <ann@example.org>", "Lunch", "c1@example.org")});
+    ASSERT_TRUE(pop.Start()) << pop.StartError();
+    testing_support::SmtpPeer smtp(f.dir.path(), {"127.0.47.1", "jo", "s3cret", {}});
+    ASSERT_TRUE(smtp.Started()) << smtp.StartError();
+    f.Settings("Corvex.ini", {"SERVER0,127.0.47.1", "UNAME0,alice", "PWD0,secret", "TITLE0,Home",
+                              "REPLYADDRESS0,me@example.test", "SMTP0,127.0.47.1",
+                              "SMTPPORT0," + std::to_string(smtp.Port()), "MailTimeout,20"});
+    frmMain& main = f.Start();
+
+    main.LastRunEndText.clear();
+    main.ProcessMail(false, false, 0, false, false);
+    ASSERT_TRUE(RunUntil([&] { return !main.Checking && !main.LastRunEndText.empty(); })) << pop.Log();
+    EXPECT_EQ(main.PanelText(1), "Not encrypted: Home");
+    EXPECT_EQ(main.LastRunEndText, "Process complete");
+
+    keys::Set(main.MainSettings(), keys::SMTPAuth(0), Variant(true));
+    keys::Set(main.MainSettings(), keys::SMTPUNAME(0), Variant(std::string("jo")));
+    keys::SetPassword(main.MainSettings(), keys::SMTPPWD(0), "s3cret");
+    clsMessage m;
+    m.CreateFromText("From: me@example.test\r\nTo: ann@example.org\r\nSubject: Hello\r\n\r\nHi\r\n", false);
+    ASSERT_TRUE(main.fSendmail->SpoolMessage(m, "me@example.test"));
+    main.Sending = true;
+    main.fSendmail->UploadSpooledMail();
+    ASSERT_TRUE(RunUntil([&] { return !main.Sending; }, 30000));
+    EXPECT_EQ(main.PanelText(2), "Upload Complete; not encrypted: 127.0.47.1");
+    EXPECT_EQ(smtp.Messages().size(), 1u);
 }

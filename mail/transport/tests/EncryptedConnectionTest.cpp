@@ -6,6 +6,7 @@
 #include "mail/transport/MailConnection.h"
 #include "mail/transport/frmSendMailNew.h"
 #include "mail/transport/tests/Pop3TestSupport.h"
+#include "mail/transport/tests/TransportTestSupport.h"
 #include "platform/Dialogs.h"
 #include "testing/Pop3Peer.h"
 #include "testing/ScriptedDialogs.h"
@@ -220,6 +221,64 @@ TEST(Pop3Tls, StlsRefusedOrAHandshakeThatStallsEndsTheSessionWithoutTheLogin) {
     }
 }
 
+// ---------------------------------------------------------------- a server that stops offering TLS
+
+TEST(Pop3Tls, AServerOnceEncryptedThatNoLongerOffersStlsGetsNoLogin) {
+    const char* address = "127.0.42.17";
+    Harness h(address, Pop3Peer::Port());
+    {
+        SCOPED_TRACE("first session: STLS offered and taken");
+        const TestCertificates certs = Certificates(h.dir, address);
+        h.client->setSslConfiguration(certs.Trusting());
+        Pop3Peer peer(h.dir.path(), {address, "alice", "secret", certs.certFile, certs.keyFile});
+        peer.Seed({Message(1)});
+        ASSERT_TRUE(peer.Start()) << peer.StartError();
+        h.client->GetMessages(0, false, false, false);
+        ASSERT_TRUE(h.RunSession()) << peer.Log();
+        ASSERT_EQ(h.storedFiles.size(), 1u) << h.Log();
+    }
+    const std::string refusal =
+        "The server 127.0.42.17 offered encryption before and does not now, so the password was not sent";
+    {
+        SCOPED_TRACE("second session: the offer taken out on the way");
+        ScriptedServer server(address);
+        server.AddScript({Say("+OK ready"), Expect("CAPA"), Say("+OK\r\nUSER\r\nUIDL\r\n."), Stall()});
+        h.client->setServerPort(server.Port());
+        ScriptedDialogs dialogs;
+        h.events.clear();
+        h.client->GetMessages(0, false, false, false);
+        ASSERT_TRUE(h.RunSession());
+        EXPECT_EQ(server.Received(), (std::vector<std::string>{"CAPA"}));
+        const auto ev = h.Events();
+        ASSERT_EQ(ev.size(), 3u);
+        EXPECT_EQ(ev[1].rfind("POPError:Test:" + refusal, 0), 0u) << ev[1];
+        // What to do is part of the message.
+        EXPECT_NE(ev[1].find("remove the line \"POP3 0 127.0.42.17\" from " + h.dir.file("EncryptedServers.txt")),
+                  std::string::npos)
+            << ev[1];
+        EXPECT_EQ(ev[2], "Finished:Test:0");
+        EXPECT_EQ(MsgBoxesSaying(dialogs, refusal), 1);
+        EXPECT_FALSE(h.client->LoggedInInClear());
+    }
+    {
+        SCOPED_TRACE("the account moved to a server that never offered TLS");
+        ScriptedServer server("127.0.42.18");
+        server.AddScript({Say("+OK ready"), Expect("CAPA"), Say("+OK\r\nUSER\r\n."), Expect("USER alice"), Say("+OK"),
+                          Expect("PASS secret"), Say("+OK"), Expect("LIST"), Say("+OK\r\n."), Expect("STAT"),
+                          Say("+OK 0 0"), Expect("QUIT"), Say("+OK")});
+        keys::Set(h.main, keys::SERVER(0), std::string("127.0.42.18"));
+        h.client->setServerPort(server.Port());
+        h.events.clear();
+        h.client->GetHeaders(0, false, false, false);
+        ASSERT_TRUE(h.RunSession());
+        EXPECT_TRUE(server.Mismatches().empty()) << server.Mismatches().front();
+        EXPECT_TRUE(h.Saw("NoMail:Test"));
+        // The user is told in the status, not only in the log.
+        EXPECT_TRUE(h.Saw("Progress:Not encrypted: 127.0.42.18 offers no encryption, the password goes in clear"));
+        EXPECT_TRUE(h.client->LoggedInInClear());
+    }
+}
+
 // ---------------------------------------------------------------- SMTP against aiosmtpd
 
 namespace {
@@ -375,5 +434,58 @@ TEST(SmtpTls, StartTlsRefusedOrAHandshakeThatStallsEndsTheSessionBeforeAuth) {
         EXPECT_TRUE(server.Mismatches().empty()) << server.Mismatches().front();
         EXPECT_EQ(server.Received(), (std::vector<std::string>{"EHLO home.example", "STARTTLS"}));
         EXPECT_EQ(run.events, (std::vector<std::string>{"SendFailed:" + std::string(c.failure)}));
+    }
+}
+
+TEST(SmtpTls, AServerOnceEncryptedThatNoLongerOffersStartTlsGetsNoLogin) {
+    const char* address = "127.0.42.19";
+    SmtpRun run;
+    std::vector<std::string> statuses;
+    QObject::connect(&run.client, &frmSendMailNew::Status, [&](const std::string& t) { statuses.push_back(t); });
+    {
+        SCOPED_TRACE("first session: STARTTLS offered and taken");
+        const TestCertificates certs = Certificates(run.dir, address);
+        SmtpPeer peer(run.dir.path(), TlsPeer(address, certs, SmtpPeerOptions::Tls::StartTls, 0));
+        ASSERT_TRUE(peer.Started()) << peer.StartError();
+        run.client.setSslConfiguration(certs.Trusting());
+        ASSERT_TRUE(run.SendOne(address, peer.Port()));
+        ASSERT_EQ(run.events, (std::vector<std::string>{"Connected", "SendSuccessful"})) << run.Log();
+        run.client.Disconnect();
+        ASSERT_TRUE(transport_testing::RunUntil([&] { return !run.client.IsConnected(); }));
+    }
+    const std::string refusal =
+        "SendFailed:The server 127.0.42.19 offered encryption before and does not now, so the password was not sent";
+    {
+        SCOPED_TRACE("second session: the offer taken out on the way");
+        ScriptedServer server(address);
+        server.AddScript({Say("220 ready"), Expect("EHLO home.example"), Say("250-mail.example\r\n250 AUTH LOGIN PLAIN"),
+                          Stall()});
+        run.events.clear();
+        run.done = false;
+        ScriptedDialogs dialogs;
+        ASSERT_TRUE(run.SendOne(address, server.Port()));
+        EXPECT_EQ(server.Received(), (std::vector<std::string>{"EHLO home.example"}));
+        ASSERT_EQ(run.events.size(), 1u);
+        EXPECT_EQ(run.events[0].rfind(refusal, 0), 0u) << run.events[0];
+        EXPECT_NE(run.events[0].find("\"SMTP 0 127.0.42.19\""), std::string::npos) << run.events[0];
+        EXPECT_EQ(MsgBoxesSaying(dialogs, refusal.substr(11)), 1);
+    }
+    {
+        SCOPED_TRACE("the account moved to a server that never offered TLS");
+        ScriptedServer server("127.0.42.20");
+        server.AddScript({Say("220 ready"), Expect("EHLO home.example"), Say("250-mail.example\r\n250 AUTH LOGIN"),
+                          Expect("AUTH LOGIN"), Say("334 VXNlcm5hbWU6"), Expect("YWxpY2U="), Say("334 UGFzc3dvcmQ6"),
+                          Expect("cHc="), Say("235 ok"), Expect("MAIL FROM:*"), Say("250 ok"), Expect("RCPT TO:*"),
+                          Say("250 ok"), Expect("DATA"), Say("354 go"), ReadData(), Say("250 queued")});
+        run.events.clear();
+        run.done = false;
+        statuses.clear();
+        ASSERT_TRUE(run.SendOne("127.0.42.20", server.Port()));
+        EXPECT_TRUE(server.Mismatches().empty()) << server.Mismatches().front();
+        EXPECT_EQ(run.events, (std::vector<std::string>{"Connected", "SendSuccessful"}));
+        EXPECT_NE(std::find(statuses.begin(), statuses.end(),
+                            "Not encrypted: 127.0.42.20 offers no encryption, the password goes in clear"),
+                  statuses.end());
+        EXPECT_TRUE(run.client.LoggedInInClear());
     }
 }

@@ -162,6 +162,8 @@ TEST(Pop3Scan, ProgressTextsOfAScan) {
     for (auto& e : h.events)
         if (e.rfind("Progress:", 0) == 0) progress.push_back(e.substr(9));
     EXPECT_EQ(progress, (std::vector<std::string>{"Checking mail on Test", "Connecting to Test ...",
+                                                  "Not encrypted: " + std::string(kAddress) +
+                                                      " offers no encryption, the password goes in clear",
                                                   "Authorising on Test ...", "Listing messages", "Getting Message Count",
                                                   "2 message(s) on Test   (" + kb + " kb)", "Passed message 1 of 2",
                                                   "Passed message 2 of 2", "Test scan complete"}));

@@ -270,3 +270,55 @@ TEST(SmtpSession, SendChecksComeBeforeAnyConnection) {
                                                   "Too many recipients"}));
     EXPECT_FALSE(client.IsConnected());
 }
+
+TEST(SmtpSession, LoginTakesWhatTheHelloOffers) {
+    struct Case {
+        const char* name;
+        const char* hello;
+        std::vector<ScriptStep> login;   // after the hello reply
+        std::vector<std::string> events;
+    };
+    const std::vector<Case> cases = {
+        {"LOGIN among others", "250-hi\r\n250 AUTH CRAM-MD5 PLAIN LOGIN",
+         {Expect("AUTH LOGIN"), Say("334 VXNlcm5hbWU6"), Expect("dXNlcg=="), Say("334 UGFzc3dvcmQ6"),
+          Expect("czNjcjN0"), Say("235 ok"), Expect("QUIT"), Say("221 bye")},
+         {"Connected", "Disconnected"}},
+        // "\0user\0s3cr3t"
+        {"PLAIN alone, in the older form", "250-hi\r\n250 AUTH=PLAIN",
+         {Expect("AUTH PLAIN AHVzZXIAczNjcjN0"), Say("235 ok"), Expect("QUIT"), Say("221 bye")},
+         {"Connected", "Disconnected"}},
+        {"PLAIN refused", "250-hi\r\n250 AUTH PLAIN",
+         {Expect("AUTH PLAIN AHVzZXIAczNjcjN0"), Say("535 5.7.8 bad credentials"), Stall()},
+         {"SendFailed:5.7.8 bad credentials", "ErrorConnecting"}},
+        {"neither", "250-hi\r\n250 AUTH CRAM-MD5 XOAUTH2",
+         {Stall()},
+         {"SendFailed:The server 127.0.0.52 offers no login this program can use (LOGIN or PLAIN); it offers "
+          "CRAM-MD5 XOAUTH2",
+          "ErrorConnecting"}},
+        {"no AUTH at all", "250-hi\r\n250 8BITMIME",
+         {Stall()},
+         {"SendFailed:The server 127.0.0.53 offers no login this program can use (LOGIN or PLAIN); it offers "
+          "no login at all",
+          "ErrorConnecting"}},
+    };
+    int n = 49;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string address = "127.0.0." + std::to_string(n++);
+        Session s(address.c_str());
+        std::vector<ScriptStep> script{Say("220 ready"), Expect("EHLO home.example"), Say(c.hello)};
+        script.insert(script.end(), c.login.begin(), c.login.end());
+        s.server.AddScript(script);
+        s.client.setUseAuthentication(true);
+        s.client.setUsername("user");
+        s.client.setPassword("s3cr3t");
+        s.client.Connect();
+        ASSERT_TRUE(RunUntil([&] { return s.Has("Connected") || s.Has("ErrorConnecting"); }));
+        if (s.Has("Connected")) {
+            s.client.Disconnect();
+            ASSERT_TRUE(RunUntil([&] { return s.Has("Disconnected") || s.Has("SendFailed"); }));
+        }
+        EXPECT_TRUE(s.server.Mismatches().empty()) << s.server.Mismatches().front();
+        EXPECT_EQ(s.events, c.events);
+    }
+}

@@ -219,3 +219,61 @@ TEST(SmtpText, ReferencesAndMessageIds) {
     }
     EXPECT_EQ(ids.size(), 100u);
 }
+
+TEST(QuotedPrintable, EncodedLinesStayShortAndDecodeToTheSameBytes) {
+    const std::string longWord(200, 'x');
+    const std::string cases[] = {
+        "plain ascii\r\nsecond line\r\n",
+        "Gr\xc3\xbc\xc3\x9f""e, caf\xc3\xa9 = 1\r\n",
+        "trailing blank \r\ntrailing tab\t\r\n",
+        "\xe2\x82\xac" + std::string(120, 'a') + "\r\n" + longWord + "\r\n" + std::string(40, '\xc3') + "\r\n",
+        ".a dot first\r\nno line end at the end",
+    };
+    for (const std::string& text : cases) {
+        SCOPED_TRACE(text);
+        const std::string qp = QuotedPrintable(text);
+        EXPECT_EQ(modAttachments::DecodeQuotedPrintableExact(qp), text) << qp;
+        size_t start = 0;
+        while (start < qp.size()) {
+            size_t end = qp.find("\r\n", start);
+            if (end == std::string::npos) end = qp.size();
+            const std::string line = qp.substr(start, end - start);
+            EXPECT_LE(line.size(), 76u) << line;
+            for (unsigned char c : line) EXPECT_TRUE(c >= 32 && c < 127) << line;
+            // A blank at the end of a line would be lost on the way.
+            if (!line.empty()) EXPECT_TRUE(line.back() != ' ' && line.back() != '\t') << line;
+            start = end + 2;
+        }
+    }
+    EXPECT_EQ(QuotedPrintable("a=b \r\n"), "a=3Db=20\r\n");
+    // Text of many-byte letters is broken inside a letter, where this program's own reader (which
+    // keeps a line break at other soft breaks) joins it again.
+    std::string letters;
+    for (int i = 0; i < 30; ++i) letters += "\xd0\x9f\xd1\x80\xd0\xb8 \xe6\x97\xa5\xe6\x9c\xac ";
+    EXPECT_EQ(modAttachments::QuotedPrintableDecode(QuotedPrintable(letters + "\r\n")), letters + "\r\n");
+}
+
+TEST(QuotedPrintable, OnlyEightBitTextPartsAreReEncoded) {
+    const std::string single = "Subject: x\r\nContent-Type: text/plain;\r\n\tcharset=\"utf-8\"\r\n"
+                               "Content-Transfer-Encoding: 8bit\r\nX-After: kept\r\n\r\nS\xc3\xbc\xc3\x9f\r\n";
+    EXPECT_EQ(EightBitTextAsQuotedPrintable(single),
+              "Subject: x\r\nContent-Type: text/plain;\r\n\tcharset=\"utf-8\"\r\n"
+              "Content-Transfer-Encoding: quoted-printable\r\nX-After: kept\r\n\r\nS=C3=BC=C3=9F\r\n");
+
+    const std::string multi = "Subject: x\r\nContent-Type: multipart/mixed;\r\n\tboundary=\"b1\"\r\n\r\n"
+                              "This is a multi-part message in MIME format.\r\n\r\n"
+                              "--b1\r\nContent-Type: text/plain;\r\nContent-Transfer-Encoding: 8bit\r\n\r\n\xc3\xa9t\xc3\xa9\r\n"
+                              "--b1\r\nContent-Type: application/octet-stream;\r\nContent-Transfer-Encoding: 8bit\r\n\r\n"
+                              "\xff\xfe\r\n"
+                              "--b1\r\nContent-Type: text/plain;\r\nContent-Transfer-Encoding: base64\r\n\r\nw6k=\r\n"
+                              "--b1--\r\n";
+    std::string expected = multi;
+    const std::string firstPart = "Content-Transfer-Encoding: 8bit\r\n\r\n\xc3\xa9t\xc3\xa9\r\n";
+    expected.replace(expected.find(firstPart), firstPart.size(),
+                     "Content-Transfer-Encoding: quoted-printable\r\n\r\n=C3=A9t=C3=A9\r\n");
+    EXPECT_EQ(EightBitTextAsQuotedPrintable(multi), expected);
+
+    // 7-bit text and a message without MIME headers are left alone.
+    const std::string seven = "Subject: x\r\nContent-Transfer-Encoding: 7bit\r\n\r\nplain\r\n";
+    EXPECT_EQ(EightBitTextAsQuotedPrintable(seven), seven);
+}

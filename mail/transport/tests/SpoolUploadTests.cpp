@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <algorithm>
 
 #include "mail/model/OwnHeaderLines.h"
 #include "mail/model/clsMessage.h"
+#include "mail/model/modAttachments.h"
 #include "mail/settings/SettingsAccess.h"
 #include "mail/transport/SmtpText.h"
 #include "mail/transport/frmSendMailWrapperNew.h"
@@ -388,4 +391,98 @@ TEST(SpoolUpload, SpoolingNamesAndChecks) {
     empty.spooler->UploadSpooledMail();
     EXPECT_TRUE(empty.none);
     EXPECT_FALSE(empty.spooler->Sending());
+}
+
+TEST(SpoolUpload, AServerThatOffersOneLoginMechanismAloneTakesTheMail) {
+    for (const char* leftOut : {"LOGIN", "PLAIN"}) {
+        SCOPED_TRACE(std::string("without ") + leftOut);
+        Upload u;
+        SmtpPeerOptions o{leftOut == std::string("LOGIN") ? "127.0.52.1" : "127.0.52.2", "alice", "pw", {}};
+        o.leaveOutAuth = {leftOut};
+        SmtpPeer peer(u.folder.path(), o);
+        ASSERT_TRUE(peer.Started()) << peer.StartError();
+        u.Account(0, peer, "alice", "pw");
+        clsMessage m = Message(0, "a@x.example", "", "", "one mechanism", "hello\r\n");
+        ASSERT_TRUE(u.spooler->SpoolMessage(m));
+        ASSERT_TRUE(u.Run());
+        EXPECT_TRUE(u.finished);
+        EXPECT_TRUE(u.failed.empty()) << u.failed.front();
+        EXPECT_EQ(peer.Messages().size(), 1u);
+        EXPECT_EQ(peer.AuthCommands(), 1);
+        EXPECT_EQ(peer.FailedLogins(), 0);
+    }
+}
+
+TEST(SpoolUpload, EightBitTextIsDeclaredWhereTheServerTakesItAndQuotedPrintableElsewhere) {
+    // Greek as well, so the text goes as UTF-8.
+    const std::string body = "Gr\xc3\xbc\xc3\x9f""e aus K\xc3\xb6ln \r\n" + std::string(90, 'z') +
+                             " \xce\xa9\xce\xbc\xce\xad\xce\xb3\xce\xb1\r\n.dot\r\n";
+    for (const bool offered : {true, false}) {
+        SCOPED_TRACE(offered ? "8BITMIME offered" : "7-bit server");
+        Upload u;
+        SmtpPeerOptions o{offered ? "127.0.52.3" : "127.0.52.4", "alice", "pw", {}};
+        o.offer8BitMime = offered;
+        SmtpPeer peer(u.folder.path(), o);
+        ASSERT_TRUE(peer.Started()) << peer.StartError();
+        u.Account(0, peer, "alice", "pw");
+        const std::string attachment = u.folder.write("files/a.bin", Binary(500, 3));
+        clsMessage m = Message(0, "a@x.example", "", "", "Gr\xc3\xbc\xc3\x9f""e", body, {attachment});
+        ASSERT_TRUE(u.spooler->SpoolMessage(m));
+        ASSERT_TRUE(u.Run());
+        EXPECT_TRUE(u.failed.empty()) << u.failed.front();
+        const auto got = peer.Messages();
+        ASSERT_EQ(got.size(), 1u);
+        const std::string& content = got[0].content;
+        const bool declared = std::find(got[0].mailOptions.begin(), got[0].mailOptions.end(), "BODY=8BITMIME") !=
+                              got[0].mailOptions.end();
+        EXPECT_EQ(declared, offered);
+        // The text part, whatever its encoding, is the text as written; the attachment is untouched.
+        const size_t part = content.find("Content-Transfer-Encoding: ");
+        ASSERT_NE(part, std::string::npos) << content;
+        const size_t text = content.find("\r\n\r\n", part) + 4;
+        const std::string encoded = content.substr(text, content.find("\r\n------_=_NextPart", text) - text);
+        if (offered) {
+            EXPECT_EQ(content.compare(part, 31, "Content-Transfer-Encoding: 8bit"), 0);
+            EXPECT_EQ(encoded, body);
+        } else {
+            EXPECT_EQ(content.compare(part, 43, "Content-Transfer-Encoding: quoted-printable"), 0);
+            EXPECT_EQ(modAttachments::DecodeQuotedPrintableExact(encoded), body) << encoded;
+            for (unsigned char c : content) ASSERT_LT(c, 128) << content;
+        }
+        EXPECT_EQ(AttachmentBytes(content, "a.bin"), Binary(500, 3));
+        // The sent copy holds the text as written, readable as it was.
+        const auto sent = u.Files("Messages/Sent Items");
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_NE(TempFolder::read(u.folder.file("Messages/Sent Items/" + sent[0])).find(body), std::string::npos);
+    }
+}
+
+TEST(SpoolUpload, EachAccountsMessagesGoInTheOrderTheyWereSpooled) {
+    Upload u;
+    SmtpPeer peer(u.folder.path(), {"127.0.52.5", "alice", "pw", {}});
+    ASSERT_TRUE(peer.Started()) << peer.StartError();
+    u.Account(0, peer, "alice", "pw");
+    // The original took number 1 after an earlier message with 0 was sent; the reply then took the
+    // free 0. Two more written in the same instant go by their numbers, 9 before 10.
+    const QDateTime base = QDateTime::currentDateTime().addSecs(-600);
+    struct File {
+        const char* name;
+        const char* subject;
+        int secondsAfter;
+    } files[] = {{"00_outbound_0.eml", "reply", 60}, {"00_outbound_1.eml", "original", 0},
+                 {"00_outbound_10.eml", "later b", 120}, {"00_outbound_9.eml", "later a", 120}};
+    for (const File& f : files) {
+        const std::string path =
+            u.folder.write(std::string("Messages/Outbox/") + f.name,
+                           std::string("From: <acct0@home.example>\r\nTo: <a@x.example>\r\nSubject: ") + f.subject +
+                               "\r\n\r\ntext\r\n");
+        QFile file(QString::fromStdString(path));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(base.addSecs(f.secondsAfter), QFileDevice::FileModificationTime));
+    }
+    ASSERT_TRUE(u.Run());
+    EXPECT_TRUE(u.failed.empty()) << u.failed.front();
+    std::vector<std::string> order;
+    for (const auto& m : peer.Messages()) order.push_back(smtp_text::HeaderValue(m.content, "Subject"));
+    EXPECT_EQ(order, (std::vector<std::string>{"original", "reply", "later a", "later b"}));
 }
