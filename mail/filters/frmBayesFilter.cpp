@@ -320,7 +320,9 @@ void frmBayesFilter::LoadCounts(clsHashTable& table, bool& loaded, bool& unreada
                                 const char* text) {
     ShowProgress(0, 1, text);
     table.InitHuge();
-    switch (table.LoadTable(path)) {
+    // A word that an older table holds twice (once as read from the header, once as the system's
+    // text) is one word: its counts are added.
+    switch (table.LoadTable(path, clsHashTable::Repeats::Added)) {
     case clsHashTable::LoadOutcome::Loaded:
     case clsHashTable::LoadOutcome::Missing:
         // No file yet is an empty table that has been loaded: counts added to it from now on are

@@ -16,6 +16,7 @@
 #include "mail/filters/modHash.h"
 #include "mail/filters/tests/FilterTestSupport.h"
 #include "mail/model/clsMessage.h"
+#include "platform/CodePage.h"
 #include "shared/ui/PictureBox.h"
 #include "shared/ui/cSharedProgress.h"
 #include "testing/FileFaults.h"
@@ -265,6 +266,41 @@ TEST_F(Classifier, FirstJunkMarkingWithoutCountFilesKeepsItsCounts) {
     // cheap: twice in spam, once in good (below the minimum): no word.
     EXPECT_EQ(Built().count("SUB*cheap"), 0u);
     EXPECT_EQ(Built().count("SUB*cheap cheap"), 0u);
+}
+
+// A header that carries letters without a charset, marked as junk in three sessions of the program.
+TEST_F(Classifier, TrainingTheSameMessageInThreeSessionsCountsOneRecordThreeTimes) {
+    // One run of the program: the message marked, the tables written, the program ended.
+    auto session = [this](bool junk) {
+        frmBayesFilter program;
+        program.setFilterFolder(dir.path());
+        clsMessage m;
+        m.CreateFromText("From: Promo <deals@spam.test>\r\nSubject: offer\r\nX-Note: Gr\xfc\xdf" "e\r\n\r\nbody\r\n",
+                         false);
+        junk ? program.AddToJunk(m) : program.RemoveFromJunk(m);
+        program.RecreateWordHash();
+    };
+    for (int i = 0; i < 3; ++i) session(true);
+    clsHashTable bad;
+    ASSERT_EQ(bad.LoadTable(dir.file("HashBad.dat")), clsHashTable::LoadOutcome::Loaded);
+    EXPECT_EQ(bad.NumberMails, 3);
+    const auto records = filter_testing::Records(bad);
+    std::map<std::string, int> seen;
+    for (const auto& [key, count] : records) {
+        EXPECT_EQ(count, 3) << key;
+        EXPECT_EQ(++seen[key], 1) << key;
+    }
+    EXPECT_EQ(seen.count("HDR*Gr\xc3\xbc\xc3\x9f" "e"), 1u);
+    EXPECT_TRUE(platform::IsUtf8(TempFolder::read(dir.file("HashBad.dat"))));
+
+    // A count file of the older kind, with the word under both spellings: trained once more, it
+    // holds one record with every count added.
+    dir.write("HashGood.dat", "Count, String\r\n 2 \r\n 1 , HDR*Gr\xfc\xdf" "e\r\n 1 , HDR*Gr\xc3\xbc\xc3\x9f" "e\r\n");
+    session(false);
+    const std::string good = TempFolder::read(dir.file("HashGood.dat"));
+    EXPECT_NE(good.find(" 3 , HDR*Gr\xc3\xbc\xc3\x9f" "e\r\n"), std::string::npos) << good;
+    EXPECT_EQ(good.find("Gr\xfc"), std::string::npos) << good;
+    EXPECT_EQ(good.find("Gr\xc3\xbc\xc3\x9f" "e"), good.rfind("Gr\xc3\xbc\xc3\x9f" "e")) << good;
 }
 
 TEST_F(Classifier, AnExistingWordTableIsNeverReplacedByAnEmptyOne) {
