@@ -492,7 +492,7 @@ bool clsHashTable::WriteHashTable(const std::string& Filename) {
     return written;
 }
 
-clsHashTable::LoadOutcome clsHashTable::LoadTable(const std::string& Filename, Repeats repeats) {
+clsHashTable::LoadOutcome clsHashTable::LoadTable(const std::string& Filename, Holds holds) {
     ErrorTrap trap("LoadTable", "clsHashTable");
     cSharedFileSubs& files = SharedFiles();
     if (!files.FileExists(Filename)) return LoadOutcome::Missing;
@@ -532,7 +532,7 @@ clsHashTable::LoadOutcome clsHashTable::LoadTable(const std::string& Filename, R
         double count = NumericPrefix(std::string_view(text).substr(countStart, end2 - countStart));
         double rounded = std::nearbyint(count);
         int32_t n = rounded > 2147483647.0 || rounded < -2147483648.0 ? 0 : int32_t(rounded);
-        const int32_t numberMails = n == 0 ? 1 : n;
+        const int32_t numberMails = n == 0 && holds == Holds::Values ? 1 : n;
 
         size_t added = 0;
         bool holdsText = false;
@@ -558,7 +558,7 @@ clsHashTable::LoadOutcome clsHashTable::LoadTable(const std::string& Filename, R
             // them beside the same word in UTF-8: cleaned like any key they meet the words counted
             // since, and counts of one word are added into one record.
             const std::string raw(line.substr(comma + 1));
-            if (repeats == Repeats::Added)
+            if (holds == Holds::Counts)
                 AddRecord(raw, value);
             else
                 InsertRecord(raw, value);

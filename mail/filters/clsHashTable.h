@@ -50,12 +50,14 @@ public:
     // Replaces the file with a complete new one; false (logged, the old file kept) when it cannot.
     bool WriteHashTable(const std::string& Filename);
     enum class LoadOutcome { Missing, Loaded, Unreadable };
-    // What a key read again becomes: a further record that hides the one before (the word table's
-    // probabilities), or its value added to the record the key already has (token counts).
-    enum class Repeats { Hidden, Added };
+    // What the records are. Values (the word table's probabilities): a key read again is a further
+    // record that hides the one before, and a message count of 0 reads as 1. Counts (token counts):
+    // a key read again adds its count to the record the key already has, and the message count is
+    // taken as it stands, so a side that has learnt from no message says so.
+    enum class Holds { Values, Counts };
     // Adds the file's records to the table (sizing an unsized table from the file's line count).
     // A missing file changes nothing; an unreadable one is logged and changes nothing.
-    LoadOutcome LoadTable(const std::string& Filename, Repeats repeats = Repeats::Hidden);
+    LoadOutcome LoadTable(const std::string& Filename, Holds holds = Holds::Values);
 
     // ---- records by key ----
     void InsertRecord(const std::string& RecVal, float NewValue);   // no lookup first

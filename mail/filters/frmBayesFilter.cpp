@@ -334,7 +334,7 @@ void frmBayesFilter::LoadCounts(clsHashTable& table, bool& loaded, bool& unreada
     table.InitHuge();
     // A word that an older table holds twice (once as read from the header, once as the system's
     // text) is one word: its counts are added.
-    switch (table.LoadTable(path, clsHashTable::Repeats::Added)) {
+    switch (table.LoadTable(path, clsHashTable::Holds::Counts)) {
     case clsHashTable::LoadOutcome::Loaded:
     case clsHashTable::LoadOutcome::Missing:
         // No file yet is an empty table that has been loaded: counts added to it from now on are

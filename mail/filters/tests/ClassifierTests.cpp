@@ -306,6 +306,24 @@ TEST_F(Classifier, TrainingTheSameMessageInThreeSessionsCountsOneRecordThreeTime
     EXPECT_EQ(good.find("Gr\xc3\xbc\xc3\x9f" "e"), good.rfind("Gr\xc3\xbc\xc3\x9f" "e")) << good;
 }
 
+// Spam marked twice in one run writes the good-mail table too, before any good mail was marked.
+TEST_F(Classifier, ACountTableWrittenBeforeItsSideWasTrainedCountsNoMessage) {
+    clsMessage spam = Msg("Promo <deals@spam.test>", "cheap pills");
+    bayes.AddToJunk(spam);
+    bayes.RecreateWordHash();
+    bayes.AddToJunk(spam);
+    bayes.RecreateWordHash();
+    ASSERT_EQ(TempFolder::read(dir.file("HashGood.dat")), "Count, String\r\n 0 \r\n");
+
+    frmBayesFilter later;
+    later.setFilterFolder(dir.path());
+    clsMessage good = Msg("Alice Brown <alice@home.test>", "lunch");
+    later.RemoveFromJunk(good);
+    EXPECT_EQ(later.GoodHash().NumberMails, 1);
+    EXPECT_EQ(later.TrainingNeeded().good, frmBayesFilter::kMessagesToJudge - 1);
+    EXPECT_EQ(later.TrainingNeeded().spam, frmBayesFilter::kMessagesToJudge - 2);
+}
+
 TEST_F(Classifier, AnExistingWordTableIsNeverReplacedByAnEmptyOne) {
     WordTable({{"SUB*keep", 0.99f}}, 7);
     const std::string before = TempFolder::read(dir.file("HashTable.dat"));

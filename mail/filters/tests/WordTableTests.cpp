@@ -137,7 +137,7 @@ TEST_P(WordTable, KeysThatAreNotUtf8AreKeptAsTheTextAFileReadsBack) {
     // Read and written again, the file stays as it is, and the word as met in a header still
     // finds its record.
     clsHashTable back{GetParam() ? &filter_testing::SameBucket : nullptr};
-    ASSERT_EQ(back.LoadTable(dir.file("a.dat"), clsHashTable::Repeats::Added), clsHashTable::LoadOutcome::Loaded);
+    ASSERT_EQ(back.LoadTable(dir.file("a.dat"), clsHashTable::Holds::Counts), clsHashTable::LoadOutcome::Loaded);
     EXPECT_EQ(back.HashFind(raw).Value, 2);
     back.Insert(raw);
     EXPECT_EQ(back.HashFind(text).Value, 3);
@@ -151,7 +151,7 @@ TEST_P(WordTable, KeysThatAreNotUtf8AreKeptAsTheTextAFileReadsBack) {
 TEST_P(WordTable, AnOlderTablesRepeatedWordsAreAddedOrHidden) {
     dir.write("old.dat", "Count, String\r\n 3 \r\n 1 , HDR*Gr\xc3\xbc\xc3\x9f" "e\r\n 1 , SUB*hi\r\n"
                          " 1 , HDR*Gr\xc3\xbc\xc3\x9f" "e\r\n 1 , HDR*Gr\xfc\xdf" "e\r\n");
-    ASSERT_EQ(table.LoadTable(dir.file("old.dat"), clsHashTable::Repeats::Added), clsHashTable::LoadOutcome::Loaded);
+    ASSERT_EQ(table.LoadTable(dir.file("old.dat"), clsHashTable::Holds::Counts), clsHashTable::LoadOutcome::Loaded);
     EXPECT_EQ(Records(table),
               (std::vector<std::pair<std::string, float>>{{"HDR*Gr\xc3\xbc\xc3\x9f" "e", 3}, {"SUB*hi", 1}}));
     // Probabilities are not added: the last one read is the one found, as ever.
