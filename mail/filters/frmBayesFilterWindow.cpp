@@ -194,7 +194,7 @@ void frmBayesFilter::RecheckTraining() {
     }
     const QString needed = QString::number(kMessagesToJudge);
     lblTraining->setText(QStringLiteral("Until the filters have learnt from %1 good messages and %1 spam messages, "
-                                        "every score is %2 and no message is blocked or saved to the spam folder. "
+                                        "only the blacklist blocks a message: every other score is %2. "
                                         "Still needed: %3 more marked as good, %4 more marked as junk.")
                              .arg(needed, QString::fromStdString(clsHashTable::SingleText(kNeutralScore)))
                              .arg(still.good)

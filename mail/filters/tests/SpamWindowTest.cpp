@@ -123,8 +123,8 @@ TEST_F(SpamWindow, ResetToDefaultsStoresAndShowsThemOnce) {
 TEST_F(SpamWindow, SaysHowMuchTrainingTheScoreStillWaitsFor) {
     auto text = [this] { return classifier.findChild<QLabel*>(QStringLiteral("lblTraining"))->text().toStdString(); };
     const std::string waiting =
-        "Until the filters have learnt from 100 good messages and 100 spam messages, every score is 0.01 and no "
-        "message is blocked or saved to the spam folder. Still needed: ";
+        "Until the filters have learnt from 100 good messages and 100 spam messages, only the blacklist blocks a "
+        "message: every other score is 0.01. Still needed: ";
     classifier.ShowWindow();
     EXPECT_EQ(text(), waiting + "100 more marked as good, 100 more marked as junk.");
 
