@@ -143,9 +143,12 @@ std::string clsHashTable::SingleText(float value) {
 
 bool clsHashTable::IsClean(std::string_view key) {
     if (!key.empty() && (key.front() == ' ' || key.back() == ' ')) return false;
-    for (unsigned char c : key)
+    unsigned char high = 0;
+    for (unsigned char c : key) {
         if (c < 0x20) return false;
-    return true;
+        high |= c;
+    }
+    return high < 0x80 || platform::IsUtf8(key);
 }
 
 std::string clsHashTable::CleanKey(std::string_view key) {
@@ -162,11 +165,13 @@ std::string clsHashTable::CleanKey(std::string_view key) {
         e = k.size();
         while (b < e && k[b] == ' ') ++b;
         while (e > b && k[e - 1] == ' ') --e;
-        return k.substr(b, e - b);
+        return platform::SystemText(std::string_view(k).substr(b, e - b));
     }
     while (b < e && key[b] == ' ') ++b;
     while (e > b && key[e - 1] == ' ') --e;
-    return std::string(key.substr(b, e - b));
+    // A header without a charset gives bytes that are not UTF-8; the table file is read back as the
+    // system's text, so the key is that text from the start and a reload finds its own record.
+    return platform::SystemText(key.substr(b, e - b));
 }
 
 // ---- hashing ----
@@ -315,6 +320,20 @@ void clsHashTable::InsertRecord(const std::string& RecVal, float NewValue) {
     const std::string& key = Cleaned(RecVal, cleaned);
     if (key.empty()) return;   // "" marks a free record; such a key could never be found again
     InsertAt(FirstLevel(key), key, NewValue);
+}
+
+void clsHashTable::AddRecord(const std::string& RecVal, float amount) {
+    EnsureSized();
+    std::string cleaned;
+    const std::string& key = Cleaned(RecVal, cleaned);
+    if (key.empty()) return;
+    const int32_t h1 = FirstLevel(key);
+    const int32_t h2 = Bucket(h1);
+    const int32_t i = FindInBucket(key, h2);
+    if (i == 0)
+        InsertAt(h1, h2, key, amount);
+    else
+        RecValues[size_t(i)] += amount;
 }
 
 void clsHashTable::InsertHash(int32_t h1, const std::string& key, int ChangeToValue) {
@@ -473,7 +492,7 @@ bool clsHashTable::WriteHashTable(const std::string& Filename) {
     return written;
 }
 
-clsHashTable::LoadOutcome clsHashTable::LoadTable(const std::string& Filename) {
+clsHashTable::LoadOutcome clsHashTable::LoadTable(const std::string& Filename, Holds holds) {
     ErrorTrap trap("LoadTable", "clsHashTable");
     cSharedFileSubs& files = SharedFiles();
     if (!files.FileExists(Filename)) return LoadOutcome::Missing;
@@ -513,7 +532,7 @@ clsHashTable::LoadOutcome clsHashTable::LoadTable(const std::string& Filename) {
         double count = NumericPrefix(std::string_view(text).substr(countStart, end2 - countStart));
         double rounded = std::nearbyint(count);
         int32_t n = rounded > 2147483647.0 || rounded < -2147483648.0 ? 0 : int32_t(rounded);
-        const int32_t numberMails = n == 0 ? 1 : n;
+        const int32_t numberMails = n == 0 && holds == Holds::Values ? 1 : n;
 
         size_t added = 0;
         bool holdsText = false;
@@ -535,9 +554,14 @@ clsHashTable::LoadOutcome clsHashTable::LoadTable(const std::string& Filename) {
                 trap(errs::TypeMismatch);
                 continue;
             }
-            // Tables trained before words were UTF-8 hold Windows-1252 words: read as such they
-            // meet the same words counted since.
-            InsertRecord(platform::SystemText(line.substr(comma + 1)), value);
+            // Tables written before keys were the system's text hold Windows-1252 words, some of
+            // them beside the same word in UTF-8: cleaned like any key they meet the words counted
+            // since, and counts of one word are added into one record.
+            const std::string raw(line.substr(comma + 1));
+            if (holds == Holds::Counts)
+                AddRecord(raw, value);
+            else
+                InsertRecord(raw, value);
             ++added;
         }
         if (added == 0 && holdsText) {

@@ -9,9 +9,10 @@
 // per record in record order, lines ended by CR LF, text as the system's text (UTF-8;
 // words of tables written before are Windows-1252 and read as such).
 //
-// Keys never hold control characters or surrounding blanks: every key is cleaned the same way when
-// it is stored and when it is looked up, so message text can never break a file's lines and every
-// key read back from a file matches the key that was written.
+// Keys never hold control characters or surrounding blanks and are always the system's text (a
+// byte that is not UTF-8 read as its Windows-1252 character): every key is cleaned the same way
+// when it is stored, looked up and read from a file, so message text can never break a file's lines
+// and every key read back from a file matches the key that was written.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -49,12 +50,19 @@ public:
     // Replaces the file with a complete new one; false (logged, the old file kept) when it cannot.
     bool WriteHashTable(const std::string& Filename);
     enum class LoadOutcome { Missing, Loaded, Unreadable };
+    // What the records are. Values (the word table's probabilities): a key read again is a further
+    // record that hides the one before, and a message count of 0 reads as 1. Counts (token counts):
+    // a key read again adds its count to the record the key already has, and the message count is
+    // taken as it stands, so a side that has learnt from no message says so.
+    enum class Holds { Values, Counts };
     // Adds the file's records to the table (sizing an unsized table from the file's line count).
     // A missing file changes nothing; an unreadable one is logged and changes nothing.
-    LoadOutcome LoadTable(const std::string& Filename);
+    LoadOutcome LoadTable(const std::string& Filename, Holds holds = Holds::Values);
 
     // ---- records by key ----
     void InsertRecord(const std::string& RecVal, float NewValue);   // no lookup first
+    // Adds the amount to the key's record, or makes the record with the amount when there is none.
+    void AddRecord(const std::string& RecVal, float amount);
     clsHashRec HashFind(const std::string& Rec);
     clsHashRec Hashrecord(const std::string& Rec) { return HashFind(Rec); }
     // HashFind's value alone (-1 for none), without building a record.
@@ -81,7 +89,7 @@ public:
     // A Single as the table file and the score breakdown write it: the shortest decimal text of at
     // most seven significant digits, "." as the decimal point, a zero before it ("0.99", "3", "-2").
     static std::string SingleText(float value);
-    // The key as stored: control characters removed, blanks trimmed at both ends.
+    // The key as stored: control characters removed, blanks trimmed at both ends, the system's text.
     static std::string CleanKey(std::string_view key);
     // Whether CleanKey would leave the key as it is.
     static bool IsClean(std::string_view key);

@@ -79,37 +79,49 @@ void frmBayesFilter::LoadWordHash() {
     // from the file it holds.
     ClearWordTable();
     WordHash_->LoadTable(WordHashFile());
-    wordTableJudges_ = WordTableJudges();
+    RecheckTraining();
 }
 
-frmBayesFilter::CountsState frmBayesFilter::Counted(const clsHashTable& table, bool loaded,
-                                                    const std::string& file) {
+frmBayesFilter::Counted frmBayesFilter::CountsOf(const clsHashTable& table, bool loaded, const std::string& file) {
+    Counted counted;
     if (loaded) {
-        for (int32_t i = 1; i <= table.HighWater; ++i)
-            if (!table.RecKey(i).empty()) return CountsState::Trained;
-        return CountsState::Empty;
+        counted.exists = true;
+        counted.messages = table.NumberMails;
+        for (int32_t i = 1; i <= table.HighWater && !counted.words; ++i) counted.words = !table.RecKey(i).empty();
+        return counted;
     }
     cSharedFileSubs& files = SharedFiles();
-    if (!files.FileExists(file)) return CountsState::None;
+    if (!files.FileExists(file)) return counted;
     // The title line and the message count line, then the first counted word, if any.
     const int f = files.OpenFile(file);
-    if (f <= 0) return CountsState::None;
-    CountsState state = CountsState::Empty;
+    if (f <= 0) return counted;
+    counted.exists = true;
     for (int line = 0; line < 3; ++line) {
         Result<std::string> text = files.LineInput(f);
         if (!text.ok()) break;
-        if (line == 2 && text.value().find(',') != std::string::npos) state = CountsState::Trained;
+        if (line == 1) {
+            const std::string& count = text.value();
+            const size_t digits = count.find_first_not_of(' ');
+            if (digits != std::string::npos)
+                std::from_chars(count.data() + digits, count.data() + count.size(), counted.messages);
+        }
+        if (line == 2) counted.words = text.value().find(',') != std::string::npos;
     }
     files.CloseFile(f);
-    return state;
+    return counted;
 }
 
-bool frmBayesFilter::WordTableJudges() {
-    const CountsState good = Counted(*GoodHash_, GoodHashLoaded, GoodHashFile());
-    const CountsState bad = Counted(*BadHash_, BadHashLoaded, BadHashFile());
+frmBayesFilter::StillToTrain frmBayesFilter::TrainingNeeded() {
+    const Counted good = CountsOf(*GoodHash_, GoodHashLoaded, GoodHashFile());
+    const Counted bad = CountsOf(*BadHash_, BadHashLoaded, BadHashFile());
     // A word table that came without any count tables was built elsewhere, from both sides.
-    if (good == CountsState::None && bad == CountsState::None) return true;
-    return good == CountsState::Trained && bad == CountsState::Trained;
+    if (!good.exists && !bad.exists && SharedFiles().FileExists(WordHashFile())) return {};
+    auto needed = [](const Counted& side) {
+        const int32_t short_ = std::max<int32_t>(0, kMessagesToJudge - side.messages);
+        // A side without a single word has learnt nothing, whatever its count line says.
+        return side.words ? short_ : std::max<int32_t>(1, short_);
+    };
+    return {needed(good), needed(bad)};
 }
 
 void frmBayesFilter::LoadBlackList() {
@@ -320,7 +332,9 @@ void frmBayesFilter::LoadCounts(clsHashTable& table, bool& loaded, bool& unreada
                                 const char* text) {
     ShowProgress(0, 1, text);
     table.InitHuge();
-    switch (table.LoadTable(path)) {
+    // A word that an older table holds twice (once as read from the header, once as the system's
+    // text) is one word: its counts are added.
+    switch (table.LoadTable(path, clsHashTable::Holds::Counts)) {
     case clsHashTable::LoadOutcome::Loaded:
     case clsHashTable::LoadOutcome::Missing:
         // No file yet is an empty table that has been loaded: counts added to it from now on are
@@ -433,7 +447,7 @@ bool frmBayesFilter::GenerateWordHash(clsHashTable& good, clsHashTable& bad, int
         written = WordHash_->WriteHashTable(file);
     }
     // The table in memory is the one just built: whether it may judge follows the counts it came from.
-    wordTableJudges_ = WordTableJudges();
+    RecheckTraining();
     SharedLog().AddAction("GenerateWordHash completed in " + SecondsText(timer) + " seconds.");
     return written;
 }

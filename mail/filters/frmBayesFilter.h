@@ -42,14 +42,26 @@ public:
     void setAddressBook(const clsContacts* contacts) { contacts_ = contacts; }
 
     // ---- scoring ----
-    // What a score is when the word table carries no evidence either way: below both thresholds,
-    // so nothing is filed, coloured or deleted on its strength.
-    static constexpr float kNeutralScore = 0.5f;
+    // What a score is while the word table may not judge: the score of a missing word table, below
+    // every threshold the settings offer, so nothing is filed, coloured or deleted on its strength.
+    static constexpr float kNeutralScore = 0.01f;
+    // How many messages each side must have been trained on before the word table judges. With
+    // fewer, the words every mailbox shares (dates, servers, mailers, charsets) have been seen in
+    // spam but not yet in good mail, and ordinary mail scores as spam.
+    static constexpr int32_t kMessagesToJudge = 100;
     void ForceRefresh() { WordHashLoaded = false; }
     void LoadWordHash();
-    // The score, at most 0.99 (the neutral score while only one side has been trained); may set the message's FilterReason (blacklisted subject) and
-    // SpamSplit (the breakdown, when the most telling tokens were averaged).
+    // The score, at most 0.99 (the neutral score until both sides are trained on enough mail); may
+    // set the message's FilterReason (blacklisted subject) and SpamSplit (the breakdown, when the
+    // most telling tokens were averaged).
     float Spamminess(clsMessage& cMessage, bool HeaderOnly);
+    // How many more messages must be marked as good and as junk before the score judges (both 0
+    // when it judges).
+    struct StillToTrain {
+        int32_t good = 0;
+        int32_t spam = 0;
+    };
+    StillToTrain TrainingNeeded();
 
     // ---- training and building ----
     void AddToJunk(clsMessage& Message) { SwapStatus(Message, true); }
@@ -127,13 +139,21 @@ private:
     void LoadCounts(clsHashTable& table, bool& loaded, bool& unreadable, const std::string& path,
                     const char* text);
     void ShowProgress(double value, double maximum, const std::string& text);
-    // Whether the word table may judge: a table built from spam alone (or good mail alone) gives
-    // every word that side has ever seen, the user's own address and servers included, the
-    // extreme value, so any message would look like that side.
-    bool WordTableJudges();
-    enum class CountsState { None, Empty, Trained };
-    CountsState Counted(const clsHashTable& table, bool loaded, const std::string& file);
+    // Settles whether the word table may judge, and says in the window what training is still
+    // needed. It judges only when both sides are trained: a table built from spam alone (or good
+    // mail alone) gives every word that side has ever seen, the user's own address and servers
+    // included, the extreme value, so any message would look like that side; one built from a
+    // handful of messages does much the same.
+    void RecheckTraining();
+    // What one count table holds: in memory when loaded, else as its file says.
+    struct Counted {
+        bool exists = false;    // loaded, or its file exists
+        bool words = false;     // holds at least one counted word
+        int32_t messages = 0;   // the messages counted into it
+    };
+    Counted CountsOf(const clsHashTable& table, bool loaded, const std::string& file);
     bool wordTableJudges_ = true;
+    QLabel* lblTraining = nullptr;
 
     // Puts the header tokens of the message into the message table, from the last message scored
     // when every header text it was tokenised from is the same.

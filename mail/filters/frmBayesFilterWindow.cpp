@@ -161,6 +161,11 @@ void frmBayesFilter::BuildWindow() {
     connect(cmdGenerate, &QPushButton::clicked, this, [this] { GenerateFilters(); });
     connect(cmdUpdateSpam, &QPushButton::clicked, this, [this] { UpdateFromUnread(); });
 
+    lblTraining = new QLabel(this);
+    lblTraining->setObjectName(QStringLiteral("lblTraining"));
+    lblTraining->setWordWrap(true);
+    outer->addWidget(lblTraining);
+
     auto* buttons = new QHBoxLayout;
     auto* cmdEditBlacklist = Button("cmdEditBlacklist", "Edit Blacklist", this);
     auto* cmdDefaults = Button("cmdDefaults", "Reset To Defaults", this);
@@ -178,6 +183,22 @@ void frmBayesFilter::BuildWindow() {
     picStatus->setObjectName(QStringLiteral("picStatus"));
     picStatus->setMinimumHeight(22);
     outer->addWidget(picStatus);
+}
+
+void frmBayesFilter::RecheckTraining() {
+    const StillToTrain still = TrainingNeeded();
+    wordTableJudges_ = still.good == 0 && still.spam == 0;
+    if (wordTableJudges_) {
+        lblTraining->setText(QStringLiteral("The filters have learnt from enough good mail and spam to judge messages."));
+        return;
+    }
+    const QString needed = QString::number(kMessagesToJudge);
+    lblTraining->setText(QStringLiteral("Until the filters have learnt from %1 good messages and %1 spam messages, "
+                                        "only the blacklist blocks a message: every other score is %2. "
+                                        "Still needed: %3 more marked as good, %4 more marked as junk.")
+                             .arg(needed, QString::fromStdString(clsHashTable::SingleText(kNeutralScore)))
+                             .arg(still.good)
+                             .arg(still.spam));
 }
 
 void frmBayesFilter::Load() {
@@ -201,6 +222,7 @@ void frmBayesFilter::showEvent(QShowEvent* event) {
     // Form_Activate: a fresh status strip, and the archive source only when there is an archive.
     ErrorTrap trap("Form_Activate", kModule);
     picStatus->Cls();
+    RecheckTraining();
     const std::string archive =
         trap.value_or(keys::GetText(store_settings::PathsStore(), keys::SpamFolder, keys::Reader::Any,
                                     Variant(messageFolder_)),

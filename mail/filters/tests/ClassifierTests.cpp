@@ -2,6 +2,9 @@
 // adjustments, training from junk marking and building tables from counts and folders.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <algorithm>
+
 #include <cerrno>
 #include <map>
 #include <memory>
@@ -16,6 +19,7 @@
 #include "mail/filters/modHash.h"
 #include "mail/filters/tests/FilterTestSupport.h"
 #include "mail/model/clsMessage.h"
+#include "platform/CodePage.h"
 #include "shared/ui/PictureBox.h"
 #include "shared/ui/cSharedProgress.h"
 #include "testing/FileFaults.h"
@@ -267,6 +271,59 @@ TEST_F(Classifier, FirstJunkMarkingWithoutCountFilesKeepsItsCounts) {
     EXPECT_EQ(Built().count("SUB*cheap cheap"), 0u);
 }
 
+// A header that carries letters without a charset, marked as junk in three sessions of the program.
+TEST_F(Classifier, TrainingTheSameMessageInThreeSessionsCountsOneRecordThreeTimes) {
+    // One run of the program: the message marked, the tables written, the program ended.
+    auto session = [this](bool junk) {
+        frmBayesFilter program;
+        program.setFilterFolder(dir.path());
+        clsMessage m;
+        m.CreateFromText("From: Promo <deals@spam.test>\r\nSubject: offer\r\nX-Note: Gr\xfc\xdf" "e\r\n\r\nbody\r\n",
+                         false);
+        junk ? program.AddToJunk(m) : program.RemoveFromJunk(m);
+        program.RecreateWordHash();
+    };
+    for (int i = 0; i < 3; ++i) session(true);
+    clsHashTable bad;
+    ASSERT_EQ(bad.LoadTable(dir.file("HashBad.dat")), clsHashTable::LoadOutcome::Loaded);
+    EXPECT_EQ(bad.NumberMails, 3);
+    const auto records = filter_testing::Records(bad);
+    std::map<std::string, int> seen;
+    for (const auto& [key, count] : records) {
+        EXPECT_EQ(count, 3) << key;
+        EXPECT_EQ(++seen[key], 1) << key;
+    }
+    EXPECT_EQ(seen.count("HDR*Gr\xc3\xbc\xc3\x9f" "e"), 1u);
+    EXPECT_TRUE(platform::IsUtf8(TempFolder::read(dir.file("HashBad.dat"))));
+
+    // A count file of the older kind, with the word under both spellings: trained once more, it
+    // holds one record with every count added.
+    dir.write("HashGood.dat", "Count, String\r\n 2 \r\n 1 , HDR*Gr\xfc\xdf" "e\r\n 1 , HDR*Gr\xc3\xbc\xc3\x9f" "e\r\n");
+    session(false);
+    const std::string good = TempFolder::read(dir.file("HashGood.dat"));
+    EXPECT_NE(good.find(" 3 , HDR*Gr\xc3\xbc\xc3\x9f" "e\r\n"), std::string::npos) << good;
+    EXPECT_EQ(good.find("Gr\xfc"), std::string::npos) << good;
+    EXPECT_EQ(good.find("Gr\xc3\xbc\xc3\x9f" "e"), good.rfind("Gr\xc3\xbc\xc3\x9f" "e")) << good;
+}
+
+// Spam marked twice in one run writes the good-mail table too, before any good mail was marked.
+TEST_F(Classifier, ACountTableWrittenBeforeItsSideWasTrainedCountsNoMessage) {
+    clsMessage spam = Msg("Promo <deals@spam.test>", "cheap pills");
+    bayes.AddToJunk(spam);
+    bayes.RecreateWordHash();
+    bayes.AddToJunk(spam);
+    bayes.RecreateWordHash();
+    ASSERT_EQ(TempFolder::read(dir.file("HashGood.dat")), "Count, String\r\n 0 \r\n");
+
+    frmBayesFilter later;
+    later.setFilterFolder(dir.path());
+    clsMessage good = Msg("Alice Brown <alice@home.test>", "lunch");
+    later.RemoveFromJunk(good);
+    EXPECT_EQ(later.GoodHash().NumberMails, 1);
+    EXPECT_EQ(later.TrainingNeeded().good, frmBayesFilter::kMessagesToJudge - 1);
+    EXPECT_EQ(later.TrainingNeeded().spam, frmBayesFilter::kMessagesToJudge - 2);
+}
+
 TEST_F(Classifier, AnExistingWordTableIsNeverReplacedByAnEmptyOne) {
     WordTable({{"SUB*keep", 0.99f}}, 7);
     const std::string before = TempFolder::read(dir.file("HashTable.dat"));
@@ -277,7 +334,8 @@ TEST_F(Classifier, AnExistingWordTableIsNeverReplacedByAnEmptyOne) {
     EXPECT_TRUE(bayes.GoodHashLoaded);
     EXPECT_FALSE(TempFolder::read(dir.file("HashBad.dat")).empty());
     clsMessage m = Msg("x@h.xyz", "keep");
-    EXPECT_GT(bayes.Spamminess(m, false), 0.01f);   // the kept table is read again
+    bayes.Spamminess(m, false);
+    EXPECT_EQ(Counts(bayes.WordHash())["SUB*keep"], 0.99f);   // the kept table is read again
 }
 
 TEST_F(Classifier, UnreadableCountFileIsNeitherOverwrittenNorBuiltFrom) {
@@ -346,6 +404,8 @@ TEST_F(Classifier, ACountFileThatCannotBeWrittenIsReportedByTheWriteAlone) {
 
 TEST_F(Classifier, TrainingOnOneSetAndScoringAnother) {
     modSubs::SpamSettings().HeaderWords = 5;
+    const int before = frmBayesFilter::kMessagesToJudge;
+    filter_testing::TrainedBefore(dir, before, before);
     for (const char* s : {"cheap pills now", "cheap rolex today", "cheap meds here"}) {
         clsMessage m = Msg("Promo <deals@spam.test>", s);
         bayes.AddToJunk(m);
@@ -408,8 +468,23 @@ TEST_F(Classifier, WordsEveryMessageSharesDecideNothing) {
         EXPECT_EQ(restarted.Spamminess(invoice, false), frmBayesFilter::kNeutralScore);
     }
 
-    // Once good mail is trained as well, the shared words weigh the same on both sides and the
-    // senders and subjects decide.
+    // Good mail trained as well, but too little of it: still no judgement.
+    clsMessage first = Delivered("Colleague Tom <tom@work.test>", "minutes of the meeting");
+    bayes.RemoveFromJunk(first);
+    bayes.RecreateWordHash();
+    bayes.LoadWordHash();
+    clsMessage boss1 = Delivered("Ann Boss <ann@work.test>", "figures for Monday");
+    EXPECT_EQ(bayes.Spamminess(boss1, false), frmBayesFilter::kNeutralScore);
+
+    // Once enough mail is trained on both sides, the shared words (in every message of either
+    // side) weigh the same on both and the senders and subjects decide.
+    const int n = frmBayesFilter::kMessagesToJudge;
+    filter_testing::TrainedBefore(dir, n - 2, 2 * n - 4);
+    bayes.GoodHashLoaded = bayes.BadHashLoaded = false;
+    for (auto& [from, subject] : spam) {
+        clsMessage m = Delivered(from, subject);
+        bayes.AddToJunk(m);
+    }
     for (const char* subject : {"minutes of the meeting", "lunch on friday"}) {
         clsMessage m = Delivered("Colleague Tom <tom@work.test>", subject);
         bayes.RemoveFromJunk(m);
@@ -421,6 +496,90 @@ TEST_F(Classifier, WordsEveryMessageSharesDecideNothing) {
     EXPECT_LT(bayes.Spamminess(boss2, false), modSubs::SpamSettings().SaveToSpamScore) << boss2.SpamSplit;
     clsMessage spamAgain = Delivered("Pharmacy <rx@pills.test>", "cheap pills now");
     EXPECT_GE(bayes.Spamminess(spamAgain, false), modSubs::SpamSettings().SaveToSpamScore) << spamAgain.SpamSplit;
+}
+
+// ---- training on a mailbox ----
+
+// One user's mailbox: ordinary mail (friends, work, mailing lists, shops and services) and spam.
+std::vector<std::string> Mailbox(const char* side) {
+    std::vector<std::string> out;
+    const QDir folder(QStringLiteral(CORVEX_TEST_DATA "/corpus/") + QString::fromLatin1(side));
+    for (const QString& name : folder.entryList({QStringLiteral("*.eml")}, QDir::Files, QDir::Name))
+        out.push_back(TempFolder::read(folder.filePath(name).toStdString()));
+    return out;
+}
+
+// Trains a classifier of its own folder on the first `junk` spam messages and on `good` ordinary
+// messages from `firstGood` on.
+struct Trained {
+    Trained(const std::vector<std::string>& spam, int junk, const std::vector<std::string>& ham, int good,
+            int firstGood = 0) {
+        bayes.setFilterFolder(dir.path());
+        for (int i = 0; i < junk; ++i) Mark(spam[size_t(i)], true);
+        for (int i = firstGood; i < firstGood + good; ++i) Mark(ham[size_t(i)], false);
+        bayes.RecreateWordHash();
+        bayes.LoadWordHash();
+    }
+    void Mark(const std::string& text, bool junk) {
+        clsMessage m;
+        m.CreateFromText(text, false);
+        junk ? bayes.AddToJunk(m) : bayes.RemoveFromJunk(m);
+    }
+    // Scored as a download judges it: from its header alone, then whole; the higher of the two.
+    float Score(const std::string& text) {
+        clsMessage header;
+        header.CreateFromText(text, true);
+        header.HeaderOnly = true;
+        clsMessage whole;
+        whole.CreateFromText(text, false);
+        return std::max(bayes.Spamminess(header, false), bayes.Spamminess(whole, false));
+    }
+    ProgramFolder dir;
+    frmBayesFilter bayes;
+};
+
+TEST(ClassifierMailbox, AFewMarkingsNeverCondemnOrdinaryMail) {
+    modSubs::SpamSettings() = modSubs::SpamSettingValues();
+    const std::vector<std::string> ham = Mailbox("ham"), spam = Mailbox("spam");
+    ASSERT_EQ(ham.size(), 200u);
+    // The one good message marked may be a plain letter or a newsletter (whose multipart header
+    // gives no header words, so every header word of the spam looks like spam alone).
+    struct Case {
+        int junk, good, firstGood;
+    };
+    for (const Case& c : {Case{4, 1, 0}, Case{4, 1, 1}, Case{10, 3, 0}}) {
+        SCOPED_TRACE(std::to_string(c.junk) + " junk, " + std::to_string(c.good) + " good from ham " +
+                     std::to_string(c.firstGood + 1));
+        Trained t(spam, c.junk, ham, c.good, c.firstGood);
+        for (size_t i = size_t(c.firstGood + c.good); i < ham.size(); ++i) {
+            const float s = t.Score(ham[i]);
+            EXPECT_LT(s, modSubs::SpamSettings().Spamminess) << "ham " << i + 1;
+            EXPECT_EQ(s, frmBayesFilter::kNeutralScore) << "ham " << i + 1;
+        }
+        EXPECT_EQ(t.Score(spam[size_t(c.junk)]), frmBayesFilter::kNeutralScore);
+        EXPECT_EQ(t.bayes.TrainingNeeded().good, frmBayesFilter::kMessagesToJudge - c.good);
+        EXPECT_EQ(t.bayes.TrainingNeeded().spam, frmBayesFilter::kMessagesToJudge - c.junk);
+    }
+}
+
+TEST(ClassifierMailbox, JudgesOnceEachSideHasEnoughMessages) {
+    modSubs::SpamSettings() = modSubs::SpamSettingValues();
+    const std::vector<std::string> ham = Mailbox("ham"), spam = Mailbox("spam");
+    const int n = frmBayesFilter::kMessagesToJudge;
+    Trained t(spam, n, ham, n - 1);
+    EXPECT_EQ(t.Score(spam[size_t(n)]), frmBayesFilter::kNeutralScore);
+    EXPECT_EQ(t.bayes.TrainingNeeded().good, 1);
+    EXPECT_EQ(t.bayes.TrainingNeeded().spam, 0);
+
+    t.Mark(ham[size_t(n - 1)], false);
+    t.bayes.RecreateWordHash();
+    t.bayes.LoadWordHash();
+    EXPECT_EQ(t.bayes.TrainingNeeded().good, 0);
+    for (size_t i = size_t(n); i < ham.size(); ++i)
+        EXPECT_LT(t.Score(ham[i]), modSubs::SpamSettings().Spamminess) << "ham " << i + 1;
+    size_t blocked = 0;
+    for (size_t i = size_t(n); i < spam.size(); ++i) blocked += t.Score(spam[i]) >= modSubs::SpamSettings().Spamminess;
+    EXPECT_GE(blocked, (spam.size() - size_t(n)) * 3 / 4);
 }
 
 // ---- building from a folder ----

@@ -45,4 +45,11 @@ inline std::map<std::string, float> Counts(const clsHashTable& t) {
 
 inline int32_t SameBucket(const char*, int32_t) { return 0; }
 
+// Count files of a classifier already trained on that many good and spam messages (their words
+// left out), so that what a test trains on top decides the scores.
+inline void TrainedBefore(const testing_support::TempFolder& folder, int good, int spam) {
+    folder.write("HashGood.dat", "Count, String\r\n " + std::to_string(good) + " \r\n");
+    folder.write("HashBad.dat", "Count, String\r\n " + std::to_string(spam) + " \r\n");
+}
+
 }  // namespace filter_testing

@@ -285,11 +285,12 @@ TEST_F(ScoringResults, HeaderTokensAreReusedOnlyForTheSameHeader) {
         classifier.ForceRefresh();
         Score(classifier, c.first, true);
         if (c.retrained) {
+            // A classifier trained enough to judge: a few more messages change its words.
+            filter_testing::TrainedBefore(dir, frmBayesFilter::kMessagesToJudge, frmBayesFilter::kMessagesToJudge);
             clsMessage junk;
             junk.CreateFromText(letter, false);
             classifier.AddToJunk(junk);
             classifier.AddToJunk(junk);   // counted twice: enough to enter the table
-            // Good mail trained too: a table trained on one side only would judge nothing.
             clsMessage good;
             good.CreateFromText(kMessages[4], false);
             classifier.RemoveFromJunk(good);

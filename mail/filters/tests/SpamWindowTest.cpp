@@ -120,6 +120,35 @@ TEST_F(SpamWindow, ResetToDefaultsStoresAndShowsThemOnce) {
     Click("cmdCancel");
 }
 
+TEST_F(SpamWindow, SaysHowMuchTrainingTheScoreStillWaitsFor) {
+    auto text = [this] { return classifier.findChild<QLabel*>(QStringLiteral("lblTraining"))->text().toStdString(); };
+    const std::string waiting =
+        "Until the filters have learnt from 100 good messages and 100 spam messages, only the blacklist blocks a "
+        "message: every other score is 0.01. Still needed: ";
+    classifier.ShowWindow();
+    EXPECT_EQ(text(), waiting + "100 more marked as good, 100 more marked as junk.");
+
+    // Training while the window is up: what it says follows.
+    auto mark = [this](const char* from, bool junk) {
+        clsMessage m;
+        m.CreateFromText(std::string("From: ") + from + "\r\nSubject: hello\r\n\r\nbody\r\n", false);
+        junk ? classifier.AddToJunk(m) : classifier.RemoveFromJunk(m);
+    };
+    for (int i = 0; i < 4; ++i) mark("Seller <s@cheap.example>", true);
+    mark("Ann <ann@work.example>", false);
+    classifier.RecreateWordHash();
+    EXPECT_EQ(text(), waiting + "99 more marked as good, 96 more marked as junk.");
+
+    // Count files that say enough, written by another run: read when the window is shown again.
+    Click("cmdCancel");
+    for (const char* name : {"HashGood.dat", "HashBad.dat"})
+        Write(name, "Count, String\r\n 150 \r\n 3 , SUB*hello\r\n");
+    classifier.GoodHashLoaded = classifier.BadHashLoaded = false;
+    classifier.ShowWindow();
+    EXPECT_EQ(text(), "The filters have learnt from enough good mail and spam to judge messages.");
+    Click("cmdCancel");
+}
+
 TEST_F(SpamWindow, JunkAndGoodQuestionsSpeakOfTheCount) {
     struct Case {
         int count;

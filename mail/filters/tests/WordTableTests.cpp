@@ -120,6 +120,47 @@ TEST_P(WordTable, FileRoundTripsByteForByte) {
     EXPECT_EQ(testing_support::TempFolder::read(dir.file("out.dat")), canonical);
 }
 
+// A header without a charset gives a word in Windows-1252 bytes; the file is read back as UTF-8.
+TEST_P(WordTable, KeysThatAreNotUtf8AreKeptAsTheTextAFileReadsBack) {
+    const std::string raw = "HDR*Gr\xfc\xdf" "e";
+    const std::string text = "HDR*Gr\xc3\xbc\xc3\x9f" "e";
+    table.InitSmall();
+    table.NumberMails = 3;
+    table.Insert(raw);
+    table.Insert(text);
+    table.InsertRecord("SUB*caf\xe9", 0.99f);
+    EXPECT_EQ(Records(table), (std::vector<std::pair<std::string, float>>{{text, 2}, {"SUB*caf\xc3\xa9", 0.99f}}));
+    ASSERT_TRUE(table.WriteHashTable(dir.file("a.dat")));
+    const std::string written = testing_support::TempFolder::read(dir.file("a.dat"));
+    EXPECT_EQ(written, "Count, String\r\n 3 \r\n 2 , " + text + "\r\n 0.99 , SUB*caf\xc3\xa9\r\n");
+
+    // Read and written again, the file stays as it is, and the word as met in a header still
+    // finds its record.
+    clsHashTable back{GetParam() ? &filter_testing::SameBucket : nullptr};
+    ASSERT_EQ(back.LoadTable(dir.file("a.dat"), clsHashTable::Holds::Counts), clsHashTable::LoadOutcome::Loaded);
+    EXPECT_EQ(back.HashFind(raw).Value, 2);
+    back.Insert(raw);
+    EXPECT_EQ(back.HashFind(text).Value, 3);
+    back.AlterValue(raw, -1);
+    ASSERT_TRUE(back.WriteHashTable(dir.file("b.dat")));
+    EXPECT_EQ(testing_support::TempFolder::read(dir.file("b.dat")), written);
+}
+
+// Tables written before kept a header word under its raw bytes beside the same word in UTF-8, one
+// more record for each session that counted it.
+TEST_P(WordTable, AnOlderTablesRepeatedWordsAreAddedOrHidden) {
+    dir.write("old.dat", "Count, String\r\n 3 \r\n 1 , HDR*Gr\xc3\xbc\xc3\x9f" "e\r\n 1 , SUB*hi\r\n"
+                         " 1 , HDR*Gr\xc3\xbc\xc3\x9f" "e\r\n 1 , HDR*Gr\xfc\xdf" "e\r\n");
+    ASSERT_EQ(table.LoadTable(dir.file("old.dat"), clsHashTable::Holds::Counts), clsHashTable::LoadOutcome::Loaded);
+    EXPECT_EQ(Records(table),
+              (std::vector<std::pair<std::string, float>>{{"HDR*Gr\xc3\xbc\xc3\x9f" "e", 3}, {"SUB*hi", 1}}));
+    // Probabilities are not added: the last one read is the one found, as ever.
+    dir.write("words.dat", "Count, String\r\n 0 \r\n 0.2 , HDR*Gr\xfc\xdf" "e\r\n 0.9 , HDR*Gr\xc3\xbc\xc3\x9f" "e\r\n");
+    clsHashTable words{GetParam() ? &filter_testing::SameBucket : nullptr};
+    words.LoadTable(dir.file("words.dat"));
+    EXPECT_FLOAT_EQ(words.HashFind("HDR*Gr\xfc\xdf" "e").Value, 0.9f);
+}
+
 TEST_P(WordTable, ReaderTakesWhatTheFileFormatAllows) {
     dir.write("in.dat",
               "Count, String\r\n 0 \r\n"

@@ -29,6 +29,7 @@
 #include "mail/shell/frmHint.h"
 #include "mail/shell/tests/ShellTestSupport.h"
 #include "shared/cSHAREDSettings.h"
+#include "shared/cSharedFileSubs.h"
 #include "shared/ui/cSharedGraphicsAPI.h"
 #include "shared/ui/fSHAREDAbout.h"
 #include "shared/ui/fSHAREDUpdater.h"
@@ -573,6 +574,10 @@ TEST_F(Commands, TheTrainingWindowComesWithItsHintFromEitherWindow) {
 TEST_F(Commands, ReinforceAsksFirstThenTrainsTheListedHeadersAndTheBreakdownShowsTheirScores) {
     frmMain& main = StartWithAccount5();
     frmBayesFilter& words = *main.Classifier();
+    // Count tables already trained on enough mail to judge, so the marking below decides the scores.
+    const std::string trained = "Count, String\r\n " + std::to_string(frmBayesFilter::kMessagesToJudge) + " \r\n";
+    for (const char* file : {"/HashGood.dat", "/HashBad.dat"})
+        ASSERT_TRUE(SharedFiles().WriteTextFile(words.FilterFolder() + file, trained));
     // Subjects long enough that a score is taken from the most telling words, with a breakdown.
     const std::string junkWords = " cheap pills offer winner casino bonus prize free credit loan deal now";
     const std::string goodWords = " meeting notes project agenda review minutes budget plan team draft report";
@@ -588,7 +593,7 @@ TEST_F(Commands, ReinforceAsksFirstThenTrainsTheListedHeadersAndTheBreakdownShow
     for (QAction* a : MenuOf(main, "filters")->actions())
         if (a->property("Key").toString() == "reinforce") reinforce = a;
     ASSERT_NE(reinforce, nullptr);
-    const long bad0 = words.BadHash().NumberMails, good0 = words.GoodHash().NumberMails;
+    const long bad0 = words.BadHash().NumberMails;
 
     f.dialogs.answerMsgBox(platform::vbNo);
     reinforce->trigger();
@@ -606,8 +611,8 @@ TEST_F(Commands, ReinforceAsksFirstThenTrainsTheListedHeadersAndTheBreakdownShow
     WhenShown<frmConfirmMarkAs>(confirm);
     reinforce->trigger();
     EXPECT_EQ(confirmations, 2);
-    EXPECT_EQ(words.BadHash().NumberMails, bad0 + 2);
-    EXPECT_EQ(words.GoodHash().NumberMails, good0 + 2);
+    EXPECT_EQ(words.BadHash().NumberMails, frmBayesFilter::kMessagesToJudge + 2);
+    EXPECT_EQ(words.GoodHash().NumberMails, frmBayesFilter::kMessagesToJudge + 2);
 
     // The row menu's breakdown scores the held header of the row clicked last with the new tables.
     main.SelectedRowKey = main.HeldHeaders()[0]->MessageID();

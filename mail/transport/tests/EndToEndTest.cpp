@@ -184,7 +184,10 @@ TEST(EndToEnd, DownloadedMailIsFiledWholeDecodedCachedListedAndMarkedRead) {
     modSubs::SpamSettings() = modSubs::SpamSettingValues();
     modSubs::SpamSettings().Spamminess = 1.0f;
 
-    // The classifier, taught by the user's junk marking.
+    // The classifier, taught by the user's junk marking on top of enough mail to judge.
+    const std::string trained = "Count, String\r\n " + std::to_string(frmBayesFilter::kMessagesToJudge) + " \r\n";
+    h.dir.write("HashGood.dat", trained);
+    h.dir.write("HashBad.dat", trained);
     frmBayesFilter bayes;
     bayes.setFilterFolder(h.dir.path());
     bayes.setMessageFolder(modSubs::MessageStorePath);
