@@ -1,6 +1,8 @@
 // The component window on a fixture of local, expired and shared events: what each view lists, the
 // markers and colours, the category filter, sorting, search, the row commands with their ownership
 // checks, sharing, the refresh tick and the window's size and close box.
+#include <algorithm>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,6 +25,7 @@
 #include "reminders/windows/frmTasks.h"
 #include "platform/ProgramFolder.h"
 #include "WindowsFixture.h"
+#include "testing/HeaderClick.h"
 
 namespace {
 
@@ -124,7 +127,7 @@ TEST_F(MainWindow, CategoryFilterSortAndSelectionAfterARefill) {
     categories->setCurrentIndex(2);
     EXPECT_EQ(Column(w, 4), std::vector<std::string>{"beta"});
     Click(&w, "chkExpired");
-    EXPECT_EQ(Column(w, 4), (std::vector<std::string>{"Old", "beta"}));  // "---" sorts first as text
+    EXPECT_EQ(Column(w, 4), (std::vector<std::string>{"Old", "beta"}));  // the expired event's date is earlier
     // Category 0: the shared events (Gamma was category 0 until the first fill moved it).
     categories->setCurrentIndex(0);
     EXPECT_EQ(Column(w, 4), (std::vector<std::string>{"beta", "Anne's party"}));
@@ -147,6 +150,27 @@ TEST_F(MainWindow, CategoryFilterSortAndSelectionAfterARefill) {
     List(w)->clearSelection();
     w.RefreshKeepSelection();  // nothing selected: no refill
     EXPECT_EQ(w.SelectedRow(), nullptr);
+}
+
+// Days left, weekday, "MM/DD" and year each order by the due date: as text 01/02 would come before
+// 12/30 of the year before, Mon before Thu, and events of one year would keep their order.
+TEST_F(MainWindow, DateColumnsSortByTheDueDate) {
+    Add(modZorbel::LocalDB(), "New year", D(2025, 1, 2), "Dad");
+    Add(modZorbel::LocalDB(), "Year end", D(2024, 12, 30), "Dad");
+    frmMain w;
+    w.show();
+    w.FillEvents(20);
+    Click(&w, "chkExpired");
+    const std::vector<std::string> byDate = {"Old", "beta", "Anne's party", "Alpha", "Gamma", "Year end", "New year"};
+    // An even number of clicks leaves the one direction flag as the next test expects it.
+    for (int column : {2, 1, 3, 0}) {
+        testing_support::ClickHeader(List(w)->header(), column);
+        // One direction flag serves every column and outlives the window: read where it points now.
+        std::vector<std::string> expected = byDate;
+        if (List(w)->header()->sortIndicatorOrder() == Qt::DescendingOrder) std::reverse(expected.begin(), expected.end());
+        EXPECT_EQ(Column(w, 4), expected) << "after a click on column " << column;
+        EXPECT_EQ(List(w)->header()->sortIndicatorSection(), column);
+    }
 }
 
 TEST_F(MainWindow, FindAndFindNext) {
@@ -395,5 +419,6 @@ TEST_F(MainWindow, HelpOpensTheShippedEntryPage) {
     EXPECT_TRUE(script.asked().empty());
     EXPECT_TRUE(opened.empty());
 }
+
 
 #include "frmMainTest.moc"
