@@ -13,6 +13,7 @@
 #include "shared/ErrorTrap.h"
 #include "shared/cSharedFileSubs.h"
 #include "shared/cSharedLogging.h"
+#include "shared/ui/SortValue.h"
 #include "shared/ui/cSharedGraphicsAPI.h"
 
 using editor_text::Q;
@@ -78,13 +79,14 @@ void frmCMSTicketList::FillTicketList() {
         }
         ticket->TicketFilename = path;
         tickets_->AddTicket(ticket);
-        auto* item = new QTreeWidgetItem(ListView1);
+        auto* item = new sort_value::Item(ListView1);
         item->setText(0, QString::number(ticket->TicketNumber));
         item->setText(1, Q(ticket->sDesc));
         item->setText(2, QString::number(ticket->iPriority));
         item->setText(3, ticket->bClosed ? QStringLiteral("closed") : QStringLiteral("open"));
         item->setForeground(3, FromBgr(ticket->bClosed ? kClosedColour : kOpenColour));
         item->setText(4, Q(ticket->sDate));
+        item->setData(4, sort_value::Role, sort_value::DateCell(ticket->sDate));
         item->setData(0, kTicketRole, int(tickets_->TicketCount()));
     }
 }

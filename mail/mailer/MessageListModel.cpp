@@ -13,6 +13,7 @@
 #include "mail/model/modSubs.h"
 #include "platform/CodePage.h"
 #include "shared/Variant.h"
+#include "shared/ui/SortValue.h"
 
 namespace {
 
@@ -54,19 +55,6 @@ const QIcon& IconImage(MessageListModel::Icon icon) {
         return v;
     }();
     return icons[size_t(icon)];
-}
-
-// The whole number given by a text's leading digits (12 for "12KB"); 0 when it starts with none.
-double LeadingNumber(const std::string& text) {
-    double value = 0;
-    size_t i = 0;
-    while (i < text.size() && text[i] == ' ') ++i;
-    bool any = false;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        value = value * 10 + (text[i] - '0');
-        any = true;
-    }
-    return any ? value : 0;
 }
 
 }  // namespace
@@ -252,13 +240,13 @@ int MessageListModel::Insert(Row row, bool* keyed) {
     if (keyed) *keyed = ok;
     size_t at = rows_.size();
     if (keepSorted_) {
-        const std::string key = SortKey(*owned, sortColumn_);
+        const SortKey key = KeyOf(*owned, sortColumn_);
         // After the rows that compare equal, as a stable sort would place it.
         size_t lo = 0, hi = rows_.size();
         while (lo < hi) {
             const size_t mid = (lo + hi) / 2;
-            const std::string other = SortKey(*rows_[mid], sortColumn_);
-            const bool before = sortDescending_ ? key > other : key < other;
+            const SortKey other = KeyOf(*rows_[mid], sortColumn_);
+            const bool before = sortDescending_ ? KeyLess(other, key) : KeyLess(key, other);
             if (before) hi = mid;
             else lo = mid + 1;
         }
@@ -314,50 +302,41 @@ int MessageListModel::CountBold() const {
     return n;
 }
 
-std::string MessageListModel::SortKey(const Row& row, int column) const {
+MessageListModel::SortKey MessageListModel::KeyOf(const Row& row, int column) const {
     if (!row.msg) return {};
     const MessageRef& m = row.msg;
     switch (column) {
     case ColFrom:
-        return systext::Fold(modSubs::ExtractName(m.Text(row.recipient ? RecordText::To : RecordText::From)));
-    case ColSubject: return systext::Fold(m.Text(RecordText::Subject));
-    case ColReceived: return systext::Fold(m.Text(RecordText::ReceiveDate));
-    case ColSent: return systext::Fold(m.Text(RecordText::SendDate));
-    case ColSize: return SizeText(m.Flags().size);
-    case ColBayes: return BayesText(m.Flags().bayes);
+        return {{}, systext::Fold(modSubs::ExtractName(m.Text(row.recipient ? RecordText::To : RecordText::From)))};
+    case ColSubject: return {{}, systext::Fold(m.Text(RecordText::Subject))};
+    case ColReceived: return {sort_value::DateCell(m.Text(RecordText::ReceiveDate)), {}};
+    case ColSent: return {sort_value::DateCell(m.Text(RecordText::SendDate)), {}};
+    case ColSize: return {QVariant(double(m.Flags().size)), {}};
+    case ColBayes: return {{}, BayesText(m.Flags().bayes)};
     default: return {};
     }
 }
 
-void MessageListModel::SortByText(int column, bool descending, bool keep) {
+bool MessageListModel::KeyLess(const SortKey& a, const SortKey& b) {
+    if (a.value.isValid() || b.value.isValid()) return sort_value::Less(a.value, b.value);
+    return a.text < b.text;
+}
+
+void MessageListModel::SortBy(int column, bool descending, bool keep) {
     Flush();
     sortColumn_ = column;
     sortDescending_ = descending;
     keepSorted_ = keep;
-    std::vector<std::string> keys;
+    // Each row's key is made once, so a date is read once per row however long the sort runs.
+    std::vector<SortKey> keys;
     keys.reserve(rows_.size());
-    for (const auto& r : rows_) keys.push_back(SortKey(*r, column));
+    for (const auto& r : rows_) keys.push_back(KeyOf(*r, column));
     std::vector<size_t> order(rows_.size());
     std::iota(order.begin(), order.end(), size_t(0));
     if (descending)
-        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return keys[a] > keys[b]; });
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return KeyLess(keys[b], keys[a]); });
     else
-        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return keys[a] < keys[b]; });
-    ApplyOrder(order);
-}
-
-void MessageListModel::SortByNumber(int column, bool smallerFirst) {
-    Flush();
-    keepSorted_ = false;
-    std::vector<double> values;
-    values.reserve(rows_.size());
-    for (int i = 0; i < Count(); ++i) values.push_back(LeadingNumber(CellText(i, column)));
-    std::vector<size_t> order(rows_.size());
-    std::iota(order.begin(), order.end(), size_t(0));
-    if (smallerFirst)
-        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return values[a] < values[b]; });
-    else
-        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return values[a] > values[b]; });
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return KeyLess(keys[a], keys[b]); });
     ApplyOrder(order);
 }
 

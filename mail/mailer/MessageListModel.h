@@ -82,11 +82,9 @@ public:
     int CountBold() const;
 
     // ---- sorting ----
-    // Sorts by a column's text (case-blind), descending or ascending; with keep, rows added later go
-    // to their sorted place.
-    void SortByText(int column, bool descending, bool keep);
-    // Sorts once by the leading number of a column's text: smaller first or larger first.
-    void SortByNumber(int column, bool smallerFirst);
+    // Sorts by a column, descending or ascending: the date and size columns by the moment or size,
+    // the others by their text (case-blind). With keep, rows added later go to their sorted place.
+    void SortBy(int column, bool descending, bool keep);
     void StopKeepingSorted() { keepSorted_ = false; }
     bool KeepsSorted() const { return keepSorted_; }
 
@@ -97,7 +95,13 @@ public:
 
 private:
     void ApplyOrder(const std::vector<size_t>& order);
-    std::string SortKey(const Row& row, int column) const;
+    // A row's place in a column's order: a value (a moment, a size) or, for a text column, its text.
+    struct SortKey {
+        QVariant value;
+        std::string text;
+    };
+    SortKey KeyOf(const Row& row, int column) const;
+    static bool KeyLess(const SortKey& a, const SortKey& b);
     void IndexKey(size_t position);
     void ReindexFrom(size_t position);
     std::vector<std::unique_ptr<Row>> rows_;

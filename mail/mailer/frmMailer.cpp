@@ -199,6 +199,7 @@ void frmMailer::CreateControls() {
     });
 
     listModel_ = new MessageListModel(this);
+    WatchListCount();
     ListView1 = new QTreeView(this);
     named(ListView1, "ListView1");
     ListView1->setModel(listModel_);

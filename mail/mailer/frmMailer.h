@@ -133,6 +133,8 @@ public:
     void NodeRightClick(int index);
     bool SetNodeColour(int index);
     void DisplayCount(bool UnreadOnly);
+    // Keeps the shown count true while rows come and go after a listing (new mail, move, delete).
+    void WatchListCount();
     void DisplaySpecialCounts();
     void RecountUnread(const std::string& FolderPath);
 
@@ -492,6 +494,8 @@ private:
     bool outboxSeen_ = false;
     unsigned long listingSerial_ = 0;        // counts folder listings; a pumped one sees a newer start
     int32_t listingUnread_ = -1;
+    bool countShown_ = false;                // the status bar counts the rows of a finished listing
+    bool countUnreadOnly_ = false;
     bool listingHighOnly_ = false;           // the last listing showed high-priority unread mail only             // the populator's unread count of the last listing
 
     // ---- folder caches ----

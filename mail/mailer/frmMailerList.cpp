@@ -120,9 +120,9 @@ void frmMailer::ListView1_ColumnClick(int column) {
     SortColumn = column;
     const bool descending = SortToggle;
     ListView1->header()->setSortIndicator(column, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
-    // The size column sorts once by number, the other way round from the text columns.
-    if (column == MessageListModel::ColSize) listModel_->SortByNumber(SortColumn, SortToggle);
-    else listModel_->SortByText(column, descending, true);
+    // The size column sorts once, the other way round from the other columns.
+    if (column == MessageListModel::ColSize) listModel_->SortBy(SortColumn, !SortToggle, false);
+    else listModel_->SortBy(column, descending, true);
     ListView1->show();
     mSHAREDListViewSortIcon::SetListViewSortIcon(ListView1, column);
 }
@@ -130,7 +130,7 @@ void frmMailer::ListView1_ColumnClick(int column) {
 void frmMailer::ApplyListSortOrder() {
     ListView1->hide();
     ListView1->header()->setSortIndicator(MessageListModel::ColReceived, Qt::AscendingOrder);
-    listModel_->SortByText(MessageListModel::ColReceived, false, true);
+    listModel_->SortBy(MessageListModel::ColReceived, false, true);
     mSHAREDListViewSortIcon::SetListViewSortIcon(ListView1, int(MessageListModel::ColReceived));
     ListView1->show();
 }

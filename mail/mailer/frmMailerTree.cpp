@@ -381,7 +381,19 @@ bool frmMailer::SetNodeColour(int index) {
     return changed;
 }
 
+void frmMailer::WatchListCount() {
+    // A listing under way counts when it has finished; until then the count of the last one stands.
+    connect(listModel_, &QAbstractItemModel::modelReset, this, [this] { countShown_ = false; });
+    auto recount = [this] {
+        if (countShown_) DisplayCount(countUnreadOnly_);
+    };
+    connect(listModel_, &QAbstractItemModel::rowsInserted, this, recount);
+    connect(listModel_, &QAbstractItemModel::rowsRemoved, this, recount);
+}
+
 void frmMailer::DisplayCount(bool UnreadOnly) {
+    countShown_ = true;
+    countUnreadOnly_ = UnreadOnly;
     const int n = listModel_->Count();
     const std::string q = UnreadOnly ? " unread" : "";
     const std::string f = selectedNode_ > 0 ? nodes_[size_t(selectedNode_ - 1)].tag : std::string();

@@ -40,6 +40,7 @@
 #include "shared/cSharedMath.h"
 #include "shared/cSharedText.h"
 #include "shared/ui/OpenInTextEditor.h"
+#include "shared/ui/SortValue.h"
 #include "shared/ui/cSharedGraphicsAPI.h"
 #include "shared/ui/cSharedLang.h"
 
@@ -449,13 +450,16 @@ void frmSearch::StartSearch() {
 
 void frmSearch::AddResultRow(const clsMessage& m) {
     const std::string path = m.Filename();
-    auto* row = new QTreeWidgetItem;
+    auto* row = new sort_value::Item;
     row->setText(0, Q(m.Subject()));
     row->setText(1, Q(m.To_Email()));
     row->setText(2, Q(m.From()));
     // The record holds the file's date as the folder's listing saw it a moment ago.
-    row->setText(3, (m.FileDate.isValid() ? m.FileDate : SharedFiles().FileDate(path)).toString("yyyy-MM-dd"));
+    const QDateTime date = m.FileDate.isValid() ? m.FileDate : SharedFiles().FileDate(path);
+    row->setText(3, date.toString("yyyy-MM-dd"));
+    if (date.isValid()) row->setData(3, sort_value::Role, double(date.toSecsSinceEpoch()));
     row->setText(4, QString::number(double(m.Size())));
+    row->setData(4, sort_value::Role, double(m.Size()));
     row->setText(5, QFile::decodeName(cSharedFileSubs::FileOnly(path).c_str()));
     row->setData(0, kPathRole, QByteArray::fromStdString(path));
     listResults->addTopLevelItem(row);

@@ -20,6 +20,7 @@
 #include "platform/CodePage.h"
 #include "platform/ZorbelComponent.h"
 #include "shared/ui/SizeColumn.h"
+#include "shared/ui/SortValue.h"
 #include "shared/ErrorTrap.h"
 #include "shared/cSHAREDDelay.h"
 #include "shared/cSHAREDSettings.h"
@@ -105,7 +106,7 @@ void frmMain::AddServerToLists(const std::string& title) {
 }
 
 void frmMain::AddServerToList(QTreeWidget* list, const std::string& title) {
-    auto* row = new QTreeWidgetItem(list);
+    auto* row = new sort_value::Item(list);
     // A heading names its account and is no message: commands on it find no key and do nothing.
     row->setData(0, kAccountTitleRole, Q(title));
     row->setText(colFrom, Q(title));
@@ -137,7 +138,7 @@ void frmMain::AddNoticeToLists(const std::string& notice) {
 }
 
 void frmMain::AddNoticeToList(QTreeWidget* list, const std::string& notice) {
-    auto* row = new QTreeWidgetItem(list);
+    auto* row = new sort_value::Item(list);
     row->setText(colFrom, Q(notice));
 }
 
@@ -161,10 +162,11 @@ void frmMain::AddMessageToList(QTreeWidget* list, const clsMessage& Message) {
     const int account = m.FromAccount();
     const long accountCount =
         account >= 0 && account < int(AccountHeaderCounts.size()) ? AccountHeaderCounts[size_t(account)] : 0;
-    auto* row = new QTreeWidgetItem(list);
+    auto* row = new sort_value::Item(list);
     row->setData(0, Qt::UserRole, Q(m.MessageID()));
     row->setText(colStatus, Q(word));
     row->setText(colSize, Q(size_column::KilobyteText(m.Size())));
+    row->setData(colSize, sort_value::Role, double(m.Size()));
     row->setText(colFrom, Q(m.From()));
     row->setText(colSubject, Q(m.Subject()));
     row->setText(colFilteredBy, Q(m.FilterReason));
@@ -231,8 +233,8 @@ void frmMain::ListServerMail_ColumnClick(int column) {
     else
         SortDescending = true;
     SortColumn = column;
-    if (column == colStatus || column == colSize) {
-        // Status and size have no meaningful text order: arrival order comes back, account rows and all.
+    if (column == colStatus) {
+        // Status has no meaningful text order: arrival order comes back, account rows and all.
         // (Turning the view's sorting off here would also leave the header deaf to later clicks.)
         ListServerMail->header()->setSortIndicatorShown(false);
         RedisplayServerMail();

@@ -1,6 +1,7 @@
 #include "reminders/engine/clsReminder.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -35,6 +36,21 @@ std::string Trim(const std::string& s) {
 }
 
 void Pump() { SharedDelay().newDoEvents(); }
+
+// A repeating event keeps its date until that day has passed, but the alarm of its next occurrence
+// may come sooner: a warning that crosses midnight falls on the evening before, while the event
+// still shows today. The alarm minute of the first occurrence after the current one whose alarm
+// lies after afterMinute; -1 when the rule gives none.
+long long NextOccurrenceAlarm(const clsEvent& e, long long afterMinute) {
+    if (!e.RuleProblem().empty()) return -1;
+    const long long offset = zorbel::AlarmMinute(0, e.AlarmTime());
+    const double firstDay = std::floor(double(afterMinute - offset) / 1440.0) + 1;
+    const double from = std::max(std::trunc(e.DueDate()) + 1, firstDay);
+    const EventPtr next = e.Clone();
+    next->CalcNextAfterDate(from);
+    if (next->DueDate() < from) return -1;
+    return zorbel::AlarmMinute(next->DueDate(), e.AlarmTime());
+}
 
 }  // namespace
 
@@ -206,7 +222,9 @@ void clsReminder::DisplayAlarms(const DbPtr& Events) {
     const std::vector<EventPtr> events = Events->AllEvents;
     for (const EventPtr& e : events) {
         if (!e || e->Deleted || !e->AlarmSet()) continue;
-        const long long minute = zorbel::AlarmMinute(e->DueDate(), e->AlarmTime());
+        long long minute = zorbel::AlarmMinute(e->DueDate(), e->AlarmTime());
+        if (!due(minute) && minute < thisMinute && e->Recurring())
+            minute = NextOccurrenceAlarm(*e, std::min(lastMinute, thisMinute - 1));
         if (!due(minute)) continue;
         // A second check in the same minute, or one after the user dismissed the alarm, leaves it.
         if (!modZorbel::FirstFiring(e->Owner() + '\n' + e->IDCode + '\n' + e->Desc() + '\n' + e->Filename, minute,

@@ -42,6 +42,7 @@
 #include "shared/cSharedLogging.h"
 #include "shared/cSharedText.h"
 #include "shared/ui/cSharedGraphicsAPI.h"
+#include "shared/ui/SortValue.h"
 #include "shared/ui/cSharedHelp.h"
 #include "shared/ui/fSHAREDAbout.h"
 
@@ -62,12 +63,14 @@ int& SortToggle() {
     return toggle;
 }
 
-// Rows sort as text without regard to case, as the list always sorted.
-class EventItem : public QTreeWidgetItem {
+// The columns that show the due date (days left, weekday, day and month, year) sort by the date;
+// the others as text without regard to case, as the list always sorted.
+class EventItem : public sort_value::Item {
 public:
-    using QTreeWidgetItem::QTreeWidgetItem;
-    bool operator<(const QTreeWidgetItem& other) const override {
-        const int column = treeWidget() ? treeWidget()->sortColumn() : 0;
+    using sort_value::Item::Item;
+
+protected:
+    bool TextLess(const QTreeWidgetItem& other, int column) const override {
         return text(column).compare(other.text(column), Qt::CaseInsensitive) < 0;
     }
 };
@@ -417,6 +420,7 @@ void frmMain::AddListItem(clsEvent& e) {
     row->setText(1, locale.dayName(due.dayOfWeek(), QLocale::ShortFormat));
     row->setText(2, SettingIs("DateStyle", 1) ? dd + sep + mm : mm + sep + dd);
     row->setText(3, QStringLiteral("%1").arg(due.year(), 4, 10, QLatin1Char('0')));
+    for (int c = 0; c <= 3; ++c) row->setData(c, sort_value::Role, double(e.DueDate()));
     row->setText(4, desc);
     if (e.Layer() == 0) e.setLayer(1);
     row->setText(5, Q(modZorbel::Layers()->Layer(e.Layer()).value_or(std::string())));

@@ -24,7 +24,14 @@ void cSharedHelp::ShowHelp(long hWnd, const std::string& DisplayTopic) {
     // The browser opener takes local files only when the program vouches for them; the help pages
     // are the program's own.
     cSharedWWW::RegisterOwnFile(page);
-    cSharedWWW().WebSiteVisit(hWnd, page);
+    if (!cSharedWWW().WebSiteVisit(hWnd, page)) CannotOpen(page);
+}
+
+// Where the desktop has no program set up for web pages the request just fails: the user learns of
+// it and of the page to open by hand.
+void cSharedHelp::CannotOpen(const std::string& file) {
+    platform::MsgBox("Cannot open help file " + file + "\n\nNo program is set up to show it. Open the file in a web browser.",
+                     platform::vbOKOnly);
 }
 
 void cSharedHelp::ShowHelpFile(const std::string& Helpfile) {
@@ -33,5 +40,5 @@ void cSharedHelp::ShowHelpFile(const std::string& Helpfile) {
         platform::MsgBox("Cannot find help file " + Helpfile, platform::vbOKOnly);
         return;
     }
-    files.RunFile(Helpfile, cSharedFileSubs::PathOnly(Helpfile));
+    if (files.RunFile(Helpfile, cSharedFileSubs::PathOnly(Helpfile)) <= 32) CannotOpen(Helpfile);
 }

@@ -13,6 +13,9 @@ public:
 
     // The full path of the help entry page.
     static std::string HelpIndexFile();
+
+private:
+    static void CannotOpen(const std::string& file);
 };
 
 // The program-wide instance.

@@ -24,6 +24,7 @@ struct Mail {
     std::string subject;
     bool read = true;
     std::string received = "2025-12-01 09:00:00";
+    std::string sent = "Tue, 9 Dec 2025 10:00:00 +0000";
     std::string from = "Ann <ann@example.org>";
     std::string to = "bob@example.net";
     bool high = false;
@@ -41,7 +42,7 @@ inline std::string Put(const std::string& folder, const Mail& m) {
     if (m.replied) extra += "X-Message-Replied: 1\r\n";
     if (!m.tags.empty()) extra += "X-Message-Tags: " + m.tags + "\r\n";
     std::string text = "From: " + m.from + "\r\nTo: " + m.to + "\r\nSubject: " + m.subject +
-                       "\r\nDate: Tue, 9 Dec 2025 10:00:00 +0000\r\nMessage-ID: <" + m.subject + "@example.org>\r\n" +
+                       "\r\nDate: " + m.sent + "\r\nMessage-ID: <" + m.subject + "@example.org>\r\n" +
                        extra + "\r\n" + m.body;
     std::string name = m.subject + ".eml";
     for (char& c : name) c = m.read ? char(std::tolower((unsigned char)c)) : char(std::toupper((unsigned char)c));

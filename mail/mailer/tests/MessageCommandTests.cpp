@@ -476,3 +476,36 @@ TEST_F(MessageCommands, PrintingPassesOverAMessageWhoseFileIsGone) {
     EXPECT_TRUE(QFile::exists(QString::fromStdString(pdf))) << text;
     EXPECT_NE(text.find("PrintSelected"), std::string::npos) << text;
 }
+
+// The status bar counts the shown folder's rows as mail arrives, is moved, dropped and deleted after
+// the listing, and a folder not shown leaves it alone.
+TEST_F(MessageCommands, TheStatusCountFollowsMailThatComesAndGoes) {
+    MakeFolders({"Work", "Deleted"});
+    for (const char* s : {"one", "two", "three"}) Put("Inbox", {.subject = s});
+    Put("Work", {.subject = "there"});
+    Open();
+    Click("Work");
+    Click("Inbox");
+    EXPECT_EQ(w->StatusPanelText(1), "3 messages in Inbox");
+    auto arrive = [&](const std::string& folder, const char* subject) {
+        auto m = modLoadSaveMsg::ReadMessageHeaders(Put(folder, {.subject = subject, .read = false}));
+        w->AddNewMessage(m->Filename(), modSubs::MessageStorePath + "/" + folder, m);
+    };
+    const struct {
+        const char* step;
+        std::function<void()> act;
+        const char* count;
+    } steps[] = {
+        {"two downloaded", [&] { arrive("Inbox", "new1"), arrive("Inbox", "new2"); }, "5 messages in Inbox"},
+        {"one filed elsewhere", [&] { arrive("Work", "aside"); }, "5 messages in Inbox"},
+        {"moved", [&] { Select({"one", "two"}), w->MoveSelectedToFolder(NodeOf("Work")); }, "3 messages in Inbox"},
+        {"dropped", [&] { Select({"three"}), DropOn("Work", OwnDrag()); }, "2 messages in Inbox"},
+        {"deleted", [&] { Select({"new1"}), w->DeleteSelectedMessages(); }, "1 message in Inbox"},
+        {"listed again", [&] { Click("Work"); }, "5 messages in Work"},
+        {"the last deleted", [&] { Click("Inbox"), Select({"new2"}), w->DeleteSelectedMessages(); }, "No messages in Inbox"},
+    };
+    for (const auto& s : steps) {
+        s.act();
+        EXPECT_EQ(w->StatusPanelText(1), s.count) << s.step;
+    }
+}

@@ -18,6 +18,7 @@
 #include "mail/model/modLoadSaveMsg.h"
 #include "platform/CaseBlindPath.h"
 #include "testing/FileFaults.h"
+#include "testing/HeaderClick.h"
 
 using namespace mailer_testing;
 
@@ -172,6 +173,39 @@ TEST_F(MessageList, HeaderClicksToggleTheDirectionAndSizeSortsTheOtherWay) {
     auto msg2 = modLoadSaveMsg::ReadMessageHeaders(Put("Inbox", {.subject = "Bb-newer", .read = false}));
     w->AddNewMessage(msg2->Filename(), modSubs::InboxPath, msg2);
     EXPECT_EQ(Subjects(), (std::vector<std::string>{"a-big", "B-new", "b-small", "Bb-newer", "C-mid"}));
+}
+
+// Weekday names sort Fri, Mon, Sat, Sun and sizes 10KB, 1KB, 2KB, 9KB as text; clicks on the date
+// and size headers put them in time and size order, and a new message joins the Sent order by time.
+TEST_F(MessageList, DateAndSizeHeadersSortByValue) {
+    auto body = [](int kb) { return std::string(size_t(kb) * 1024, 'x') + "\r\n"; };
+    Put("Inbox", {.subject = "fri", .received = "2026-12-14 08:00:01", .sent = "Fri, 11 Dec 2026 09:00:00 +0000", .body = body(10)});
+    Put("Inbox", {.subject = "mon", .received = "2026-12-14 08:00:00", .sent = "Mon, 14 Dec 2026 01:00:00 +0000", .body = body(9)});
+    Put("Inbox", {.subject = "sat", .received = "2026-12-14 08:00:03", .sent = "Sat, 12 Dec 2026 09:00:00 +0000", .body = body(2)});
+    // Late on Sunday in New York is Monday morning in London.
+    Put("Inbox", {.subject = "sun-ny", .received = "2026-12-14 08:00:02", .sent = "Sun, 13 Dec 2026 23:30:00 -0500", .body = body(1)});
+    Open();
+    frmMailer::SortToggle = false;
+    QHeaderView* header = w->MessageList()->header();
+    const struct {
+        int section;
+        std::vector<std::string> order;
+    } clicks[] = {
+        {MessageListModel::ColSent, {"sun-ny", "mon", "sat", "fri"}},       // first click: latest first
+        {MessageListModel::ColSent, {"fri", "sat", "mon", "sun-ny"}},
+        {MessageListModel::ColSize, {"sun-ny", "sat", "mon", "fri"}},       // the size runs the other way
+        {MessageListModel::ColReceived, {"mon", "fri", "sun-ny", "sat"}},
+        {MessageListModel::ColSent, {"sun-ny", "mon", "sat", "fri"}},
+        {MessageListModel::ColSent, {"fri", "sat", "mon", "sun-ny"}},
+    };
+    for (const auto& c : clicks) {
+        testing_support::ClickHeader(header, c.section);
+        EXPECT_EQ(Subjects(), c.order) << "after a click on column " << c.section;
+    }
+    auto fresh = modLoadSaveMsg::ReadMessageHeaders(
+        Put("Inbox", {.subject = "sun", .read = false, .sent = "Sun, 13 Dec 2026 10:00:00 +0000"}));
+    w->AddNewMessage(fresh->Filename(), modSubs::InboxPath, fresh);
+    EXPECT_EQ(Subjects(), (std::vector<std::string>{"fri", "sat", "sun", "mon", "sun-ny"}));
 }
 
 TEST_F(MessageList, AMouseClickOnAColumnHeaderSortsItBothWays) {

@@ -27,6 +27,7 @@
 #include "shared/cSharedText.h"
 #include "shared/cSHAREDSettings.h"
 #include "mail/settings/tests/StoreToolFixture.h"
+#include "testing/HeaderClick.h"
 #include "testing/TempFolder.h"
 
 using testing_support::TempFolder;
@@ -344,6 +345,48 @@ TEST_F(SearchFixture, ColumnClickTogglesTheOrder) {
                                                         "Deep report"}));
     emit w->listResults->header()->sectionClicked(5);
     EXPECT_EQ(Column(*w, 5), (std::vector<std::string>{"a1.eml", "b1.eml", "d1.eml", "w1.eml"}));
+    w->close();
+}
+
+// The date column shows the day only and the size a number of kilobytes: as text two messages of
+// one day keep the walk's order and 10.2 comes before 9.2. A click on either header orders by the
+// file's time or the size.
+TEST_F(SearchFixture, DateAndSizeHeadersSortByValue) {
+    const struct {
+        const char* file;
+        QDateTime time;
+        size_t padding;
+    } files[] = {
+        {"Work/w1.eml", QDateTime(QDate(2026, 12, 11), QTime(9, 0)), 10 * 1024},
+        {"Work/A/a1.eml", QDateTime(QDate(2026, 12, 14), QTime(8, 0)), 9 * 1024},
+        {"Work/A/Deep/d1.eml", QDateTime(QDate(2026, 12, 12), QTime(10, 0)), 2 * 1024},
+        {"Work/B/b1.eml", QDateTime(QDate(2026, 12, 13), QTime(10, 0)), 0},
+        {"Work/B/b2.eml", QDateTime(QDate(2026, 12, 13), QTime(9, 0)), 3 * 1024},
+    };
+    for (const auto& f : files) {
+        const std::string path = Folder(f.file);
+        WriteFile(path, TempFolder::read(path) + std::string(f.padding, 'p') + "\r\n");
+        QFile file(QString::fromStdString(path));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.setFileTime(f.time, QFileDevice::FileModificationTime);
+    }
+    QPointer<frmSearch> w = Open(true);
+    w->show();
+    w->cmdSearch->click();
+    ASSERT_EQ(w->listResults->topLevelItemCount(), 5);
+    const struct {
+        int section;
+        std::vector<std::string> order;
+    } clicks[] = {
+        {3, {"a1.eml", "b1.eml", "b2.eml", "d1.eml", "w1.eml"}},   // the first click: latest first
+        {3, {"w1.eml", "d1.eml", "b2.eml", "b1.eml", "a1.eml"}},
+        {4, {"w1.eml", "a1.eml", "b2.eml", "d1.eml", "b1.eml"}},
+        {4, {"b1.eml", "d1.eml", "b2.eml", "a1.eml", "w1.eml"}},
+    };
+    for (const auto& c : clicks) {
+        testing_support::ClickHeader(w->listResults->header(), c.section);
+        EXPECT_EQ(Column(*w, 5), c.order) << "after a click on column " << c.section;
+    }
     w->close();
 }
 

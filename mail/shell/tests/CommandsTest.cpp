@@ -35,6 +35,7 @@
 #include "shared/ui/fSHAREDUpdater.h"
 #include "testing/ModalSteps.h"
 #include "testing/FileFaults.h"
+#include "testing/HeaderClick.h"
 
 using shell_test::ShellFolder;
 
@@ -522,7 +523,7 @@ TEST_F(Commands, ClosingAFilterEditorRedrawsTheServerListInArrivalOrder) {
     }
 }
 
-TEST_F(Commands, TheServerListHeaderStillSortsByMouseAfterAClickOnSize) {
+TEST_F(Commands, TheServerListHeaderStillSortsByMouseAfterAClickOnStatus) {
     frmMain& main = StartWithAccount5();
     main.fGetMail_HeaderReceived(Header("zulu", 0.1f));
     main.fGetMail_HeaderReceived(Header("alpha", 0.1f));
@@ -531,11 +532,44 @@ TEST_F(Commands, TheServerListHeaderStillSortsByMouseAfterAClickOnSize) {
         const QPoint at(header->sectionViewportPosition(section) + header->sectionSize(section) / 2, header->height() / 2);
         QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, at);
     };
-    click(frmMain::colSize);      // arrival order again
+    click(frmMain::colStatus);    // arrival order again
     click(frmMain::colSubject);   // descending: zulu, alpha, then the account row
     EXPECT_EQ(main.ListServerMail->topLevelItem(0)->text(frmMain::colSubject), "zulu");
     click(frmMain::colSubject);   // ascending
     EXPECT_EQ(main.ListServerMail->topLevelItem(1)->text(frmMain::colSubject), "alpha");
+}
+
+// As text 10kb comes before 9kb and 1.5MB before both; a click on Size orders by the size itself,
+// the account row (no size) after the messages when the largest come first.
+TEST_F(Commands, TheServerListSortsSizesByValue) {
+    frmMain& main = StartWithAccount5();
+    for (auto [id, kb] : {std::pair{"nine", 9.0f}, {"mega", 1536.0f}, {"ten", 10.0f}}) {
+        auto m = Header(id, 0.1f);
+        m->setSize(kb);
+        main.fGetMail_HeaderReceived(m);
+    }
+    QTreeWidget* list = main.ListServerMail;
+    auto order = [&] {
+        std::vector<std::string> out;
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem* row = list->topLevelItem(i);
+            out.push_back(row->text(frmMain::colSize).isEmpty() ? "account" : row->text(frmMain::colSize).toStdString());
+        }
+        return out;
+    };
+    const struct {
+        int section;
+        std::vector<std::string> order;
+    } clicks[] = {
+        {frmMain::colStatus, {"account", "9kb", "1.5MB", "10kb"}},   // arrival order, with the account row
+        {frmMain::colSize, {"1.5MB", "10kb", "9kb", "account"}},
+        {frmMain::colSize, {"account", "9kb", "10kb", "1.5MB"}},
+        {frmMain::colStatus, {"account", "9kb", "1.5MB", "10kb"}},
+    };
+    for (const auto& c : clicks) {
+        testing_support::ClickHeader(list->header(), c.section);
+        EXPECT_EQ(order(), c.order) << "after a click on column " << c.section;
+    }
 }
 
 TEST_F(Commands, SwitchingWindowsShowsEachWindowsHintUntilSilenced) {

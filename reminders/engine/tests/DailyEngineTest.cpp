@@ -4,10 +4,7 @@
 
 #include <QApplication>
 #include <QListWidget>
-#include <cstdlib>
-#include <ctime>
 #include <map>
-#include <optional>
 
 #include "EngineFixture.h"
 #include "platform/Dialogs.h"
@@ -15,6 +12,7 @@
 #include "reminders/engine/clsReminder.h"
 #include "reminders/engine/modShared.h"
 #include "testing/FileFaults.h"
+#include "testing/LocalZone.h"
 
 namespace {
 
@@ -238,26 +236,8 @@ TEST_F(DailyEngine, AlarmBeforeMidnightFiresTheEveningBefore) {
     EXPECT_TRUE(windows[2]->unloaded);
 }
 
-// The local zone of the process, for one test.
-class LocalZone {
-public:
-    explicit LocalZone(const char* tz) {
-        if (const char* old = std::getenv("TZ")) old_ = old;
-        ::setenv("TZ", tz, 1);
-        ::tzset();
-    }
-    ~LocalZone() {
-        if (old_) ::setenv("TZ", old_->c_str(), 1);
-        else ::unsetenv("TZ");
-        ::tzset();
-    }
-
-private:
-    std::optional<std::string> old_;
-};
-
 TEST_F(DailyEngine, AlarmInTheSkippedHourFiresOnceRightAfterTheChange) {
-    LocalZone zone("Europe/Berlin");  // 31 March 2024: 02:00 becomes 03:00
+    testing_support::LocalZone zone("Europe/Berlin");  // 31 March 2024: 02:00 becomes 03:00
     auto skipped = Add("1", "In the gap", D(2024, 3, 31));
     skipped->setAlarmSet(true);
     skipped->setAlarmTime(zorbel::ParseIsoDateTime("1899-12-30 02:30").value());

@@ -1,16 +1,20 @@
 // The component window on a fixture of local, expired and shared events: what each view lists, the
 // markers and colours, the category filter, sorting, search, the row commands with their ownership
 // checks, sharing, the refresh tick and the window's size and close box.
+#include <algorithm>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QFile>
 #include <QUrl>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTimer>
 #include <QTreeWidget>
 
+#include "reminders/engine/clsReminder.h"
 #include "reminders/engine/modShared.h"
 #include "shared/cSharedFileSubs.h"
 #include "reminders/windows/clsComponent.h"
@@ -23,6 +27,8 @@
 #include "reminders/windows/frmTasks.h"
 #include "platform/ProgramFolder.h"
 #include "WindowsFixture.h"
+#include "testing/HeaderClick.h"
+#include "testing/LocalZone.h"
 
 namespace {
 
@@ -124,7 +130,7 @@ TEST_F(MainWindow, CategoryFilterSortAndSelectionAfterARefill) {
     categories->setCurrentIndex(2);
     EXPECT_EQ(Column(w, 4), std::vector<std::string>{"beta"});
     Click(&w, "chkExpired");
-    EXPECT_EQ(Column(w, 4), (std::vector<std::string>{"Old", "beta"}));  // "---" sorts first as text
+    EXPECT_EQ(Column(w, 4), (std::vector<std::string>{"Old", "beta"}));  // the expired event's date is earlier
     // Category 0: the shared events (Gamma was category 0 until the first fill moved it).
     categories->setCurrentIndex(0);
     EXPECT_EQ(Column(w, 4), (std::vector<std::string>{"beta", "Anne's party"}));
@@ -147,6 +153,27 @@ TEST_F(MainWindow, CategoryFilterSortAndSelectionAfterARefill) {
     List(w)->clearSelection();
     w.RefreshKeepSelection();  // nothing selected: no refill
     EXPECT_EQ(w.SelectedRow(), nullptr);
+}
+
+// Days left, weekday, "MM/DD" and year each order by the due date: as text 01/02 would come before
+// 12/30 of the year before, Mon before Thu, and events of one year would keep their order.
+TEST_F(MainWindow, DateColumnsSortByTheDueDate) {
+    Add(modZorbel::LocalDB(), "New year", D(2025, 1, 2), "Dad");
+    Add(modZorbel::LocalDB(), "Year end", D(2024, 12, 30), "Dad");
+    frmMain w;
+    w.show();
+    w.FillEvents(20);
+    Click(&w, "chkExpired");
+    const std::vector<std::string> byDate = {"Old", "beta", "Anne's party", "Alpha", "Gamma", "Year end", "New year"};
+    // An even number of clicks leaves the one direction flag as the next test expects it.
+    for (int column : {2, 1, 3, 0}) {
+        testing_support::ClickHeader(List(w)->header(), column);
+        // One direction flag serves every column and outlives the window: read where it points now.
+        std::vector<std::string> expected = byDate;
+        if (List(w)->header()->sortIndicatorOrder() == Qt::DescendingOrder) std::reverse(expected.begin(), expected.end());
+        EXPECT_EQ(Column(w, 4), expected) << "after a click on column " << column;
+        EXPECT_EQ(List(w)->header()->sortIndicatorSection(), column);
+    }
 }
 
 TEST_F(MainWindow, FindAndFindNext) {
@@ -394,6 +421,99 @@ TEST_F(MainWindow, HelpOpensTheShippedEntryPage) {
     EXPECT_EQ(help.urls, QStringList{QStringLiteral(CORVEX_BIN_DIR "/Help/Index.htm")});
     EXPECT_TRUE(script.asked().empty());
     EXPECT_TRUE(opened.empty());
+}
+
+
+namespace {
+
+// Counts the alarms the engine raises: one line per event listed in an alarm window, with the time
+// the clock showed.
+class AlarmLog : public zorbel::IReminderWindow {
+public:
+    explicit AlarmLog(std::vector<std::string>& fired) : fired_(fired) {}
+    void setMakeNoise(bool) override {}
+    void setWavFileName(const std::string&) override {}
+    void setHeading(const std::string& text) override {
+        if (text != "ALARM!") return;
+        for (const std::string& line : lines_)
+            fired_.push_back(platform::Now().toString("yyyy-MM-dd HH:mm").toStdString() + " " + line);
+    }
+    void AddToList(const std::string& line) override { lines_.push_back(line); }
+    void ClearList() override { lines_.clear(); }
+    void Unload() override {}
+    void MakeTopmost() override {}
+
+private:
+    std::vector<std::string>& fired_;
+    std::vector<std::string> lines_;
+};
+
+class AlarmRun : public WindowsFixture {
+protected:
+    void TearDown() override {
+        zorbel::SetReminderWindowFactory(nullptr);
+        WindowsFixture::TearDown();
+    }
+    // The window's refresh every 30 seconds for three days from noon on the day before firstDue,
+    // with one daily event whose alarm warns `warning` minutes before its time of day; the alarms
+    // it raised.
+    std::vector<std::string> Run(const QDate& firstDue, const char* time, int warning) {
+        const QDateTime from(firstDue.addDays(-1), QTime(12, 0)), to = from.addDays(3);
+        modZorbel::Reset();
+        modZorbel::SetComponentFolder(dir.path());
+        QFile::remove(QString::fromStdString(dir.file("Events.xml")));
+        platform::SetFixedNow(from);
+        StartSingle();
+        std::vector<std::string> fired;
+        zorbel::SetReminderWindowFactory([&fired] { return std::make_unique<AlarmLog>(fired); });
+        EventPtr e = Add(modZorbel::LocalDB(), "Daily", D(firstDue.year(), firstDue.month(), firstDue.day()));
+        e->setRecurring(true);
+        e->setPeriod(1);
+        e->setDueTime(zorbel::ParseIsoDateTime(std::string("1899-12-30 ") + time).value());
+        e->setAlarmSet(true);
+        e->setAlarmTime(zorbel::AlarmTimeFor(e->DueTime(), warning));
+        modZorbel::LocalDB()->SaveDB();
+        frmMain w;
+        w.FillEvents(20);
+        for (QDateTime now = from; now < to; now = now.addSecs(30)) {
+            platform::SetFixedNow(now);
+            w.TimerRefresh_Timer();
+        }
+        return fired;
+    }
+};
+
+}  // namespace
+
+// A process left running for days: every occurrence of a daily event raises its alarm once, on
+// time, also when the warning reaches back into the evening before, across the end of a month and
+// a year, and on the days the clocks change.
+TEST_F(AlarmRun, EveryOccurrenceOfADailyEventRaisesItsAlarmOnce) {
+    testing_support::LocalZone zone("Europe/Berlin");  // 29 March 2026 02:00 becomes 03:00; 25 October 03:00 becomes 02:00
+    // Each run starts at noon on the day before the first due date and lasts three days.
+    const struct {
+        const char* name;
+        QDate firstDue;
+        const char* time;
+        int warning;
+        std::vector<std::string> fired;
+    } cases[] = {
+        {"the evening before", QDate(2026, 12, 15), "00:10", 20,
+         {"2026-12-14 23:50 Daily", "2026-12-15 23:50 Daily", "2026-12-16 23:50 Daily"}},
+        {"the end of a year", QDate(2026, 12, 31), "00:10", 20,
+         {"2026-12-30 23:50 Daily", "2026-12-31 23:50 Daily", "2027-01-01 23:50 Daily"}},
+        {"the same day", QDate(2026, 12, 15), "09:30", 15,
+         {"2026-12-15 09:15 Daily", "2026-12-16 09:15 Daily", "2026-12-17 09:15 Daily"}},
+        // 02:20 does not exist on the last Sunday of March: the alarm comes with the first minute after the gap.
+        {"clocks forward", QDate(2026, 3, 29), "02:40", 20,
+         {"2026-03-29 03:00 Daily", "2026-03-30 02:20 Daily", "2026-03-31 02:20 Daily"}},
+        {"clocks forward, the evening before", QDate(2026, 3, 28), "00:10", 20,
+         {"2026-03-27 23:50 Daily", "2026-03-28 23:50 Daily", "2026-03-29 23:50 Daily"}},
+        // 02:20 comes twice on the last Sunday of October: one alarm.
+        {"clocks back", QDate(2026, 10, 25), "02:40", 20,
+         {"2026-10-25 02:20 Daily", "2026-10-26 02:20 Daily", "2026-10-27 02:20 Daily"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Run(c.firstDue, c.time, c.warning), c.fired) << c.name;
 }
 
 #include "frmMainTest.moc"

@@ -121,6 +121,34 @@ TEST_F(Help, AHelpFileOpensWithItsAssociatedProgram) {
     EXPECT_EQ(opened.urls, QStringList{QString::fromStdString(guide)});
 }
 
+// A desktop with no program for web pages: nothing opens, and the user is told so and given the
+// file to open by hand, from every Help command.
+TEST_F(Help, ADesktopThatCannotOpenThePageSaysSoAndNamesTheFile) {
+    const std::string index = dir.write("Help/Index.htm", "<html>help</html>");
+    const std::string guide = dir.write("Other/guide.htm", "<html>guide</html>");
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    // No opener can be found on an empty search path or through the browser variables.
+    const QByteArray path = qgetenv("PATH"), browser = qgetenv("BROWSER"), defaultBrowser = qgetenv("DEFAULT_BROWSER");
+    qputenv("PATH", dir.path().c_str());
+    qunsetenv("BROWSER");
+    qunsetenv("DEFAULT_BROWSER");
+    SharedHelp().ShowHelp(0, "settings.htm");
+    {
+        fSHAREDErrorRpt report;
+        report.Prepare("Error 53 - File not found in Startup of frmScanner", "");
+        report.findChild<QPushButton*>("cmdHelp")->click();
+    }
+    SharedHelp().ShowHelpFile(guide);
+    qputenv("PATH", path);
+    if (!browser.isEmpty()) qputenv("BROWSER", browser);
+    if (!defaultBrowser.isEmpty()) qputenv("DEFAULT_BROWSER", defaultBrowser);
+    const std::string why = "\n\nNo program is set up to show it. Open the file in a web browser.";
+    EXPECT_EQ(script.prompts(), (std::vector<std::string>{"Cannot open help file " + index + why,
+                                                          "Cannot open help file " + index + why,
+                                                          "Cannot open help file " + guide + why}));
+    EXPECT_TRUE(opened.urls.isEmpty());
+}
+
 TEST(About, VersionLineNamesTheProgramVersionAndItsDescription) {
     const QString name = QCoreApplication::applicationName(), version = QCoreApplication::applicationVersion();
     QCoreApplication::setApplicationName(QStringLiteral("Corvex"));
