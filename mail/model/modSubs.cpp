@@ -68,7 +68,12 @@ void SplitAddresses(std::string list, std::string& addresses, std::string& names
 // ---------------------------------------------------------------------------------------------
 // Folder paths and message file names.
 
+#include <sys/stat.h>
+
 #include <QDateTime>
+#include <set>
+#include <utility>
+#include <vector>
 
 #include "mail/model/StoreSettings.h"
 #include "platform/CaseBlindPath.h"
@@ -167,6 +172,31 @@ void SetFilterFolder(const std::string& Path) {
 void SetDataFolder(const std::string& Path) {
     store_settings::StorePathsValue(store_settings::kDataFolder, Path);
     ReadDataFolder();
+}
+
+void ClearStoreLeftovers(const std::string& Root) {
+    ErrorTrap trap("ClearStoreLeftovers", kModule);
+    std::vector<std::string> folders{platform::ResolvePath(Root)};
+    std::set<std::pair<std::uint64_t, std::uint64_t>> seen;   // a link back up is walked once
+    platform::ListOptions options;
+    options.birthTime = false;
+    options.foldersOnly = true;
+    while (!folders.empty()) {
+        const std::string folder = std::move(folders.back());
+        folders.pop_back();
+        struct stat st;
+        if (::stat(folder.c_str(), &st) != 0 || !seen.insert({st.st_dev, st.st_ino}).second) continue;
+        const platform::LeftoverSweep swept = platform::ClearStaleReplacements(folder, "*.EML");
+        for (const std::string& name : swept.restored)
+            SharedLog().AddAction("A file left half-done by a stopped program was kept as " + folder + "/" + name,
+                                  "ClearStoreLeftovers", kModule);
+        if (auto listed = platform::ListFolder(folder, "*", options); listed.ok()) {
+            for (const platform::DirEntry& e : listed.value())
+                if (e.facts.isFolder) folders.push_back(folder + "/" + e.name);
+        } else {
+            trap(listed.error());
+        }
+    }
 }
 
 bool FilterDestinationLeavesStore(const std::string& Destination) {
