@@ -25,6 +25,7 @@
 #include "mail/mailer/MessageListModel.h"
 #include "mail/mailer/frmMailer.h"
 #include "mail/model/StoreSettings.h"
+#include "bench/BenchStore.h"
 #include "bench/Measure.h"
 #include "mail/model/clsCache.h"
 #include "mail/model/modSubs.h"
@@ -35,8 +36,6 @@
 namespace {
 
 using namespace bench_measure;
-
-cSHAREDSettings mainSettings, pathSettings;
 
 std::string self;   // this program, for the child runs that make the folders
 
@@ -52,15 +51,7 @@ QString& RootPath() {
 
 QString Root() {
     static bool done = [] {
-        const QDir dir(RootPath());
-        QFile::copy(QStringLiteral(CORVEX_BIN_DIR "/libGlint2.so"), dir.filePath("libGlint2.so"));
-        platform::SetProgramFolder(QFile::encodeName(dir.path()).toStdString());
-        store_settings::SetMainStore(&mainSettings);
-        store_settings::SetPathsStore(&pathSettings);
-        modSubs::ReadMessageFolder();
-        modSubs::ReadFilterFolder();
-        modSubs::ReadDataFolder();
-        SharedLog().OverrideLogFilename(QFile::encodeName(dir.filePath("log.txt")).toStdString());
+        bench_store::UseProgramFolder(RootPath());
         return true;
     }();
     (void)done;

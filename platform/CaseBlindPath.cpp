@@ -243,6 +243,7 @@ bool StatAt(int dirfd, const char* path, FileFacts& out, LocalTimes& times, bool
 // ".<target name, at most 200 bytes>.new-XXXXXX", as CreateReplacement makes them.
 constexpr std::string_view kReplacementMark = ".new-";
 constexpr std::size_t kReplacementSuffix = 6;
+constexpr std::size_t kReplacementBaseBytes = 200;   // of the target's name; a longer one is cut
 
 char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
@@ -479,6 +480,76 @@ bool IsReplacementName(std::string_view name) {
     return true;
 }
 
+namespace {
+
+// A replacement file older than this was left by a program that stopped while it wrote: no write
+// of ours takes that long between creating the file and renaming it.
+constexpr std::int64_t kStaleAfterSecs = 60;
+
+bool IsStaleReplacement(int dfd, const char* name, const timespec& now, std::int64_t* size = nullptr) {
+    if (!IsReplacementName(name)) return false;
+    struct stat st;
+    if (::fstatat(dfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (size) *size = std::int64_t(st.st_size);
+    return st.st_mtim.tv_sec + kStaleAfterSecs < now.tv_sec;
+}
+
+// The name of the file a replacement was to become; empty when CreateReplacement had to cut it.
+std::string ReplacementTarget(std::string_view name) {
+    const std::string_view base = name.substr(1, name.size() - 1 - kReplacementMark.size() - kReplacementSuffix);
+    return base.size() >= kReplacementBaseBytes ? std::string() : std::string(base);
+}
+
+// Whether a stale replacement can go without losing anything: it is empty, or the file it was to
+// become stands (in any case of its name) as it was before the write, or that file is none of those
+// (`precious`, a pattern) that may have no other copy.
+bool LeftoverCanGo(const std::string& folder, std::string_view name, std::int64_t size, std::string_view precious) {
+    if (size == 0) return true;
+    const std::string target = ReplacementTarget(name);
+    if (target.empty()) return false;
+    return !WildcardMatch(precious, target) || !FindVariants(folder, target).empty();
+}
+
+bool RemoveLeftover(const std::string& folder, const std::string& name) {
+    const std::string path = folder + "/" + name;
+    if (Fault(FileOp::Remove, path)) return false;
+    OwnChange change(folder);
+    change.Dropped(name);
+    const bool ok = ::unlinkat(AT_FDCWD, path.c_str(), 0) == 0;
+    change.Done(ok);
+    return ok;
+}
+
+}  // namespace
+
+LeftoverSweep ClearStaleReplacements(std::string_view folderIn, std::string_view precious) {
+    LeftoverSweep done;
+    const std::string folder = ResolvePath(folderIn);
+    if (Fault(FileOp::List, folder)) return done;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return done;
+    const int dfd = ::dirfd(dir);
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    std::vector<std::pair<std::string, std::int64_t>> stale;
+    while (const dirent* e = ::readdir(dir)) {
+        std::int64_t size = 0;
+        if (IsStaleReplacement(dfd, e->d_name, now, &size)) stale.emplace_back(e->d_name, size);
+    }
+    ::closedir(dir);
+    for (const auto& [name, size] : stale) {
+        if (LeftoverCanGo(folder, name, size, precious)) {
+            if (RemoveLeftover(folder, name)) ++done.removed;
+            continue;
+        }
+        // Nothing bears the name it was to take: it may be the only copy of what was written, so it
+        // takes that name instead of going. One whose full name is unknown is left as it is.
+        const std::string target = ReplacementTarget(name);
+        if (!target.empty() && MoveFile(folder + "/" + name, folder + "/" + target)) done.restored.push_back(target);
+    }
+    return done;
+}
+
 Result<std::vector<DirEntry>> ListFolder(std::string_view folderIn, std::string_view pattern) {
     return ListFolder(folderIn, pattern, ListOptions{});
 }
@@ -494,7 +565,7 @@ Result<std::vector<DirEntry>> ListFolder(std::string_view folderIn, std::string_
     int dfd = ::dirfd(dir);
     LocalTimes times;
     std::vector<DirEntry> entries;
-    std::vector<std::string> stale;
+    std::vector<std::pair<std::string, std::int64_t>> stale;
     timespec now{};
     if (options.removeStaleReplacements) ::clock_gettime(CLOCK_REALTIME, &now);
     int readErrno = 0;
@@ -507,10 +578,8 @@ Result<std::vector<DirEntry>> ListFolder(std::string_view folderIn, std::string_
         }
         if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
         if (options.removeStaleReplacements && IsReplacementName(e->d_name)) {
-            struct stat st;
-            if (::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
-                st.st_mtim.tv_sec + 60 < now.tv_sec)
-                stale.emplace_back(e->d_name);
+            std::int64_t size = 0;
+            if (IsStaleReplacement(dfd, e->d_name, now, &size)) stale.emplace_back(e->d_name, size);
             continue;
         }
         if (options.foldersOnly && e->d_type != DT_DIR && e->d_type != DT_LNK && e->d_type != DT_UNKNOWN) continue;
@@ -523,12 +592,10 @@ Result<std::vector<DirEntry>> ListFolder(std::string_view folderIn, std::string_
     ::closedir(dir);
     // A folder that fails part-way was not listed: what it gave is not all it holds.
     if (readErrno != 0) return ErrorFromErrno(readErrno);
-    for (const std::string& name : stale) {
-        if (Fault(FileOp::Remove, folder + "/" + name)) continue;
-        OwnChange change(folder);
-        change.Dropped(name);
-        change.Done(::unlinkat(AT_FDCWD, (folder + "/" + name).c_str(), 0) == 0);
-    }
+    // One of the files listed here that may be the only copy of what was written stays for
+    // ClearStaleReplacements.
+    for (const auto& [name, size] : stale)
+        if (LeftoverCanGo(folder, name, size, pattern)) RemoveLeftover(folder, name);
     return entries;
 }
 
@@ -823,7 +890,7 @@ Result<FileHandle> FileHandle::CreateReplacement(std::string_view targetIn, mode
     if (target.empty() || target.back() == '/') return MakeError(errs::BadFileName);
     if (int e = Fault(FileOp::Open, target)) return ErrorFromErrno(e);
     std::string folder = ParentOf(target);
-    std::string base = BaseOf(target).substr(0, 200);
+    std::string base = BaseOf(target).substr(0, kReplacementBaseBytes);
     std::string tmpl = (folder == "/" ? "/" : folder + "/") + "." + base + ".new-XXXXXX";
     std::vector<char> name(tmpl.begin(), tmpl.end());
     name.push_back('\0');

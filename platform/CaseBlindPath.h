@@ -84,7 +84,8 @@ struct DirEntry {
 struct ListOptions {
     bool birthTime = true;  // fill `created`; a listing that never reads it skips it
     // Remove replacement files that a crash left beside their targets (only the names this layer
-    // gives them, only when older than a minute).
+    // gives them, only when older than a minute), except those of files the pattern lists whose
+    // target is gone: they are ClearStaleReplacements' to put in place.
     bool removeStaleReplacements = false;
     // Folders only (and links, which may lead to one): the files of a big folder are passed over
     // by the type the folder itself records, without a look at each.
@@ -97,6 +98,17 @@ Result<std::vector<DirEntry>> ListFolder(std::string_view folder, std::string_vi
 
 // Whether a name is one this layer gives a replacement file while it is written.
 bool IsReplacementName(std::string_view name);
+
+// The replacement files a program stopped part-way left in one folder: only the names this layer
+// gives them, only files older than a minute. One that is empty, or whose target stands (in any case
+// of its name), is removed: the target holds the file as it was before the write. So is one whose
+// target is gone unless the target's name matches `precious` (the files that may have no other
+// copy): that one becomes the target. One whose target's name was cut to fit is left alone.
+struct LeftoverSweep {
+    int removed = 0;
+    std::vector<std::string> restored;   // the names they took
+};
+LeftoverSweep ClearStaleReplacements(std::string_view folder, std::string_view precious);
 
 // File systems keep at most this many bytes of one name.
 inline constexpr std::size_t kMaxNameBytes = 255;

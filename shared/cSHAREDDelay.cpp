@@ -20,10 +20,16 @@ void cSHAREDDelay::newDoEvents() {
 
 void cSHAREDDelay::DoEventss() { Pump(); }
 
-void cSHAREDDelay::RegularDoEvents() {
-    float now = SecondsSinceMidnight();
+bool cSHAREDDelay::PumpDueAt(float now) const {
     // A time far before the stored one means the day rolled over at midnight.
-    if (now > nextPump_ || now < nextPump_ - 0.25f) {
+    return now > nextPump_ || now < nextPump_ - 0.25f;
+}
+
+bool cSHAREDDelay::PumpDue() const { return PumpDueAt(SecondsSinceMidnight()); }
+
+void cSHAREDDelay::RegularDoEvents() {
+    const float now = SecondsSinceMidnight();
+    if (PumpDueAt(now)) {
         Pump();
         nextPump_ = now + 0.25f;
     }

@@ -6,11 +6,13 @@ class cSHAREDDelay {
 public:
     void newDoEvents();       // lets pending window messages run
     void RegularDoEvents();   // the throttle: pumps only when 0.25 s have passed since the last pump
+    bool PumpDue() const;     // whether RegularDoEvents would pump now
     void Delay(float DelaySeconds);
     void DoEventss();         // pumps now
     void Sleep(long MS);      // up to 1000 ms one plain sleep; longer ones through Delay
 
 private:
+    bool PumpDueAt(float now) const;
     float nextPump_ = 0;      // seconds since midnight before which RegularDoEvents does not pump
 };
 

@@ -21,6 +21,7 @@
 #include "mail/mailer/MessageListModel.h"
 #include "mail/mailer/frmMailerExtras.h"
 #include "mail/mailer/frmMailer.h"
+#include "mail/model/clsCache.h"
 #include "mail/model/clsMessage.h"
 #include "mail/model/modLoadSaveMsg.h"
 #include "mail/model/modMailSubs.h"
@@ -190,6 +191,13 @@ int frmMailer::MoveSelectedToFolder(int target) {
     const std::vector<Picked> picked = PickRows(*listModel_, SelectedRows());
     int moved = 0;
     int after = 1;
+    // The source's cache drops the moved records in one pass before the window may run (a click may
+    // list the source from its cache) and at the end: one by one, each would shift the whole cache.
+    std::vector<std::string> gone;
+    auto dropFromSourceCache = [&] {
+        if (clsCache* c = gone.empty() ? nullptr : CacheFor(sourcePath)) c->RemoveByFilenames(gone);
+        gone.clear();
+    };
     for (auto it = picked.rbegin(); it != picked.rend(); ++it) {
         after = it->row + 1;
         const std::string file = it->msg->Filename();
@@ -201,7 +209,7 @@ int frmMailer::MoveSelectedToFolder(int target) {
             SharedLog().AddAction("MoveSelectedToFolder: could not move " + file + " to " + newPath);
             continue;
         }
-        RemoveMsgFromCache(sourcePath, file);
+        gone.push_back(file);
         const std::shared_ptr<clsMessage> rec = modLoadSaveMsg::ReadMessageHeaders(newPath);
         if (unread) {
             modMailSubs::AddToUnreadTag(targetPath, 1);
@@ -211,8 +219,12 @@ int frmMailer::MoveSelectedToFolder(int target) {
         if (CacheFor(targetPath)) AddMsgToCache(rec);
         RemoveListed(*listModel_, *it);
         ++moved;
-        SharedDelay().RegularDoEvents();
+        if (SharedDelay().PumpDue()) {
+            dropFromSourceCache();
+            SharedDelay().RegularDoEvents();
+        }
     }
+    dropFromSourceCache();
     SetNodeColour(sourceNode);
     SetNodeColour(target);
     SelectAndPreviewSpecificMsg(after);

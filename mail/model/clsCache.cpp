@@ -576,6 +576,16 @@ void clsCache::RemoveByFilename(const std::string& MsgFilename) {
     if (MailCol.Remove(KeyOf(MsgFilename))) changed_ = true;
 }
 
+void clsCache::RemoveByFilenames(const std::vector<std::string>& MsgFilenames) {
+    std::vector<std::string> keys;
+    keys.reserve(MsgFilenames.size());
+    for (const std::string& file : MsgFilenames)
+        if (std::string key = MailCol.KeyFor(KeyOf(file)); !key.empty()) keys.push_back(std::move(key));
+    if (keys.empty()) return;
+    MailCol.RemoveAll(keys);
+    changed_ = true;
+}
+
 void clsCache::MarkMsgReadUnread(const std::string& MsgFilename, bool AsRead) {
     if (auto rec = Record(MsgFilename)) {
         rec->setRead(AsRead);

@@ -38,6 +38,8 @@ public:
     void RemoveMsg(const clsMessage& cMessage);
     // A full path or a bare file name; only the part after the last separator counts.
     void RemoveByFilename(const std::string& MsgFilename);
+    // Many at once, in one pass over the cache (one at a time, each removal shifts the rest).
+    void RemoveByFilenames(const std::vector<std::string>& MsgFilenames);
     void MarkMsgReadUnread(const std::string& MsgFilename, bool AsRead);
     void MarkMsgPriority(const std::string& MsgFilename, bool AsHigh);
     void MarkMsgRepliedOrNot(const std::string& MsgFilename, bool Replied);

@@ -68,7 +68,12 @@ void SplitAddresses(std::string list, std::string& addresses, std::string& names
 // ---------------------------------------------------------------------------------------------
 // Folder paths and message file names.
 
+#include <sys/stat.h>
+
 #include <QDateTime>
+#include <set>
+#include <utility>
+#include <vector>
 
 #include "mail/model/StoreSettings.h"
 #include "platform/CaseBlindPath.h"
@@ -169,6 +174,31 @@ void SetDataFolder(const std::string& Path) {
     ReadDataFolder();
 }
 
+void ClearStoreLeftovers(const std::string& Root) {
+    ErrorTrap trap("ClearStoreLeftovers", kModule);
+    std::vector<std::string> folders{platform::ResolvePath(Root)};
+    std::set<std::pair<std::uint64_t, std::uint64_t>> seen;   // a link back up is walked once
+    platform::ListOptions options;
+    options.birthTime = false;
+    options.foldersOnly = true;
+    while (!folders.empty()) {
+        const std::string folder = std::move(folders.back());
+        folders.pop_back();
+        struct stat st;
+        if (::stat(folder.c_str(), &st) != 0 || !seen.insert({st.st_dev, st.st_ino}).second) continue;
+        const platform::LeftoverSweep swept = platform::ClearStaleReplacements(folder, "*.EML");
+        for (const std::string& name : swept.restored)
+            SharedLog().AddAction("A file left half-done by a stopped program was kept as " + folder + "/" + name,
+                                  "ClearStoreLeftovers", kModule);
+        if (auto listed = platform::ListFolder(folder, "*", options); listed.ok()) {
+            for (const platform::DirEntry& e : listed.value())
+                if (e.facts.isFolder) folders.push_back(folder + "/" + e.name);
+        } else {
+            trap(listed.error());
+        }
+    }
+}
+
 bool FilterDestinationLeavesStore(const std::string& Destination) {
     const std::string dest = platform::NormalizeSeparators(Destination);
     // One leading separator is how filters name the store's root ("/SpamBayes/"); two start a
@@ -197,6 +227,22 @@ std::string FilterDestinationPath(const std::string& Destination) {
     return MessageStorePath + "/" + dest.substr(first, dest.find_last_not_of('/') + 1 - first);
 }
 
+namespace {
+// The name the naming routine handed out last. Every counter below its counter was taken when it
+// searched, so while that file stands, the next search for the same name in the same folder starts
+// after it: many messages of one subject stored or moved within one second find their names without
+// trying again every counter handed out before them in that second.
+struct HandedOut {
+    std::string folder, base, stamp, extension;
+    long counter = -1;
+    std::string path;   // as handed out: the file the caller writes bears this very name
+};
+HandedOut& LastHandedOut() {
+    static HandedOut last;
+    return last;
+}
+}  // namespace
+
 std::string GetUnusedFilename(bool Read, const std::string& Folder, std::string BaseName, std::string Extension) {
     if (!Extension.empty() && Extension[0] != '.') Extension.insert(0, ".");
     if (size_t p = BaseName.rfind('('); p != std::string::npos) BaseName.erase(p);
@@ -207,9 +253,14 @@ std::string GetUnusedFilename(bool Read, const std::string& Folder, std::string 
 
     const std::string folder = cSharedFileSubs::AddSlashIfMissing(Folder);
     cSharedFileSubs& files = SharedFiles();
+    HandedOut& last = LastHandedOut();
+    long counter = 0;
+    if (last.counter >= 0 && last.folder == folder && last.base == BaseName && last.stamp == stamp &&
+        last.extension == Extension && files.FileExists(last.path))
+        counter = last.counter + 1;
     std::string name;
     bool cut = false;
-    for (long counter = 0;; ++counter) {
+    for (;; ++counter) {
         // A long subject is cut so the whole name fits the file system; the time stamp, the counter
         // and the extension always stay.
         const std::string tail = stamp + (counter ? " " + std::to_string(counter) : std::string()) + Extension;
@@ -218,7 +269,9 @@ std::string GetUnusedFilename(bool Read, const std::string& Folder, std::string 
         if (!files.FileExists(folder + name)) break;
     }
     if (cut) SharedLog().AddAction("Name too long for a file, cut to " + name, "GetUnusedFilename", kModule);
-    return folder + (Read ? name : ToUpperAscii(name));
+    std::string path = folder + (Read ? name : ToUpperAscii(name));
+    last = HandedOut{folder, BaseName, stamp, Extension, counter, path};
+    return path;
 }
 
 }  // namespace modSubs

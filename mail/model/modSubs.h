@@ -39,6 +39,10 @@ void ReadDataFolder();
 void SetMessageFolder(const std::string& Path);
 void SetFilterFolder(const std::string& Path);
 void SetDataFolder(const std::string& Path);
+// Clears what a program stopped part-way left in the store, from Root down through every folder:
+// its own temporary files, stale and only by their exact names (platform::ClearStaleReplacements).
+// One that may be the only copy of a message takes the name it was written for, and the log says so.
+void ClearStoreLeftovers(const std::string& Root);
 // The store folder a filter's destination names: filters write it from the store's root with
 // separators of either kind around it ("\SpamBayes\"); the store itself for one that names none.
 // A destination that names a place outside the store ("../x", a drive or network path) is not a

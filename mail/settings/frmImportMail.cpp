@@ -3,10 +3,15 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "mail/model/StoreSettings.h"
 #include "mail/model/clsMessage.h"
@@ -19,6 +24,8 @@
 #include "shared/ui/PictureBox.h"
 #include "shared/ui/cSharedFileSelect.h"
 #include "shared/ui/cSharedProgress.h"
+#include "platform/CaseBlindPath.h"
+#include "platform/CodePage.h"
 
 namespace {
 constexpr const char* kForm = "frmImportMail";
@@ -30,17 +37,82 @@ std::string ImportedFolder(const std::string& storeRoot) {
     return cSharedFileSubs::Combine(storeRoot, "Imported");
 }
 
-std::string FreeTargetPath(const std::string& folder, const std::string& fileName) {
-    cSharedFileSubs& files = SharedFiles();
-    std::string path = cSharedFileSubs::Combine(folder, fileName);
-    if (!files.FileExists(path)) return path;
-    const std::string stem = cSharedFileSubs::FileWithoutExt(fileName);
-    const std::string ext = cSharedFileSubs::ExtOnlyWithDot(fileName);
-    for (long n = 2;; ++n) {
-        path = cSharedFileSubs::Combine(folder, stem + " (" + std::to_string(n) + ")" + ext);
-        if (!files.FileExists(path)) return path;
+namespace {
+
+// The target folder's files by size, each file's digest worked out only when a source file of its
+// size comes along: one listing of the folder, a file read only when its size matches another's,
+// never a compare of every pair. Also the folder's names (case-blind) for the free name of a copy.
+class TargetIndex {
+public:
+    explicit TargetIndex(const std::string& folder) : folder_(folder), reader_(folder) {
+        platform::ListOptions options;
+        options.birthTime = false;
+        if (auto listed = platform::ListFolder(folder, "*", options); listed.ok()) {
+            for (const platform::DirEntry& e : listed.value()) {
+                // A copy stopped before it took its name is no copy.
+                if (platform::IsReplacementName(e.name)) continue;
+                names_.insert(platform::FoldKey(e.name));
+                if (!e.facts.isFolder) bySize_[e.facts.size].push_back({e.name, {}});
+            }
+        }
     }
-}
+
+    // Whether a file of exactly the source's bytes stands in the folder. `size` is the source's.
+    bool Holds(const std::string& source, std::int64_t size, QByteArray& digest) {
+        auto same = bySize_.find(size);
+        if (same == bySize_.end()) return false;
+        if (digest.isEmpty()) digest = DigestOf(SharedFiles(), source);
+        if (digest.isEmpty()) return false;   // unreadable: the copy reports why
+        for (Known& k : same->second) {
+            if (k.digest.isEmpty()) {
+                Result<std::string> bytes = reader_.ReadAll(k.name);
+                k.digest = bytes ? Digest(bytes.value()) : QByteArray("unreadable");
+            }
+            if (k.digest == digest) return true;
+        }
+        return false;
+    }
+
+    // A path for `fileName` that names nothing in the folder in any case: the name itself, else
+    // "name (2).eml", "name (3).eml", ... The letters keep their case, which carries the read state.
+    std::string FreePath(const std::string& fileName) const {
+        if (!names_.count(platform::FoldKey(fileName))) return cSharedFileSubs::Combine(folder_, fileName);
+        const std::string stem = cSharedFileSubs::FileWithoutExt(fileName);
+        const std::string ext = cSharedFileSubs::ExtOnlyWithDot(fileName);
+        for (long n = 2;; ++n) {
+            const std::string name = stem + " (" + std::to_string(n) + ")" + ext;
+            if (!names_.count(platform::FoldKey(name))) return cSharedFileSubs::Combine(folder_, name);
+        }
+    }
+
+    // A copy made: later files of the same bytes are already there, and its name is taken.
+    void Add(const std::string& name, std::int64_t size, QByteArray digest) {
+        names_.insert(platform::FoldKey(name));
+        bySize_[size].push_back({name, std::move(digest)});
+    }
+
+private:
+    struct Known {
+        std::string name;
+        QByteArray digest;   // empty until needed
+    };
+    static QByteArray Digest(std::string_view bytes) {
+        return QCryptographicHash::hash(QByteArrayView(bytes.data(), qsizetype(bytes.size())),
+                                        QCryptographicHash::Sha256);
+    }
+    static QByteArray DigestOf(cSharedFileSubs& files, const std::string& path) {
+        std::string bytes;
+        if (!files.LoadTextFile(path, bytes)) return {};
+        return Digest(bytes);
+    }
+
+    std::string folder_;
+    platform::FolderFileReader reader_;
+    std::unordered_set<std::string> names_;   // folded
+    std::unordered_map<std::int64_t, std::vector<Known>> bySize_;
+};
+
+}  // namespace
 
 Outcome ImportMail(const Options& options, const ProgressFn& progress) {
     ErrorTrap trap("cmdImport_Click", kForm);
@@ -66,6 +138,7 @@ Outcome ImportMail(const Options& options, const ProgressFn& progress) {
 
     const long n = list.Count();
     out.Listed = n;
+    TargetIndex index(target);
     long i = 0;
     for (const std::string& relative : list) {
         ++i;
@@ -82,10 +155,21 @@ Outcome ImportMail(const Options& options, const ProgressFn& progress) {
                 wanted = false;
             }
         }
+        // An import run again after it was stopped part-way brings only what is not there yet.
+        std::int64_t size = -1;
+        QByteArray digest;
         if (wanted) {
-            const std::string dest = FreeTargetPath(target, cSharedFileSubs::FileOnly(relative));
+            if (std::optional<platform::FileFacts> facts = platform::Stat(source)) size = facts->size;
+            if (size >= 0 && index.Holds(source, size, digest)) {
+                ++out.AlreadyThere;
+                wanted = false;
+            }
+        }
+        if (wanted) {
+            const std::string dest = index.FreePath(cSharedFileSubs::FileOnly(relative));
             if (files.CopyFile(source, dest)) {
                 ++out.Copied;
+                index.Add(cSharedFileSubs::FileOnly(dest), size, std::move(digest));
             } else {
                 trap(files.LastError());
                 ++out.Failed;
@@ -93,6 +177,9 @@ Outcome ImportMail(const Options& options, const ProgressFn& progress) {
         }
         if (progress) progress(i, n, {});
     }
+    // Run again after a stop part-way, the import says how much of the source it found in place.
+    if (progress && out.AlreadyThere > 0)
+        progress(n, n, std::to_string(out.Copied) + " copied, " + std::to_string(out.AlreadyThere) + " already there");
     return out;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // "Import Mail": copies message files (".eml", one message each) from any folder, optionally with its
 // sub-folders, into the store folder "Imported". Files are copied byte for byte; nothing already in
-// the store is ever replaced. The opener shows the window modally and reads `Cancelled` afterwards.
+// the store is ever replaced, and a file whose bytes already stand there is not copied again (a
+// name taken by other bytes gives the copy a name of its own). The opener shows the window modally and reads `Cancelled` afterwards.
 #include <QDialog>
 #include <functional>
 #include <string>
@@ -26,19 +27,15 @@ struct Outcome {
     long Copied = 0;
     long Skipped = 0;   // read messages left out by UnreadOnly
     long Failed = 0;    // could not be read or copied (each one logged)
+    long AlreadyThere = 0;  // the same bytes already stand in the target folder: not copied again
 };
 
 // Called with "Scanning Folders" before the listing (done 0 of total 1) and after each file (done i
-// of total n).
+// of total n); when files were already there, once more at the end with the counts as caption.
 using ProgressFn = std::function<void(long done, long total, const std::string& caption)>;
 
 // The target folder every file lands in, whatever sub-folder of the source it came from.
 std::string ImportedFolder(const std::string& storeRoot);
-
-// A path in `folder` for `fileName` that no file takes yet (names compared without regard to case):
-// the name itself, else "name (2).eml", "name (3).eml", ... The letters keep their case, since the
-// case of a message file's name carries its read state.
-std::string FreeTargetPath(const std::string& folder, const std::string& fileName);
 
 // Runs one import. Failures are logged with the procedure's name and the run goes on with the
 // next file.

@@ -361,6 +361,9 @@ void frmMain::Startup() {
             // mend it in the settings window, so it is logged rather than stopping the program.
             trap.check(modSubs::ReadSpamSettings(main));
             modSubs::ReadMessageFolder();
+            // A copy of the program stopped part-way may have left its temporary files; no other
+            // copy writes in the store while this one holds the instance lock.
+            modSubs::ClearStoreLeftovers(modSubs::MessageStorePath);
             modSubs::ReadFilterFolder();
             modSubs::ReadDataFolder();
             for (const char* sub : {"AutoReply", "Sigs", "DB", "DB/Attachments"})

@@ -323,9 +323,11 @@ TEST(CaseBlindPath, ListingRemovesOnlyOwnStaleReplacementFiles) {
     const std::string fresh = dir.write("Box/.B.EML.new-Xy34Zw", "being written");
     const std::string foreign = dir.write("Box/C.EML.new-Ab12Cd", "not ours");
     const std::string odd = dir.write("Box/.D.EML.new-ab", "not ours either");
+    // Nothing bears its name: it may be the only copy of a message, never the listing's to remove.
+    const std::string alone = dir.write("Box/.E.EML.new-Qw12Er", "a whole message");
     dir.write("Box/A.EML", "whole");
     const timespec old[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 120, 0}};
-    for (const std::string& f : {stale, foreign, odd}) ASSERT_EQ(::utimensat(AT_FDCWD, f.c_str(), old, 0), 0);
+    for (const std::string& f : {stale, foreign, odd, alone}) ASSERT_EQ(::utimensat(AT_FDCWD, f.c_str(), old, 0), 0);
 
     auto plain = ListFolder(dir.file("Box"), "*.EML");
     ASSERT_TRUE(plain);
@@ -339,8 +341,8 @@ TEST(CaseBlindPath, ListingRemovesOnlyOwnStaleReplacementFiles) {
     ASSERT_EQ(listed.value().size(), 1u);
     EXPECT_EQ(listed.value()[0].name, "A.EML");
     EXPECT_FALSE(listed.value()[0].facts.created.isValid());
-    EXPECT_EQ(Names(dir.file("Box")), (std::set<std::string>{".B.EML.new-Xy34Zw", ".D.EML.new-ab", "A.EML",
-                                                             "C.EML.new-Ab12Cd"}));
+    EXPECT_EQ(Names(dir.file("Box")), (std::set<std::string>{".B.EML.new-Xy34Zw", ".D.EML.new-ab", ".E.EML.new-Qw12Er",
+                                                             "A.EML", "C.EML.new-Ab12Cd"}));
 }
 
 TEST(CaseBlindPath, WholeNewFileAppearsCompleteOrNotAtAllAndNeverReplaces) {

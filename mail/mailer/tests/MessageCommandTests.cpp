@@ -57,6 +57,24 @@ struct MessageCommands : MailerFixture {
         delete data;
     }
     QMimeData* OwnDrag() { return List().mimeData({List().index(0, 0)}); }
+    // Clicks a folder from inside a command, once `started` says its first message is done; the
+    // clock moves on at every look so that the command's throttled pumps run.
+    void ClickWhen(std::function<bool()> started, const std::string& folder) {
+        clock_ = clock_.addSecs(1);
+        platform::SetFixedNow(clock_);
+        auto* timer = new QTimer(w.get());
+        timer->setInterval(0);
+        QObject::connect(timer, &QTimer::timeout, w.get(), [this, timer, started, folder] {
+            clock_ = clock_.addSecs(1);
+            platform::SetFixedNow(clock_);
+            if (!started()) return;
+            timer->stop();
+            timer->deleteLater();
+            Click(folder);
+        });
+        timer->start();
+    }
+    QDateTime clock_{QDate(2025, 12, 9), QTime(12, 0)};
 };
 }  // namespace
 
@@ -284,28 +302,9 @@ TEST_F(MessageCommands, AFolderClickedDuringAMoveOrDeleteKeepsItsOwnMail) {
     Put("Inbox", {.subject = "three"});
     for (const char* s : {"mine1", "mine2", "mine3", "mine4"}) Put("Other", {.subject = s});
     Open();
-    // Clicks a folder from inside the command, once its first message is done; the clock moves on
-    // at every look so that the command's throttled pumps run.
-    QDateTime clock(QDate(2025, 12, 9), QTime(12, 0));
-    auto clickWhen = [&](std::function<bool()> started, const std::string& folder) {
-        clock = clock.addSecs(1);
-        platform::SetFixedNow(clock);
-        auto* timer = new QTimer(w.get());
-        timer->setInterval(0);
-        QObject::connect(timer, &QTimer::timeout, w.get(), [&clock, this, timer, started, folder] {
-            clock = clock.addSecs(1);
-            platform::SetFixedNow(clock);
-            if (!started()) return;
-            timer->stop();
-            timer->deleteLater();
-            Click(folder);
-        });
-        timer->start();
-    };
-
     Click("Inbox");
     Select({"one", "two"});
-    clickWhen([] { return !Files("Work").empty(); }, "Other");
+    ClickWhen([] { return !Files("Work").empty(); }, "Other");
     EXPECT_EQ(w->MoveSelectedToFolder(NodeOf("Work")), 2);
     EXPECT_EQ(Files("Other").size(), 4u);
     EXPECT_EQ(Files("Work").size(), 2u);
@@ -313,12 +312,27 @@ TEST_F(MessageCommands, AFolderClickedDuringAMoveOrDeleteKeepsItsOwnMail) {
     EXPECT_EQ(Rows(), 4) << "the folder clicked keeps its rows";
 
     Select({"mine1", "mine2", "mine3"});
-    clickWhen([] { return !Files("Deleted").empty(); }, "Inbox");
+    ClickWhen([] { return !Files("Deleted").empty(); }, "Inbox");
     w->DeleteSelectedMessages();
     EXPECT_EQ(Files("Inbox"), std::vector<std::string>{"three.eml"});
     EXPECT_EQ(Files("Other"), std::vector<std::string>{"mine4.eml"});
     EXPECT_EQ(Files("Deleted").size(), 3u);
     EXPECT_EQ(RowOf("three"), 0) << "the folder clicked keeps its rows";
+}
+
+// The source folder itself, listed from its cache while its mail moves out, never shows a message
+// that has already left, and each row leaves with its message.
+TEST_F(MessageCommands, TheSourceListedDuringAMoveShowsOnlyWhatIsStillThere) {
+    MakeFolders({"Work"});
+    for (const char* s : {"one", "two", "three", "stays"}) Put("Inbox", {.subject = s});
+    Open();
+    Click("Inbox");
+    Select({"one", "two", "three"});
+    ClickWhen([] { return !Files("Work").empty(); }, "Inbox");
+    EXPECT_EQ(w->MoveSelectedToFolder(NodeOf("Work")), 3);
+    EXPECT_EQ(Files("Inbox"), std::vector<std::string>{"stays.eml"});
+    EXPECT_EQ(Column(MessageListModel::ColSubject), std::vector<std::string>{"stays"});
+    EXPECT_EQ(w->CacheFor(modSubs::InboxPath)->Count(), 1);
 }
 
 TEST_F(MessageCommands, FailedMoveChangesNothingAndIsLogged) {

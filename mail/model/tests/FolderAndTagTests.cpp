@@ -1,11 +1,17 @@
 // The message store's folders from the paths file, and the per-folder tag files.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
 
 #include "mail/model/clsMessage.h"
 #include "mail/model/modLoadSaveMsg.h"
 #include "mail/model/modMailSubs.h"
 #include "mail/model/modSubs.h"
 #include "mail/model/tests/StoreTestSupport.h"
+#include "platform/CaseBlindPath.h"
 
 using namespace store_testing;
 using namespace modMailSubs;
@@ -69,6 +75,84 @@ TEST(MailFolders, EmptyFolderValueIsNeverTheTopOfTheFileSystem) {
     const std::string text = log.Text();
     EXPECT_NE(text.find("MessageFolder is empty"), std::string::npos);
     EXPECT_NE(text.find("DataFolder is empty"), std::string::npos);
+}
+
+namespace {
+// Runs `work` in a child process that is killed at its first rename: a program stopped part-way,
+// after its temporary file was written in full.
+void KilledAtFirstRename(const std::function<void()>& work) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        platform::SetFileFaultHook([](platform::FileOp op, const std::string&) {
+            if (op == platform::FileOp::Rename) ::raise(SIGKILL);
+            return 0;
+        });
+        work();
+        ::_exit(0);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+}
+
+// Hidden names in a folder, sorted.
+std::vector<std::string> HiddenNames(const std::string& folder) {
+    std::vector<std::string> out;
+    for (const QString& n : QDir(QFile::decodeName(folder.c_str())).entryList({QStringLiteral(".*")}, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+        out.push_back(QFile::encodeName(n).toStdString());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+}  // namespace
+
+// What a program stopped part-way left in the store goes at the next start, wherever in the tree it
+// lies, without costing a message: a temporary file beside the message it was to replace goes (the
+// message stands as it was), one that was to become a new message takes that message's name, and
+// only the program's own temporary names, stale ones, are touched.
+TEST(MailFolders, LeftoversOfAStoppedProgramGoWithoutLosingMail) {
+    Store store;
+    TestLog log;
+    const std::string root = modSubs::MessageStorePath;
+    const std::string deleted = root + "/Deleted", inbox = root + "/Inbox", deep = root + "/Work/Sub";
+    // A delete stopped while it marked the message read.
+    const std::string news = deleted + "/NEWS.EML";
+    WriteFile(news, MessageText("news"));
+    KilledAtFirstRename([&] {
+        auto m = modLoadSaveMsg::ReadFullMessage(news);
+        m->setRead(true);
+        modLoadSaveMsg::SaveMessage(*m);
+    });
+    // A new message stopped before it took its name, the tag file with it.
+    KilledAtFirstRename([&] {
+        platform::ReplaceFileContents(inbox + "/fresh mail.eml", MessageText("fresh"));
+    });
+    KilledAtFirstRename([&] { platform::ReplaceFileContents(inbox + "/Unread.tag", "4"); });
+    WriteFile(deep + "/old.eml", "the message");
+    WriteFile(deep + "/.old.eml.new-Zx98Cv", "the message, changed");
+    WriteFile(inbox + "/.empty.eml.new-Po09Iu", "");
+    WriteFile(inbox + "/.notes.new-x", "the user's own");
+    WriteFile(inbox + "/C.EML.new-Ab12Cd", "the user's own too");
+    QDir().mkpath(QFile::decodeName((inbox + "/.Folder.EML.new-Lk87Jh").c_str()));
+    for (const std::string& folder : {deleted, inbox, deep})
+        for (const std::string& name : HiddenNames(folder))
+            SetMtime(folder + "/" + name, QDateTime::currentDateTime().addSecs(-120));
+    WriteFile(inbox + "/.Young.EML.new-Mn56Bv", "being written now");
+    ASSERT_EQ(HiddenNames(deleted).size(), 1u);
+    ASSERT_EQ(HiddenNames(inbox).size(), 6u);
+
+    modSubs::ClearStoreLeftovers(root);
+
+    EXPECT_TRUE(HiddenNames(deleted).empty());
+    EXPECT_EQ(ReadFile(news), MessageText("news"));
+    EXPECT_TRUE(HiddenNames(deep).empty());
+    EXPECT_EQ(ReadFile(deep + "/old.eml"), "the message");
+    EXPECT_EQ(HiddenNames(inbox),
+              (std::vector<std::string>{".Folder.EML.new-Lk87Jh", ".Young.EML.new-Mn56Bv", ".notes.new-x"}));
+    EXPECT_EQ(ReadFile(inbox + "/fresh mail.eml"), MessageText("fresh"));
+    EXPECT_FALSE(Exists(inbox + "/Unread.tag"));
+    EXPECT_TRUE(Exists(inbox + "/C.EML.new-Ab12Cd"));
+    EXPECT_NE(log.Text().find("kept as " + inbox + "/fresh mail.eml"), std::string::npos);
 }
 
 TEST(UnreadTag, CountsAddUpInOneFile) {

@@ -1,12 +1,19 @@
 // Message files: unique names, reading whole or headers only, and saving without ever losing mail.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <ctime>
 
 #include "mail/model/clsMessage.h"
 #include "mail/model/modLoadSaveMsg.h"
 #include "mail/model/modSubs.h"
 #include "mail/model/tests/StoreTestSupport.h"
+#include "platform/FolderReads.h"
 #include "testing/FileFaults.h"
 
 using namespace store_testing;
@@ -36,6 +43,41 @@ TEST(UnusedFilename, NameCarriesCleanedSubjectStampCounterAndReadState) {
     EXPECT_EQ(GetUnusedFilename(true, inbox, "Re: Hello", ".eml"), inbox + "/re hello (153045-240131) 1.eml");
     WriteFile(inbox + "/re hello (153045-240131) 1.eml", "x");
     EXPECT_EQ(GetUnusedFilename(true, inbox, "Re: Hello", "eml"), inbox + "/re hello (153045-240131) 2.eml");
+}
+
+// Messages of one subject stored one after another in one second, read and unread mixed: each name
+// is the next counter of that second, and finding it takes at most one look through the folder,
+// however many names the second already took, even where no look can be kept (the folder's time says
+// it may still change). A name held in other capitals is as taken as its own, and a name handed out
+// but never written is handed out again.
+TEST(UnusedFilename, OneSubjectInOneSecondTakesOneLookPerName) {
+    FixedClock clock;
+    const std::string box = ProgramDir() + "/Mail/Busy";
+    WriteFile(box + "/keep.txt", "x");
+    const std::string stem = "weekly report (153045-240131)";
+    auto upper = [](std::string s) {
+        for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+        return s;
+    };
+    std::uint64_t most = 0;
+    for (int i = 0; i < 60; ++i) {
+        const bool read = i % 3 == 0;
+        const std::string name = stem + (i ? " " + std::to_string(i) : std::string()) + ".eml";
+        const std::uint64_t before = platform::FolderReads();
+        ASSERT_EQ(GetUnusedFilename(read, box, "Weekly report", ".eml"), box + "/" + (read ? name : upper(name)));
+        most = std::max(most, platform::FolderReads() - before);
+        WriteFile(box + "/" + (read ? name : upper(name)), "x");
+        // A folder time ahead of the clock: what was seen of its names is never kept.
+        const timespec ahead[2] = {{0, UTIME_OMIT}, {::time(nullptr) + 3600, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, box.c_str(), ahead, 0), 0);
+    }
+    EXPECT_LE(most, 1u);
+
+    EXPECT_EQ(GetUnusedFilename(true, box, "Weekly report", ".eml"), box + "/" + stem + " 60.eml");
+    EXPECT_EQ(GetUnusedFilename(false, box, "Weekly report", ".eml"), box + "/" + upper(stem + " 60.eml"));
+    // Another folder, or another subject, starts from the first free counter of its own.
+    EXPECT_EQ(GetUnusedFilename(true, box, "Other", ".eml"), box + "/other (153045-240131).eml");
+    EXPECT_EQ(GetUnusedFilename(true, ProgramDir(), "Weekly report", ".eml"), ProgramDir() + "/" + stem + ".eml");
 }
 
 TEST(UnusedFilename, BaseNamesAndExtensions) {

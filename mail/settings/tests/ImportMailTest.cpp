@@ -16,6 +16,7 @@
 #include "mail/settings/SettingsAccess.h"
 #include "mail/settings/frmImportMail.h"
 #include "shared/cSHAREDSettings.h"
+#include "testing/FileFaults.h"
 #include "testing/TempFolder.h"
 
 using testing_support::TempFolder;
@@ -84,16 +85,17 @@ TEST_F(StoreFixture, ImportsTreeUnreadOnlyWithoutReplacingAnything) {
     struct Case {
         const char* name;
         bool subfolders, unreadOnly;
+        long alreadyThere;
         std::map<std::string, std::string> expect;  // new files added to Imported this run
     };
-    // Each case runs against the Imported folder as the previous one left it.
+    // Each case runs against the Imported folder as the previous one left it. The store's own
+    // unread.eml holds other bytes, so the imported one takes a name of its own; what an earlier
+    // run copied is not copied again.
     const Case cases[] = {
-        {"top folder, unread only", false, true,
-         {{"a.eml", kUnreadForeign}, {"unread (2).eml", kUnreadOwn}}},
-        {"tree, unread only: the nested a.eml gets a name of its own", true, true,
-         {{"a (2).eml", kUnreadForeign}, {"unread (3).eml", kUnreadOwn}, {"a (3).eml", kNested}}},
-        {"top folder, everything: the read message comes too", false, false,
-         {{"a (4).eml", kUnreadForeign}, {"Read.EML", kReadOwn}, {"unread (4).eml", kUnreadOwn}}},
+        {"top folder, unread only", false, true, 0, {{"a.eml", kUnreadForeign}, {"unread (2).eml", kUnreadOwn}}},
+        {"tree, unread only: only the nested a.eml is new, under a name of its own", true, true, 2,
+         {{"a (2).eml", kNested}}},
+        {"top folder, everything: only the read message is new", false, false, 2, {{"Read.EML", kReadOwn}}},
     };
     auto before = importedFiles();
     ASSERT_EQ(before.size(), 1u);
@@ -103,28 +105,74 @@ TEST_F(StoreFixture, ImportsTreeUnreadOnlyWithoutReplacingAnything) {
         mail_import::Outcome out = mail_import::ImportMail(o);
         EXPECT_EQ(out.Failed, 0);
         EXPECT_EQ(out.Copied, long(c.expect.size()));
+        EXPECT_EQ(out.AlreadyThere, c.alreadyThere);
         auto after = importedFiles();
         // Nothing that was there before changed.
         for (auto& [name, bytes] : before) EXPECT_EQ(after[name], bytes) << name;
         std::map<std::string, std::string> added;
         for (auto& [name, bytes] : after)
             if (!before.count(name)) added[name] = bytes;
-        // The nested a.eml and the top one are copied in listing order; compare as a multiset of
-        // contents where the order between the two is not fixed.
-        if (c.subfolders) {
-            ASSERT_EQ(added.size(), c.expect.size());
-            std::multiset<std::string> got, want;
-            for (auto& [n, b] : added) got.insert(b);
-            for (auto& [n, b] : c.expect) want.insert(b);
-            EXPECT_EQ(got, want);
-            for (auto& [n, b] : c.expect) EXPECT_TRUE(added.count(n)) << n;
-        } else {
-            EXPECT_EQ(added, c.expect);
-        }
+        EXPECT_EQ(added, c.expect);
         before = after;
     }
     EXPECT_EQ(before["unread.eml"], existing);
     EXPECT_FALSE(before.count("notes.txt"));
+}
+
+// An import stopped part-way is finished by running it again: what already stands in the store
+// is not copied a second time, whatever name it got, and the progress says how much was there.
+// Only the bytes decide: a file of the same size or the same name with other bytes still comes in.
+TEST_F(StoreFixture, RunAgainCopiesOnlyWhatIsNotThereYet) {
+    TempFolder src;
+    std::map<std::string, std::string> source;
+    for (int i = 0; i < 8; ++i) {
+        const std::string name = "m" + std::to_string(i) + ".eml";
+        source[name] = "From: x@example.org\r\nSubject: number " + std::to_string(i) + "\r\n\r\nbody\r\n";
+        src.write(name, source[name]);
+    }
+    src.write("sub/m0.eml", source["m0.eml"]);   // the same message once more, deeper down
+    const mail_import::Options options{src.path(), modSubs::MessageStorePath, true, true};
+
+    {
+        // The first run stops part-way: half the copies never land.
+        testing_support::FileFaults faults;
+        for (const char* part : {"m1.eml", "m4.eml", "m5.eml", "m7.eml"})
+            faults.fail(platform::FileOp::Rename, "/Imported/" + std::string(part), EIO);
+        const mail_import::Outcome first = mail_import::ImportMail(options);
+        EXPECT_EQ(first.Copied, 4);
+        EXPECT_EQ(first.Failed, 4);
+        EXPECT_EQ(first.AlreadyThere, 1);   // the deeper m0.eml, after the top one
+    }
+    ASSERT_EQ(importedFiles().size(), 4u);
+
+    // Meanwhile the store got a file of m1's size and name with other bytes.
+    std::string other = source["m1.eml"];
+    other.back() = '!';
+    {
+        QFile f(QString::fromStdString(imported() + "/M1.EML"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(other.data(), qint64(other.size()));
+    }
+
+    std::vector<std::string> captions;
+    const mail_import::Outcome second = mail_import::ImportMail(
+        options, [&](long, long, const std::string& caption) { if (!caption.empty()) captions.push_back(caption); });
+    EXPECT_EQ(second.Copied, 4);
+    EXPECT_EQ(second.AlreadyThere, 5);
+    EXPECT_EQ(second.Failed, 0);
+    EXPECT_EQ(captions.back(), "4 copied, 5 already there");
+
+    std::multiset<std::string> got, want{other};
+    for (auto& [name, bytes] : source) want.insert(bytes);
+    for (auto& [name, bytes] : importedFiles()) got.insert(bytes);
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(importedFiles().at("M1.EML"), other);
+
+    // A third run finds everything in place.
+    const mail_import::Outcome third = mail_import::ImportMail(options);
+    EXPECT_EQ(third.Copied, 0);
+    EXPECT_EQ(third.AlreadyThere, 9);
+    EXPECT_EQ(importedFiles().size(), 9u);
 }
 
 // Another system's folder may hold names that differ only in capitals: every message comes in,

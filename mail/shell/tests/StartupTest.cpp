@@ -2,6 +2,10 @@
 // moves of old settings, the reminder component's registration retry, the libraries wired together,
 // and how failing steps are passed over or end the program.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <ctime>
 
 #include <QApplication>
 #include <QDir>
@@ -382,6 +386,28 @@ TEST(Startup, ASettingsFileOfNoSettingIsSetAsideAndTheStartIsAFirstStart) {
             << f.dialogs.prompts()[0];
         EXPECT_NE(f.File("Corvex.ini").find("SERVER0,pop.example.test"), std::string::npos);
     }
+}
+
+// A copy of the program stopped part-way leaves temporary files in the store; the next start clears
+// them: one beside the message it was to replace goes, one that was to become a message of its own
+// takes that message's name.
+TEST(Startup, AStartClearsWhatAStoppedCopyLeftInTheStore) {
+    ShellFolder f;
+    f.OneAccount();
+    const std::string unread = "Subject: news\r\n\r\nbody\r\n";
+    const std::string moved = "Subject: moved\r\n\r\nbody\r\n";
+    f.dir.write("Messages/Deleted/NEWS.EML", unread);
+    const std::string beside = f.dir.write("Messages/Deleted/.NEWS.EML.new-Qw12Er", "Subject: news\r\nX-Message-Read: 1");
+    const std::string alone = f.dir.write("Messages/Work/.moved.eml.new-As34Df", moved);
+    const timespec old[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 120, 0}};
+    for (const std::string& file : {beside, alone}) ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), old, 0), 0);
+
+    f.Start();
+    ASSERT_TRUE(f.main->StartupComplete());
+    EXPECT_FALSE(f.Exists("Messages/Deleted/.NEWS.EML.new-Qw12Er"));
+    EXPECT_EQ(f.File("Messages/Deleted/NEWS.EML"), unread);
+    EXPECT_FALSE(f.Exists("Messages/Work/.moved.eml.new-As34Df"));
+    EXPECT_EQ(f.File("Messages/Work/moved.eml"), moved);
 }
 
 // A folder in the settings file's place is an error that ends the start, not a first start.
