@@ -392,6 +392,12 @@ void frmEmail::DisplayAttachments() {
     if (lstAttach->topLevelItemCount() > 0) {
         lstAttach->show();
         lblAttach->show();
+        // The caption in the desktop's font can be wider than its design width: it may take the
+        // room up to the list.
+        const editor_geometry::TwRect label = Get(lblAttach);
+        const long room = Get(lstAttach).l - label.l - 30;
+        Tw::SetWidth(lblAttach, std::max(label.w, std::min(room, Tw::Of(lblAttach->sizeHint().width()))));
+        Tw::SetHeight(lblAttach, std::max(label.h, Tw::Of(lblAttach->sizeHint().height())));
         Tw::SetHeight(Frame1, 1935);
     } else {
         lstAttach->hide();

@@ -376,14 +376,17 @@ void frmMailer::Place(QWidget* w, double left, double top, double width, double 
                    std::max(0, int(std::lround(height / t))));
 }
 
-double frmMailer::OuterWidth() const { return frameGeometry().width() * Tpp(); }
-double frmMailer::OuterHeight() const { return frameGeometry().height() * Tpp(); }
+double frmMailer::OuterWidth() const { return window_placement::OuterGeometry(this).width() * Tpp(); }
+double frmMailer::OuterHeight() const { return window_placement::OuterGeometry(this).height() * Tpp(); }
 
 void frmMailer::SetOuterSize(double widthTwips, double heightTwips) {
-    const QSize extra = frameGeometry().size() - size();
     const double t = Tpp();
-    resize(std::max(1, int(std::ceil(widthTwips / t - 1e-6)) - extra.width()),
-           std::max(1, int(std::ceil(heightTwips / t - 1e-6)) - extra.height()));
+    window_placement::SetOuterGeometry(
+        this, QSize(std::max(1, int(std::ceil(widthTwips / t - 1e-6))), std::max(1, int(std::ceil(heightTwips / t - 1e-6)))));
+}
+
+void frmMailer::MoveOuter(int x, int y) {
+    window_placement::SetOuterGeometry(this, window_placement::OuterGeometry(this).size(), QPoint(x, y));
 }
 
 int frmMailer::WindowStateNumber() const {
@@ -442,12 +445,10 @@ void frmMailer::Form_Load() {
     if (auto v = ReadNumber("MessageViewHeight", 0, trap)) MessageViewHeight = float(*v);
     if (auto v = ReadNumber("ServerListHeight", 0, trap)) ServerListHeight = float(*v);
 
-    // The window system's frame counts in the stored outer size: make the window now so its frame
-    // is known before the size is set.
-    winId();
     PlaceFixedBars();
     const double t = Tpp();
-    const QSize frame = frameGeometry().size() - size();
+    // The window system's frame counts in the stored outer size.
+    const QSize frame = window_placement::OuterGeometry(this).size() - size();
     setMinimumSize(int(std::ceil(kMinWidth / t)) - frame.width(), int(std::ceil(kMinHeight / t)) - frame.height());
     const int state = int(ReadNumber("MailerWindowState", 0, trap).value_or(0));
     if (state == 2) {
@@ -469,16 +470,16 @@ void frmMailer::Form_Load() {
             setWindowState(windowState() | Qt::WindowMaximized);
         } else if (wide) {
             SetOuterSize(sw, OuterHeight());
-            move(0, y());
+            MoveOuter(0, window_placement::OuterGeometry(this).y());
         } else if (high) {
             SetOuterSize(OuterWidth(), sh);
-            move(x(), 0);
+            MoveOuter(window_placement::OuterGeometry(this).x(), 0);
         } else {
             // Where it stood last time, as long as that is on a screen now.
             const Variant left = Settings().sGet("MailerLeft", Variant()), top = Settings().sGet("MailerTop", Variant());
             bool okLeft = false, okTop = false;
             const double l = left.toDouble(&okLeft), tp = top.toDouble(&okTop);
-            if (okLeft && okTop) move(int(std::lround(l / t)), int(std::lround(tp / t)));
+            if (okLeft && okTop) MoveOuter(int(std::lround(l / t)), int(std::lround(tp / t)));
             window_placement::FitOnScreen(this);
             ResizeControls();
         }
@@ -625,8 +626,9 @@ void frmMailer::SaveWindowSizes() {
     } else if (state == 0) {
         s.sSet("MailerWidth", float(OuterWidth()));
         s.sSet("MailerHeight", float(OuterHeight()));
-        s.sSet("MailerLeft", float(frameGeometry().x() * Tpp()));
-        s.sSet("MailerTop", float(frameGeometry().y() * Tpp()));
+        const QRect outer = window_placement::OuterGeometry(this);
+        s.sSet("MailerLeft", float(outer.x() * Tpp()));
+        s.sSet("MailerTop", float(outer.y() * Tpp()));
     }
     s.sSet("MailerWindowState", state);
 }
