@@ -392,12 +392,6 @@ void frmEmail::DisplayAttachments() {
     if (lstAttach->topLevelItemCount() > 0) {
         lstAttach->show();
         lblAttach->show();
-        // The caption in the desktop's font can be wider than its design width: it may take the
-        // room up to the list.
-        const editor_geometry::TwRect label = Get(lblAttach);
-        const long room = Get(lstAttach).l - label.l - 30;
-        Tw::SetWidth(lblAttach, std::max(label.w, std::min(room, Tw::Of(lblAttach->sizeHint().width()))));
-        Tw::SetHeight(lblAttach, std::max(label.h, Tw::Of(lblAttach->sizeHint().height())));
         Tw::SetHeight(Frame1, 1935);
     } else {
         lstAttach->hide();
@@ -427,7 +421,11 @@ void frmEmail::ResizeForm() {
                            static_cast<QWidget*>(lblDate), static_cast<QWidget*>(lblFrom),
                            static_cast<QWidget*>(lblSubject), static_cast<QWidget*>(lblTo)})
             Tw::SetLeft(w, 1150);
-        Tw::SetLeft(lstAttach, Get(txtTo).l);
+        // The attachments caption in the desktop's font can be wider than its design width: it
+        // takes the room it needs, and the list starts after it.
+        Tw::SetWidth(lblAttach, std::max(1050L, Tw::Of(lblAttach->sizeHint().width())));
+        Tw::SetHeight(lblAttach, std::max(255L, Tw::Of(lblAttach->sizeHint().height())));
+        Tw::SetLeft(lstAttach, std::max(Get(txtTo).l, Get(lblAttach).l + Get(lblAttach).w + 45));
     });
     setUpdatesEnabled(true);
 }

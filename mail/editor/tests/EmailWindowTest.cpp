@@ -149,6 +149,10 @@ TEST_F(EmailWindow, ReadShowsHeadersAttachmentsInPartOrderAndLinks) {
     EXPECT_EQ(rows[1], (std::pair<std::string, std::string>{"two.txt", "3"}));
     EXPECT_EQ(rows[2], (std::pair<std::string, std::string>{"three.pdf", "4"}));
     EXPECT_TRUE(Visible(w, "lstAttach"));
+    // The caption beside the list is not cut in the desktop's font, nor does it reach into the list.
+    const QLabel* caption = Child<QLabel>(w, "lblAttach");
+    EXPECT_GE(caption->width(), caption->sizeHint().width());
+    EXPECT_LT(caption->geometry().right(), Child<QWidget>(w, "lstAttach")->x());
     for (const char* hidden : {"cmbFrom", "txtTo", "txtCC", "txtSubject", "chkBCC"}) EXPECT_FALSE(Visible(w, hidden)) << hidden;
     EXPECT_TRUE(ButtonVisible(w, "reply"));
     EXPECT_FALSE(ButtonVisible(w, "send"));
