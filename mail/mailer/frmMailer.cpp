@@ -11,7 +11,10 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QFrame>
+#include <QFontMetrics>
 #include <QHeaderView>
+#include <QScrollBar>
+#include <QStyle>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -447,9 +450,8 @@ void frmMailer::Form_Load() {
 
     PlaceFixedBars();
     const double t = Tpp();
-    // The window system's frame counts in the stored outer size.
-    const QSize frame = window_placement::OuterGeometry(this).size() - size();
-    setMinimumSize(int(std::ceil(kMinWidth / t)) - frame.width(), int(std::ceil(kMinHeight / t)) - frame.height());
+    // The window system's frame counts in the stored outer size, and in the minimum.
+    window_placement::SetOuterMinimumSize(this, QSize(int(std::ceil(kMinWidth / t)), int(std::ceil(kMinHeight / t))));
     const int state = int(ReadNumber("MailerWindowState", 0, trap).value_or(0));
     if (state == 2) {
         setWindowState(windowState() | Qt::WindowMaximized);
@@ -492,6 +494,16 @@ void frmMailer::Form_Load() {
 
     log.AddAction("Setting col widths");
     SetupAccountMenus();
+    // Unless the user chose other widths, dates are shown whole, as the store keeps them, in the
+    // bold of an unread message.
+    QFont bold = ListView1->font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    const int margin = size_column::Width(ListView1, {""});
+    for (const auto& [column, widest] : {std::pair{int(MessageListModel::ColReceived), "2026-12-31 23:59:59"},
+                                         std::pair{int(MessageListModel::ColSent), "Wed, 31 Dec 2026 23:59:59 +0000"}})
+        ListView1->setColumnWidth(column, std::max(ListView1->columnWidth(column),
+                                                   metrics.horizontalAdvance(QString::fromLatin1(widest)) + margin));
     for (int c = 0; c < 6; ++c) {
         const double current = ListView1->columnWidth(c) * t;
         if (auto v = ReadNumber(kColumnKeys[c], current, trap)) ListView1->setColumnWidth(c, int(std::lround(*v / t)));
@@ -674,6 +686,18 @@ std::string frmMailer::StatusPanelText(int panel) const {
 // ---------------------------------------------------------------------------------------------
 // the arrangement
 
+// The subject takes the room the other columns leave, so no part of the list stands empty; room for
+// a vertical scroll bar is kept, so the list does not scroll sideways once it fills. A subject the
+// user made wider keeps its width.
+void frmMailer::FillListWidth() {
+    const int subject = MessageListModel::ColSubject;
+    QHeaderView* header = ListView1->header();
+    const QScrollBar* bar = ListView1->verticalScrollBar();
+    const int barRoom = bar->isVisible() ? 0 : ListView1->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, bar);
+    const int room = ListView1->viewport()->width() - barRoom - (header->length() - header->sectionSize(subject));
+    if (room > header->sectionSize(subject)) ListView1->setColumnWidth(subject, room);
+}
+
 void frmMailer::ResizeControls() {
     if (windowState() & Qt::WindowMinimized) return;
     PlaceFixedBars();
@@ -725,6 +749,7 @@ void frmMailer::ResizeControls() {
     const double listLeft = vdLeft + kDividerThickness, listTop = treeTop;
     const double listWidth = W - treeWidth - 200 - kDividerThickness;
     Place(ListView1, listLeft, listTop, listWidth, listHeight);
+    FillListWidth();
     Place(imgHorDivide[0], listLeft, listTop + listHeight, listWidth, kDividerThickness);
 
     double msgHeight = A - listHeight - 50 - kDividerThickness;

@@ -96,6 +96,7 @@ public:
     float VertDragOffset = 0;
 
     void ResizeControls();
+    void FillListWidth();
     void SaveWindowSizes();
     void HideForm();
 

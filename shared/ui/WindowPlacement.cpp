@@ -104,7 +104,8 @@ public:
         return window->findChild<FrameKeeper*>(QStringLiteral("FrameKeeper"), Qt::FindDirectChildrenOnly);
     }
 
-    QMargins frame;                     // the frame last seen, or the one guessed for the size set
+    std::optional<QMargins> frame;      // the frame last seen, or the one guessed for the size set
+    std::optional<QSize> minimumOuter;
     std::optional<QSize> pendingSize;   // set before the window was framed: set again once it is
     std::optional<QPoint> pendingCorner;
 
@@ -139,6 +140,7 @@ private:
         if (live.isNull()) return;
         frame = live;
         LastFrame() = live;
+        if (minimumOuter) window_->setMinimumSize(minimumOuter->shrunkBy(live).expandedTo(QSize(1, 1)));
         if (!pendingSize) return;
         const QSize size = *pendingSize;
         const std::optional<QPoint> corner = pendingCorner;
@@ -154,25 +156,38 @@ private:
     QWindow* handle_ = nullptr;
 };
 
+FrameKeeper* KeeperFor(QWidget* window) {
+    FrameKeeper* keeper = FrameKeeper::Of(window);
+    return keeper ? keeper : new FrameKeeper(window);
+}
+
+// The frame a window counts with: the one it has, else the one it had or was given a size with,
+// else the one the program's windows were given last.
+QMargins FrameFor(const QWidget* window) {
+    if (const QMargins live = LiveFrame(window); !live.isNull()) return live;
+    const FrameKeeper* keeper = FrameKeeper::Of(window);
+    return keeper && keeper->frame ? *keeper->frame : LastFrame();
+}
+
 }  // namespace
 
 QRect OuterGeometry(const QWidget* window) {
     if (!window) return {};
-    QMargins frame = LiveFrame(window);
-    if (frame.isNull()) {
-        const FrameKeeper* keeper = FrameKeeper::Of(window);
-        frame = keeper ? keeper->frame : LastFrame();
-    }
-    return window->geometry().marginsAdded(frame);
+    return window->geometry().marginsAdded(FrameFor(window));
+}
+
+void SetOuterMinimumSize(QWidget* window, QSize outer) {
+    if (!window || !window->isWindow()) return;
+    KeeperFor(window)->minimumOuter = outer;
+    window->setMinimumSize(outer.shrunkBy(FrameFor(window)).expandedTo(QSize(1, 1)));
 }
 
 void SetOuterGeometry(QWidget* window, QSize outer, std::optional<QPoint> topLeft) {
     if (!window || !window->isWindow()) return;
-    FrameKeeper* keeper = FrameKeeper::Of(window);
-    if (!keeper) keeper = new FrameKeeper(window);
+    FrameKeeper* keeper = KeeperFor(window);
     QMargins frame = LiveFrame(window);
     if (frame.isNull()) {
-        frame = keeper->frame.isNull() ? LastFrame() : keeper->frame;
+        frame = keeper->frame.value_or(LastFrame());
         keeper->frame = frame;
         keeper->pendingSize = outer;
         if (topLeft) keeper->pendingCorner = topLeft;

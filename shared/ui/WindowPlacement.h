@@ -34,6 +34,9 @@ QRect OuterGeometry(const QWidget* window);
 // with its real frame. So a size and place stored and restored come back unchanged.
 void SetOuterGeometry(QWidget* window, QSize outer, std::optional<QPoint> topLeft = std::nullopt);
 
+// Keeps a top-level window's outer size at least `outer`: its inner minimum follows its frame.
+void SetOuterMinimumSize(QWidget* window, QSize outer);
+
 // From now on every top-level window is placed as it is shown: one the program has not placed opens
 // over the window it belongs to, and every one is fitted on its screen.
 void KeepWindowsOnScreen();
