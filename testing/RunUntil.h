@@ -6,8 +6,9 @@
 
 namespace testing_support {
 
-// True when `done` held before `limitMs` milliseconds had passed.
-inline bool RunUntil(const std::function<bool()>& done, int limitMs) {
+// True when `done` held before `limitMs` milliseconds had passed (a safety net against a hung
+// test, not a measurement).
+inline bool RunUntil(const std::function<bool()>& done, int limitMs = 20000) {
     QElapsedTimer t;
     t.start();
     while (!done()) {
