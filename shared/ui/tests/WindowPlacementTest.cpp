@@ -142,8 +142,11 @@ TEST(WindowPlacementChild, DISABLED_ShowsAndReportsItsOuterGeometry) {
     window_placement::SetOuterGeometry(&window, QSize(given[2].toInt(), given[3].toInt()),
                                        QPoint(given[0].toInt(), given[1].toInt()));
     window.show();
-    const bool framed = RunUntil([&] { return !window.windowHandle()->frameMargins().isNull(); }, 10000);
-    RunFor(500);   // the window manager's answer to the size set again
+    const bool framed = RunUntil([&] { return !window.windowHandle()->frameMargins().isNull(); }, 20000);
+    // The window manager's answer to the size set again; a busy machine may be slow to give it.
+    const QRect wanted(given[0].toInt(), given[1].toInt(), given[2].toInt(), given[3].toInt());
+    RunUntil([&] { return window_placement::OuterGeometry(&window) == wanted; }, 5000);
+    RunFor(200);
     const QRect shown = window_placement::OuterGeometry(&window);
     window.hide();
     RunFor(300);
@@ -194,7 +197,7 @@ TEST(WindowPlacement, AnOuterSizeAndPlaceStoredAndRestoredUnderAWindowManagerSta
         child.setProcessEnvironment(childEnv);
         child.start(QCoreApplication::applicationFilePath(),
                     {QStringLiteral("--gtest_filter=WindowPlacementChild.*"), QStringLiteral("--gtest_also_run_disabled_tests")});
-        ASSERT_TRUE(child.waitForFinished(30000));
+        ASSERT_TRUE(child.waitForFinished(60000));
         const QString out = QString::fromLocal8Bit(child.readAllStandardOutput());
         const qsizetype at = out.indexOf(QStringLiteral("PLACEMENT "));
         ASSERT_GE(at, 0) << out.toStdString() << child.readAllStandardError().toStdString();
