@@ -86,6 +86,15 @@ QString Title(const std::string& title) {
 }
 }  // namespace
 
+QWidget* DialogOwner(QWidget* given) {
+    auto onScreen = [](const QWidget* w) { return w && w->isVisible() && !w->isMinimized(); };
+    QWidget* owner = given ? given->window() : nullptr;
+    if (onScreen(owner) || !qobject_cast<QApplication*>(QCoreApplication::instance())) return owner;
+    // A window hidden in the tray is no place to open over: the one the user works in is.
+    QWidget* active = QApplication::activeWindow();
+    return onScreen(active) ? active : owner;
+}
+
 int MsgBox(const std::string& prompt, int style, const std::string& title, QWidget* parent) {
     DialogRequest req;
     req.kind = kMsgBox;
@@ -97,7 +106,7 @@ int MsgBox(const std::string& prompt, int style, const std::string& title, QWidg
     if (dialogs::TakeAnswer(req, answer, interactive)) return answer.cancelled ? CancelAnswer(style) : answer.button;
     if (!interactive) return CancelAnswer(style);
 
-    QMessageBox box(parent);
+    QMessageBox box(DialogOwner(parent));
     box.setWindowTitle(Title(title));
     box.setText(DisplayText(prompt));
     switch (style & 0x70) {
@@ -142,7 +151,7 @@ std::optional<std::string> InputBoxOrCancel(const std::string& prompt, const std
         return answer.cancelled ? std::nullopt : std::optional<std::string>(answer.text);
     if (!interactive) return std::nullopt;
     bool ok = false;
-    QString text = QInputDialog::getText(parent, Title(title), DisplayText(prompt), QLineEdit::Normal,
+    QString text = QInputDialog::getText(DialogOwner(parent), Title(title), DisplayText(prompt), QLineEdit::Normal,
                                          FromSystemText(defaultText), &ok);
     return ok ? std::optional<std::string>(ToSystemText(text)) : std::nullopt;
 }

@@ -72,6 +72,11 @@ int Pending();
 bool TakeAnswer(DialogRequest request, DialogAnswer& answer, bool& showInteractively);
 }  // namespace dialogs
 
+// The window a dialog belongs to, and opens over: the window of `given`, or, without one or while
+// that is hidden, the program's active window. Null when there is neither (the dialog then opens
+// mid-screen).
+QWidget* DialogOwner(QWidget* given = nullptr);
+
 // A message box. The title defaults to the application's name. Gives the MsgBoxResult chosen; a box
 // nobody can answer gives Cancel when it has a Cancel button, No for Yes/No, otherwise OK.
 int MsgBox(const std::string& prompt, int style = vbOKOnly, const std::string& title = {}, QWidget* parent = nullptr);

@@ -1,21 +1,16 @@
 #include "mail/editor/MailPictures.h"
 
-#include <QFont>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
-#include <cmath>
+
+#include "shared/ui/DrawnPictures.h"
 
 namespace MailPictures {
 
 namespace {
 
-const QColor kInk(45, 55, 70);
-const QColor kBlue(47, 109, 181);
-const QColor kGreen(52, 140, 72);
-const QColor kRed(190, 45, 45);
-const QColor kPaper(250, 250, 246);
-const QColor kAmber(205, 140, 40);
+using namespace drawn_pictures;
 
 // Everything is drawn on a 16 x 16 grid and scaled to the size asked for.
 void Envelope(QPainter& p, QRectF r, const QColor& fill) {
@@ -24,51 +19,6 @@ void Envelope(QPainter& p, QRectF r, const QColor& fill) {
     p.drawRect(r);
     p.drawLine(r.topLeft(), QPointF(r.center().x(), r.center().y() + 1));
     p.drawLine(r.topRight(), QPointF(r.center().x(), r.center().y() + 1));
-}
-
-// An arrow with a curved shaft from `from` through `via` to `to`, its head at `to`.
-void CurvedArrow(QPainter& p, QPointF from, QPointF via, QPointF to, const QColor& colour) {
-    QPainterPath shaft(from);
-    shaft.quadTo(via, to);
-    p.setPen(QPen(colour, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.setBrush(Qt::NoBrush);
-    p.drawPath(shaft);
-    const QPointF dir = to - via;
-    const double len = std::hypot(dir.x(), dir.y());
-    const QPointF u = len > 0 ? dir / len : QPointF(1, 0);
-    const QPointF n(-u.y(), u.x());
-    QPolygonF head({to + u * 2.5, to - u * 2 + n * 3, to - u * 2 - n * 3});
-    p.setPen(Qt::NoPen);
-    p.setBrush(colour);
-    p.drawPolygon(head);
-}
-
-void StraightArrow(QPainter& p, QPointF from, QPointF to, const QColor& colour) {
-    CurvedArrow(p, from, (from + to) / 2, to, colour);
-}
-
-void Cross(QPainter& p, QPointF c, double r, const QColor& colour) {
-    p.setPen(QPen(colour, 2, Qt::SolidLine, Qt::RoundCap));
-    p.drawLine(c + QPointF(-r, -r), c + QPointF(r, r));
-    p.drawLine(c + QPointF(r, -r), c + QPointF(-r, r));
-}
-
-void Gear(QPainter& p, QPointF c, double outer, double inner, const QColor& colour) {
-    QPainterPath gear;
-    const int teeth = 8;
-    for (int i = 0; i < teeth * 2; ++i) {
-        const double a = i * M_PI / teeth;
-        const double r = i % 2 ? inner : outer;
-        const QPointF pt = c + QPointF(std::cos(a) * r, std::sin(a) * r);
-        if (i == 0) gear.moveTo(pt);
-        else gear.lineTo(pt);
-    }
-    gear.closeSubpath();
-    gear.addEllipse(c, inner * 0.45, inner * 0.45);
-    p.setPen(QPen(colour.darker(130), 0.8));
-    p.setBrush(colour);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.drawPath(gear);
 }
 
 bool Draw(QPainter& p, const std::string& key) {
@@ -96,12 +46,7 @@ bool Draw(QPainter& p, const std::string& key) {
         p.setBrush(kPaper);
         p.drawRect(QRectF(2.5, 1.5, 9, 13));
         for (double y : {4.5, 7.0, 9.5}) p.drawLine(QPointF(4, y), QPointF(10, y));
-        // A pencil across the page.
-        p.setPen(QPen(kAmber.darker(130), 0.8));
-        p.setBrush(kAmber);
-        p.drawPolygon(QPolygonF({QPointF(15, 5), QPointF(16, 6.5), QPointF(9, 13.5), QPointF(7.5, 12)}));
-        p.setBrush(kInk);
-        p.drawPolygon(QPolygonF({QPointF(7.5, 12), QPointF(9, 13.5), QPointF(6.5, 14.5)}));
+        Pencil(p);   // across the page
     } else if (key == "sendreceive" || key == "sendrcvdel") {
         StraightArrow(p, QPointF(5, 14), QPointF(5, 3.5), kGreen);
         StraightArrow(p, QPointF(11, 2), QPointF(11, 12.5), kBlue);
@@ -131,15 +76,7 @@ bool Draw(QPainter& p, const std::string& key) {
         body.closeSubpath();
         p.drawPath(body);
     } else if (key == "zorbel") {
-        // A calendar page.
-        p.setPen(QPen(kInk, 1));
-        p.setBrush(kPaper);
-        p.drawRect(QRectF(1.5, 2.5, 13, 12));
-        p.fillRect(QRectF(2, 3, 12, 3), kRed);
-        p.setPen(Qt::NoPen);
-        p.setBrush(kInk);
-        for (int row = 0; row < 2; ++row)
-            for (int col = 0; col < 3; ++col) p.drawRect(QRectF(3.5 + col * 3.5, 8 + row * 3, 2, 2));
+        CalendarPage(p);
     } else if (key == "filters") {
         // A funnel.
         p.setPen(QPen(kInk, 1));
@@ -149,35 +86,11 @@ bool Draw(QPainter& p, const std::string& key) {
     } else if (key == "settings") {
         Gear(p, QPointF(8, 8), 7, 5, QColor(110, 118, 128));
     } else if (key == "rescan") {
-        QPainterPath ring;
-        ring.arcMoveTo(QRectF(2.5, 2.5, 11, 11), 90);
-        ring.arcTo(QRectF(2.5, 2.5, 11, 11), 90, 280);
-        p.setPen(QPen(kGreen, 2, Qt::SolidLine, Qt::RoundCap));
-        p.setBrush(Qt::NoBrush);
-        p.drawPath(ring);
-        p.setPen(Qt::NoPen);
-        p.setBrush(kGreen);
-        p.drawPolygon(QPolygonF({QPointF(8, 0.5), QPointF(11.5, 2.8), QPointF(8, 5)}));
+        RefreshRing(p, kGreen);
     } else if (key == "help") {
-        p.setPen(QPen(kBlue.darker(120), 1));
-        p.setBrush(kBlue);
-        p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
-        QFont f;
-        f.setBold(true);
-        f.setPixelSize(11);
-        p.setFont(f);
-        p.setPen(Qt::white);
-        p.drawText(QRectF(1.5, 1.5, 13, 13), Qt::AlignCenter, QStringLiteral("?"));
+        HelpMark(p);
     } else if (key == "close") {
-        // A door left ajar: the window goes away.
-        p.setPen(QPen(kInk, 1));
-        p.setBrush(QColor(200, 205, 212));
-        p.drawRect(QRectF(3.5, 1.5, 9, 13));
-        p.setBrush(QColor(160, 110, 60));
-        p.drawPolygon(QPolygonF({QPointF(3.5, 1.5), QPointF(9.5, 3), QPointF(9.5, 15.5), QPointF(3.5, 14.5)}));
-        p.setPen(Qt::NoPen);
-        p.setBrush(kAmber);
-        p.drawEllipse(QPointF(8.3, 9), 0.8, 0.8);
+        Door(p);
     } else if (key == "attachments") {
         // A paper clip.
         QPainterPath clip;
@@ -216,22 +129,12 @@ const char* ThemeName(const std::string& key) {
 }  // namespace
 
 QPixmap Drawn(const std::string& key, int size) {
-    QPixmap pm(size, size);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.scale(size / 16.0, size / 16.0);
-    if (!Draw(p, key)) return {};
-    return pm;
+    return Pixmap([&key](QPainter& p) { return Draw(p, key); }, size);
 }
 
 QIcon Picture(const std::string& key) {
-    QIcon drawn;
-    for (int size : {16, 24, 32, 48}) {
-        const QPixmap pm = Drawn(key, size);
-        if (pm.isNull()) return {};
-        drawn.addPixmap(pm);
-    }
+    const QIcon drawn = Icon([&key](QPainter& p) { return Draw(p, key); });
+    if (drawn.isNull()) return {};
     if (const char* theme = ThemeName(key)) return QIcon::fromTheme(QString::fromLatin1(theme), drawn);
     return drawn;
 }

@@ -421,7 +421,11 @@ void frmEmail::ResizeForm() {
                            static_cast<QWidget*>(lblDate), static_cast<QWidget*>(lblFrom),
                            static_cast<QWidget*>(lblSubject), static_cast<QWidget*>(lblTo)})
             Tw::SetLeft(w, 1150);
-        Tw::SetLeft(lstAttach, Get(txtTo).l);
+        // The attachments caption in the desktop's font can be wider than its design width: it
+        // takes the room it needs, and the list starts after it.
+        Tw::SetWidth(lblAttach, std::max(1050L, Tw::Of(lblAttach->sizeHint().width())));
+        Tw::SetHeight(lblAttach, std::max(255L, Tw::Of(lblAttach->sizeHint().height())));
+        Tw::SetLeft(lstAttach, std::max(Get(txtTo).l, Get(lblAttach).l + Get(lblAttach).w + 45));
     });
     setUpdatesEnabled(true);
 }

@@ -46,6 +46,7 @@
 #include "shared/cSharedLogging.h"
 #include "shared/cSharedWWW.h"
 #include "shared/mSHAREDSpeech.h"
+#include "shared/ui/AfterCommand.h"
 #include "shared/ui/cSHAREDcDlg.h"
 #include "shared/ui/cSharedPrinter.h"
 #include "shared/ui/cSharedSpell.h"
@@ -278,8 +279,8 @@ void frmEmail::Send() {
 
 void frmEmail::mnuClose_Click() {
     Finished = true;
-    close();
-    QCoreApplication::processEvents();
+    // The File menu is still handling this click: the window (and the menu with it) goes once it has.
+    after_command::Close(this);
 }
 
 void frmEmail::mnuViewFolder_Click() {

@@ -11,7 +11,10 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QFrame>
+#include <QFontMetrics>
 #include <QHeaderView>
+#include <QScrollBar>
+#include <QStyle>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -377,14 +380,17 @@ void frmMailer::Place(QWidget* w, double left, double top, double width, double 
                    std::max(0, int(std::lround(height / t))));
 }
 
-double frmMailer::OuterWidth() const { return frameGeometry().width() * Tpp(); }
-double frmMailer::OuterHeight() const { return frameGeometry().height() * Tpp(); }
+double frmMailer::OuterWidth() const { return window_placement::OuterGeometry(this).width() * Tpp(); }
+double frmMailer::OuterHeight() const { return window_placement::OuterGeometry(this).height() * Tpp(); }
 
 void frmMailer::SetOuterSize(double widthTwips, double heightTwips) {
-    const QSize extra = frameGeometry().size() - size();
     const double t = Tpp();
-    resize(std::max(1, int(std::ceil(widthTwips / t - 1e-6)) - extra.width()),
-           std::max(1, int(std::ceil(heightTwips / t - 1e-6)) - extra.height()));
+    window_placement::SetOuterGeometry(
+        this, QSize(std::max(1, int(std::ceil(widthTwips / t - 1e-6))), std::max(1, int(std::ceil(heightTwips / t - 1e-6)))));
+}
+
+void frmMailer::MoveOuter(int x, int y) {
+    window_placement::SetOuterGeometry(this, window_placement::OuterGeometry(this).size(), QPoint(x, y));
 }
 
 int frmMailer::WindowStateNumber() const {
@@ -443,13 +449,10 @@ void frmMailer::Form_Load() {
     if (auto v = ReadNumber("MessageViewHeight", 0, trap)) MessageViewHeight = float(*v);
     if (auto v = ReadNumber("ServerListHeight", 0, trap)) ServerListHeight = float(*v);
 
-    // The window system's frame counts in the stored outer size: make the window now so its frame
-    // is known before the size is set.
-    winId();
     PlaceFixedBars();
     const double t = Tpp();
-    const QSize frame = frameGeometry().size() - size();
-    setMinimumSize(int(std::ceil(kMinWidth / t)) - frame.width(), int(std::ceil(kMinHeight / t)) - frame.height());
+    // The window system's frame counts in the stored outer size, and in the minimum.
+    window_placement::SetOuterMinimumSize(this, QSize(int(std::ceil(kMinWidth / t)), int(std::ceil(kMinHeight / t))));
     const int state = int(ReadNumber("MailerWindowState", 0, trap).value_or(0));
     if (state == 2) {
         setWindowState(windowState() | Qt::WindowMaximized);
@@ -470,16 +473,16 @@ void frmMailer::Form_Load() {
             setWindowState(windowState() | Qt::WindowMaximized);
         } else if (wide) {
             SetOuterSize(sw, OuterHeight());
-            move(0, y());
+            MoveOuter(0, window_placement::OuterGeometry(this).y());
         } else if (high) {
             SetOuterSize(OuterWidth(), sh);
-            move(x(), 0);
+            MoveOuter(window_placement::OuterGeometry(this).x(), 0);
         } else {
             // Where it stood last time, as long as that is on a screen now.
             const Variant left = Settings().sGet("MailerLeft", Variant()), top = Settings().sGet("MailerTop", Variant());
             bool okLeft = false, okTop = false;
             const double l = left.toDouble(&okLeft), tp = top.toDouble(&okTop);
-            if (okLeft && okTop) move(int(std::lround(l / t)), int(std::lround(tp / t)));
+            if (okLeft && okTop) MoveOuter(int(std::lround(l / t)), int(std::lround(tp / t)));
             window_placement::FitOnScreen(this);
             ResizeControls();
         }
@@ -492,6 +495,16 @@ void frmMailer::Form_Load() {
 
     log.AddAction("Setting col widths");
     SetupAccountMenus();
+    // Unless the user chose other widths, dates are shown whole, as the store keeps them, in the
+    // bold of an unread message.
+    QFont bold = ListView1->font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    const int margin = size_column::Width(ListView1, {""});
+    for (const auto& [column, widest] : {std::pair{int(MessageListModel::ColReceived), "2026-12-31 23:59:59"},
+                                         std::pair{int(MessageListModel::ColSent), "Wed, 31 Dec 2026 23:59:59 +0000"}})
+        ListView1->setColumnWidth(column, std::max(ListView1->columnWidth(column),
+                                                   metrics.horizontalAdvance(QString::fromLatin1(widest)) + margin));
     for (int c = 0; c < 6; ++c) {
         const double current = ListView1->columnWidth(c) * t;
         if (auto v = ReadNumber(kColumnKeys[c], current, trap)) ListView1->setColumnWidth(c, int(std::lround(*v / t)));
@@ -626,8 +639,9 @@ void frmMailer::SaveWindowSizes() {
     } else if (state == 0) {
         s.sSet("MailerWidth", float(OuterWidth()));
         s.sSet("MailerHeight", float(OuterHeight()));
-        s.sSet("MailerLeft", float(frameGeometry().x() * Tpp()));
-        s.sSet("MailerTop", float(frameGeometry().y() * Tpp()));
+        const QRect outer = window_placement::OuterGeometry(this);
+        s.sSet("MailerLeft", float(outer.x() * Tpp()));
+        s.sSet("MailerTop", float(outer.y() * Tpp()));
     }
     s.sSet("MailerWindowState", state);
 }
@@ -672,6 +686,18 @@ std::string frmMailer::StatusPanelText(int panel) const {
 
 // ---------------------------------------------------------------------------------------------
 // the arrangement
+
+// The subject takes the room the other columns leave, so no part of the list stands empty; room for
+// a vertical scroll bar is kept, so the list does not scroll sideways once it fills. A subject the
+// user made wider keeps its width.
+void frmMailer::FillListWidth() {
+    const int subject = MessageListModel::ColSubject;
+    QHeaderView* header = ListView1->header();
+    const QScrollBar* bar = ListView1->verticalScrollBar();
+    const int barRoom = bar->isVisible() ? 0 : ListView1->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, bar);
+    const int room = ListView1->viewport()->width() - barRoom - (header->length() - header->sectionSize(subject));
+    if (room > header->sectionSize(subject)) ListView1->setColumnWidth(subject, room);
+}
 
 void frmMailer::ResizeControls() {
     if (windowState() & Qt::WindowMinimized) return;
@@ -724,6 +750,7 @@ void frmMailer::ResizeControls() {
     const double listLeft = vdLeft + kDividerThickness, listTop = treeTop;
     const double listWidth = W - treeWidth - 200 - kDividerThickness;
     Place(ListView1, listLeft, listTop, listWidth, listHeight);
+    FillListWidth();
     Place(imgHorDivide[0], listLeft, listTop + listHeight, listWidth, kDividerThickness);
 
     double msgHeight = A - listHeight - 50 - kDividerThickness;

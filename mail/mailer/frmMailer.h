@@ -96,6 +96,7 @@ public:
     float VertDragOffset = 0;
 
     void ResizeControls();
+    void FillListWidth();
     void SaveWindowSizes();
     void HideForm();
 
@@ -453,6 +454,7 @@ private:
     float TwipsHeight(const QWidget* w) const;
     void Place(QWidget* w, double left, double top, double width, double height) const;
     void SetOuterSize(double widthTwips, double heightTwips);
+    void MoveOuter(int x, int y);   // the frame's top-left corner, in pixels
     double OuterWidth() const;
     double OuterHeight() const;
     int WindowStateNumber() const;   // 0 normal, 1 minimised, 2 maximised

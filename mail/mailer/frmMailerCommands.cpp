@@ -27,6 +27,7 @@
 #include "shared/mSHAREDSpeech.h"
 #include "shared/cSHAREDSubs.h"
 #include "shared/cSharedLogging.h"
+#include "shared/ui/AfterCommand.h"
 #include "shared/ui/cSharedHelp.h"
 #include "shared/ui/cSharedPrinter.h"
 #include "shared/ui/fSHAREDAbout.h"
@@ -197,7 +198,8 @@ void frmMailer::Toolbar1_ButtonMenuClick(const std::string& parentKey, const std
     } else if (parentKey == "close" && entryKey == "quit") {
         SaveWindowSizes();
         HideForm();
-        emit QuitProg();
+        // Quitting unloads this window, whose toolbar menu is still handling the click.
+        after_command::Run(this, [this] { emit QuitProg(); });
     } else if (parentKey == "filters" && entryKey == "applylocal") {
         ApplyLocalFilters();
     } else if (parentKey == "settings" && entryKey == "newfolder") {

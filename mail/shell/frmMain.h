@@ -483,7 +483,6 @@ signals:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    void showEvent(QShowEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
@@ -543,7 +542,6 @@ private:
     bool exiting_ = false;        // ExitProg is past its question: the close request passes
     bool processEnded_ = false;
     bool sessionEnding_ = false;   // the desktop session ends: closing passes
-    std::optional<std::pair<double, double>> pendingSize_;   // outer size (twips) to give once framed
     bool settingsLoaded_ = false;  // the stores hold the files: saving them cannot lose settings
     bool placed_ = false;          // the window has its saved size: storing it back is right
     // ---- run control (frmMainRun.cpp) ----

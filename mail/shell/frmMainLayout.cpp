@@ -272,23 +272,11 @@ void frmMain::LayOutStatusFrame() {
 
 // ---- sizes ----
 
-double frmMain::OuterWidthTwips() const { return Tw(frameGeometry().width()); }
-double frmMain::OuterHeightTwips() const { return Tw(frameGeometry().height()); }
+double frmMain::OuterWidthTwips() const { return Tw(window_placement::OuterGeometry(this).width()); }
+double frmMain::OuterHeightTwips() const { return Tw(window_placement::OuterGeometry(this).height()); }
 
 void frmMain::SetOuterSizeTwips(double widthTwips, double heightTwips) {
-    // Before the window is first shown its frame is unknown; the size is given again once it is.
-    if (!isVisible()) pendingSize_ = std::make_pair(widthTwips, heightTwips);
-    const QSize frame = frameGeometry().size() - geometry().size();
-    resize(std::max(1, Px(widthTwips) - frame.width()), std::max(1, Px(heightTwips) - frame.height()));
-}
-
-void frmMain::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (pendingSize_ && !isMaximized()) {
-        const auto [w, h] = *pendingSize_;
-        pendingSize_.reset();
-        SetOuterSizeTwips(w, h);
-    }
+    window_placement::SetOuterGeometry(this, QSize(std::max(1, Px(widthTwips)), std::max(1, Px(heightTwips))));
 }
 
 void frmMain::resizeEvent(QResizeEvent* event) {
@@ -309,11 +297,11 @@ void frmMain::Form_Resize() {
 
     // The minimum is restored one side at a time; each change raises a new resize. Compared in
     // pixels, so a width that converts back a twip short is not snapped again.
-    if (frameGeometry().width() < Px(kMinWidth)) {
+    if (window_placement::OuterGeometry(this).width() < Px(kMinWidth)) {
         SetOuterSizeTwips(kMinWidth, OuterHeightTwips());
         return;
     }
-    if (frameGeometry().height() < Px(kMinHeight)) {
+    if (window_placement::OuterGeometry(this).height() < Px(kMinHeight)) {
         SetOuterSizeTwips(OuterWidthTwips(), kMinHeight);
         return;
     }
@@ -391,10 +379,11 @@ void frmMain::PlaceWindow() {
         return;
     }
     SetOuterSizeTwips(OuterWidthTwips(), h);
-    SetOuterSizeTwips(w, h);
     // Where it stood last time, as long as that is on a screen now.
     const Result<double> left = keys::GetNumber(main, keys::MainLeft, keys::Reader::Shell);
     const Result<double> top = keys::GetNumber(main, keys::MainTop, keys::Reader::Shell);
-    if (left.ok() && top.ok()) move(Px(float(left.value())), Px(float(top.value())));
+    std::optional<QPoint> corner;
+    if (left.ok() && top.ok()) corner = QPoint(Px(float(left.value())), Px(float(top.value())));
+    window_placement::SetOuterGeometry(this, QSize(std::max(1, Px(w)), std::max(1, Px(h))), corner);
     window_placement::FitOnScreen(this);
 }

@@ -22,6 +22,7 @@
 #include "shared/cSHAREDSettings.h"
 #include "shared/cSharedFileSubs.h"
 #include "shared/cSharedLogging.h"
+#include "shared/ui/WindowPlacement.h"
 #include "shared/ui/mSHAREDSysTray.h"
 
 namespace {
@@ -44,8 +45,9 @@ void frmMain::SaveWindowSize() {
     keys::Set(*mainSettings_, keys::MainWidth, float(OuterWidthTwips()));
     keys::Set(*mainSettings_, keys::MainHeight, float(OuterHeightTwips()));
     if (!(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized))) {
-        keys::Set(*mainSettings_, keys::MainLeft, float(frameGeometry().x() * cSharedGraphicsAPI::TwipsPerPixel()));
-        keys::Set(*mainSettings_, keys::MainTop, float(frameGeometry().y() * cSharedGraphicsAPI::TwipsPerPixel()));
+        const QRect outer = window_placement::OuterGeometry(this);
+        keys::Set(*mainSettings_, keys::MainLeft, float(outer.x() * cSharedGraphicsAPI::TwipsPerPixel()));
+        keys::Set(*mainSettings_, keys::MainTop, float(outer.y() * cSharedGraphicsAPI::TwipsPerPixel()));
     }
     Action("Saving window state");
     keys::Set(*mainSettings_, keys::MainWindowState, WindowStateNumber(this));

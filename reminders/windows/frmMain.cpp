@@ -27,6 +27,7 @@
 #include "reminders/engine/modBackupZorbel.h"
 #include "reminders/engine/modShared.h"
 #include "reminders/engine/modZorbel.h"
+#include "reminders/windows/ReminderPictures.h"
 #include "reminders/windows/ZorbelWindows.h"
 #include "reminders/windows/clsComponent.h"
 #include "reminders/windows/frmEditLayers.h"
@@ -93,24 +94,23 @@ bool OwnerIsMe(const std::string& owner) { return SharedText().StringsEqual(owne
 struct ToolButton {
     const char* key;
     const char* tip;
-    QStyle::StandardPixmap icon;
 };
 constexpr ToolButton kButtons[] = {
-    {"exit", "End the program", QStyle::SP_DialogCloseButton},
-    {nullptr, nullptr, QStyle::SP_CustomBase},
-    {"addevent", "Add a new event", QStyle::SP_FileDialogNewFolder},
-    {"editevent", "Edit selected event", QStyle::SP_FileDialogDetailedView},
-    {"pushevent", "Change due date to NEXT occurrence", QStyle::SP_MediaSeekForward},
-    {"deleteevent", "Delete selected event(s)", QStyle::SP_TrashIcon},
-    {nullptr, nullptr, QStyle::SP_CustomBase},
-    {"tasklist", "Show task list", QStyle::SP_FileDialogListView},
-    {"monthview", "Monthly Calendar", QStyle::SP_FileDialogInfoView},
-    {"editlayers", "Edit category names", QStyle::SP_DirIcon},
-    {"options", "Settings", QStyle::SP_FileDialogContentsView},
-    {"refresh", "Refresh event list", QStyle::SP_BrowserReload},
-    {nullptr, nullptr, QStyle::SP_CustomBase},
-    {"log", "View program log", QStyle::SP_FileIcon},
-    {"help", "Show help", QStyle::SP_DialogHelpButton},
+    {"exit", "End the program"},
+    {nullptr, nullptr},
+    {"addevent", "Add a new event"},
+    {"editevent", "Edit selected event"},
+    {"pushevent", "Change due date to NEXT occurrence"},
+    {"deleteevent", "Delete selected event(s)"},
+    {nullptr, nullptr},
+    {"tasklist", "Show task list"},
+    {"monthview", "Monthly Calendar"},
+    {"editlayers", "Edit category names"},
+    {"options", "Settings"},
+    {"refresh", "Refresh event list"},
+    {nullptr, nullptr},
+    {"log", "View program log"},
+    {"help", "Show help"},
 };
 
 }  // namespace
@@ -251,17 +251,17 @@ void frmMain::Form_Load() {
     if (okW && okH && w > 0.9 * Tw(screen.width()) && h > 0.9 * Tw(screen.height())) {
         setWindowState(windowState() | Qt::WindowMaximized);
     } else {
-        const double curW = Tw(frameGeometry().width()), curH = Tw(frameGeometry().height());
-        const double newW = settings.sGet("MainWindowWidth", Variant(curW)).toDouble();
-        const double newH = settings.sGet("MainWindowHeight", Variant(curH)).toDouble();
-        const int frameW = frameGeometry().width() - width(), frameH = frameGeometry().height() - height();
-        if (newW > 0) resize(Px(newW) - frameW, height());
-        if (newH > 0) resize(width(), Px(newH) - frameH);
+        const QRect outer = window_placement::OuterGeometry(this);
+        const double newW = settings.sGet("MainWindowWidth", Variant(Tw(outer.width()))).toDouble();
+        const double newH = settings.sGet("MainWindowHeight", Variant(Tw(outer.height()))).toDouble();
+        const QSize size(newW > 0 ? int(Px(newW)) : outer.width(), newH > 0 ? int(Px(newH)) : outer.height());
         // Where it stood last time, as long as that is on a screen now.
         bool okL = false, okT = false;
         const double left = settings.sGet("MainWindowLeft").toDouble(&okL);
         const double top = settings.sGet("MainWindowTop").toDouble(&okT);
-        if (okL && okT) move(Px(left), Px(top));
+        std::optional<QPoint> corner;
+        if (okL && okT) corner = QPoint(int(Px(left)), int(Px(top)));
+        window_placement::SetOuterGeometry(this, size, corner);
         window_placement::FitOnScreen(this);
     }
     TimerRefresh->start();
@@ -270,7 +270,7 @@ void frmMain::Form_Load() {
 void frmMain::StoreSize() {
     if (isMinimized() || sizeStored_) return;
     auto& settings = modZorbel::Settings();
-    const QRect outer = frameGeometry();
+    const QRect outer = window_placement::OuterGeometry(this);
     settings.sSet("MainWindowWidth", Variant(static_cast<float>(Tw(outer.width()))));
     settings.sSet("MainWindowHeight", Variant(static_cast<float>(Tw(outer.height()))));
     if (!isMaximized()) {
@@ -283,10 +283,10 @@ void frmMain::SetupToolbar() {
     ErrorTrap trap("SetupToolbar", kModule);
     for (const ToolButton& b : kButtons) {
         if (!b.key || std::string(b.key) == "log") continue;
-        if (QAction* a = Toolbar1->findChild<QAction*>(QString::fromLatin1(b.key))) a->setIcon(style()->standardIcon(b.icon));
+        if (QAction* a = Toolbar1->findChild<QAction*>(QString::fromLatin1(b.key))) a->setIcon(ReminderPictures::Picture(b.key));
     }
     // The log button's picture is ours to choose.
-    if (QAction* a = Toolbar1->findChild<QAction*>("log")) a->setIcon(style()->standardIcon(QStyle::SP_FileIcon));
+    if (QAction* a = Toolbar1->findChild<QAction*>("log")) a->setIcon(ReminderPictures::Picture("log"));
 }
 
 int frmMain::CategoryIndex() const { return cmbCategories->currentIndex(); }

@@ -2,11 +2,15 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStyle>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
+
+#include "platform/Dialogs.h"
 
 namespace window_placement {
 
@@ -24,10 +28,28 @@ QMargins FrameOf(const QWidget* window) {
     return QMargins(border, title, border, border);
 }
 
+// A dialog sized to its controls alone can be narrower than its title, which the window manager
+// then cuts ("Enter pas... to cancel"): room for the title in a bold face, beside the title bar's
+// icon and buttons.
+void WidenForTitle(QWidget* window) {
+    const QString title = window->windowTitle();
+    if (title.isEmpty()) return;
+    QFont font = window->font();
+    font.setBold(true);
+    const int bar = std::max(24, window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window));
+    const int needed = QFontMetrics(font).horizontalAdvance(title) + 5 * bar;
+    if (window->width() < needed && window->maximumWidth() >= needed) window->resize(needed, window->height());
+}
+
+// The window a window opens over: its parent's, or the one the user works in.
+const QWidget* OwnerOf(const QWidget* window) {
+    const QWidget* owner = platform::DialogOwner(window->parentWidget());
+    if (owner == window || !owner || !owner->isVisible() || owner->isMinimized()) return nullptr;
+    return owner;
+}
+
 QScreen* ScreenFor(const QWidget* window) {
-    if (const QWidget* owner = window->parentWidget() ? window->parentWidget()->window() : nullptr;
-        owner && owner->isVisible() && owner->screen())
-        return owner->screen();
+    if (const QWidget* owner = OwnerOf(window); owner && owner->screen()) return owner->screen();
     if (QScreen* s = QGuiApplication::screenAt(window->geometry().center())) return s;
     return QGuiApplication::primaryScreen();
 }
@@ -43,13 +65,137 @@ class Watcher : public QObject {
 public:
     using QObject::QObject;
     bool eventFilter(QObject* watched, QEvent* e) override {
-        if (e->type() == QEvent::Show && watched->isWidgetType())
-            if (auto* w = static_cast<QWidget*>(watched); Fits(w)) FitOnScreen(w);
+        if (e->type() != QEvent::Show || !watched->isWidgetType()) return false;
+        auto* w = static_cast<QWidget*>(watched);
+        if (!Fits(w)) return false;
+        // A window the program has not placed (a dialog, a message box, a window opened from
+        // another) opens over the window it belongs to; one it has placed only keeps on screen.
+        if (w->testAttribute(Qt::WA_Moved)) FitOnScreen(w);
+        else CentreOnOwner(w);
         return false;
     }
 };
 
+// The frame the window manager gave the program's windows last: the best guess for a window it has
+// not framed yet.
+QMargins& LastFrame() {
+    static QMargins frame;
+    return frame;
+}
+
+// The window manager's frame around a shown window; none while the window is hidden or unframed.
+QMargins LiveFrame(const QWidget* window) {
+    if (!window->isVisible()) return {};
+    const QWindow* handle = window->windowHandle();
+    return handle ? handle->frameMargins() : QMargins();
+}
+
+// Rides along with a window whose outer size the program sets: remembers its frame while it has one
+// and, when the size was set before the window was framed, sets it again as soon as it is.
+class FrameKeeper : public QObject {
+public:
+    explicit FrameKeeper(QWidget* window) : QObject(window), window_(window) {
+        setObjectName(QStringLiteral("FrameKeeper"));
+        window->installEventFilter(this);
+        WatchHandle();
+    }
+
+    static FrameKeeper* Of(const QWidget* window) {
+        return window->findChild<FrameKeeper*>(QStringLiteral("FrameKeeper"), Qt::FindDirectChildrenOnly);
+    }
+
+    std::optional<QMargins> frame;      // the frame last seen, or the one guessed for the size set
+    std::optional<QSize> minimumOuter;
+    std::optional<QSize> pendingSize;   // set before the window was framed: set again once it is
+    std::optional<QPoint> pendingCorner;
+
+    bool eventFilter(QObject*, QEvent* e) override {
+        switch (e->type()) {
+        case QEvent::WinIdChange:
+        case QEvent::Show:
+            WatchHandle();
+            [[fallthrough]];
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Expose:
+            Observe();
+            break;
+        default: break;
+        }
+        return false;
+    }
+
+private:
+    // The window manager's frame shows first on the native window (its expose and resize), which
+    // the widget does not always hear of.
+    void WatchHandle() {
+        QWindow* handle = window_->windowHandle();
+        if (!handle || handle == handle_) return;
+        handle_ = handle;
+        handle->installEventFilter(this);
+    }
+
+    void Observe() {
+        const QMargins live = LiveFrame(window_);
+        if (live.isNull()) return;
+        frame = live;
+        LastFrame() = live;
+        if (minimumOuter) window_->setMinimumSize(minimumOuter->shrunkBy(live).expandedTo(QSize(1, 1)));
+        if (!pendingSize) return;
+        const QSize size = *pendingSize;
+        const std::optional<QPoint> corner = pendingCorner;
+        pendingSize.reset();
+        pendingCorner.reset();
+        // A window the user or the program has maximised since keeps the window manager's size.
+        if (window_->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) return;
+        SetOuterGeometry(window_, size, corner);
+        FitOnScreen(window_);
+    }
+
+    QWidget* window_;
+    QWindow* handle_ = nullptr;
+};
+
+FrameKeeper* KeeperFor(QWidget* window) {
+    FrameKeeper* keeper = FrameKeeper::Of(window);
+    return keeper ? keeper : new FrameKeeper(window);
+}
+
+// The frame a window counts with: the one it has, else the one it had or was given a size with,
+// else the one the program's windows were given last.
+QMargins FrameFor(const QWidget* window) {
+    if (const QMargins live = LiveFrame(window); !live.isNull()) return live;
+    const FrameKeeper* keeper = FrameKeeper::Of(window);
+    return keeper && keeper->frame ? *keeper->frame : LastFrame();
+}
+
 }  // namespace
+
+QRect OuterGeometry(const QWidget* window) {
+    if (!window) return {};
+    return window->geometry().marginsAdded(FrameFor(window));
+}
+
+void SetOuterMinimumSize(QWidget* window, QSize outer) {
+    if (!window || !window->isWindow()) return;
+    KeeperFor(window)->minimumOuter = outer;
+    window->setMinimumSize(outer.shrunkBy(FrameFor(window)).expandedTo(QSize(1, 1)));
+}
+
+void SetOuterGeometry(QWidget* window, QSize outer, std::optional<QPoint> topLeft) {
+    if (!window || !window->isWindow()) return;
+    FrameKeeper* keeper = KeeperFor(window);
+    QMargins frame = LiveFrame(window);
+    if (frame.isNull()) {
+        frame = keeper->frame.value_or(LastFrame());
+        keeper->frame = frame;
+        keeper->pendingSize = outer;
+        if (topLeft) keeper->pendingCorner = topLeft;
+    }
+    const QSize inner = outer.shrunkBy(frame).expandedTo(QSize(1, 1));
+    if (topLeft) window->setGeometry(QRect(*topLeft + QPoint(frame.left(), frame.top()), inner));
+    else window->resize(inner);
+}
 
 void FitOnScreen(QWidget* window) {
     if (!window || !Fits(window)) return;
@@ -71,11 +217,11 @@ void FitOnScreen(QWidget* window) {
 
 void CentreOnOwner(QWidget* window) {
     if (!window || !Fits(window)) return;
-    const QWidget* owner = window->parentWidget() ? window->parentWidget()->window() : nullptr;
-    if (owner && (!owner->isVisible() || owner->isMinimized())) owner = nullptr;
+    const QWidget* owner = OwnerOf(window);
     QScreen* screen = ScreenFor(window);
     if (!screen) return;
     if (!window->testAttribute(Qt::WA_Resized)) window->adjustSize();
+    if (window->windowType() == Qt::Dialog) WidenForTitle(window);
     const QMargins frame = FrameOf(window);
     QRect outer = QRect(QPoint(), window->size()).marginsAdded(frame);
     outer.moveCenter(owner ? owner->frameGeometry().center() : screen->availableGeometry().center());

@@ -19,6 +19,7 @@
 #include "shared/cSHAREDSettings.h"
 #include "testing/ModalSteps.h"
 #include "testing/QtApp.h"
+#include "testing/RunUntil.h"
 #include "testing/ScriptedDialogs.h"
 #include "testing/TempFolder.h"
 
@@ -49,15 +50,7 @@ public:
     testing_support::ScriptedDialogs dialogs;
 };
 
-inline bool RunUntil(const std::function<bool()>& done, int limitMs = 20000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > limitMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+using testing_support::RunUntil;
 
 // Runs `drive` on the first visible top-level window of type W once it is shown (inside its modal
 // display); looks again until it appears.

@@ -13,8 +13,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QPointer>
+#include <QTest>
 #include <QTextEdit>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -146,6 +149,10 @@ TEST_F(EmailWindow, ReadShowsHeadersAttachmentsInPartOrderAndLinks) {
     EXPECT_EQ(rows[1], (std::pair<std::string, std::string>{"two.txt", "3"}));
     EXPECT_EQ(rows[2], (std::pair<std::string, std::string>{"three.pdf", "4"}));
     EXPECT_TRUE(Visible(w, "lstAttach"));
+    // The caption beside the list is not cut in the desktop's font, nor does it reach into the list.
+    const QLabel* caption = Child<QLabel>(w, "lblAttach");
+    EXPECT_GE(caption->width(), caption->sizeHint().width());
+    EXPECT_LT(caption->geometry().right(), Child<QWidget>(w, "lstAttach")->x());
     for (const char* hidden : {"cmbFrom", "txtTo", "txtCC", "txtSubject", "chkBCC"}) EXPECT_FALSE(Visible(w, hidden)) << hidden;
     EXPECT_TRUE(ButtonVisible(w, "reply"));
     EXPECT_FALSE(ButtonVisible(w, "send"));
@@ -216,6 +223,36 @@ TEST_F(EmailWindow, ClosePromptNoKeepsWindowOpen) {
     EXPECT_EQ(p.dialogs.asked().back().style, platform::vbYesNo);
     p.dialogs.answerMsgBox(platform::vbYes);
     EXPECT_TRUE(w->close());
+}
+
+// File > Close deleted the window, its menu bar and the open File menu while that menu was still
+// handling the click, and the program died of it. Clicked as a user does, the window goes only once
+// the click has been handled, and a changed message still asks first.
+TEST_F(EmailWindow, FileCloseFromTheMenuClosesOnceTheClickIsHandled) {
+    for (const bool changed : {false, true}) {
+        QPointer<frmEmail> w = changed ? modEmail::NewMessage() : modEmail::OpenMessageFile(file);
+        ASSERT_TRUE(w);
+        if (changed) Key(w, Qt::Key_A, Qt::NoModifier);
+        w->show();
+        auto* bar = Child<QMenuBar>(w, "MenuBar");
+        auto* menu = Child<QMenu>(w, "mnuFile");
+        QAction* close = Child<QAction>(w, "mnuClose");
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+        ASSERT_TRUE(editor_testing::RunUntil([&] { return menu->isVisible(); }, 5000));
+
+        bool inClick = true, goneInClick = false;
+        QObject watch;
+        QObject::connect(w.data(), &QObject::destroyed, &watch, [&] { goneInClick = inClick; });
+        if (changed) p.dialogs.answerMsgBox(platform::vbYes);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(close).center());
+        inClick = false;
+        EXPECT_FALSE(goneInClick) << "changed " << changed;
+        EXPECT_TRUE(editor_testing::RunUntil([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return w.isNull();
+        }, 5000)) << "changed " << changed;
+        if (changed) EXPECT_EQ(p.dialogs.prompts().back(), "You will lose any changes to this message. Are you sure?");
+    }
 }
 
 TEST_F(EmailWindow, ReplyQuotesSignsAndAddressesTheReplyTo) {

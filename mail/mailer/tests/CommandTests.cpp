@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QShortcut>
 #include <QSignalSpy>
+#include <string>
 
 #include "mail/mailer/tests/MailerTestSupport.h"
 #include "mail/model/StoreSettings.h"
@@ -34,6 +35,10 @@ TEST_F(Commands, ButtonsMenusAndKeysRaiseTheirEvents) {
         if (auto* a = w->findChild<QAction*>(c.control)) a->trigger();
         else if (auto* s = w->findChild<QShortcut*>(c.control)) emit s->activated();
         else ADD_FAILURE() << "no control " << c.control;
+        // Quitting unloads this window, whose menu ran the command: it is asked for only once the
+        // command has returned.
+        if (std::string(c.control) == "quit") EXPECT_EQ(spy.count(), 0);
+        QCoreApplication::sendPostedEvents();
         EXPECT_EQ(spy.count(), 1) << c.control;
     }
     // The scanner button and the quit entry hide the window before asking.

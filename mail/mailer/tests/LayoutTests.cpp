@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QStyle>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <unistd.h>
@@ -132,6 +133,34 @@ TEST_F(Layout, TheSizeColumnShowsBigSizesWhole) {
         EXPECT_GE(width, list->columnWidth(MessageListModel::ColSize));
         list->setColumnWidth(MessageListModel::ColSize, width);
     }
+}
+
+// The message list's columns stayed at their narrow design widths: dates were cut while a third of
+// the list stood empty. Dates of unread messages show whole, and the subject takes the rest of the
+// list, with room kept for a vertical scroll bar; a subject the user widened keeps its width.
+TEST_F(Layout, DatesShowWholeAndTheSubjectFillsTheList) {
+    Put("Inbox", {.subject = "Quarterly report"});
+    Open();
+    QTreeView* list = w->MessageList();
+    ASSERT_EQ(List().Count(), 1);
+    for (const int column : {int(MessageListModel::ColReceived), int(MessageListModel::ColSent)}) {
+        SCOPED_TRACE(column);
+        const int width = list->columnWidth(column);
+        list->resizeColumnToContents(column);   // what the row needs, as the view itself measures it
+        EXPECT_GE(width, list->columnWidth(column));
+        list->setColumnWidth(column, width);
+    }
+    auto used = [&] { return list->header()->length(); };
+    auto room = [&] { return list->viewport()->width() - list->style()->pixelMetric(QStyle::PM_ScrollBarExtent); };
+    w->resize(1500, w->height());
+    EXPECT_EQ(used(), room());
+
+    // Wider: the subject takes the new room. Narrower: the list scrolls sideways, nothing is cut back.
+    w->resize(w->width() + 200, w->height());
+    EXPECT_EQ(used(), room());
+    const int subject = list->columnWidth(MessageListModel::ColSubject);
+    w->resize(w->width() - 300, w->height());
+    EXPECT_EQ(list->columnWidth(MessageListModel::ColSubject), subject);
 }
 
 // At the first-start size the server strip's captions show whole, "Filtered By" included.

@@ -22,6 +22,7 @@
 #include "mail/shell/tests/ShellTestSupport.h"
 #include "shared/cSharedDateSubs.h"
 #include "testing/ModalSteps.h"
+#include "testing/RunUntil.h"
 #include "mail/transport/frmSendMailWrapperNew.h"
 #include "testing/Pop3Peer.h"
 #include "testing/SmtpPeer.h"
@@ -201,7 +202,10 @@ TEST(MailerEvents, SettingsRemindersAndTheEventsListAreAnswered) {
 TEST(MailerEvents, QuitFromTheMailerRunsTheShutDown) {
     Recorded t;
     t.Trigger("quit");
-    EXPECT_TRUE(t.f.ended.has_value());
+    // The mailer's own menu ran the command: the shut-down, which unloads the mailer, waits until
+    // the command has returned.
+    EXPECT_FALSE(t.f.ended.has_value());
+    EXPECT_TRUE(testing_support::RunUntil([&] { return t.f.ended.has_value(); }, 5000));
 }
 
 // Real servers: a scan and a download started from the mailer window list and store the mail, and

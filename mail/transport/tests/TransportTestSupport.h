@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "testing/RunUntil.h"
 #include "testing/TempFolder.h"
 
 namespace transport_testing {
@@ -30,16 +31,6 @@ public:
     }
 };
 
-// Runs the event loop until the condition holds; false when it still does not after `limitMs`
-// (a safety net against a hung test, not a measurement).
-inline bool RunUntil(const std::function<bool()>& done, int limitMs = 20000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > limitMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+using testing_support::RunUntil;
 
 }  // namespace transport_testing

@@ -3,7 +3,10 @@
 // checks, sharing, the refresh tick and the window's size and close box.
 #include <algorithm>
 
+#include <QAction>
 #include <QApplication>
+#include <QImage>
+#include <QStyle>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -408,6 +411,28 @@ TEST_F(MainWindow, EveryWindowCarriesTheComponentIcon) {
         w->show();   // windows load when first shown
         EXPECT_EQ(w->windowIcon().cacheKey(), icon) << w->objectName().toStdString();
         w->hide();
+    }
+}
+
+// The toolbar showed the desktop style's stock pictures, which mean other things ("Monthly Calendar"
+// was an "i", "Show help" a red cross). Every button shows a picture of its own, drawn for it.
+TEST_F(MainWindow, EveryToolbarButtonShowsAPictureOfItsOwn) {
+    frmMain w;
+    w.show();
+    std::vector<QImage> stock;
+    for (int sp = 0; sp < 100; ++sp)
+        if (const QIcon icon = w.style()->standardIcon(QStyle::StandardPixmap(sp)); !icon.isNull())
+            stock.push_back(icon.pixmap(16).toImage().convertToFormat(QImage::Format_ARGB32));
+    std::vector<std::pair<std::string, QImage>> seen;
+    for (const char* key : {"exit", "addevent", "editevent", "pushevent", "deleteevent", "tasklist", "monthview",
+                            "editlayers", "options", "refresh", "log", "help"}) {
+        auto* action = w.findChild<QAction*>(QString::fromLatin1(key));
+        ASSERT_NE(action, nullptr) << key;
+        ASSERT_FALSE(action->icon().isNull()) << key;
+        const QImage image = action->icon().pixmap(16).toImage().convertToFormat(QImage::Format_ARGB32);
+        for (const QImage& s : stock) EXPECT_NE(image, s) << key << " shows a stock picture";
+        for (const auto& [other, picture] : seen) EXPECT_NE(image, picture) << key << " looks like " << other;
+        seen.emplace_back(key, image);
     }
 }
 

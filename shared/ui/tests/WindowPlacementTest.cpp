@@ -1,12 +1,28 @@
-// Windows open wholly on the screen of their owner.
+// Windows open wholly on the screen of their owner, dialogs over the window they belong to, and
+// a window's outer size and place, stored and restored, come back unchanged.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDialog>
+#include <QFontMetrics>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
 #include <QScreen>
+#include <QStandardPaths>
+#include <QVBoxLayout>
 #include <QWidget>
+#include <QWindow>
+#include <cstdio>
 
 #include "shared/ui/WindowPlacement.h"
+#include "testing/PeerProcess.h"
 #include "testing/QtApp.h"
+#include "testing/RunUntil.h"
+
+using testing_support::RunFor;
+using testing_support::RunUntil;
 
 TEST(WindowPlacement, AWindowShownPartlyOffItsScreenIsMovedAndShrunkOntoIt) {
     testing_support::App();
@@ -78,4 +94,124 @@ TEST(WindowPlacement, ADialogOpensCentredOnItsOwnerAndWhollyOnTheScreen) {
     alone.show();
     EXPECT_TRUE(near(alone.frameGeometry().center(), area.center()))
         << alone.frameGeometry().center().x() << "," << alone.frameGeometry().center().y();
+}
+
+// Dialogs, message boxes and windows opened from another window opened at the screen's top-left
+// corner: being kept on the screen counted as being placed, so the dialog's own centring never ran.
+// Shown without a place of its own, a window opens over its parent's window, or without a parent
+// over the window the user works in; and a dialog narrower than its title is widened, so the window
+// manager does not cut the title.
+TEST(WindowPlacement, AWindowShownWithoutAPlaceOpensOverTheWindowItBelongsTo) {
+    testing_support::App();
+    window_placement::KeepWindowsOnScreen();
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget owner;
+    owner.setGeometry(area.left() + 300, area.top() + 250, 420, 320);
+    owner.show();
+    owner.activateWindow();
+    ASSERT_TRUE(RunUntil([&] { return QApplication::activeWindow() == &owner; }, 5000));
+    auto near = [](QPoint a, QPoint b) { return std::abs(a.x() - b.x()) <= 2 && std::abs(a.y() - b.y()) <= 16; };
+
+    for (const bool parented : {true, false}) {
+        QDialog dialog(parented ? &owner : nullptr);
+        dialog.setWindowTitle(QStringLiteral("Enter password or ESC to cancel"));
+        auto* layout = new QVBoxLayout(&dialog);
+        layout->addWidget(new QLabel(QStringLiteral("Password:")));
+        layout->addWidget(new QPushButton(QStringLiteral("OK")));
+        dialog.show();
+        QFont bold = dialog.font();
+        bold.setBold(true);
+        EXPECT_GT(dialog.width(), QFontMetrics(bold).horizontalAdvance(dialog.windowTitle()));
+        EXPECT_TRUE(near(dialog.frameGeometry().center(), owner.frameGeometry().center()))
+            << "parented " << parented << ": " << dialog.frameGeometry().x() << "," << dialog.frameGeometry().y();
+        EXPECT_TRUE(area.contains(dialog.frameGeometry()));
+        dialog.hide();
+    }
+}
+
+// A window run under a real window manager in a process of its own: it is given the outer size and
+// place in CORVEX_PLACEMENT_CHILD ("x y width height"), shown, framed, hidden again (as a window is
+// before the program stores its size), and writes what it would store.
+TEST(WindowPlacementChild, DISABLED_ShowsAndReportsItsOuterGeometry) {
+    const QStringList given = qEnvironmentVariable("CORVEX_PLACEMENT_CHILD").split(QLatin1Char(' '));
+    ASSERT_EQ(given.size(), 4);
+    testing_support::App();
+    window_placement::KeepWindowsOnScreen();
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Placement"));
+    window_placement::SetOuterGeometry(&window, QSize(given[2].toInt(), given[3].toInt()),
+                                       QPoint(given[0].toInt(), given[1].toInt()));
+    window.show();
+    const bool framed = RunUntil([&] { return !window.windowHandle()->frameMargins().isNull(); }, 20000);
+    // The window manager's answer to the size set again; a busy machine may be slow to give it.
+    const QRect wanted(given[0].toInt(), given[1].toInt(), given[2].toInt(), given[3].toInt());
+    RunUntil([&] { return window_placement::OuterGeometry(&window) == wanted; }, 5000);
+    RunFor(200);
+    const QRect shown = window_placement::OuterGeometry(&window);
+    window.hide();
+    RunFor(300);
+    const QRect stored = window_placement::OuterGeometry(&window);
+    std::printf("PLACEMENT %d %d %d %d %d %d %d %d %d\n", int(framed), shown.x(), shown.y(), shown.width(),
+                shown.height(), stored.x(), stored.y(), stored.width(), stored.height());
+    std::fflush(stdout);
+}
+
+// The scanner window grew by its frame at every start, and the mailer moved up by its title bar:
+// the stored size included the window manager's frame and came back as the inner size. Five starts
+// under a real window manager, each given what the one before stored, keep the same place and size.
+TEST(WindowPlacement, AnOuterSizeAndPlaceStoredAndRestoredUnderAWindowManagerStayTheSame) {
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+    if (xvfb.isEmpty() || openbox.isEmpty()) GTEST_SKIP() << "needs Xvfb and openbox";
+    testing_support::App();
+
+    QProcess server;
+    testing_peers::EndWithTestProgram(server);
+    server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                        QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                        QStringLiteral("1280x1024x24")});
+    ASSERT_TRUE(server.waitForStarted(5000));
+    QByteArray number;
+    ASSERT_TRUE(RunUntil([&] {
+        number += server.readAllStandardOutput();
+        return number.contains('\n');
+    }, 10000));
+    const QString display = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    QProcess manager;
+    testing_peers::EndWithTestProgram(manager);
+    manager.setProcessEnvironment(env);
+    manager.start(openbox, {});
+    ASSERT_TRUE(manager.waitForStarted(5000));
+    RunFor(500);
+
+    QString geometry = QStringLiteral("200 150 700 500");
+    for (int start = 1; start <= 5; ++start) {
+        QProcess child;
+        testing_peers::EndWithTestProgram(child);
+        QProcessEnvironment childEnv = env;
+        childEnv.insert(QStringLiteral("CORVEX_PLACEMENT_CHILD"), geometry);
+        child.setProcessEnvironment(childEnv);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=WindowPlacementChild.*"), QStringLiteral("--gtest_also_run_disabled_tests")});
+        ASSERT_TRUE(child.waitForFinished(60000));
+        const QString out = QString::fromLocal8Bit(child.readAllStandardOutput());
+        const qsizetype at = out.indexOf(QStringLiteral("PLACEMENT "));
+        ASSERT_GE(at, 0) << out.toStdString() << child.readAllStandardError().toStdString();
+        const QStringList v = out.mid(at).section(QLatin1Char('\n'), 0, 0).split(QLatin1Char(' '));
+        ASSERT_EQ(v.size(), 10);
+        ASSERT_EQ(v[1], QStringLiteral("1")) << "the window manager never framed the window";
+        const QString shown = QStringList(v.mid(2, 4)).join(QLatin1Char(' '));
+        const QString stored = QStringList(v.mid(6, 4)).join(QLatin1Char(' '));
+        EXPECT_EQ(shown.toStdString(), geometry.toStdString()) << "start " << start;
+        EXPECT_EQ(stored.toStdString(), geometry.toStdString()) << "start " << start;
+        geometry = stored;
+    }
+    manager.kill();
+    manager.waitForFinished(5000);
+    server.kill();
+    server.waitForFinished(5000);
 }
