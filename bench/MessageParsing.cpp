@@ -1,5 +1,5 @@
 // bench-link: mail_model
-// Parsing speed of the message model on three shapes of mail: throughput in bytes and messages.
+// Parsing speed of the message model on four shapes of mail: throughput in bytes and messages.
 #include <benchmark/benchmark.h>
 
 #include <QFile>
@@ -64,6 +64,17 @@ std::string AttachmentHeavy() {
     return m;
 }
 
+// A newsletter sent as HTML alone, quoted-printable: its entities and numeric references are
+// decoded for both stripped bodies.
+std::string HtmlNewsletter() {
+    std::string m = Headers("text/html; charset=utf-8") + "Content-Transfer-Encoding: quoted-printable\r\n\r\n";
+    m += "<html><head><style>p { margin: 0; }</style></head><body>\r\n";
+    for (int i = 0; m.size() < 200000; ++i)
+        m += "<p style=3D\"color: #333\">Caf&eacute; &amp; bistro&nbsp;&mdash; offer " + std::to_string(i) +
+             " &#8211; &lt;today&gt; only, it&#8217;s &quot;free&quot;&hellip;</p>=\r\n";
+    return m + "</body></html>\r\n";
+}
+
 void Run(benchmark::State& state, const std::string& text) {
     UseTempProgramFolder();
     for (auto _ : state) {
@@ -78,10 +89,12 @@ void Run(benchmark::State& state, const std::string& text) {
 void BM_SmallPlain(benchmark::State& s) { static const std::string t = SmallPlain(); Run(s, t); }
 void BM_LargeMultipart(benchmark::State& s) { static const std::string t = LargeMultipart(); Run(s, t); }
 void BM_AttachmentHeavy(benchmark::State& s) { static const std::string t = AttachmentHeavy(); Run(s, t); }
+void BM_HtmlNewsletter(benchmark::State& s) { static const std::string t = HtmlNewsletter(); Run(s, t); }
 
 }  // namespace
 
 BENCHMARK(BM_SmallPlain);
 BENCHMARK(BM_LargeMultipart);
 BENCHMARK(BM_AttachmentHeavy);
+BENCHMARK(BM_HtmlNewsletter);
 BENCHMARK_MAIN();

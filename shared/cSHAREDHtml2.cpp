@@ -3,6 +3,8 @@
 #include <QFileInfo>
 #include <cmath>
 #include <cstring>
+#include <optional>
+#include <string_view>
 
 #include "platform/Dialogs.h"
 #include "platform/ProgramFolder.h"
@@ -193,21 +195,108 @@ void HtmlConversion::CharToHtml(std::string& StringToStrip) {
     StringToStrip = std::move(out);
 }
 
+namespace {
+
+// Numeric references whose text is replaced as written, before any number is read.
+constexpr std::pair<std::string_view, std::string_view> kKnownNumeric[] = {
+    {"&#8230;", "..."}, {"&#8220;", "\""}, {"&#8221;", "\""}, {"&#8243;", "\""}, {"&#8216;", "'"},
+    {"&#8217;", "'"},   {"&#8242;", "'"},  {"&#8212;", "-"},  {"&#8211;", "-"},  {"&#8364;", "\xE2\x82\xAC"},
+    {"&#8226;", "\xE2\x80\xA2"}};
+
+// What the reference "&#" + number + ";" becomes (empty: it is removed).
+std::string NumericReference(const std::string& number) {
+    const double n = LeadingNumber(number);
+    std::string with;
+    const double code = std::nearbyint(n);
+    if (code >= 128 && code < 160) {
+        // Pages written for Windows use these numbers for the page's own punctuation.
+        with = platform::SystemText(std::string(1, static_cast<char>(static_cast<int>(code))));
+    } else if (n > 0 && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF)) {
+        systext::AppendChar(with, static_cast<char32_t>(code));
+    }
+    return with;
+}
+
+bool StartsWith(const std::string& s, size_t at, std::string_view with, bool matchCase) {
+    if (s.size() - at < with.size()) return false;
+    auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };  // ASCII letters only
+    for (size_t k = 0; k < with.size(); ++k) {
+        const unsigned char a = s[at + k], b = with[k];
+        if (a != b && (matchCase || lower(a) != lower(b))) return false;
+    }
+    return true;
+}
+
+// The references in one walk, each decoded where it stands. That is what the replacements in turn
+// give unless a replacement or a removal can join its neighbours into a new reference, or a
+// reference's number holds another "&": then nothing is returned and the caller replaces in turn.
+std::optional<std::string> ConstRefsInOneWalk(const std::string& s) {
+    static constexpr std::pair<std::string_view, std::string_view> kNamed[] = {
+        {"&hellip;", "..."}, {"&bull;", "\xE2\x80\xA2"}, {"&prime;", "'"}, {"&Prime;", "\""}};
+    std::string out;
+    out.reserve(s.size());
+    size_t r = 0;
+    while (r < s.size()) {
+        const size_t amp = s.find('&', r);
+        if (amp == std::string::npos) break;
+        out.append(s, r, amp - r);
+        r = amp;
+        if (r + 1 < s.size() && s[r + 1] == '#') {
+            bool known = false;
+            for (const auto& [ref, with] : kKnownNumeric) {
+                if (!StartsWith(s, r, ref, true)) continue;
+                out += with;
+                r += ref.size();
+                known = true;
+                break;
+            }
+            if (known) continue;
+            const size_t q = s.find(';', r);
+            if (q == std::string::npos) break;  // the numeric pass stops; no entity follows without a ";"
+            const std::string number = s.substr(r + 2, q - r - 2);
+            if (number.find('&') != std::string::npos) return std::nullopt;
+            const std::string with = NumericReference(number);
+            if (with.find_first_of("&#") != std::string::npos) return std::nullopt;
+            if (with.empty() && !out.empty() && out.back() == '&' && q + 1 < s.size() && s[q + 1] == '#')
+                return std::nullopt;
+            out += with;
+            r = q + 1;
+            continue;
+        }
+        bool named = false;
+        for (size_t k = 0; k < std::size(kNamed); ++k) {
+            // "&hellip;" and "&bull;" in any case, the two primes exactly.
+            if (!StartsWith(s, r, kNamed[k].first, k >= 2)) continue;
+            out += kNamed[k].second;
+            r += kNamed[k].first.size();
+            named = true;
+            break;
+        }
+        if (named) continue;
+        out += '&';
+        ++r;
+    }
+    out.append(s, r, std::string::npos);
+    return out;
+}
+
+}  // namespace
+
 void HtmlConversion::HTMLConstToChar(std::string& StringToStrip) {
     if (IsBlank(StringToStrip)) return;
     std::string& s = StringToStrip;
     // Every reference below starts with "&", which only matches itself case-blind.
     if (s.find('&') == std::string::npos) return;
+    if (std::optional<std::string> walked = ConstRefsInOneWalk(s)) {
+        s = std::move(*walked);
+        return;
+    }
     s = htmltags::ReplaceAll(s, "&hellip;", "...", false);
     s = htmltags::ReplaceAll(s, "&bull;", "\xE2\x80\xA2", false);
     s = htmltags::ReplaceAll(s, "&prime;", "'", true);
     s = htmltags::ReplaceAll(s, "&Prime;", "\"", true);
     if (s.find("&#") == std::string::npos) return;
-    static const std::pair<const char*, const char*> kKnown[] = {
-        {"&#8230;", "..."}, {"&#8220;", "\""}, {"&#8221;", "\""}, {"&#8243;", "\""}, {"&#8216;", "'"},
-        {"&#8217;", "'"},   {"&#8242;", "'"},  {"&#8212;", "-"},  {"&#8211;", "-"},  {"&#8364;", "\xE2\x82\xAC"},
-        {"&#8226;", "\xE2\x80\xA2"}};
-    for (const auto& [ref, ch] : kKnown) s = htmltags::ReplaceAll(s, ref, ch, false);
+    for (const auto& [ref, ch] : kKnownNumeric) s = htmltags::ReplaceAll(s, std::string(ref), std::string(ch), false);
     // One reference at a time, every occurrence of it at once, then again from the first "&#": a
     // replaced character can join its neighbours into a new reference. Nothing before the reference
     // just found holds "&#", so the search and the replacement start there (one back for a join).
@@ -218,16 +307,7 @@ void HtmlConversion::HTMLConstToChar(std::string& StringToStrip) {
         const size_t q = s.find(';', p);
         if (q == std::string::npos) break;
         const std::string number = s.substr(p + 2, q - p - 2);
-        const double n = LeadingNumber(number);
-        std::string with;
-        const double code = std::nearbyint(n);
-        if (code >= 128 && code < 160) {
-            // Pages written for Windows use these numbers for the page's own punctuation.
-            with = platform::SystemText(std::string(1, static_cast<char>(static_cast<int>(code))));
-        } else if (n > 0 && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF)) {
-            systext::AppendChar(with, static_cast<char32_t>(code));
-        }
-        s = s.substr(0, p) + htmltags::ReplaceAll(s.substr(p), "&#" + number + ";", with, true);
+        s = s.substr(0, p) + htmltags::ReplaceAll(s.substr(p), "&#" + number + ";", NumericReference(number), true);
         from = p == 0 ? 0 : p - 1;
     }
 }

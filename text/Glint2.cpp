@@ -155,16 +155,6 @@ private:
 };
 
 
-// "&name;" for a Latin-1 code, written into buf (at most 10 bytes with the NUL).
-void entityFor(int code, char* buf) {
-    const char* name = kLatin1EntityNames[code - 160];
-    size_t n = std::strlen(name);
-    buf[0] = '&';
-    std::memcpy(buf + 1, name, n);
-    buf[n + 1] = ';';
-    buf[n + 2] = '\0';
-}
-
 struct Entity {
     const char* name;  // without "&" and ";"
     unsigned char byte;
@@ -202,6 +192,169 @@ struct EntityIndex {
 const EntityIndex& entityIndex() {
     static const EntityIndex index;
     return index;
+}
+
+// The entity chain of cHtmlToChar as a table: pass p replaces "&" + name + ";" by one byte.
+//
+// Every find text is "&", letters or digits, ";", and every replacement one byte that is none of
+// those, except the "&" that "&amp;" leaves. So two matches never overlap, a replacement never
+// makes a match of its own, and the one way a pass sees what an earlier pass made is an "&"
+// from "&amp;" followed by a later pass's name and ";" (so "&amp;eacute;" ends as one byte and
+// "&amp;lt;" as "&lt;"). A walk that decodes each entity by the first pass that names it, and
+// after "&amp;" looks on for a later pass's name, gives what the passes give one after another.
+struct EntityPass {
+    char name[8];
+    size_t nameLength;
+    bool caseBlind;
+    unsigned char byte;
+};
+
+constexpr int kEntityPassCount = 106;
+constexpr int kAmpPass = 8;
+constexpr size_t kMaxEntityName = 6;
+
+struct EntityPasses {
+    EntityPass at[kEntityPassCount];
+    // Pass numbers grouped by the upper-case first letter of their name, in pass order.
+    int order[kEntityPassCount];
+    int start[27];
+
+    EntityPasses() {
+        int n = 0;
+        auto add = [&](const char* name, int byte, bool blind) {
+            EntityPass& e = at[n++];
+            e.nameLength = std::strlen(name);
+            std::memcpy(e.name, name, e.nameLength + 1);
+            e.caseBlind = blind;
+            e.byte = static_cast<unsigned char>(byte);
+        };
+        add("lt", '<', true);
+        add("gt", '>', true);
+        add("lsquo", '\'', true);
+        add("rsquo", '\'', true);
+        add("ldquo", '"', true);
+        add("rdquo", '"', true);
+        add("nbsp", ' ', true);
+        add("quot", '"', true);
+        add("amp", '&', true);
+        add("yuml", 255, false);
+        add("ndash", 150, true);
+        add("mdash", 151, true);
+        // Symbols: 161, then 163 to 191 (the cent sign is left alone).
+        for (int code = 161; code <= 191; ++code)
+            if (code != 162) add(kLatin1EntityNames[code - 160], code, true);
+        // Letters 192 to 254, exact except times, szlig and divide; Oslash runs before times.
+        for (int i = 192; i <= 254; ++i) {
+            const int code = i == 215 ? 216 : i == 216 ? 215 : i;
+            add(kLatin1EntityNames[code - 160], code, code == 215 || code == 223 || code == 247);
+        }
+        add("apos", '\'', false);
+        int pos = 0;
+        for (int letter = 0; letter < 26; ++letter) {
+            start[letter] = pos;
+            for (int p = 0; p < kEntityPassCount; ++p)
+                if (upperAscii(static_cast<unsigned char>(at[p].name[0])) == 'A' + letter) order[pos++] = p;
+        }
+        start[26] = pos;
+    }
+
+    // The first pass from `from` on whose name this is, -1 when none is.
+    int find(const unsigned char* name, size_t length, int from) const {
+        const unsigned char up = upperAscii(name[0]);
+        if (up < 'A' || up > 'Z') return -1;
+        for (int i = start[up - 'A']; i < start[up - 'A' + 1]; ++i) {
+            const EntityPass& e = at[order[i]];
+            if (order[i] < from || e.nameLength != length) continue;
+            if (matchesAt(name, reinterpret_cast<const unsigned char*>(e.name), length, e.caseBlind)) return order[i];
+        }
+        return -1;
+    }
+};
+
+const EntityPasses& entityPasses() {
+    static const EntityPasses passes;
+    return passes;
+}
+
+// The pass that names the text from `at` up to the first ";" (at most kMaxEntityName bytes
+// before it) when it is `from` or later, -1 otherwise; *length gets the name's length.
+int entityNameAt(const unsigned char* s, size_t len, size_t at, int from, size_t* length) {
+    for (size_t k = 1; k <= kMaxEntityName && at + k < len; ++k) {
+        if (s[at + k] != ';') continue;
+        *length = k;
+        return entityPasses().find(s + at, k, from);
+    }
+    return -1;
+}
+
+// Writes the text as the passes before `limit` leave it (out may be s itself: it never gets ahead
+// of the reading); returns its length and adds each pass's replacements to counts (when given).
+size_t decodeEntities(const unsigned char* s, size_t len, int limit, unsigned char* out, int* counts) {
+    const EntityPasses& passes = entityPasses();
+    size_t r = 0, w = 0;
+    while (r < len) {
+        const void* hit = std::memchr(s + r, '&', len - r);
+        const size_t amp = hit ? static_cast<size_t>(static_cast<const unsigned char*>(hit) - s) : len;
+        if (amp > r) {
+            std::memmove(out + w, s + r, amp - r);
+            w += amp - r;
+            r = amp;
+            if (r == len) break;
+        }
+        size_t nameLength = 0;
+        const int p = entityNameAt(s, len, r + 1, 0, &nameLength);
+        if (p < 0 || p >= limit) {
+            out[w++] = '&';
+            ++r;
+            continue;
+        }
+        r += nameLength + 2;
+        if (counts) ++counts[p];
+        if (p == kAmpPass) {
+            size_t joinedLength = 0;
+            const int q = entityNameAt(s, len, r, kAmpPass + 1, &joinedLength);
+            if (q >= 0 && q < limit) {
+                r += joinedLength + 1;
+                if (counts) ++counts[q];
+                out[w++] = passes.at[q].byte;
+                continue;
+            }
+        }
+        out[w++] = passes.at[p].byte;
+    }
+    out[w] = '\0';
+    return w;
+}
+
+// Writes the last `count` bytes of the text as the passes before `limit` leave it, ending just
+// before `end`; reads the text from its end backwards, so the work grows with `count` only.
+void decodeTail(const unsigned char* s, size_t len, int limit, unsigned char* end, size_t count) {
+    const EntityPasses& passes = entityPasses();
+    size_t i = len;
+    while (count > 0) {
+        const unsigned char c = s[--i];
+        *--end = c;
+        --count;
+        if (c != ';') continue;
+        size_t from = i;
+        while (from > 0 && i - from <= kMaxEntityName && s[from - 1] != '&' && s[from - 1] != ';') --from;
+        const size_t nameLength = i - from;
+        if (from == 0 || nameLength == 0 || nameLength > kMaxEntityName) continue;
+        if (s[from - 1] == '&') {
+            const int p = passes.find(s + from, nameLength, 0);
+            if (p >= 0 && p < limit) {
+                *end = passes.at[p].byte;
+                i = from - 1;
+            }
+        } else if (from >= 5 && s[from - 5] == '&' && matchesAt(s + from - 4, reinterpret_cast<const unsigned char*>("amp"), 3, true) &&
+                   kAmpPass < limit) {
+            const int q = passes.find(s + from, nameLength, kAmpPass + 1);
+            if (q >= 0 && q < limit) {
+                *end = passes.at[q].byte;
+                i = from - 5;
+            }
+        }
+    }
 }
 
 // Base64 tables, built once on first use; the flag is set last.
@@ -262,37 +415,47 @@ void cStripHTML(char* text) {
 }
 
 void cHtmlToChar(char* text, char* work) {
-    Chain ch(text, work);
-    ch.cb("&lt;", "<");
-    ch.cb("&gt;", ">");
-    ch.cb("&lsquo;", "'");
-    ch.cb("&rsquo;", "'");
-    ch.cb("&ldquo;", "\"");
-    ch.cb("&rdquo;", "\"");
-    ch.cb("&nbsp;", " ");
-    ch.cb("&quot;", "\"");
-    ch.cb("&amp;", "&");
-    ch.cs("&yuml;", "\xFF");
-    ch.cb("&ndash;", "\x96");
-    ch.cb("&mdash;", "\x97");
+    // The chain of replace passes, in one walk: see EntityPasses for why that gives the same text.
+    auto* src = reinterpret_cast<unsigned char*>(text);
+    auto* dst = reinterpret_cast<unsigned char*>(work);
+    const size_t len = std::strlen(text);
+    int counts[kEntityPassCount] = {};
+    decodeEntities(src, len, kEntityPassCount, dst, counts);
 
-    char name[12];
-    char byte[2] = {0, 0};
-    // Symbols: 161, then 163 to 191 (the cent sign is left alone).
-    for (int code = 161; code <= 191; ++code) {
-        if (code == 162) continue;
-        entityFor(code, name);
-        byte[0] = static_cast<char>(code);
-        ch.cb(name, byte);
+    // Both buffers end as the chain leaves them behind the NUL too. The chain writes every
+    // intermediate text over the previous, shorter each time a pass replaced something, so behind
+    // the final NUL each buffer holds the end of each earlier text in turn. Those ends are made
+    // from the text's own end, backwards, before the text buffer is overwritten.
+    int matched[kEntityPassCount];
+    size_t lengths[kEntityPassCount + 1];  // the text's length after each pass that replaced something
+    int stages = 0;
+    lengths[0] = len;
+    for (int p = 0; p < kEntityPassCount; ++p) {
+        if (!counts[p]) continue;
+        matched[stages] = p;
+        lengths[stages + 1] = lengths[stages] - static_cast<size_t>(counts[p]) * (entityPasses().at[p].nameLength + 1);
+        ++stages;
     }
-    // Letters 192 to 254, exact except times, szlig and divide; Oslash runs before times.
-    for (int i = 192; i <= 254; ++i) {
-        int code = i == 215 ? 216 : i == 216 ? 215 : i;
-        entityFor(code, name);
-        byte[0] = static_cast<char>(code);
-        ch.pass(name, byte, code == 215 || code == 223 || code == 247);
+    // Stage j is the text after the passes up to matched[j - 1] (stage 0 the text as given); it
+    // fills the positions (lengths[j + 1], lengths[j]] of the work buffer, except stage 0 when the
+    // first pass replaced something: no pass wrote the unchanged text there.
+    for (int j = 0; j < stages; ++j) {
+        if (j == 0 && matched[0] == 0) continue;
+        const int limit = j == 0 ? 0 : matched[j - 1] + 1;
+        dst[lengths[j]] = '\0';
+        decodeTail(src, len, limit, dst + lengths[j], lengths[j] - lengths[j + 1] - 1);
     }
-    ch.cs("&apos;", "'");
+    // The text buffer holds every pass but the last: the stages up to the last pass that replaced
+    // something before it, the given text behind them.
+    const int textStages = stages > 0 && matched[stages - 1] == kEntityPassCount - 1 ? stages - 1 : stages;
+    if (textStages == 0) return;
+    if (textStages == stages) {
+        std::memcpy(src, dst, lengths[1] + 1);
+    } else {
+        decodeEntities(src, len, kEntityPassCount - 1, src, nullptr);
+        const size_t at = lengths[textStages] + 1;
+        std::memcpy(src + at, dst + at, lengths[1] + 1 - at);
+    }
 }
 
 void cConvertKnownFormatting(char* text, char* work) {

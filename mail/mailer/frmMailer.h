@@ -509,6 +509,13 @@ private:
     clsCache* AddCache(const std::string& FolderPath);
     std::vector<CacheEntry> caches_;
     std::unordered_map<std::string, size_t> cacheIndex_;
+    // What a row's folder was found to be, for the folder and paths it was found with: the rows of
+    // a listing all lie in one folder, and its tests fold whole paths.
+    struct RowFolder {
+        std::string folder, shown, sentItems, outbox;
+        bool shownFolder = false, outgoing = false;
+    };
+    RowFolder rowFolder_;
 
     // ---- message list ----
     void ListHeaderClicked(int section);

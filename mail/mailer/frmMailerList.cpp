@@ -18,6 +18,7 @@
 #include "mail/model/clsMailer.h"
 #include "mail/model/clsMessage.h"
 #include "mail/model/modLoadSaveMsg.h"
+#include "mail/model/modSubs.h"
 #include "platform/CodePage.h"
 #include "shared/ErrorTrap.h"
 #include "shared/cSHAREDDelay.h"
@@ -79,8 +80,15 @@ void frmMailer::AddMessageToListView(const MessageRef& cMessage) {
     // The row is made from the values alone; the record itself is made when the row is used.
     const std::string file = cMessage.Filename();
     const std::string folder = cSharedFileSubs::PathOnly(file);
-    if (selectedNode_ <= 0 || !SameFolder(folder, ShownFolderDiskPath())) return;
-    const std::string folderKey = FolderKey(folder);
+    if (selectedNode_ <= 0) return;
+    const std::string shown = ShownFolderDiskPath();
+    RowFolder& f = rowFolder_;
+    if (folder != f.folder || shown != f.shown || modSubs::SentItemsPath != f.sentItems ||
+        modSubs::OutboxPath != f.outbox) {
+        f = RowFolder{folder, shown, modSubs::SentItemsPath, modSubs::OutboxPath, SameFolder(folder, shown),
+                      IsOutgoingFolder(FolderKey(folder))};
+    }
+    if (!f.shownFolder) return;
     const RecordFlags flags = cMessage.Flags();
 
     MessageListModel::Row row;
@@ -89,7 +97,7 @@ void frmMailer::AddMessageToListView(const MessageRef& cMessage) {
     row.colour = cMessage.Colour();
     row.bold = !flags.read;
     row.icon = MessageListModel::IconFor(flags.highPriority, flags.read, flags.replied);
-    row.recipient = IsOutgoingFolder(folderKey);
+    row.recipient = f.outgoing;
     if (cMailer && cMailer->AddingMessages) {
         listModel_->AppendDeferred(std::move(row));
         return;

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <unordered_map>
 #include <vector>
@@ -107,6 +108,16 @@ int FieldOf(std::string_view tag) {
     return -1;
 }
 
+// "</name>" of each element, made once: every field of every record is checked against its own.
+const std::string& EndTag(Field f) {
+    static const auto tags = [] {
+        std::array<std::string, kFieldCount> t;
+        for (int i = 0; i < kFieldCount; ++i) t[size_t(i)] = "</" + std::string(kFieldNames[i]) + ">";
+        return t;
+    }();
+    return tags[size_t(f)];
+}
+
 // The values of one MESSAGE element, found in one pass, copied only when a value is not plain.
 // The first occurrence of a start tag counts; its value runs to the first end tag after it (to the
 // end of the piece when there is none), with any copies of the start tag taken out. Written values
@@ -124,7 +135,7 @@ public:
                 if (end == std::string_view::npos) end = piece.size();
                 has_[f] = true;
                 const std::string_view startTag = piece.substr(i, close - i + 1);
-                const std::string endTag = "</" + std::string(kFieldNames[f]) + ">";
+                const std::string& endTag = EndTag(Field(f));
                 if (end < piece.size() && mail_text::FindNoCase(piece.substr(end, endTag.size()), endTag) == 0) {
                     values_[f] = piece.substr(close + 1, end - close - 1);
                 } else {
@@ -155,6 +166,31 @@ private:
     std::string owned_[kFieldCount];
 };
 
+// A whole file read into a buffer that is not filled first; `text` is its bytes.
+Result<void> ReadWhole(const std::string& path, std::unique_ptr<char[]>& bytes, std::string_view& text) {
+    Result<platform::FileHandle> file = platform::FileHandle::Open(path, platform::FileHandle::Mode::Read);
+    if (!file) return file.error();
+    Result<std::int64_t> size = file.value().Size();
+    if (!size) return size.error();
+    bytes.reset(new char[size_t(std::max<std::int64_t>(size.value(), 0))]);
+    Result<std::size_t> got = file.value().ReadAt(0, bytes.get(), size_t(std::max<std::int64_t>(size.value(), 0)));
+    if (!got) return got.error();
+    text = std::string_view(bytes.get(), got.value());
+    return {};
+}
+
+// The text of the version tag, as the tag reader gives it, read from the tag's own stretch of the
+// file rather than from a copy of the whole file.
+std::string VersionTag(std::string_view text) {
+    static constexpr std::string_view kOpen = "<CACHEVER>", kClose = "</CACHEVER>";
+    const size_t open = mail_text::FindNoCase(text, kOpen);
+    if (open == std::string_view::npos) return "";
+    const size_t close = mail_text::FindNoCase(text, kClose, open);
+    const size_t end = close == std::string_view::npos ? text.size() : close + kClose.size();
+    return htmltags::ExtractBetweenTags(std::string(text.substr(open, end - open)), std::string(kOpen),
+                                        std::string(kClose));
+}
+
 // A file date as one number, yyyymmddhhmmss of its wall-clock time; -1 for none.
 std::int64_t PackedDate(const QDateTime& t) {
     if (!t.isValid()) return -1;
@@ -176,7 +212,10 @@ public:
         std::uint32_t folder = 0;  // index into folders
         std::int32_t owned = -1;   // index into owned, for values copied out of a hand-written record
     };
-    std::string text;
+    // The cache file's bytes, read straight into a buffer of their own: the file is tens of
+    // megabytes in a big folder, and a string would be zero-filled first only to be read over.
+    std::unique_ptr<char[]> bytes;
+    std::string_view text;
     std::vector<std::string> folders;
     std::vector<Row> rows;
     std::vector<std::array<std::string, kFieldCount>> owned;
@@ -277,7 +316,7 @@ private:
     std::string_view Value(const Row& r, Field f) const {
         if (!(r.has & (1u << f))) return {};
         if (r.owned >= 0 && !owned[size_t(r.owned)][size_t(f)].empty()) return owned[size_t(r.owned)][size_t(f)];
-        return std::string_view(text).substr(r.at[f], r.len[f]);
+        return text.substr(r.at[f], r.len[f]);
     }
     mutable platform::LocalTimes zone_;  // one look at the zone for every stored date
     mutable std::vector<std::shared_ptr<clsMessage>> made_;
@@ -462,11 +501,14 @@ void clsCache::ReadCacheFile(const Listing& listing) {
     ErrorTrap trap("ReadCache", kModule);
     MailCol.Clear();
     auto rows = std::make_shared<CacheRows>();
-    std::string& text = rows->text;
     cSharedFileSubs& files = SharedFiles();
-    if (!files.ReadTextFile(CacheFile(), text)) text.clear();
+    if (Result<void> read = ReadWhole(CacheFile(), rows->bytes, rows->text); !read.ok()) {
+        trap(read.error());
+        rows->text = {};
+    }
+    const std::string_view text = rows->text;
 
-    const double version = LeadingNumber(htmltags::ExtractBetweenTags(text, "<CACHEVER>", "</CACHEVER>"));
+    const double version = LeadingNumber(VersionTag(text));
     if (version < kCacheVersion) {
         // Stale, damaged or unreadable: the fill rebuilds it from the message files.
         files.EraseFile(CacheFile());
@@ -477,8 +519,7 @@ void clsCache::ReadCacheFile(const Listing& listing) {
     std::string_view section;
     if (size_t open = mail_text::FindNoCase(text, "<MESSAGES>"); open != std::string::npos) {
         size_t close = mail_text::FindNoCase(text, "</MESSAGES>", open);
-        section = std::string_view(text).substr(open + 10, close == std::string::npos ? std::string::npos
-                                                                                        : close - open - 10);
+        section = text.substr(open + 10, close == std::string::npos ? std::string::npos : close - open - 10);
     }
 
     const std::string root = Slashes(modSubs::MessageStorePath);

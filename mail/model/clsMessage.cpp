@@ -650,7 +650,7 @@ void clsMessage::NewDecodePart(std::string_view part, int depth, bool fromMultip
         if (encoding == "quoted-printable") {
             // Without an "=" the decoder hands back a copy of the body; the view serves as well.
             if (body.find('=') != std::string_view::npos) {
-                decoded = modAttachments::QuotedPrintableDecode(body);
+                decoded = modAttachments::QuotedPrintableBodyDecode(body);
                 body = decoded;
             }
             encoding.clear();
@@ -752,16 +752,21 @@ void clsMessage::CreateStrippedBody() {
     std::string decoded;
     const std::string* text = &decoded;
     std::string type;
+    // The chosen part's transfer encoding: only a part that still carries its encoding (a named
+    // one) is decoded here; "=" in any other text is the sender's own.
+    std::string_view encoding;
     const std::vector<clsMimeType>& parts = *m_MimeParts;
     if (parts.empty()) {
         if (m_MessageBody.size() <= 50000) text = &m_MessageBody;
     } else {
         text = &parts[0].Content;
         type = parts[0].ContentType;
+        encoding = parts[0].Encoding;
         if (TrimSpaces(*text).empty()) {
             for (size_t i = 1; i < parts.size(); ++i) {
                 text = &parts[i].Content;
                 type = parts[i].ContentType;
+                encoding = parts[i].Encoding;
                 if (!text->empty() && parts[i].Encoding == "base64") {
                     decoded = modAttachments::DecodeBase64Exact(*text);
                     text = &decoded;
@@ -770,13 +775,15 @@ void clsMessage::CreateStrippedBody() {
             }
         }
     }
-    if (text->find('=') != std::string::npos) {
-        std::string qp = modAttachments::QuotedPrintableDecode(*text);
+    if (encoding == "quoted-printable" && text->find('=') != std::string::npos) {
+        std::string qp = modAttachments::QuotedPrintableBodyDecode(*text);
         decoded = std::move(qp);
         text = &decoded;
     }
 
-    // Every CR LF becomes one space, then every other CR or LF a space: one walk does both.
+    // Every CR LF becomes one space, then every other CR or LF a space: one walk does both. A NUL
+    // (a decoded "=00", a stray byte) counts as a line end, so the entity routines, which read up to
+    // a NUL, never lose the words after it.
     StrippedBody.clear();
     if (!text->empty()) {
         StrippedBody.resize(text->size());
@@ -788,7 +795,7 @@ void clsMessage::CreateStrippedBody() {
                 StrippedBody[w++] = ' ';
                 ++r;
             } else {
-                StrippedBody[w++] = (c == '\r' || c == '\n') ? ' ' : c;
+                StrippedBody[w++] = (c == '\r' || c == '\n' || c == '\0') ? ' ' : c;
             }
         }
         StrippedBody.resize(w);
@@ -798,7 +805,7 @@ void clsMessage::CreateStrippedBody() {
     if (!text->empty() && (Contains(lowType, "text") || Contains(lowType, "html"))) {
         std::string h(text->size(), '\0');
         h.erase(std::remove_copy_if(text->begin(), text->end(), h.begin(),
-                                    [](char c) { return c == '\r' || c == '\n'; }),
+                                    [](char c) { return c == '\r' || c == '\n' || c == '\0'; }),
                 h.end());
         model_services::DecodeEntities(h);
         model_services::StripHtml(h);

@@ -63,9 +63,8 @@ std::string SoftBreaksToLineBreaks(std::string_view t) {
     return out;
 }
 
-}  // namespace
-
-std::string QuotedPrintableDecode(std::string_view in) {
+// keepNul: a decoded byte 0 stays in the text (a body); otherwise it ends the text (a header value).
+std::string DecodeForReading(std::string_view in, bool keepNul) {
     if (in.find('=') == std::string_view::npos) return std::string(in);
     std::string t(in);
 
@@ -114,7 +113,7 @@ std::string QuotedPrintableDecode(std::string_view in) {
     }
     if (t.empty()) return {};
 
-    // One walk into a buffer sized once; a decoded NUL ends the text like the buffer's zero tail.
+    // One walk into a buffer sized once.
     std::string buf(t.size(), '\0');
     size_t w = 0;
     for (size_t r = 0; r < t.size();) {
@@ -138,13 +137,19 @@ std::string QuotedPrintableDecode(std::string_view in) {
         }
     }
     buf.resize(w);
-    std::string out(mail_text::TrimSpaces(mail_text::CutAtNul(buf)));
+    std::string out(mail_text::TrimSpaces(keepNul ? std::string_view(buf) : mail_text::CutAtNul(buf)));
     if (placeholder)
         out = ReplaceAll(out, "\x01", "=");
     else
         out = ReplaceAll(out, "=\r", "\r");
     return out;
 }
+
+}  // namespace
+
+std::string QuotedPrintableDecode(std::string_view in) { return DecodeForReading(in, false); }
+
+std::string QuotedPrintableBodyDecode(std::string_view in) { return DecodeForReading(in, true); }
 
 std::string DecodeBase64Exact(std::string_view text) {
     return model_services::DecodeBase64Exact(std::string(text));

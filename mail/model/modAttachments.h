@@ -9,7 +9,10 @@ namespace modAttachments {
 // The display decoder for quoted-printable text. It carries the heuristics that make the text of
 // badly wrapped mail readable (joined standard wrapping, "=0D"/"=2E" line breaks, the auction-site
 // placeholder dance); its result is for showing and scanning, never for writing a file.
+// A decoded byte 0 ends the text (header values are read up to it).
 std::string QuotedPrintableDecode(std::string_view text);
+// The same for a body: a decoded byte 0 stays, so the words after it are still read.
+std::string QuotedPrintableBodyDecode(std::string_view text);
 
 // A header value with its encoded words (=?charset?B?...?= and =?charset?Q?...?=) decoded into
 // the system's text (UTF-8), then cleaned of quotes, line breaks and control characters and trimmed.

@@ -114,12 +114,11 @@ bool RawMayHold(const std::string& raw, const std::vector<std::string>& foldedWo
         }
     }
     if (runs.empty()) return true;
-    // Anything the parse decodes may make a word that the file does not spell: transfer encodings,
-    // quoted-printable sequences (the body is decoded as such whenever it holds "="), entities,
-    // and HTML.
+    // Anything the parse decodes may make a word that the file does not spell: transfer encodings
+    // (a part says so in its header), entities, and HTML.
     const size_t blank = raw.find("\r\n\r\n");
     const std::string_view body = std::string_view(raw).substr(blank == std::string::npos ? 0 : blank + 4);
-    if (body.find('=') != std::string_view::npos || body.find('&') != std::string_view::npos) return true;
+    if (body.find('&') != std::string_view::npos) return true;
     // A text body is turned into the system's text from its charset: ASCII stays as it is, except
     // in the charsets that spell it in more than one byte.
     const std::string folded = FoldForSearch(raw);

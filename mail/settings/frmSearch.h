@@ -62,7 +62,7 @@ std::string FoldForSearch(const std::string& text);
 
 // Whether the raw text of a message file may hold the words in its plain body. False only when
 // the body cannot: nothing in the file is decoded on the way to the plain body (no encoded or HTML
-// part, no entity, no quoted-printable sequence) and a word's text is absent from the file.
+// part, no entity) and a word's text is absent from the file.
 bool RawMayHold(const std::string& raw, const std::vector<std::string>& foldedWords);
 
 // The body test of one message file, read by the exact path given; the file is parsed in full

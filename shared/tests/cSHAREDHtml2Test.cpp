@@ -7,12 +7,15 @@
 
 #include <cmath>
 #include <random>
+#include <vector>
 
 #include "platform/ProgramFolder.h"
 #include "shared/cSHAREDHtml2.h"
 #include "shared/cSharedHTML.h"
 #include "shared/cSharedLogging.h"
+#include "shared/cSharedHtmlTags.h"
 #include "shared/cSharedMath.h"
+#include "platform/CodePage.h"
 #include "shared/tests/HtmlTestSupport.h"
 #include "testing/ScriptedDialogs.h"
 #include "text/Glint2.h"
@@ -168,8 +171,12 @@ std::string LiteralNumericPass(std::string s) {
         if (q == std::string::npos) break;
         const std::string number = s.substr(p + 2, q - p - 2);
         const double n = LeadingNumber(number);
-        const int code = n > 0 && n < 0x110000 ? static_cast<int>(std::nearbyint(n)) : 0;
-        const std::string with = code <= 0 ? "" : code < 128 ? Byte(code) : QString::fromUcs4(std::u32string(1, char32_t(code)).data(), 1).toUtf8().toStdString();
+        const double code = std::nearbyint(n);
+        std::string with;
+        if (code >= 128 && code < 160)  // a Windows page's punctuation
+            with = platform::SystemText(Byte(int(code)));
+        else if (n > 0 && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF))
+            with = QString::fromUcs4(std::u32string(1, char32_t(code)).data(), 1).toUtf8().toStdString();
         const std::string ref = "&#" + number + ";";
         std::string out;
         size_t pos = 0;
@@ -189,6 +196,41 @@ TEST_F(Html2, HtmlConstToCharNumericPassOnRandomReferences) {
         std::string got = "y" + s;
         h.HTMLConstToChar(got);
         ASSERT_EQ(got, LiteralNumericPass("y" + s)) << s;
+    }
+}
+
+// The member as first written: each named reference over the whole text, then each known number,
+// then one number at a time, every occurrence at once, always again from the start.
+std::string ReferencesReplacedInTurn(std::string s) {
+    if (s.find_first_not_of(' ') == std::string::npos || s.find('&') == std::string::npos) return s;
+    s = htmltags::ReplaceAll(s, "&hellip;", "...", false);
+    s = htmltags::ReplaceAll(s, "&bull;", "\xE2\x80\xA2", false);
+    s = htmltags::ReplaceAll(s, "&prime;", "'", true);
+    s = htmltags::ReplaceAll(s, "&Prime;", "\"", true);
+    if (s.find("&#") == std::string::npos) return s;
+    for (const auto& [ref, ch] : std::vector<std::pair<std::string, std::string>>{
+             {"&#8230;", "..."}, {"&#8220;", "\""}, {"&#8221;", "\""}, {"&#8243;", "\""}, {"&#8216;", "'"},
+             {"&#8217;", "'"}, {"&#8242;", "'"}, {"&#8212;", "-"}, {"&#8211;", "-"}, {"&#8364;", "\xE2\x82\xAC"},
+             {"&#8226;", "\xE2\x80\xA2"}})
+        s = htmltags::ReplaceAll(s, ref, ch, false);
+    return LiteralNumericPass(s);
+}
+
+// Decoding in one walk must give what the replacements in turn give, for any text: references that
+// join into new ones, numbers that hold other references, malformed and unfinished ones.
+TEST_F(Html2, HtmlConstToCharGivesWhatTheReplacementsInTurnGive) {
+    const std::vector<std::string> tokens = {
+        "&#65;", "&#38;", "&#35;", "&#0;", "&#x41;", "&#150;", "&#129;", "&#55296;", "&#1114112;", "&#8230;",
+        "&#08230;", "&#8211;", "&#8364;", "&#65 ;", "&# 66;", "&#6.5;", "&#12&#65;", "&#", "#", "&", ";", "65;",
+        "35;", "38;", "0;", "&hellip;", "&HELLIP;", "&Hellip;", "&bull;", "&BULL;", "&prime;", "&PRIME;", "&Prime;",
+        "&amp;", "&nbsp;", "x", " ", "<b>", "\xE9", "\xC3\xA9", "&#&H41;", "&#9731;", "&hellip", "&#-5;"};
+    std::mt19937 rng(77);
+    for (int i = 0; i < 30000; ++i) {
+        std::string s;
+        for (int k = rng() % 14; k > 0; --k) s += tokens[rng() % tokens.size()];
+        std::string got = s;
+        h.HTMLConstToChar(got);
+        ASSERT_EQ(got, ReferencesReplacedInTurn(s)) << s;
     }
 }
 

@@ -198,6 +198,16 @@ std::vector<std::string> EntityTokens() {
     return t;
 }
 
+// Entity tokens and bare names with their ";": an "&amp;" before a bare name makes an entity that
+// only a later pass of the chain sees.
+std::vector<std::string> JoiningTokens() {
+    std::vector<std::string> t = EntityTokens();
+    for (const auto& n : Latin1()) t.push_back(n + ";");
+    for (const char* bare : {"lt;", "amp;", "apos;", "ndash;", "quot;", "&AMP;", "&amp;&amp;", "&#38;", "&&", "x;"})
+        t.push_back(bare);
+    return t;
+}
+
 TEST_P(GlintTest, StripHtml) {
     struct Case {
         std::string in, out;
@@ -237,6 +247,11 @@ TEST_P(GlintTest, HtmlToCharCases) {
         {"&cent;", "&cent;"},
         {"&amp;eacute;", Byte(233)},  // decoded twice
         {"&amp;lt;", "&lt;"},         // decoded once
+        {"&amp;amp;eacute;", "&amp;eacute;"},
+        {"&amp;&amp;eacute;", "&" + Byte(233)},
+        {"&AMP;apos;&amp;yuml;&amp;YUML;", "'" + Byte(255) + "&YUML;"},
+        {"&amp;frac14;x&amp;;&amp;", Byte(188) + "x&;&"},
+        {"&eacute&eacute;", "&eacute" + Byte(233)},
         {"&TIMES;&Szlig;&DIVIDE;", Byte(215) + Byte(223) + Byte(247)},
         {"&YUML;", "&YUML;"},
         {"a &lt;b&gt; &quot;c&quot;", "a <b> \"c\""},
@@ -255,8 +270,9 @@ TEST_P(GlintTest, HtmlToCharMatchesChainOnRandomTexts) {
     const auto passes = HtmlToCharPasses();
     ASSERT_EQ(passes.size(), 106u);
     const auto tokens = EntityTokens();
-    for (int i = 0; i < 400; ++i) {
-        std::string s = Soup(rnd, tokens, 12);
+    const auto joining = JoiningTokens();
+    for (int i = 0; i < 3000; ++i) {
+        std::string s = Soup(rnd, i % 2 ? tokens : joining, 12);
         auto want = RunModel(s, passes);
         auto got = RunTwoBuffer(x().htmlToChar, s);
         ASSERT_EQ(got.first, want.first) << s;
@@ -402,7 +418,7 @@ TEST_P(GlintTest, ChainsLeaveBothBuffersAsTheNaiveChainDoes) {
         std::vector<Pass> passes;
         std::vector<std::string> tokens;
     };
-    auto entities = EntityTokens();
+    auto entities = JoiningTokens();
     entities.push_back("The quick brown fox jumps over the lazy dog.\r\n");
     const std::vector<Chain> chains = {
         {"cHtmlToChar", x().htmlToChar, HtmlToCharPasses(), entities},
@@ -413,7 +429,9 @@ TEST_P(GlintTest, ChainsLeaveBothBuffersAsTheNaiveChainDoes) {
     };
     RandomText rnd(2024);
     for (const auto& chain : chains) {
-        for (int i = 0; i < 600; ++i) {
+        // The entity chain is one walk, with each earlier text's end rebuilt behind the NUL: many more texts.
+        const int texts = chain.fn == x().htmlToChar ? 6000 : 600;
+        for (int i = 0; i < texts; ++i) {
             const std::string s = Soup(rnd, chain.tokens, i % 3 == 0 ? 60 : 12);
             // Both buffers start with leftovers behind the text, as a reused buffer would.
             std::string textBuf = s + '\0' + rnd.bytes(s.size() % 7, false);

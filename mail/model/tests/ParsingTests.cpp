@@ -269,13 +269,15 @@ TEST(Attachments, FirstBlankPartFallsBackToDecodedAttachmentText) {
 
 // The stripped bodies as plain successive steps: decode, CR LF to a space, other line ends to spaces,
 // entities; and for text parts the same text without line ends, entities, then mark-up removed.
-std::pair<std::string, std::string> StepByStepStrippedBodies(std::string text, const std::string& type) {
-    if (text.find('=') != std::string::npos) text = modAttachments::QuotedPrintableDecode(text);
+std::pair<std::string, std::string> StepByStepStrippedBodies(std::string text, const std::string& type,
+                                                             const std::string& encoding) {
+    if (encoding == "quoted-printable") text = modAttachments::QuotedPrintableBodyDecode(text);
     std::string stripped = text;
     if (!stripped.empty()) {
         stripped = mail_text::ReplaceAll(stripped, "\r\n", " ");
         std::replace(stripped.begin(), stripped.end(), '\r', ' ');
         std::replace(stripped.begin(), stripped.end(), '\n', ' ');
+        std::replace(stripped.begin(), stripped.end(), '\0', ' ');
         SharedHtml2().HTMLConstToChar(stripped);
         SharedHtml2().HtmlToChar(stripped);
     }
@@ -283,7 +285,7 @@ std::pair<std::string, std::string> StepByStepStrippedBodies(std::string text, c
     const std::string low = mail_text::Lower(type);
     if (!text.empty() && (low.find("text") != std::string::npos || low.find("html") != std::string::npos)) {
         for (char c : text)
-            if (c != '\r' && c != '\n') html += c;
+            if (c != '\r' && c != '\n' && c != '\0') html += c;
         SharedHtml2().HTMLConstToChar(html);
         SharedHtml2().HtmlToChar(html);
         SharedHtml2().StripHtml(html);
@@ -302,9 +304,40 @@ TEST(StrippedBody, MatchesTheStepByStepConversionOnRandomBodies) {
         const std::string type = types[rng() % 3];
         auto m = Parse("Subject: r\r\nContent-Type: " + type + "\r\n\r\n" + body);
         ASSERT_GE(m->MimePartCount(), 1) << body;
-        const auto want = StepByStepStrippedBodies(m->MimePart(1).Content, m->MimePart(1).ContentType);
+        const auto want =
+            StepByStepStrippedBodies(m->MimePart(1).Content, m->MimePart(1).ContentType, m->MimePart(1).Encoding);
         ASSERT_EQ(m->StrippedBody, want.first) << body;
         ASSERT_EQ(m->HtmlStrippedBody, want.second) << body;
+    }
+}
+
+// Quoted-printable is undone only where a part says so, and a byte 0 that decoding makes never ends
+// the text: the words after it stay searchable.
+TEST(StrippedBody, QuotedPrintableOnlyWhereDeclaredAndNothingCutAtADecodedNul) {
+    const std::string qp = "Content-Transfer-Encoding: quoted-printable\r\n";
+    struct Case {
+        const char* name;
+        std::string headers, body, content, stripped, htmlStripped;
+    } cases[] = {
+        {"7bit text with a sequence", "Content-Type: text/plain\r\n", "price a=00b then zebra",
+         "price a=00b then zebra", "price a=00b then zebra", "price a=00b then zebra"},
+        {"no headers, '=' as written", "", "a=3Db c", "a=3Db c", "a=3Db c", ""},
+        // An HTML part is kept as sent, as an attachment is, its last line break included.
+        {"HTML colour value", "Content-Type: text/html\r\n", "<font color=003300>Green</font> and zebra",
+         "<font color=003300>Green</font> and zebra\r\n", "<font color=003300>Green</font> and zebra ",
+         "Green and zebra"},
+        {"declared, encoded NUL", "Content-Type: text/plain\r\n" + qp, "price a=00b then=\r\n zebra",
+         std::string("price a") + '\0' + "b then\r\n zebra", "price a b then  zebra", "price ab then zebra"},
+        {"declared, decoded once", "Content-Type: text/plain\r\n" + qp, "a=3D41 b", "a=41 b", "a=41 b", "a=41 b"},
+        {"declared web page, decoded here", "Content-Type: text/html\r\n" + qp, "<p>x=3D41 zebra=00!</p>",
+         "<p>x=3D41 zebra=00!</p>\r\n", "<p>x=41 zebra !</p> ", "x=41 zebra!"},
+    };
+    for (const Case& c : cases) {
+        auto m = Parse("Subject: s\r\n" + c.headers + "\r\n" + c.body + "\r\n");
+        ASSERT_EQ(m->MimePartCount(), 1) << c.name;
+        EXPECT_EQ(m->MimePart(1).Content, c.content) << c.name;
+        EXPECT_EQ(m->StrippedBody, c.stripped) << c.name;
+        EXPECT_EQ(m->HtmlStrippedBody, c.htmlStripped) << c.name;
     }
 }
 

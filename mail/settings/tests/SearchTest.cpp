@@ -157,9 +157,17 @@ TEST_F(SearchFixture, BodyWordsFoundInEveryShapeAsByAFullRead) {
         {"plain, every word needed", plain + "payment due\r\n", "payment;overdue", false, false},
         {"plain, word only in a header", head + "X-Note: payment\r\n\r\nNothing here.\r\n", "payment", false, true},
         {"plain, words across a line break", plain + "the payment\r\noverdue now\r\n", "payment overdue", true, true},
-        // Any body holding "=" is decoded as quoted-printable; a soft line break becomes a line
-        // break there unless the lines were wrapped at the standard width.
-        {"plain, '=' read as quoted-printable", plain + "a=3Db pay=\r\nment\r\n", "a=b pay ment", true, true},
+        // Only a part that says it is quoted-printable is decoded; "=" elsewhere is the sender's.
+        {"plain, '=' as written", plain + "a=3Db pay=\r\nment\r\n", "a=3Db pay=", true, true},
+        {"plain, '=' not decoded", plain + "a=3Db\r\n", "a=b", false, false},
+        {"plain, words after what would decode to a NUL", plain + "price a=00b then zebra\r\n", "price;zebra", true, true},
+        {"HTML, words after a colour value",
+         head + "Content-Type: text/html\r\n\r\n<font color=003300>Green</font> and zebra\r\n", "zebra", true, true},
+        {"quoted-printable, words after an encoded NUL",
+         head + "Content-Transfer-Encoding: quoted-printable\r\n\r\nprice a=00b then zebra\r\n", "zebra", true, true},
+        {"quoted-printable web page, decoded once",
+         head + "Content-Type: text/html\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n<p>x=3D41 zebra</p>\r\n",
+         "x=41 zebra", true, true},
         {"quoted-printable, soft line break", head + "Content-Transfer-Encoding: quoted-printable\r\n\r\nThe pay=\r\nment is late.\r\n",
          "payment", false, true},
         {"quoted-printable, word split at the standard width",
