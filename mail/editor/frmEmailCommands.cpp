@@ -87,6 +87,33 @@ std::string RecipientsValue(const QString& typed) {
     return v;
 }
 
+// A line break inside angle brackets splits one address in two ("<a@x.example" and ">"): the text
+// from the bracket up to the break, or nothing when no address is split.
+std::string AddressSplitByLineBreak(const std::string& typed) {
+    size_t open = std::string::npos;
+    bool quoted = false;
+    int comment = 0;
+    for (size_t i = 0; i < typed.size(); ++i) {
+        const char c = typed[i];
+        if (comment > 0) {
+            comment += c == '(' ? 1 : c == ')' ? -1 : 0;
+        } else if (quoted) {
+            if (c == '\\') ++i;
+            else quoted = c != '"';
+        } else if (c == '\r' || c == '\n') {
+            if (open != std::string::npos) return Trim(typed.substr(open, i - open));
+        } else if (c == '<') {
+            open = i;
+        } else if (c == '>') {
+            open = std::string::npos;
+        } else {
+            quoted = c == '"';
+            comment = c == '(' ? 1 : 0;
+        }
+    }
+    return {};
+}
+
 // Addresses written in a recipient field (outside quoted names and comments) that the list as
 // parsed for sending does not hold: two addresses in one entry ("a@x b@y") keep only one.
 std::vector<std::string> AddressesLeftOut(const std::string& field) {
@@ -197,6 +224,14 @@ void frmEmail::Send() {
                                                 ") does not seem to be valid. Click 'Cancel' to change it or 'OK' to continue.",
                                             platform::vbOKCancel, {}, this);
         if (answer == platform::vbCancel) return;
+    }
+    for (const auto& [label, box] : {std::pair{"To:", txtTo}, std::pair{"CC:", txtCC}}) {
+        const std::string split = AddressSplitByLineBreak(S(box->text()));
+        if (split.empty()) continue;
+        platform::MsgBox("The '" + std::string(label) + "' address " + split +
+                             " is broken by a line break. Please put each address on one line.",
+                         platform::vbOKOnly, {}, this);
+        return;
     }
     const std::string to = RecipientsValue(txtTo->text());
     const std::string ccTyped = RecipientsValue(txtCC->text());
