@@ -39,6 +39,7 @@
 #include "mail/transport/SmtpText.h"
 #include "mail/transport/frmSendMailWrapperNew.h"
 #include "platform/CodePage.h"
+#include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "shared/ErrorTrap.h"
 #include "shared/cSHAREDSubs.h"
@@ -46,6 +47,7 @@
 #include "shared/cSharedLogging.h"
 #include "shared/cSharedWWW.h"
 #include "shared/mSHAREDSpeech.h"
+#include "shared/mSHAREDTimeZone.h"
 #include "shared/ui/cSHAREDcDlg.h"
 #include "shared/ui/cSharedPrinter.h"
 #include "shared/ui/cSharedSpell.h"
@@ -307,6 +309,54 @@ void frmEmail::Send() {
     writingMode_ = false;
     Finished = true;
     close();
+}
+
+// ---- the end of the session -------------------------------------------------------------------
+
+// The message as the window holds it, as a message file holds a message: the header lines the
+// boxes fill, then the body.
+std::string frmEmail::UnsentText() const {
+    std::string head;
+    auto line = [&head](const char* name, const std::string& value) {
+        if (!value.empty()) head += std::string(name) + ": " + value + "\r\n";
+    };
+    if (cmbFrom->currentText() != QLatin1String("Not Specified")) line("From", HeaderValue(cmbFrom->currentText()));
+    line("To", RecipientsValue(txtTo->text()));
+    line(chkBCC->isChecked() ? "Bcc" : "Cc", RecipientsValue(txtCC->text()));
+    line("Subject", smtp_text::EncodeHeaderText(HeaderValue(txtSubject->text())));
+    mSHAREDTimeZone::ZoneInformation zoneInfo;
+    std::string zone;
+    mSHAREDTimeZone::LocalZoneOffset(zoneInfo, zone);
+    line("Date", smtp_text::DateHeaderValue(platform::Now(), zone));
+    const std::string answered = HeaderValue(lblInReplyTo->text());
+    line("In-Reply-To", answered);
+    if (!answered.empty()) line("References", smtp_text::ReferencesValue(answeredReferences_, answered));
+    const smtp_text::Transmitted body = smtp_text::ForTransmission(BodyText());
+    line("MIME-Version", "1.0");
+    line("Content-Type", "text/plain; charset=\"" + body.charset + "\"");
+    line("Content-Transfer-Encoding", "8bit");
+    return head + "\r\n" + body.bytes;
+}
+
+std::string frmEmail::KeepUnsent(const std::string& folder) {
+    ErrorTrap trap("KeepUnsent", kModule);
+    if (!loaded_ || !writingMode_ || !textChanged_) return {};
+    clsMessage m;
+    m.CreateFromText(UnsentText(), false);
+    const bool created = keptFile_.empty();
+    if (created) {
+        const std::string subject = Trim(HeaderValue(txtSubject->text()));
+        keptFile_ = modSubs::GetUnusedFilename(false, folder, subject.empty() ? "unsent message" : subject, ".eml");
+    }
+    m.setFilename(keptFile_);
+    m.setRead(false);
+    if (!modLoadSaveMsg::SaveMessage(m)) {
+        trap(MakeError(errs::PathFileAccess));
+        if (created) keptFile_.clear();
+        return {};
+    }
+    SharedLog().AddAction("Unsent message kept as " + keptFile_);
+    return created ? keptFile_ : std::string();
 }
 
 // ---- menus -------------------------------------------------------------------------------------
