@@ -64,6 +64,15 @@ std::string Quoted(const std::string& name) {
     return out + '"';
 }
 
+// The end of the encoded word (=?charset?X?text?=) that starts at `at`, or npos when none does.
+size_t EncodedWordEnd(std::string_view raw, size_t at) {
+    const size_t charsetEnd = raw.find('?', at + 2);
+    if (charsetEnd == std::string_view::npos || charsetEnd + 2 >= raw.size() || raw[charsetEnd + 2] != '?')
+        return std::string_view::npos;
+    const size_t close = raw.find("?=", charsetEnd + 3);
+    return close == std::string_view::npos ? close : close + 2;
+}
+
 // An address header as it was written, with its encoded words decoded. The record's own value is
 // decoded for showing and has lost the quotes round display names, so a name such as
 // "Lee, Ann" or "Ann Lee <ann@example.org>" would read as addresses of their own in a box that is
@@ -102,8 +111,13 @@ std::string DecodedAddressList(std::string_view raw) {
             out += c;
             ++i;
         } else {
-            size_t j = raw.find_first_of("\"(<,;", i);
-            if (j == std::string_view::npos) j = raw.size();
+            // The words up to the next mark; an encoded word is passed over whole, as senders put
+            // commas and the like inside them.
+            size_t j = i;
+            while (j < raw.size() && std::string_view("\"(<,;").find(raw[j]) == std::string_view::npos) {
+                const size_t end = raw.compare(j, 2, "=?") == 0 ? EncodedWordEnd(raw, j) : std::string_view::npos;
+                j = end == std::string_view::npos ? j + 1 : end;
+            }
             const std::string_view run = raw.substr(i, j - i);
             const size_t first = run.find_first_not_of(" \t");
             if (first == std::string_view::npos) {

@@ -288,6 +288,7 @@ TEST_F(EmailWindow, ReplyKeepsDisplayNamesQuotedAndGoesToTheRealAddress) {
         {"=?utf-8?Q?Ann_Lee_=3Cann=40example=2Eorg=3E?= <bounce@lists.example.org>", "",
          "\"Ann Lee <ann@example.org>\" <bounce@lists.example.org>", "bounce@lists.example.org"},
         {"=?utf-8?B?TGVlLCBBbm4=?= <ann@example.org>", "", "\"Lee, Ann\" <ann@example.org>", "ann@example.org"},
+        {"=?utf-8?Q?Lee,_Ann?= <ann@example.org>", "", "\"Lee, Ann\" <ann@example.org>", "ann@example.org"},
         {"=?iso-8859-1?Q?Andr=E9?= <andre@example.org>", "", "Andr\xc3\xa9 <andre@example.org>", "andre@example.org"},
         {"\"=?utf-8?Q?Ren=C3=A9e?=\" <renee@example.org>", "", "\"Ren\xc3\xa9" "e\" <renee@example.org>", "renee@example.org"},
         {"Ann Lee <ann@example.org>", "", "Ann Lee <ann@example.org>", "ann@example.org"},
