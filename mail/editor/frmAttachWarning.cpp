@@ -54,6 +54,13 @@ QFrame* TextFrame(const char* name, const QString& text, QWidget* parent) {
     return frame;
 }
 
+// The extension a name is judged by, in lower case. Dots and blanks at the end of a name are dropped
+// by the file systems mail comes from, so "script.sh. " runs there as "script.sh" does.
+std::string JudgedExtension(std::string name) {
+    while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
+    return systext::Fold(cSharedFileSubs::ExtOnly(name));
+}
+
 QMimeType TypeOf(std::string_view content) {
     static const QMimeDatabase db;
     return db.mimeTypeForData(QByteArray(content.data(), qsizetype(content.size())));
@@ -110,7 +117,7 @@ frmAttachWarning::frmAttachWarning(QWidget* parent) : QDialog(parent) {
 }
 
 bool frmAttachWarning::RunnableName(const std::string& Filename) {
-    const std::string ext = systext::Fold(cSharedFileSubs::ExtOnly(Filename));
+    const std::string ext = JudgedExtension(Filename);
     for (const char* r : kRunnable)
         if (ext == r) return true;
     return false;
@@ -133,7 +140,7 @@ bool frmAttachWarning::PlainTextContent(std::string_view Content) {
 }
 
 void frmAttachWarning::GetConfirmation(const std::string& Filename, std::string_view Content) {
-    const std::string ext = systext::Fold(cSharedFileSubs::ExtOnly(Filename));
+    const std::string ext = JudgedExtension(Filename);
     if (RunnableName(Filename) || RunnableContent(Content)) {
         IllegalFile();
     } else if (ext == "txt" && PlainTextContent(Content)) {

@@ -29,10 +29,12 @@
 #include "mail/editor/modContacts.h"
 #include "mail/editor/modLinks.h"
 #include "mail/model/clsMessage.h"
+#include "mail/model/modAttachments.h"
 #include "mail/model/modLoadSaveMsg.h"
 #include "mail/model/modMime.h"
 #include "mail/model/modSubs.h"
 #include "mail/settings/SettingsAccess.h"
+#include "mail/transport/SmtpText.h"
 #include "platform/CodePage.h"
 #include "platform/Dialogs.h"
 #include "shared/ErrorTrap.h"
@@ -52,6 +54,88 @@ constexpr const char* kModule = "frmEmail";
 constexpr const char* kNotSpecified = "Not Specified";
 
 
+
+std::string Quoted(const std::string& name) {
+    std::string out = "\"";
+    for (char c : name) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + '"';
+}
+
+// The end of the encoded word (=?charset?X?text?=) that starts at `at`, or npos when none does.
+size_t EncodedWordEnd(std::string_view raw, size_t at) {
+    const size_t charsetEnd = raw.find('?', at + 2);
+    if (charsetEnd == std::string_view::npos || charsetEnd + 2 >= raw.size() || raw[charsetEnd + 2] != '?')
+        return std::string_view::npos;
+    const size_t close = raw.find("?=", charsetEnd + 3);
+    return close == std::string_view::npos ? close : close + 2;
+}
+
+// An address header as it was written, with its encoded words decoded. The record's own value is
+// decoded for showing and has lost the quotes round display names, so a name such as
+// "Lee, Ann" or "Ann Lee <ann@example.org>" would read as addresses of their own in a box that is
+// sent from. Quoted names stay quoted; a name whose encoded words hold <, >, @, a comma or the
+// like is quoted once decoded. Comments and the addresses in angle brackets stay as they are.
+std::string DecodedAddressList(std::string_view raw) {
+    std::string out;
+    size_t i = 0;
+    while (i < raw.size()) {
+        const char c = raw[i];
+        if (c == '"') {
+            size_t j = i + 1;
+            while (j < raw.size() && raw[j] != '"') j += raw[j] == '\\' ? 2 : 1;
+            const std::string_view name = raw.substr(i + 1, std::min(j, raw.size()) - i - 1);
+            if (name.find("=?") == std::string_view::npos) {
+                out += '"' + platform::SystemText(name) + '"';
+            } else {
+                std::string plain;
+                for (size_t k = 0; k < name.size(); ++k) {
+                    if (name[k] == '\\' && k + 1 < name.size()) ++k;
+                    plain += name[k];
+                }
+                out += Quoted(modAttachments::ISODecode(plain));
+            }
+            i = j + 1;
+        } else if (c == '(' || c == '<') {
+            size_t j = i + 1;
+            for (int depth = 1; j < raw.size() && depth > 0; ++j) {
+                if (c == '(' && raw[j] == '\\') ++j;
+                else if (c == '(' && raw[j] == '(') ++depth;
+                else if (raw[j] == (c == '(' ? ')' : '>')) --depth;
+            }
+            out.append(raw.substr(i, j - i));
+            i = j;
+        } else if (c == ',' || c == ';') {
+            out += c;
+            ++i;
+        } else {
+            // The words up to the next mark; an encoded word is passed over whole, as senders put
+            // commas and the like inside them.
+            size_t j = i;
+            while (j < raw.size() && std::string_view("\"(<,;").find(raw[j]) == std::string_view::npos) {
+                const size_t end = raw.compare(j, 2, "=?") == 0 ? EncodedWordEnd(raw, j) : std::string_view::npos;
+                j = end == std::string_view::npos ? j + 1 : end;
+            }
+            const std::string_view run = raw.substr(i, j - i);
+            const size_t first = run.find_first_not_of(" \t");
+            if (first == std::string_view::npos) {
+                out.append(run);
+            } else {
+                const size_t last = run.find_last_not_of(" \t");
+                const std::string_view words = run.substr(first, last - first + 1);
+                const bool encoded = words.find("=?") != std::string_view::npos;
+                const std::string text = encoded ? modAttachments::ISODecode(words) : platform::SystemText(words);
+                out.append(run.substr(0, first));
+                out += encoded && text.find_first_of("<>@,;:()[]\\") != std::string::npos ? Quoted(text) : text;
+                out.append(run.substr(last + 1));
+            }
+            i = j;
+        }
+    }
+    return out;
+}
 
 QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, bool bold) {
     auto* l = new QLabel(text, parent);
@@ -488,6 +572,11 @@ void frmEmail::ShowModeless(bool toFront) {
     }
 }
 
+std::string frmEmail::AddressesAsWritten(const clsMessage& m, const char* header, const std::string& decoded) {
+    if (!smtp_text::HasHeader(m.Headers(), header)) return decoded;
+    return DecodedAddressList(smtp_text::HeaderValue(m.Headers(), header));
+}
+
 // ---- entry points ----------------------------------------------------------------------------
 
 void frmEmail::ReadMessage(std::shared_ptr<clsMessage> cMessage) {
@@ -549,8 +638,8 @@ void frmEmail::PopulateWithMessage(clsMessage& m, std::string Text, bool UseSend
                 if (!m.MimePart(i).Filename.empty()) ListAttachedFile(m.MimePart(i).Filename, i);
     });
     Guard(trap, [&] {
-        if (modSubs::ExtractEmail(m.ReplyTo()).empty() || UseSender) txtTo->setText(Q(m.From()));
-        else txtTo->setText(Q(m.ReplyTo()));
+        if (modSubs::ExtractEmail(m.ReplyTo()).empty() || UseSender) txtTo->setText(Q(AddressesAsWritten(m, "From", m.From())));
+        else txtTo->setText(Q(AddressesAsWritten(m, "Reply-To", m.ReplyTo())));
     });
     if (ReplyToAll) txtCC->setText(Q(m.CC()));
     else txtCC->clear();

@@ -54,6 +54,13 @@ public:
     // Attachment rows: (text, tag) in list order.
     std::vector<std::pair<std::string, std::string>> AttachmentRows() const;
 
+    // ---- the end of the desktop session ----
+    // A message being written that holds changes is written, unread, as a message file into
+    // `folder`; a later call writes the same file again. The path when this call created the file,
+    // else "".
+    std::string KeepUnsent(const std::string& folder);
+    const std::string& KeptFile() const { return keptFile_; }
+
     // ---- commands (the toolbar's and menus' handlers; public so owners can drive them) ----
     void Toolbar1_ButtonClick(const std::string& key);
     void Send();
@@ -78,6 +85,9 @@ private:
     void SetupForReading();
     void SetupForWriting();
     void PopulateWithMessage(clsMessage& cMessage, std::string Text, bool UseSender, bool ReplyToAll);
+    // The addresses of one header of the record as written (display names quoted as they came),
+    // where it has its header block; else its decoded value.
+    static std::string AddressesAsWritten(const clsMessage& m, const char* header, const std::string& decoded);
     void ClearAttachmentsFromListbox();
     void DisplayAttachments();
     void ResizeForm();
@@ -109,6 +119,7 @@ private:
     void mnuCheckSpelling_Click();
     void mnuAddWordToCustom_Click();
     void mnuKeyCuts_Click();
+    std::string UnsentText() const;
     bool TB1_KeyDown(int key, Qt::KeyboardModifiers mods);
     void TB1_LeftClick();
     void lstAttach_DblClick();
@@ -164,6 +175,7 @@ private:
     bool textChanged_ = false;
     bool sendRunning_ = false;   // Send pumps window messages: a second click must wait it out
     bool filling_ = false;   // the body is being set by the window itself
+    std::string keptFile_;   // where the session's end kept the unsent message
 };
 
 // The owners' way in: each call opens a new message window, or gives null when the message file
@@ -175,4 +187,7 @@ frmEmail* OpenMessage(std::shared_ptr<clsMessage> message);
 frmEmail* NewMessage(const std::string& toEmail = {});
 frmEmail* ReplyToFile(const std::string& path, bool replyToAll, bool useSender);
 frmEmail* ForwardFile(const std::string& path, bool asAttachment);
+// The end of the desktop session: every message window keeps its unsent message in `folder`
+// (KeepUnsent). The files this call created.
+std::vector<std::string> KeepUnsentMessages(const std::string& folder);
 }  // namespace modEmail

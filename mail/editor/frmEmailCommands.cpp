@@ -39,6 +39,7 @@
 #include "mail/transport/SmtpText.h"
 #include "mail/transport/frmSendMailWrapperNew.h"
 #include "platform/CodePage.h"
+#include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "shared/ErrorTrap.h"
 #include "shared/cSHAREDSubs.h"
@@ -46,6 +47,7 @@
 #include "shared/cSharedLogging.h"
 #include "shared/cSharedWWW.h"
 #include "shared/mSHAREDSpeech.h"
+#include "shared/mSHAREDTimeZone.h"
 #include "shared/ui/AfterCommand.h"
 #include "shared/ui/cSHAREDcDlg.h"
 #include "shared/ui/cSharedPrinter.h"
@@ -86,6 +88,33 @@ std::string RecipientsValue(const QString& typed) {
         }
     }
     return v;
+}
+
+// A line break inside angle brackets splits one address in two ("<a@x.example" and ">"): the text
+// from the bracket up to the break, or nothing when no address is split.
+std::string AddressSplitByLineBreak(const std::string& typed) {
+    size_t open = std::string::npos;
+    bool quoted = false;
+    int comment = 0;
+    for (size_t i = 0; i < typed.size(); ++i) {
+        const char c = typed[i];
+        if (comment > 0) {
+            comment += c == '(' ? 1 : c == ')' ? -1 : 0;
+        } else if (quoted) {
+            if (c == '\\') ++i;
+            else quoted = c != '"';
+        } else if (c == '\r' || c == '\n') {
+            if (open != std::string::npos) return Trim(typed.substr(open, i - open));
+        } else if (c == '<') {
+            open = i;
+        } else if (c == '>') {
+            open = std::string::npos;
+        } else {
+            quoted = c == '"';
+            comment = c == '(' ? 1 : 0;
+        }
+    }
+    return {};
 }
 
 // Addresses written in a recipient field (outside quoted names and comments) that the list as
@@ -199,6 +228,14 @@ void frmEmail::Send() {
                                             platform::vbOKCancel, {}, this);
         if (answer == platform::vbCancel) return;
     }
+    for (const auto& [label, box] : {std::pair{"To:", txtTo}, std::pair{"CC:", txtCC}}) {
+        const std::string split = AddressSplitByLineBreak(S(box->text()));
+        if (split.empty()) continue;
+        platform::MsgBox("The '" + std::string(label) + "' address " + split +
+                             " is broken by a line break. Please put each address on one line.",
+                         platform::vbOKOnly, {}, this);
+        return;
+    }
     const std::string to = RecipientsValue(txtTo->text());
     const std::string ccTyped = RecipientsValue(txtCC->text());
     for (const auto& [label, field] : {std::pair{"To:", &to}, std::pair{"CC:", &ccTyped}}) {
@@ -273,6 +310,54 @@ void frmEmail::Send() {
     writingMode_ = false;
     Finished = true;
     close();
+}
+
+// ---- the end of the session -------------------------------------------------------------------
+
+// The message as the window holds it, as a message file holds a message: the header lines the
+// boxes fill, then the body.
+std::string frmEmail::UnsentText() const {
+    std::string head;
+    auto line = [&head](const char* name, const std::string& value) {
+        if (!value.empty()) head += std::string(name) + ": " + value + "\r\n";
+    };
+    if (cmbFrom->currentText() != QLatin1String("Not Specified")) line("From", HeaderValue(cmbFrom->currentText()));
+    line("To", RecipientsValue(txtTo->text()));
+    line(chkBCC->isChecked() ? "Bcc" : "Cc", RecipientsValue(txtCC->text()));
+    line("Subject", smtp_text::EncodeHeaderText(HeaderValue(txtSubject->text())));
+    mSHAREDTimeZone::ZoneInformation zoneInfo;
+    std::string zone;
+    mSHAREDTimeZone::LocalZoneOffset(zoneInfo, zone);
+    line("Date", smtp_text::DateHeaderValue(platform::Now(), zone));
+    const std::string answered = HeaderValue(lblInReplyTo->text());
+    line("In-Reply-To", answered);
+    if (!answered.empty()) line("References", smtp_text::ReferencesValue(answeredReferences_, answered));
+    const smtp_text::Transmitted body = smtp_text::ForTransmission(BodyText());
+    line("MIME-Version", "1.0");
+    line("Content-Type", "text/plain; charset=\"" + body.charset + "\"");
+    line("Content-Transfer-Encoding", "8bit");
+    return head + "\r\n" + body.bytes;
+}
+
+std::string frmEmail::KeepUnsent(const std::string& folder) {
+    ErrorTrap trap("KeepUnsent", kModule);
+    if (!loaded_ || !writingMode_ || !textChanged_) return {};
+    clsMessage m;
+    m.CreateFromText(UnsentText(), false);
+    const bool created = keptFile_.empty();
+    if (created) {
+        const std::string subject = Trim(HeaderValue(txtSubject->text()));
+        keptFile_ = modSubs::GetUnusedFilename(false, folder, subject.empty() ? "unsent message" : subject, ".eml");
+    }
+    m.setFilename(keptFile_);
+    m.setRead(false);
+    if (!modLoadSaveMsg::SaveMessage(m)) {
+        trap(MakeError(errs::PathFileAccess));
+        if (created) keptFile_.clear();
+        return {};
+    }
+    SharedLog().AddAction("Unsent message kept as " + keptFile_);
+    return created ? keptFile_ : std::string();
 }
 
 // ---- menus -------------------------------------------------------------------------------------

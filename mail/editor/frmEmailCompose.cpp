@@ -39,7 +39,7 @@ void frmEmail::ReplyToMessage(std::shared_ptr<clsMessage> cMessage, bool ReplyTo
     if (ReplyToAll)
         Guard(trap, [&] {
             std::string cc = m.CC();
-            const std::string to = m.To_Email();
+            const std::string to = AddressesAsWritten(m, "To", m.To_Email());
             if (to.find(',') != std::string::npos) cc = cc + " ; " + ReplaceAll(to, ",", ";");
             else if (to.find(';') != std::string::npos) cc = cc + " ; " + to;
             cc = Trim(cc);

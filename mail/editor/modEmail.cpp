@@ -1,4 +1,6 @@
 // Opening message windows for the scanner and mailer windows.
+#include <QApplication>
+
 #include "mail/editor/frmEmail.h"
 #include "mail/model/clsMessage.h"
 #include "mail/model/modLoadSaveMsg.h"
@@ -46,6 +48,14 @@ frmEmail* ForwardFile(const std::string& path, bool asAttachment) {
     auto* w = new frmEmail;
     w->ForwardMessage(std::move(m), asAttachment);
     return w;
+}
+
+std::vector<std::string> KeepUnsentMessages(const std::string& folder) {
+    std::vector<std::string> created;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* e = qobject_cast<frmEmail*>(w))
+            if (std::string file = e->KeepUnsent(folder); !file.empty()) created.push_back(std::move(file));
+    return created;
 }
 
 }  // namespace modEmail

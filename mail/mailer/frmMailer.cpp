@@ -136,12 +136,24 @@ frmMailer::frmMailer(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("frmMailer"));
     setWindowTitle(QStringLiteral("Corvex by Vantrel Software"));
     setAttribute(Qt::WA_DeleteOnClose, false);
+    PopupMenu = [](QMenu* menu) { menu->exec(QCursor::pos()); };
+}
+
+// The scanner window makes this window at its start to hear its requests, long before anyone opens
+// it (many never do): the controls are made when it is first shown or asked to show something.
+void frmMailer::EnsureControls() {
+    if (controlsBuilt_) return;
+    controlsBuilt_ = true;
     CreateControls();
     CreateMenus();
     CreatePreviewMenus();
     CreateCommands();
     CreateMessageCommands();
-    PopupMenu = [](QMenu* menu) { menu->exec(QCursor::pos()); };
+}
+
+void frmMailer::setVisible(bool visible) {
+    if (visible) EnsureControls();
+    QWidget::setVisible(visible);
 }
 
 frmMailer::~frmMailer() {
@@ -411,6 +423,7 @@ void frmMailer::PlaceFixedBars() {
 // load
 
 void frmMailer::ShowMailer() {
+    EnsureControls();
     if (!formLoaded_) {
         Form_Load();
         return;
@@ -428,6 +441,7 @@ void frmMailer::showEvent(QShowEvent* e) {
 
 void frmMailer::Form_Load() {
     if (formLoaded_ || loading_) return;
+    EnsureControls();
     loading_ = true;
     ErrorTrap trap("Form_Load", kModule);
     cSharedLogging& log = SharedLog();
@@ -556,6 +570,7 @@ bool frmMailer::RemindersUnavailable = false;
 
 void frmMailer::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
+    if (!controlsBuilt_) return;
     PlaceFixedBars();
     if (!formLoaded_ || sizing_ || (windowState() & Qt::WindowMinimized)) return;
     ErrorTrap trap("Form_Resize", kModule);
@@ -611,6 +626,11 @@ void frmMailer::Form_Unload() {
 }
 
 void frmMailer::UnloadNowPlease() {
+    if (!controlsBuilt_) {
+        // Never opened: no layout of its own to keep.
+        WriteCaches();
+        return;
+    }
     HideForm();
     WriteCaches();
     SharedLog().LogEvent("Unloading mailer");
@@ -647,6 +667,8 @@ void frmMailer::SaveWindowSizes() {
 }
 
 void frmMailer::SetFontSizes() {
+    // The load sets them when the controls are made.
+    if (!controlsBuilt_) return;
     ErrorTrap trap("SetFontSizes", kModule);
     cSHAREDSettings& s = Settings();
     bool ok = false;
@@ -675,12 +697,13 @@ void frmMailer::SetFontSizes() {
 }
 
 bool frmMailer::ShowStatusText(const std::string& text) {
+    EnsureControls();
     statusPanels_[0]->setText(platform::FromSystemText(text));
     return true;
 }
 
 std::string frmMailer::StatusPanelText(int panel) const {
-    if (panel < 1 || panel > int(statusPanels_.size())) return {};
+    if (panel < 1 || panel > int(statusPanels_.size()) || !statusPanels_[0]) return {};
     return platform::ToSystemText(statusPanels_[size_t(panel - 1)]->text());
 }
 

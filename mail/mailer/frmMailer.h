@@ -66,6 +66,8 @@ public:
 
     // Loads the window on the first call (the load sequence shows it); shows it afterwards.
     void ShowMailer();
+    // Showing the window makes its controls first.
+    void setVisible(bool visible) override;
     bool FormLoaded() const { return formLoaded_; }
     // A message the scanner window has just stored: tag files, cache, list and folder colour.
     void AddNewMessage(const std::string& MessageFilename, const std::string& MessagePath,
@@ -442,6 +444,7 @@ private:
 
     // ---- load, layout ----
     void Form_Load();
+    void EnsureControls();
     void Form_Unload();
     void DisplayHorDragResult();
     void DisplayVertDragResult();
@@ -460,6 +463,7 @@ private:
     int WindowStateNumber() const;   // 0 normal, 1 minimised, 2 maximised
     void PlaceFixedBars();
     bool formLoaded_ = false;
+    bool controlsBuilt_ = false;
     bool loading_ = false;
     bool sizing_ = false;
     bool unloading_ = false;

@@ -43,6 +43,7 @@ std::string ShortDateTwoDigitYear(const QDate& date) {
 }  // namespace
 
 void frmMailer::ShowEvents(const std::string& AllEvents) {
+    EnsureControls();
     ListEvents->clear();
     for (const std::string& line : tool_text::SplitAll(AllEvents, "\r\n")) {
         const size_t first = line.find(',');

@@ -92,6 +92,7 @@ void frmMailer::Timer2_Timer() {
 }
 
 void frmMailer::NotifyFinishedGettingMail(const std::string& msg) {
+    EnsureControls();
     ErrorTrap trap("NotifyFinishedGettingMail", kModule);
     setWindowIcon(ScannerIconOr(ScannerIcon));
     Timer2->stop();
@@ -106,6 +107,7 @@ void frmMailer::NotifyFinishedGettingMail(const std::string& msg) {
 }
 
 void frmMailer::NotifyFinishedSendingMail(const std::string& msg) {
+    EnsureControls();
     ErrorTrap trap("NotifyFinishedSendingMail", kModule);
     setWindowIcon(ScannerIconOr(ScannerIcon));
     Timer2->stop();
@@ -127,6 +129,7 @@ void frmMailer::NotifyFinishedSendingMail(const std::string& msg) {
 }
 
 void frmMailer::ShowProgressMsg(const std::string& ProgressMsg) {
+    EnsureControls();
     ErrorTrap trap("ShowProgressMsg", kModule);
     statusPanels_[1]->setText(platform::FromSystemText(ProgressMsg));
     SharedDelay().RegularDoEvents();

@@ -318,7 +318,7 @@ void frmMailer::ApplyNode(int index) {
 }
 
 void frmMailer::SetNodeColours() {
-    if (SettingColours) return;
+    if (SettingColours || !controlsBuilt_) return;
     SettingColours = true;
     bool changed = false;
     for (int i = 1; i <= NodeCount(); ++i) changed = SetNodeColour(i) || changed;

@@ -510,6 +510,8 @@ void frmMain::Startup() {
 
     startupComplete_ = true;
     if (!hidden && keys::Get(main, keys::ShowScannerFirst, keys::Reader::Shell).toBool()) show();
+    // Once the start-up is over, so the box waits on nothing but the user.
+    QTimer::singleShot(0, this, [this] { TellKeptMessages(); });
     if (!commandLine_.empty()) Runner_ShowMail(commandLine_);
     if (!keys::Get(main, keys::ShowScannerFirst, keys::Reader::Shell).toBool()) SwitchToMailer();
     TimerUpdateCheck->start();

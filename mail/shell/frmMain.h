@@ -85,6 +85,8 @@ public:
     void ExitProg();
     // The end of the desktop session: the saves of the shut-down, without any question.
     void SaveOnSessionEnd();
+    // Where the end of a session noted the unsent messages it kept, for the next start to tell.
+    static std::string KeptMessagesFile();
     // True once the start-up sequence has run to its end.
     bool StartupComplete() const { return startupComplete_; }
 
@@ -217,6 +219,10 @@ public:
     // A message the download has just stored; the mailer lists and counts it while it is loaded.
     void MailerAddNewMessage(const std::string& MessageFilename, const std::string& MessagePath,
                              const std::shared_ptr<clsMessage>& cMessage);
+    // A message file just written into a folder of the store: listed by the mailer while it is
+    // loaded, else counted in the folder's tag files.
+    void AnnounceStoredMessage(const std::string& MessageFilename, const std::string& MessagePath,
+                               const std::shared_ptr<clsMessage>& cMessage);
 
     // =============================================================================================
     // Run control and indicators (frmMainRun.cpp)
@@ -550,6 +556,10 @@ private:
     std::vector<std::shared_ptr<clsMessage>> held_;
     std::unordered_map<std::string, size_t> heldKeys_;   // lower-case Message-ID -> position in held_
     std::vector<std::string> viewedSources_;
+    // ---- the end of the session (frmMainShutdown.cpp) ----
+    void KeepUnsentMessages();
+    void TellKeptMessages();
+    std::vector<std::string> keptUnsent_;   // kept by this session's end, in the order written
     std::string uploadFailure_;   // the last message the spooler could not send in this upload
     bool uploadByHand_ = false;   // the running upload was asked for by the user
     // The failure of an upload that ended during the mail run, for the run's end text.

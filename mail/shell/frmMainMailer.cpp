@@ -7,6 +7,7 @@
 
 #include "mail/mailer/frmMailer.h"
 #include "mail/model/clsMessage.h"
+#include "mail/model/modMailSubs.h"
 #include "mail/settings/SettingsAccess.h"
 #include "mail/shell/frmMain.h"
 #include "shared/ErrorTrap.h"
@@ -72,6 +73,16 @@ void frmMain::WriteMailerCaches() {
 void frmMain::ReleaseMailer() {
     delete fMailer;
     fMailer = nullptr;
+}
+
+void frmMain::AnnounceStoredMessage(const std::string& MessageFilename, const std::string& MessagePath,
+                                    const std::shared_ptr<clsMessage>& cMessage) {
+    if (IsMailerLoaded()) {
+        MailerAddNewMessage(MessageFilename, MessagePath, cMessage);
+        return;
+    }
+    modMailSubs::AddToUnreadTag(MessagePath, 1);
+    modMailSubs::AddToLastMessageTag(MessagePath, *cMessage);
 }
 
 void frmMain::MailerAddNewMessage(const std::string& MessageFilename, const std::string& MessagePath,

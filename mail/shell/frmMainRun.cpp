@@ -447,12 +447,7 @@ void frmMain::fGetMail_MessageReceived(std::shared_ptr<clsMessage> Message, bool
     }
     if (!Message->RunThisFile.empty()) files.RunFile(Message->RunThisFile);
 
-    if (IsMailerLoaded()) {
-        MailerAddNewMessage(filename, target, Message);
-    } else {
-        modMailSubs::AddToUnreadTag(target, 1);
-        modMailSubs::AddToLastMessageTag(target, *Message);
-    }
+    AnnounceStoredMessage(filename, target, Message);
 }
 
 void frmMain::fGetMail_SpecificMessage(std::shared_ptr<clsMessage> Message) {

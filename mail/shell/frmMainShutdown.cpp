@@ -5,7 +5,9 @@
 
 #include "mail/editor/EditorServices.h"
 #include "mail/editor/clsContacts.h"
+#include "mail/editor/frmEmail.h"
 #include "mail/filters/frmBayesFilter.h"
+#include "mail/model/modLoadSaveMsg.h"
 #include "mail/model/modSubs.h"
 #include "mail/settings/SettingsAccess.h"
 #include "mail/shell/frmMain.h"
@@ -176,9 +178,58 @@ void frmMain::SaveOnSessionEnd() {
     sessionEnding_ = true;
     ErrorTrap trap("SaveOnSessionEnd", kModule);
     Action("Saving on session end");
+    KeepUnsentMessages();
     if (placed_) SaveWindowSize();
     if (settingsLoaded_ && !keys::SaveMainSettings(*mainSettings_)) trap(MakeError(errs::PathFileAccess));
     if (contacts_) contacts_->SaveContacts();
     WriteMailerCaches();
     SharedLog().WriteActionsToLog();
+}
+
+std::string frmMain::KeptMessagesFile() { return modSubs::DataFolderPath + "/KeptMessages.txt"; }
+
+// A message being written when the session ends would go with the program. It is kept in the Inbox:
+// the Outbox would send it, and the Inbox is the one folder every store has that the user looks
+// into first; unread, it is counted there, and the next start says where it is.
+void frmMain::KeepUnsentMessages() {
+    ErrorTrap trap("KeepUnsentMessages", kModule);
+    if (modSubs::InboxPath.empty()) return;
+    const std::vector<std::string> created = modEmail::KeepUnsentMessages(modSubs::InboxPath);
+    if (created.empty()) return;
+    for (const std::string& file : created) {
+        AnnounceStoredMessage(file, modSubs::InboxPath, modLoadSaveMsg::ReadMessageHeaders(file));
+        keptUnsent_.push_back(file);
+    }
+    std::string note;
+    for (const std::string& file : keptUnsent_) note += file + "\n";
+    if (!SharedFiles().WriteTextFile(KeptMessagesFile(), note)) trap(MakeError(errs::PathFileAccess));
+}
+
+void frmMain::TellKeptMessages() {
+    ErrorTrap trap("TellKeptMessages", kModule);
+    cSharedFileSubs& files = SharedFiles();
+    const std::string noteFile = KeptMessagesFile();
+    if (!files.FileExists(noteFile)) return;
+    std::string note;
+    files.LoadTextFile(noteFile, note);
+    files.EraseFile(noteFile);
+    std::string list;
+    int count = 0;
+    for (size_t start = 0; start < note.size();) {
+        size_t end = note.find('\n', start);
+        if (end == std::string::npos) end = note.size();
+        if (end > start) {
+            list += "\r\n" + note.substr(start, end - start);
+            ++count;
+        }
+        start = end + 1;
+    }
+    if (count == 0) return;
+    Action("Telling where the last session kept unsent messages");
+    platform::MsgBox(std::string(count == 1 ? "A message you were writing when Corvex last ended was not sent. It was kept "
+                                              "in your Inbox as:"
+                                            : "Messages you were writing when Corvex last ended were not sent. They were "
+                                              "kept in your Inbox as:") +
+                         "\r\n" + list,
+                     platform::vbOKOnly | platform::vbInformation, "Corvex", this);
 }

@@ -10,6 +10,8 @@
 #include <QSslConfiguration>
 #include <QSslError>
 #include <QSslSocket>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/Result.h"
@@ -28,6 +30,49 @@ Result<ServerAddress> SplitServer(const std::string& server, quint16 defaultPort
 
 // The configuration a client starts with: the system's trust store, peers always verified.
 QSslConfiguration DefaultConfiguration();
+
+// The first socket or configuration of the process loads the TLS library, which costs more than
+// showing a window. The clients are made at the program's start and may never connect, so their
+// socket and configuration are made on first use.
+class LazySocket {
+public:
+    // `prepare` runs once on the new socket, a child of `owner` (its name, its connections).
+    LazySocket(QObject* owner, std::function<void(QSslSocket*)> prepare)
+        : owner_(owner), prepare_(std::move(prepare)) {}
+    LazySocket(const LazySocket&) = delete;
+    LazySocket& operator=(const LazySocket&) = delete;
+    QSslSocket* get() const {
+        if (!socket_) {
+            socket_ = new QSslSocket(owner_);
+            prepare_(socket_);
+        }
+        return socket_;
+    }
+    QSslSocket* operator->() const { return get(); }
+    QSslSocket& operator*() const { return *get(); }
+    bool made() const { return socket_ != nullptr; }
+
+private:
+    QObject* owner_;
+    std::function<void(QSslSocket*)> prepare_;
+    mutable QSslSocket* socket_ = nullptr;
+};
+
+// DefaultConfiguration, made on first use unless one was set before.
+class LazyConfiguration {
+public:
+    LazyConfiguration& operator=(const QSslConfiguration& c) {
+        configuration_ = c;
+        return *this;
+    }
+    operator const QSslConfiguration&() const {
+        if (!configuration_) configuration_ = DefaultConfiguration();
+        return *configuration_;
+    }
+
+private:
+    mutable std::optional<QSslConfiguration> configuration_;
+};
 
 // Readies the socket for a new connection with the owner's configuration; verification stays on
 // whatever the configuration says.

@@ -113,14 +113,20 @@ bool IsConnectionError(long n) {
 frmGetMail::frmGetMail(cSHAREDSettings& settings, QObject* parent)
     : QObject(parent),
       settings_(settings),
-      Winsock1(new QSslSocket(this)),
-      Timer1(new QTimer(this)),
-      sslConfig_(mail_connection::DefaultConfiguration()) {
+      Winsock1(this,
+               [this](QSslSocket* s) {
+                   s->setObjectName("Winsock1");
+                   connect(s, &QSslSocket::readyRead, this, &frmGetMail::DataArrival);
+                   connect(s, &QAbstractSocket::errorOccurred, this, &frmGetMail::Winsock1_Error);
+                   connect(s, &QSslSocket::encrypted, this, &frmGetMail::Winsock1_Encrypted);
+                   connect(s, &QSslSocket::sslErrors, this,
+                           [this](const QList<QSslError>& errors) { sslErrors_ = errors; });
+               }),
+      Timer1(new QTimer(this)) {
     setObjectName("frmGetMail");
     // The table's spare last slot is never loaded: no server, not checked.
     accounts_[kAccounts].CHECK = false;
     accounts_[kAccounts].STOPATLAST = false;
-    Winsock1->setObjectName("Winsock1");
     Timer1->setObjectName("Timer1");
     // The progress bar is drawn on a picture box, which needs the window system.
     if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
@@ -129,16 +135,14 @@ frmGetMail::frmGetMail(cSHAREDSettings& settings, QObject* parent)
         picStatus_->resize(200, 16);
     }
     connect(Timer1, &QTimer::timeout, this, &frmGetMail::Timer1_Timer);
-    connect(Winsock1, &QSslSocket::readyRead, this, &frmGetMail::DataArrival);
-    connect(Winsock1, &QAbstractSocket::errorOccurred, this, &frmGetMail::Winsock1_Error);
-    connect(Winsock1, &QSslSocket::encrypted, this, &frmGetMail::Winsock1_Encrypted);
-    connect(Winsock1, &QSslSocket::sslErrors, this, [this](const QList<QSslError>& errors) { sslErrors_ = errors; });
 }
 
 frmGetMail::~frmGetMail() {
     Timer1->stop();
-    Winsock1->disconnect(this);
-    Winsock1->abort();
+    if (Winsock1.made()) {
+        Winsock1->disconnect(this);
+        Winsock1->abort();
+    }
     // A session cut short by shut-down: what it stored must still be remembered.
     DiscardSession();
 }

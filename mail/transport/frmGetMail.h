@@ -31,6 +31,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "mail/transport/MailConnection.h"
 #include "mail/transport/Pop3ReplyReader.h"
 #include "mail/transport/Pop3Unconfirmed.h"
 #include "platform/CaseBlindPath.h"
@@ -202,13 +203,13 @@ private:
     static std::string Identity(const clsMessage& rec, const std::string& headerText);
 
     cSHAREDSettings& settings_;
-    QSslSocket* Winsock1;
+    mail_connection::LazySocket Winsock1;
     QTimer* Timer1;
     std::unique_ptr<PictureBox> picStatus_;
     Judge serverJudge_, localJudge_;
     bool unattended_ = false;
     quint16 port_ = kPop3Port;
-    QSslConfiguration sslConfig_;
+    mail_connection::LazyConfiguration sslConfig_;
     std::string host_;                 // the server of the session, as the user knows it
     QList<QSslError> sslErrors_;       // what the handshake found wrong with the certificate
 

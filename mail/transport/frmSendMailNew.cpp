@@ -49,19 +49,21 @@ int ClassOf(int code) { return code / 100; }
 frmSendMailNew::frmSendMailNew(cSHAREDSettings& settings, QObject* parent)
     : QObject(parent),
       settings_(settings),
-      sckMail(new QSslSocket(this)),
-      Timer1(new QTimer(this)),
-      sslConfig_(mail_connection::DefaultConfiguration()) {
-    sckMail->setObjectName(QStringLiteral("sckMail"));
+      sckMail(this,
+              [this](QSslSocket* s) {
+                  s->setObjectName(QStringLiteral("sckMail"));
+                  connect(s, &QSslSocket::connected, this, &frmSendMailNew::sckMail_Connect);
+                  connect(s, &QSslSocket::disconnected, this, &frmSendMailNew::sckMail_Close);
+                  connect(s, &QSslSocket::readyRead, this, &frmSendMailNew::sckMail_DataArrival);
+                  connect(s, &QSslSocket::errorOccurred, this, &frmSendMailNew::sckMail_Error);
+                  connect(s, &QSslSocket::bytesWritten, this, &frmSendMailNew::sckMail_SendProgress);
+                  connect(s, &QSslSocket::encrypted, this, &frmSendMailNew::sckMail_Encrypted);
+                  connect(s, &QSslSocket::sslErrors, this,
+                          [this](const QList<QSslError>& errors) { sslErrors_ = errors; });
+              }),
+      Timer1(new QTimer(this)) {
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(1000);
-    connect(sckMail, &QSslSocket::connected, this, &frmSendMailNew::sckMail_Connect);
-    connect(sckMail, &QSslSocket::disconnected, this, &frmSendMailNew::sckMail_Close);
-    connect(sckMail, &QSslSocket::readyRead, this, &frmSendMailNew::sckMail_DataArrival);
-    connect(sckMail, &QSslSocket::errorOccurred, this, &frmSendMailNew::sckMail_Error);
-    connect(sckMail, &QSslSocket::bytesWritten, this, &frmSendMailNew::sckMail_SendProgress);
-    connect(sckMail, &QSslSocket::encrypted, this, &frmSendMailNew::sckMail_Encrypted);
-    connect(sckMail, &QSslSocket::sslErrors, this, [this](const QList<QSslError>& errors) { sslErrors_ = errors; });
     connect(Timer1, &QTimer::timeout, this, &frmSendMailNew::Timer1_Timer);
     lastActivity_.start();
     progressClock_.start();
@@ -69,6 +71,7 @@ frmSendMailNew::frmSendMailNew(cSHAREDSettings& settings, QObject* parent)
 
 frmSendMailNew::~frmSendMailNew() {
     Timer1->stop();
+    if (!sckMail.made()) return;
     sckMail->disconnect(this);
     if (sckMail->state() != QAbstractSocket::UnconnectedState) sckMail->abort();
 }

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "mail/transport/MailConnection.h"
 #include "platform/Result.h"
 
 class cSHAREDSettings;
@@ -202,9 +203,9 @@ private:
     std::string Boundary() const;
 
     cSHAREDSettings& settings_;
-    QSslSocket* sckMail;
+    mail_connection::LazySocket sckMail;
     QTimer* Timer1;
-    QSslConfiguration sslConfig_;
+    mail_connection::LazyConfiguration sslConfig_;
     QList<QSslError> sslErrors_;   // what the handshake found wrong with the certificate
 
     // properties

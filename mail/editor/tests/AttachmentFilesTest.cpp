@@ -394,7 +394,11 @@ TEST_F(Attachments, WarningFormByNameAndContent) {
                  {"photo.jpg", std::string("\x7f" "ELF\x02\x01\x01", 7), Executable},
                  {"README", "text", General},
                  {"data.xyz", "", General},
-                 {"binary.txt", std::string("\x00\x01\x02\x03\xff\xfe", 6), General}};
+                 {"binary.txt", std::string("\x00\x01\x02\x03\xff\xfe", 6), General},
+                 {"script.sh.", "rm -rf ~/Mail\n", Executable},
+                 {"setup.exe . ", "", Executable},
+                 {"notes.txt.", "hello\n", None},
+                 {"archive.", "", General}};
     for (const Case& c : cases) {
         Form seen = None;
         if (c.form != None)
@@ -436,8 +440,11 @@ TEST_F(Attachments, TheWarningJudgesTheNameThatWillBeWritten) {
     const std::vector<std::string> viewedBefore = ViewedFiles();
     auto m = Message({Part("application/octet-stream", "filename=\"invoice.desktop\x01\"", "[Desktop Entry]\nExec=evil\n"),
                       Part("application/octet-stream", "filename=\"setup.sh\x01\"", "echo evil\n"),
-                      Part("application/octet-stream", "filename*=utf-8''invoice2.desktop%09", "[Desktop Entry]\n")});
-    for (int index = 2; index <= 4; ++index) {
+                      Part("application/octet-stream", "filename*=utf-8''invoice2.desktop%09", "[Desktop Entry]\n"),
+                      // Dots and blanks after the extension are dropped where the name is run.
+                      Part("application/octet-stream", "filename=\"script.sh.\"", "echo evil\n"),
+                      Part("application/octet-stream", "filename=\"tool.EXE. .\"", "evil")});
+    for (int index = 2; index <= m->MimePartCount(); ++index) {
         SCOPED_TRACE(m->MimePart(index).Filename);
         bool shown = false, runEnabled = true;
         WhenShown("frmAttachWarning", [&](QWidget* w) {

@@ -34,6 +34,7 @@
 #include "mail/model/clsMessage.h"
 #include "mail/model/modLoadSaveMsg.h"
 #include "mail/model/modMailSubs.h"
+#include "mail/transport/SmtpText.h"
 
 using editor_testing::Program;
 using testing_support::TempFolder;
@@ -306,6 +307,91 @@ TEST_F(EmailWindow, ReplyAddressesAndSubjectsFollowTheRules) {
     }
 }
 
+// A reply's To box holds the sender as written: a display name keeps its quotes, so whatever it
+// holds (an address, brackets, a comma) stays part of the name, and the reply goes to the one
+// address in angle brackets.
+TEST_F(EmailWindow, ReplyKeepsDisplayNamesQuotedAndGoesToTheRealAddress) {
+    struct Case {
+        std::string from, replyTo, wantTo, wantAddress;
+    } cases[] = {
+        {"\"Ann Lee <ann@example.org>\" <bounce@lists.example.org>", "", "\"Ann Lee <ann@example.org>\" <bounce@lists.example.org>",
+         "bounce@lists.example.org"},
+        {"\"Lee, Ann\" <ann@example.org>", "", "\"Lee, Ann\" <ann@example.org>", "ann@example.org"},
+        {"\"Lee; Ann\" <ann@example.org>", "", "\"Lee; Ann\" <ann@example.org>", "ann@example.org"},
+        {"\"a > b\" <ab@example.org>", "", "\"a > b\" <ab@example.org>", "ab@example.org"},
+        {"\"ann@old.example\" <ann@new.example>", "", "\"ann@old.example\" <ann@new.example>", "ann@new.example"},
+        {"\"Ann \\\"Boss\\\" Lee\" <ann@example.org>", "", "\"Ann \\\"Boss\\\" Lee\" <ann@example.org>", "ann@example.org"},
+        // Encoded words are decoded; a name that then holds an address or a comma is quoted.
+        {"=?utf-8?Q?Ann_Lee_=3Cann=40example=2Eorg=3E?= <bounce@lists.example.org>", "",
+         "\"Ann Lee <ann@example.org>\" <bounce@lists.example.org>", "bounce@lists.example.org"},
+        {"=?utf-8?B?TGVlLCBBbm4=?= <ann@example.org>", "", "\"Lee, Ann\" <ann@example.org>", "ann@example.org"},
+        {"=?utf-8?Q?Lee,_Ann?= <ann@example.org>", "", "\"Lee, Ann\" <ann@example.org>", "ann@example.org"},
+        {"=?iso-8859-1?Q?Andr=E9?= <andre@example.org>", "", "Andr\xc3\xa9 <andre@example.org>", "andre@example.org"},
+        {"\"=?utf-8?Q?Ren=C3=A9e?=\" <renee@example.org>", "", "\"Ren\xc3\xa9" "e\" <renee@example.org>", "renee@example.org"},
+        {"Ann Lee <ann@example.org>", "", "Ann Lee <ann@example.org>", "ann@example.org"},
+        {"ann@example.org", "", "ann@example.org", "ann@example.org"},
+        {"ann@example.org (Ann, at home)", "", "ann@example.org (Ann, at home)", "ann@example.org"},
+        {"Ann <a@x.example>", "\"Support, Team <help@example.org>\" <desk@example.org>",
+         "\"Support, Team <help@example.org>\" <desk@example.org>", "desk@example.org"},
+        // A header folded inside the brackets is one address.
+        {"Carl\r\n <c8@example.test\r\n >", "", "Carl <c8@example.test >", "c8@example.test"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.from);
+        const std::string text = "From: " + c.from + (c.replyTo.empty() ? "" : "\r\nReply-To: " + c.replyTo) +
+                                 "\r\nTo: me@home.example\r\nSubject: hello\r\n\r\nhi\r\n";
+        const std::string path = p.folder.write("Messages/Inbox/shape" + std::to_string(++n) + ".eml", text);
+        frmEmail* w = modEmail::ReplyToFile(path, false, false);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(Child<QLineEdit>(w, "txtTo")->text().toStdString(), c.wantTo);
+        const size_t asked = p.dialogs.prompts().size();
+        QPointer<frmEmail> guard(w);
+        w->Send();
+        EXPECT_EQ(p.dialogs.prompts().size(), asked) << p.dialogs.prompts().back();
+        const std::string spooled = TempFolder::read(p.Store("Outbox/00_outbound_0.eml"));
+        std::vector<std::string> recipients;
+        for (const auto& a : smtp_text::ParseAddressList(smtp_text::HeaderValue(spooled, "To"))) recipients.push_back(a.address);
+        EXPECT_EQ(recipients, std::vector<std::string>{c.wantAddress}) << spooled.substr(0, 300);
+        QFile::remove(QString::fromStdString(p.Store("Outbox/00_outbound_0.eml")));
+        if (guard) guard->hide();
+    }
+
+    // A reply to all copies the recipients as written too.
+    const std::string path = p.folder.write(
+        "Messages/Inbox/all.eml", "From: a@x.example\r\nTo: \"Desk <help@example.org>\" <desk@example.org>, me@home.example\r\n"
+                                  "Subject: hello\r\n\r\nhi\r\n");
+    frmEmail* all = modEmail::ReplyToFile(path, true, false);
+    EXPECT_EQ(Child<QLineEdit>(all, "txtCC")->text().toStdString(),
+              "\"Desk <help@example.org>\" <desk@example.org>; me@home.example");
+    const size_t asked = p.dialogs.prompts().size();
+    all->Send();
+    EXPECT_EQ(p.dialogs.prompts().size(), asked);
+    std::vector<std::string> copies;
+    for (const auto& a : smtp_text::ParseAddressList(
+             smtp_text::HeaderValue(TempFolder::read(p.Store("Outbox/00_outbound_0.eml")), "Cc")))
+        copies.push_back(a.address);
+    EXPECT_EQ(copies, (std::vector<std::string>{"desk@example.org", "me@home.example"}));
+}
+
+// An address split by a line break ("<c8@example.test" on one line, ">" on the next) is named for
+// what it is, and nothing is sent.
+TEST_F(EmailWindow, AnAddressBrokenByALineBreakIsNamedAsSuch) {
+    for (const char* field : {"txtTo", "txtCC"}) {
+        SCOPED_TRACE(field);
+        frmEmail* w = modEmail::NewMessage("to@x.example");
+        Child<QLineEdit>(w, field)->setText("a@x.example, Carl <c8@example.test\r\n>");
+        w->Send();
+        ASSERT_FALSE(p.dialogs.prompts().empty());
+        EXPECT_EQ(p.dialogs.prompts().back(), std::string("The '") + (field == std::string("txtTo") ? "To:" : "CC:") +
+                                                  "' address <c8@example.test is broken by a line break. Please put each "
+                                                  "address on one line.");
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(p.Store("Outbox/00_outbound_0.eml"))));
+        w->hide();
+    }
+}
+
 TEST_F(EmailWindow, ForwardInlineAndAsAttachment) {
     frmEmail* w = modEmail::ForwardFile(file, false);
     ASSERT_NE(w, nullptr);
@@ -342,7 +428,7 @@ TEST_F(EmailWindow, ReadWindowTurnsIntoReplyAndForwardKeepsSubject) {
     frmEmail* r = modEmail::OpenMessageFile(file);
     Child<QAction>(r, "ReplySender")->trigger();
     EXPECT_TRUE(r->IsReply());
-    EXPECT_EQ(Child<QLineEdit>(r, "txtTo")->text(), "Ann Smith <ann@example.com>");
+    EXPECT_EQ(Child<QLineEdit>(r, "txtTo")->text(), "\"Ann Smith\" <ann@example.com>");
 }
 
 TEST_F(EmailWindow, SendChecksStopBeforeSpooling) {

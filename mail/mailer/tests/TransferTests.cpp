@@ -8,6 +8,7 @@
 #include <QToolBar>
 
 #include "mail/mailer/tests/MailerTestSupport.h"
+#include "mail/model/modLoadSaveMsg.h"
 #include "shared/cSharedDateSubs.h"
 
 using namespace mailer_testing;
@@ -106,6 +107,37 @@ TEST_F(Transfer, EndOfUploadRelistsTheOutboxOnlyWhenItIsShown) {
     Put("Outbox", {"queued", false});
     w->NotifyFinishedSendingMail("Upload Failed");
     EXPECT_EQ(Column(MessageListModel::ColSubject), std::vector<std::string>{"queued"});
+}
+
+// The scanner window makes the window at its start and talks to it long before anyone opens it:
+// new mail, colours, fonts, the end of a run, progress texts and the reminder list reach a window
+// never shown, which then opens whole; one never shown at all unloads without a trace.
+TEST_F(Transfer, AWindowNeverShownAnswersTheScannerWindowsCalls) {
+    MakeFolders({"Inbox"});
+    {
+        frmMailer never;
+        never.SetNodeColours();
+        never.SetFontSizes();
+        never.UnloadNowPlease();
+        EXPECT_FALSE(store.main.IsSettingPresent("MailerWindowState"));
+    }
+    w = std::make_unique<frmMailer>();
+    const std::string file = Put("Inbox", {.subject = "arrived", .read = false});
+    w->AddNewMessage(file, modSubs::InboxPath, modLoadSaveMsg::ReadMessageHeaders(file));
+    w->SetNodeColours();
+    w->SetFontSizes();
+    SetSharedDatesLocale(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    w->ShowEvents("0001,05/03/2024,Dentist\r\n");
+    SetSharedDatesLocale(std::nullopt);
+    w->NotifyFinishedGettingMail("1 arrived");
+    w->ShowProgressMsg("Checking Home");
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(w->StatusPanelText(2), "Checking Home");
+    w->ShowMailer();
+    ASSERT_TRUE(w->Loaded);
+    EXPECT_EQ(w->EventsList()->topLevelItemCount(), 1);
+    w->NodeClick(NodeOf("Inbox"));
+    EXPECT_EQ(Column(MessageListModel::ColSubject), std::vector<std::string>{"arrived"});
 }
 
 TEST_F(Transfer, ProgressTextsGoToTheSecondPanel) {

@@ -3,8 +3,12 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFrame>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTest>
 #include <QHeaderView>
 #include <QLabel>
 #include <QProxyStyle>
@@ -17,7 +21,10 @@
 
 #include "mail/editor/modAttachmentFiles.h"
 #include "mail/editor/clsContacts.h"
+#include "mail/editor/frmEmail.h"
 #include "mail/model/clsMessage.h"
+#include "mail/model/modLoadSaveMsg.h"
+#include "mail/model/modMailSubs.h"
 #include "mail/model/modSubs.h"
 #include "mail/settings/SettingsAccess.h"
 #include "mail/transport/frmSendMailWrapperNew.h"
@@ -201,6 +208,65 @@ TEST(Shutdown, SessionEndSavesWithoutQuestions) {
     EXPECT_NEAR(SettingNumber(f, "MainWidth"), 8800, 15);
     EXPECT_TRUE(f.Exists("contacts.txt"));
     EXPECT_FALSE(f.ended);
+}
+
+// A message being written when the session ends is kept, unread, in the Inbox, and the next start
+// says where; windows without changes, and read windows, leave nothing behind.
+TEST(Shutdown, SessionEndKeepsTheMessageBeingWrittenAndTheNextStartSaysWhere) {
+    ShellFolder f;
+    f.OneAccount();
+    frmMain& main = f.Start();
+    const std::string inbox = modSubs::InboxPath;
+    const int unreadBefore = modMailSubs::ReadUnreadTag(inbox);
+    f.dir.write("Messages/Inbox/hello.eml", "From: a@b.test\r\nSubject: hello\r\n\r\nhi\r\n");
+
+    frmEmail* typed = modEmail::NewMessage("bob@example.test");
+    typed->findChild<QLineEdit*>("txtSubject")->setText("Plans for Friday");
+    QTextEdit* body = typed->findChild<QTextEdit*>("TB1");
+    body->setFocus();
+    QTest::keyClicks(body, "Dear Bob, the boat leaves at nine.");
+    modEmail::NewMessage("untouched@example.test");
+    modEmail::OpenMessageFile(f.dir.file("Messages/Inbox/hello.eml"));
+
+    main.SaveOnSessionEnd();
+    EXPECT_TRUE(f.dialogs.asked().empty());
+    auto kept = [&] {
+        return QDir(QString::fromStdString(inbox)).entryList({QStringLiteral("PLANS FOR FRIDAY*")}, QDir::Files);
+    };
+    ASSERT_EQ(kept().size(), 1);
+    const std::string file = inbox + "/" + kept().front().toStdString();
+    const std::string text = testing_support::TempFolder::read(file);
+    EXPECT_NE(text.find("To: bob@example.test\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Subject: Plans for Friday\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Dear Bob, the boat leaves at nine."), std::string::npos) << text;
+    const std::shared_ptr<clsMessage> record = modLoadSaveMsg::ReadFullMessage(file);
+    EXPECT_FALSE(record->Read());
+    EXPECT_EQ(modMailSubs::ReadUnreadTag(inbox), unreadBefore + 1);
+    EXPECT_EQ(QDir(QString::fromStdString(inbox)).entryList({QStringLiteral("*.eml")}, QDir::Files).size(), 2);
+
+    // A second end of the same session (the save request, then the signal) writes the same file.
+    QTest::keyClicks(body, " Bring a coat.");
+    main.SaveOnSessionEnd();
+    ASSERT_EQ(kept().size(), 1);
+    EXPECT_NE(testing_support::TempFolder::read(file).find("nine. Bring a coat."), std::string::npos);
+    EXPECT_EQ(modMailSubs::ReadUnreadTag(inbox), unreadBefore + 1);
+
+    std::vector<QPointer<frmEmail>> windows;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* e = qobject_cast<frmEmail*>(w)) windows.emplace_back(e);
+    for (auto& w : windows) delete w.data();
+    f.main.reset();
+    frmMain& next = f.Start();
+    ASSERT_TRUE(next.StartupComplete());
+    ASSERT_TRUE(shell_test::RunUntil([&] { return !f.dialogs.prompts().empty(); }, 2000));
+    ASSERT_EQ(f.dialogs.prompts().size(), 1u);
+    EXPECT_NE(f.dialogs.prompts().front().find("kept in your Inbox as:\r\n\r\n" + file), std::string::npos)
+        << f.dialogs.prompts().front();
+    // Said once.
+    f.main.reset();
+    f.Start();
+    shell_test::RunUntil([] { return false; }, 200);
+    EXPECT_EQ(f.dialogs.prompts().size(), 1u);
 }
 
 // The list fills the window under the toolbar with 25 twips either side, the status frame starts
