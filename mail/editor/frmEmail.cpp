@@ -53,17 +53,6 @@ namespace {
 constexpr const char* kModule = "frmEmail";
 constexpr const char* kNotSpecified = "Not Specified";
 
-
-
-std::string Quoted(const std::string& name) {
-    std::string out = "\"";
-    for (char c : name) {
-        if (c == '"' || c == '\\') out += '\\';
-        out += c;
-    }
-    return out + '"';
-}
-
 // The end of the encoded word (=?charset?X?text?=) that starts at `at`, or npos when none does.
 size_t EncodedWordEnd(std::string_view raw, size_t at) {
     const size_t charsetEnd = raw.find('?', at + 2);
@@ -95,7 +84,7 @@ std::string DecodedAddressList(std::string_view raw) {
                     if (name[k] == '\\' && k + 1 < name.size()) ++k;
                     plain += name[k];
                 }
-                out += Quoted(modAttachments::ISODecode(plain));
+                out += smtp_text::QuotedString(modAttachments::ISODecode(plain));
             }
             i = j + 1;
         } else if (c == '(' || c == '<') {
@@ -128,7 +117,8 @@ std::string DecodedAddressList(std::string_view raw) {
                 const bool encoded = words.find("=?") != std::string_view::npos;
                 const std::string text = encoded ? modAttachments::ISODecode(words) : platform::SystemText(words);
                 out.append(run.substr(0, first));
-                out += encoded && text.find_first_of("<>@,;:()[]\\") != std::string::npos ? Quoted(text) : text;
+                const bool special = text.find_first_of("<>@,;:()[]\\") != std::string::npos;
+                out += encoded && special ? smtp_text::QuotedString(text) : text;
                 out.append(run.substr(last + 1));
             }
             i = j;

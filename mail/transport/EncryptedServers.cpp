@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/CodePage.h"
 #include "platform/ProgramFolder.h"
 #include "shared/cSharedFileSubs.h"
 #include "shared/cSharedLogging.h"
@@ -10,19 +11,13 @@ namespace encrypted_servers {
 
 namespace {
 
-std::string Lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return s;
-}
-
 // "POP3 0 " or "SMTP 12 ": the start of an account's line.
 std::string Key(Protocol protocol, int account) {
     return std::string(protocol == Protocol::Pop3 ? "POP3 " : "SMTP ") + std::to_string(account) + " ";
 }
 
 std::string Line(Protocol protocol, int account, const std::string& host) {
-    std::string name = Lower(host);
+    std::string name = systext::Lower(host);
     for (char& c : name)
         if (c == '\r' || c == '\n') c = ' ';
     return Key(protocol, account) + name;

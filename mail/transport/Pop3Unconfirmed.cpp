@@ -1,13 +1,13 @@
 #include "mail/transport/Pop3Unconfirmed.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <map>
 #include <vector>
 
 #include "mail/transport/MailConnection.h"
 #include "platform/CaseBlindPath.h"
+#include "platform/CodePage.h"
 #include "platform/ProgramFolder.h"
 #include "shared/cSharedLogging.h"
 
@@ -23,9 +23,7 @@ std::string OneLine(std::string s) {
 // TLS). A name that is no host and port stays as written.
 std::string MailboxOf(const std::string& server, const std::string& user) {
     const auto where = mail_connection::SplitServer(server, 0);
-    std::string host = where ? where.value().host : server;
-    std::transform(host.begin(), host.end(), host.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return OneLine(host + "\t" + user);
+    return OneLine(systext::Lower(where ? where.value().host : server) + "\t" + user);
 }
 
 // The first line of a memory or journal file, written by this program now or, naming the server

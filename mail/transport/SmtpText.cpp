@@ -305,15 +305,19 @@ std::string EncodeHeaderText(std::string_view text) {
     return out;
 }
 
-std::string EncodePhrase(std::string_view name) {
-    std::string clean = CleanHeaderValue(name);
-    if (NeedsEncoding(clean)) return EncodeHeaderText(clean);
+std::string QuotedString(std::string_view text) {
     std::string out = "\"";
-    for (char c : clean) {
+    for (char c : text) {
         if (c == '"' || c == '\\') out += '\\';
         out += c;
     }
     return out + "\"";
+}
+
+std::string EncodePhrase(std::string_view name) {
+    std::string clean = CleanHeaderValue(name);
+    if (NeedsEncoding(clean)) return EncodeHeaderText(clean);
+    return QuotedString(clean);
 }
 
 std::string XText(std::string_view text) {

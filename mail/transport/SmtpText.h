@@ -40,6 +40,8 @@ bool NeedsEncoding(std::string_view text);
 // charset ForTransmission picks) of at most 75 characters, never splitting a character, folded
 // onto continuation lines.
 std::string EncodeHeaderText(std::string_view text);
+// A text as a quoted string: in quotes, its quotes and backslashes escaped.
+std::string QuotedString(std::string_view text);
 // A display name as a header phrase: a quoted string (quotes and backslashes escaped), or encoded
 // words when it holds text beyond ASCII.
 std::string EncodePhrase(std::string_view name);
