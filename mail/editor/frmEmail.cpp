@@ -283,6 +283,15 @@ void frmEmail::BuildControls() {
         // Typing, pasting and dropping text into the body count as changes; the window's own filling does not.
         if (!filling_) textChanged_ = true;
     });
+    // Addresses typed or picked are the user's work as much as the body is: closing asks, and the
+    // end of the session keeps them. The entry points clear the flag after their own filling.
+    for (QLineEdit* box : {txtTo, txtCC}) connect(box, &QLineEdit::textChanged, this, [this] { textChanged_ = true; });
+
+    // The keyboard walks the boxes in the order they are filled in, From, To, CC, Subject, then the
+    // body, so nothing typed between the subject and the body lands on a button. The BCC tick, the
+    // pickers and the attachment list follow the body (Shift+Tab from the sender list reaches them).
+    QWidget* order[] = {cmbFrom, txtTo, txtCC, txtSubject, TB1, lstAttach, chkBCC, cmdPicTo[0], cmdPicTo[1]};
+    for (size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 
     StatusBar1 = new QStatusBar(client_);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
@@ -293,14 +302,16 @@ void frmEmail::BuildControls() {
 }
 
 void frmEmail::BuildMenus() {
-    auto item = [&](QMenu* menu, const char* name, const char* caption, void (frmEmail::*slot)()) {
-        QAction* a = menu->addAction(QString::fromLatin1(caption));
+    auto command = [this](QAction* a, const char* name, void (frmEmail::*slot)()) {
         a->setObjectName(QString::fromLatin1(name));
         connect(a, &QAction::triggered, this, [this, slot, name] {
             ErrorTrap trap(name, kModule);
             Guard(trap, [&] { (this->*slot)(); });
         });
         return a;
+    };
+    auto item = [&](QMenu* menu, const char* name, const char* caption, void (frmEmail::*slot)()) {
+        return command(menu->addAction(QString::fromLatin1(caption)), name, slot);
     };
     QMenu* mnuFile = menuBar_->addMenu(QStringLiteral("File"));
     mnuFile->setObjectName(QStringLiteral("mnuFile"));
@@ -321,6 +332,10 @@ void frmEmail::BuildMenus() {
     url->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     addAction(sig);
     addAction(url);
+    // Escape closes the window as File > Close does: a changed message asks first.
+    QAction* escape = command(new QAction(this), "CloseKey", &frmEmail::mnuClose_Click);
+    escape->setShortcut(QKeySequence(Qt::Key_Escape));
+    addAction(escape);
     item(mnuEdit, "mnuGoogle", "Web search highlighted text", &frmEmail::WebSearchSelection);
     pbarSpeak = mnuEdit->addSeparator();
     pbarSpeak->setObjectName(QStringLiteral("pbarSpeak"));
@@ -595,16 +610,19 @@ void frmEmail::WriteNewMessage(const std::string& ToEmail) {
     writingMode_ = true;
     cmbFrom->setCurrentIndex(0);
     Guard(trap, [&] {
-        SetBody("\r\n" + editor_services::DefaultSignature());
-        QTextCursor c = TB1->textCursor();
-        c.setPosition(std::min(1, int(TB1->document()->characterCount()) - 1));
-        TB1->setTextCursor(c);
+        // The user writes on the first line, above the signature's own line; a caret below an
+        // empty line sent every new message with a blank line in front.
+        const std::string sig = editor_services::DefaultSignature();
+        SetBody(sig.empty() ? std::string() : "\r\n" + sig);
+        TB1->moveCursor(QTextCursor::Start);
     });
     lblInReplyTo->clear();
     answeredReferences_.clear();
     txtTo->setText(Q(ToEmail));
     RelinkBody(false);
     textChanged_ = false;
+    // Typing starts where the message starts: the addressee, or the subject once that is known.
+    (ToEmail.empty() ? txtTo : txtSubject)->setFocus();
     ShowModeless(false);
 }
 

@@ -709,7 +709,9 @@ bool frmEmail::eventFilter(QObject* watched, QEvent* event) {
                 auto* m = static_cast<QMouseEvent*>(event);
                 if (m->button() == Qt::RightButton) {
                     mnuEdit->popup(m->globalPosition().toPoint());
-                } else if (m->button() == Qt::LeftButton) {
+                } else if (m->button() == Qt::LeftButton &&
+                           (!writingMode_ || (m->modifiers() & Qt::ControlModifier))) {
+                    // While writing, a click places the caret as in any editor; Ctrl+click follows a link.
                     TB1_LeftClick();
                 }
             }

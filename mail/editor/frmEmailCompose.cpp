@@ -72,6 +72,7 @@ void frmEmail::ReplyToMessage(std::shared_ptr<clsMessage> cMessage, bool ReplyTo
     c.setPosition(0);
     TB1->setTextCursor(c);
     textChanged_ = false;
+    TB1->setFocus();
     ShowModeless(false);
     QCoreApplication::processEvents();
 }
@@ -89,6 +90,9 @@ void frmEmail::ForwardMessage(std::shared_ptr<clsMessage> cMessage, bool AsAttac
     ClearAttachmentsFromListbox();
     txtTo->clear();
     txtCC->clear();
+    // A forward names the subject it passes on, also when it starts from a read window, whose
+    // subject box holds the "Re: " form an answer would take.
+    Guard(trap, [&] { txtSubject->setText(Q("Fwd: " + m.Subject())); });
     if (AsAttachment) {
         Guard(trap, [&] {
             AttachFile(m.Filename());
@@ -121,6 +125,7 @@ void frmEmail::ForwardMessage(std::shared_ptr<clsMessage> cMessage, bool AsAttac
     RelinkBody(false);
     QCoreApplication::processEvents();
     textChanged_ = false;
+    txtTo->setFocus();
     ShowModeless(false);
     QCoreApplication::processEvents();
 }

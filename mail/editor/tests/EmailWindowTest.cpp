@@ -188,7 +188,7 @@ TEST_F(EmailWindow, NewMessageHasTwentySendersSignatureAndNoChanges) {
     EXPECT_EQ(from->itemText(5), "work@home.example");
     EXPECT_EQ(from->currentIndex(), 0);
     EXPECT_EQ(Body(w), "\nDefault Sig");
-    EXPECT_EQ(Child<QTextEdit>(w, "TB1")->textCursor().position(), 1);
+    EXPECT_EQ(Child<QTextEdit>(w, "TB1")->textCursor().position(), 0);
     EXPECT_EQ(Child<QLineEdit>(w, "txtTo")->text(), "friend@x.example");
     EXPECT_EQ(Child<QLabel>(w, "lblDateLab")->text(), "CC:");
     EXPECT_EQ(w->windowTitle(), "New Message");
@@ -254,6 +254,114 @@ TEST_F(EmailWindow, FileCloseFromTheMenuClosesOnceTheClickIsHandled) {
         }, 5000)) << "changed " << changed;
         if (changed) EXPECT_EQ(p.dialogs.prompts().back(), "You will lose any changes to this message. Are you sure?");
     }
+}
+
+// Tab went from To to Subject, past CC, and from Subject through the BCC tick and both picker
+// buttons before it reached the body, so what was typed meanwhile was lost; Escape did nothing.
+TEST_F(EmailWindow, TabWalksToCcSubjectAndBodyAndEscapeClosesAsCloseDoes) {
+    QPointer<frmEmail> w = modEmail::NewMessage();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    const std::pair<const char*, const char*> steps[] = {
+        {"txtTo", "to@x.example"}, {"txtCC", "cc@x.example"}, {"txtSubject", "Plans"}, {"TB1", "Hello"}};
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        if (i > 0) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_TRUE(QApplication::focusWidget());
+        EXPECT_EQ(QApplication::focusWidget()->objectName().toStdString(), steps[i].first);
+        QTest::keyClicks(QApplication::focusWidget(), steps[i].second);
+    }
+    EXPECT_EQ(Child<QLineEdit>(w, "txtTo")->text(), "to@x.example");
+    EXPECT_EQ(Child<QLineEdit>(w, "txtCC")->text(), "cc@x.example");
+    EXPECT_EQ(Child<QLineEdit>(w, "txtSubject")->text(), "Plans");
+    EXPECT_EQ(w->BodyText(), "Hello\r\nDefault Sig");
+    EXPECT_FALSE(Child<QCheckBox>(w, "chkBCC")->isChecked());
+    // Shift+Tab from the sender list still reaches the BCC tick and the pickers.
+    Child<QComboBox>(w, "cmbFrom")->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), w->findChildren<QPushButton*>("cmdPicTo")[1]);
+
+    // Escape asks as File > Close does: No keeps the message.
+    p.dialogs.answerMsgBox(platform::vbNo);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    editor_testing::RunUntil([&] { return !p.dialogs.prompts().empty(); }, 2000);
+    ASSERT_EQ(p.dialogs.prompts(), std::vector<std::string>{"You will lose any changes to this message. Are you sure?"});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(w->isVisible());
+
+    // A read window goes at once, and a reply starts in its body, above the quote.
+    QPointer<frmEmail> r = modEmail::OpenMessageFile(file);
+    r->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(r));
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : r.data(), Qt::Key_Escape);
+    EXPECT_TRUE(editor_testing::RunUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return r.isNull();
+    }, 5000));
+    EXPECT_EQ(p.dialogs.prompts().size(), 1u);
+    frmEmail* reply = modEmail::ReplyToFile(file, false, false);
+    EXPECT_EQ(reply->focusWidget(), Child<QTextEdit>(reply, "TB1"));
+    EXPECT_EQ(Child<QTextEdit>(reply, "TB1")->textCursor().position(), 0);
+}
+
+// A new message began with an empty line and the caret below it, so every message went out with a
+// blank line in front. The user writes on the first line; what the user types is kept as typed.
+TEST_F(EmailWindow, ANewMessageStartsOnTheLineTheUserWritesOn) {
+    struct Case {
+        bool signature;
+        bool enterFirst;
+        const char* body;
+    };
+    const Case cases[] = {{true, false, "Hello\r\nDefault Sig"},
+                          {false, false, "Hello"},
+                          {true, true, "\r\nHello\r\nDefault Sig"},
+                          {false, true, "\r\nHello"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        p.folder.write("Messages/sig.txt", c.signature ? "Default Sig" : "");
+        frmEmail* w = modEmail::NewMessage("x@y.example");
+        QTextEdit* tb = Child<QTextEdit>(w, "TB1");
+        if (c.enterFirst) QTest::keyClick(tb, Qt::Key_Return);
+        QTest::keyClicks(tb, "Hello");
+        EXPECT_EQ(w->BodyText(), c.body);
+        w->hide();
+    }
+    // As sent.
+    frmEmail* w = modEmail::NewMessage("x@y.example");
+    QTest::keyClicks(Child<QTextEdit>(w, "TB1"), "Hello");
+    w->Send();
+    const std::string spooled = TempFolder::read(p.Store("Outbox/00_outbound_0.eml"));
+    ASSERT_NE(spooled.find("\r\n\r\n"), std::string::npos) << spooled;
+    // After the headers, the outbox file's own two empty lines, then the user's first line.
+    EXPECT_EQ(spooled.substr(spooled.find("\r\n\r\n") + 4), "\r\n\r\nHello\r\n") << spooled;
+}
+
+// A message with only its subject or its addressees typed was not kept at the end of the session,
+// and closed without a question: only the body counted as a change.
+TEST_F(EmailWindow, EveryTypedFieldCountsAsAChange) {
+    const std::string folder = p.Store("Inbox");
+    for (const char* field : {"txtTo", "txtCC", "txtSubject", "TB1"}) {
+        SCOPED_TRACE(field);
+        QPointer<frmEmail> w = modEmail::NewMessage(std::string(field) == "txtTo" ? "" : "given@x.example");
+        QWidget* box = Child<QWidget>(w, field);
+        QTest::mouseClick(box == Child<QWidget>(w, "TB1") ? Child<QTextEdit>(w, "TB1")->viewport() : box, Qt::LeftButton);
+        QTest::keyClicks(box, "typed@x.example");
+        const std::string kept = w->KeepUnsent(folder);
+        ASSERT_FALSE(kept.empty());
+        EXPECT_NE(TempFolder::read(kept).find("typed@x.example"), std::string::npos);
+        p.dialogs.answerMsgBox(platform::vbNo);
+        EXPECT_FALSE(w->close());
+        EXPECT_EQ(p.dialogs.prompts().back(), "You will lose any changes to this message. Are you sure?");
+        w->hide();
+    }
+    // What the window fills in itself is no change.
+    const size_t asked = p.dialogs.prompts().size();
+    for (frmEmail* w : {modEmail::NewMessage("given@x.example"), modEmail::ForwardFile(file, true),
+                        modEmail::ReplyToFile(file, true, false)}) {
+        EXPECT_EQ(w->KeepUnsent(folder), "");
+        EXPECT_TRUE(w->close());
+    }
+    EXPECT_EQ(p.dialogs.prompts().size(), asked);
 }
 
 TEST_F(EmailWindow, ReplyQuotesSignsAndAddressesTheReplyTo) {
@@ -397,7 +505,8 @@ TEST_F(EmailWindow, ForwardInlineAndAsAttachment) {
     ASSERT_NE(w, nullptr);
     EXPECT_FALSE(w->IsReply());
     EXPECT_EQ(Child<QLineEdit>(w, "txtTo")->text(), "");
-    EXPECT_EQ(Child<QLineEdit>(w, "txtSubject")->text(), "");
+    EXPECT_EQ(Child<QLineEdit>(w, "txtSubject")->text(), "Fwd: Quarterly report");
+    EXPECT_FALSE(w->TextChanged());
     const std::string body = w->BodyText();
     EXPECT_EQ(body.rfind("- - - - Begin Forwarded Message: - - - - - - - - - - \r\n\r\nOriginal Sender: Ann Smith "
                          "<ann@example.com>\r\nOriginal Subject: Quarterly report\r\n\r\nHello,",
@@ -417,13 +526,16 @@ TEST_F(EmailWindow, ForwardInlineAndAsAttachment) {
     EXPECT_TRUE(Visible(a, "lstAttach"));
 }
 
-TEST_F(EmailWindow, ReadWindowTurnsIntoReplyAndForwardKeepsSubject) {
+// A forward from a read window went out as "Re: " with the subject, as if it were an answer.
+TEST_F(EmailWindow, ReadWindowTurnsIntoReplyAndForwardNamesTheForwardedSubject) {
     frmEmail* w = modEmail::OpenMessageFile(file);
     EXPECT_EQ(w->windowTitle(), "Quarterly report");
     Child<QAction>(w, "forward")->trigger();
     EXPECT_TRUE(w->WritingMode());
-    EXPECT_EQ(Child<QLineEdit>(w, "txtSubject")->text(), "Re: Quarterly report");
-    EXPECT_EQ(w->windowTitle(), "Re: Quarterly report");
+    EXPECT_EQ(Child<QLineEdit>(w, "txtSubject")->text(), "Fwd: Quarterly report");
+    EXPECT_EQ(w->windowTitle(), "Fwd: Quarterly report");
+    EXPECT_EQ(Child<QLineEdit>(w, "txtTo")->text(), "");
+    EXPECT_FALSE(w->TextChanged());
     EXPECT_EQ(w->AttachmentRows().size(), 1u);
     frmEmail* r = modEmail::OpenMessageFile(file);
     Child<QAction>(r, "ReplySender")->trigger();
@@ -580,6 +692,41 @@ TEST_F(EmailWindow, ClickOnUnderlinedMailAddressOpensNewMessageInLowerCase) {
     ASSERT_NE(opened, nullptr);
     EXPECT_EQ(Child<QLineEdit>(opened, "txtTo")->text(), "sales@example.com");
     EXPECT_EQ(Child<QTextEdit>(w, "TB1")->textCursor().position(), at + 3);
+}
+
+// In a reply being written, a click on a quoted address opened a New Message window, which then
+// took what the user typed. While writing, a click places the caret; Ctrl+click follows the link.
+TEST_F(EmailWindow, ClickInAMessageBeingWrittenPlacesTheCaretAndCtrlClickFollowsTheLink) {
+    QPointer<frmEmail> w = modEmail::ReplyToFile(file, false, false);
+    ASSERT_TRUE(w);
+    QTextEdit* tb = Child<QTextEdit>(w, "TB1");
+    const int at = int(Body(w).indexOf("Sales@Example.com"));
+    ASSERT_GE(at, 0);
+    auto pointAt = [tb](int pos) {
+        QTextCursor c(tb->document());
+        c.setPosition(pos);
+        return tb->cursorRect(c).center();
+    };
+    auto others = [&] {
+        std::vector<frmEmail*> out;
+        for (QWidget* t : QApplication::topLevelWidgets())
+            if (auto* e = qobject_cast<frmEmail*>(t); e && e != w && e->isVisible()) out.push_back(e);
+        return out;
+    };
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    QTest::mouseClick(tb->viewport(), Qt::LeftButton, Qt::NoModifier, pointAt(at + 5));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(others().empty());
+    EXPECT_EQ(tb->textCursor().position(), at + 5);
+    ASSERT_EQ(QApplication::focusWidget(), tb);
+    QTest::keyClicks(QApplication::focusWidget(), "XY");
+    EXPECT_TRUE(Body(w).contains("SalesXY@Example.com")) << Body(w).toStdString();
+
+    QTest::mouseClick(tb->viewport(), Qt::LeftButton, Qt::ControlModifier, pointAt(at + 2));
+    ASSERT_EQ(others().size(), 1u);
+    EXPECT_EQ(Child<QLineEdit>(others().front(), "txtTo")->text().toLower(), "salesxy@example.com");
+    EXPECT_TRUE(w->WritingMode());
 }
 
 TEST_F(EmailWindow, DroppedFilesBecomeAttachmentsOnlyWhileWriting) {

@@ -164,6 +164,23 @@ TEST_F(Preview, LinkClicksFollowOneAtATimeNotWithShiftAndAddressesOpenOurOwnWind
     opened->close();
 }
 
+// A forward from the toolbar opened with an empty subject.
+TEST_F(Preview, ForwardFromTheToolbarNamesTheForwardedSubject) {
+    MakeFolders({"Inbox"});
+    WriteFile(modSubs::MessageStorePath + "/Inbox/plans.eml",
+              "From: Ann <ann@example.org>\r\nSubject: Plans for Friday\r\nX-Receive-Date: 2025-12-09 08:00:00\r\n"
+              "X-Message-Read: 1\r\n\r\nThe boat leaves at nine.\r\n");
+    Open();
+    auto* bar = w->findChild<QToolBar*>("Toolbar1");
+    QTest::mouseClick(bar->widgetForAction(w->findChild<QAction*>("forward")), Qt::LeftButton);
+    auto* opened = qobject_cast<frmEmail*>(w->LastMessageWindow());
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->findChild<QLineEdit*>("txtSubject")->text().toStdString(), "Fwd: Plans for Friday");
+    EXPECT_EQ(opened->findChild<QLineEdit*>("txtTo")->text().toStdString(), "");
+    EXPECT_EQ(opened->AttachmentRows().size(), 1u);
+    opened->close();
+}
+
 TEST_F(Preview, FallsBackToReturnPathAndEnvelopeRecipientAndShowsNoTags) {
     MakeFolders({"Inbox"});
     WriteFile(modSubs::MessageStorePath + "/Inbox/bare.eml",
