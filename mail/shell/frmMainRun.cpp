@@ -496,7 +496,7 @@ void frmMain::fGetMail_SpecificMessage(std::shared_ptr<clsMessage> Message) {
         SharedLog().AddAction(file + " saved");
         AnnounceStoredMessage(file, modSubs::InboxPath, Message);
         SetPanelText(1, fGetMail && fGetMail->FetchedStoredBefore()
-                            ? "Selected message saved to Inbox; it was already stored, so this is a second copy"
+                            ? "Saved a second copy to Inbox (already stored)"
                             : "Selected message saved to Inbox");
     }
 }

@@ -323,7 +323,7 @@ TEST(RowCommands, SavingToTheInboxAMessageStoredBeforeNamesItBySubjectCountsItAn
     EXPECT_EQ(name.rfind("REPORT (", 0), 0u) << name;
     EXPECT_NE(testing_support::TempFolder::read(added).find("Line 0 of Report"), std::string::npos);
     EXPECT_EQ(modMailSubs::ReadUnreadTag(modSubs::InboxPath), unread + 1);
-    EXPECT_EQ(main.PanelText(1), "Selected message saved to Inbox; it was already stored, so this is a second copy");
+    EXPECT_EQ(main.PanelText(1), "Saved a second copy to Inbox (already stored)");
 
     // One never stored is saved the same way, without that remark.
     s.pop.Seed({Mail("Eve <eve@example.org>", "me@example.test", "Fresh news", "f1@example.org")});

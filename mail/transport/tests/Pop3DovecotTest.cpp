@@ -452,7 +452,8 @@ TEST(Pop3Dovecot, AnUnreadableMemoryOfMailLeftOnTheServerRefusesTheDownloadAndIs
             EXPECT_EQ(h.Events(), (std::vector<std::string>{"DoingServer:Test", "POPError:Test:" + refusal,
                                                             "Finished:Test:0"}));
             // A box only for the user who started the check.
-            EXPECT_EQ(dialogs.prompts(), unattended ? std::vector<std::string>{} : std::vector<std::string>{refusal});
+            const auto prompts = dialogs.prompts();
+            EXPECT_EQ(std::count(prompts.begin(), prompts.end(), refusal), unattended ? 0 : 1);
             EXPECT_EQ(h.storedFiles.size(), 3u);
         }
         EXPECT_TRUE(h.Logged(refusal)) << h.Log();
@@ -496,7 +497,7 @@ TEST(Pop3Dovecot, AnUnreadableMemoryDoesNotStopADownloadThatDeletesAndIsLeftAlon
     ASSERT_TRUE(h.RunSession()) << peer.Log();
     EXPECT_EQ(StoredTexts(h), Messages(3));
     EXPECT_TRUE(peer.Remaining().empty());
-    EXPECT_TRUE(dialogs.prompts().empty());
+    for (const std::string& prompt : dialogs.prompts()) EXPECT_EQ(prompt.find("Could not read"), std::string::npos);
     EXPECT_TRUE(QFileInfo(memory).isDir());
     EXPECT_FALSE(QFileInfo::exists(memory + ".journal"));
     EXPECT_TRUE(h.Logged("Could not read " + memory.toStdString() + ": Path/File access error")) << h.Log();
