@@ -309,8 +309,10 @@ public:
     void SetupListView();
     void AddServerToLists(const std::string& title);
     void AddServerToList(QTreeWidget* list, const std::string& title);
-    void ReplaceServerStatus(const std::string& title, const std::string& status);
-    void DisplayServerStatus(QTreeWidget* list, const std::string& title, const std::string& status);
+    // The tooltip shows the whole status, or `tip` where one is given.
+    void ReplaceServerStatus(const std::string& title, const std::string& status, const std::string& tip = {});
+    void DisplayServerStatus(QTreeWidget* list, const std::string& title, const std::string& status,
+                             const std::string& tip = {});
     void AddNoticeToLists(const std::string& notice);
     void AddNoticeToList(QTreeWidget* list, const std::string& notice);
     void AddMessageToLists(const std::shared_ptr<clsMessage>& Message);
@@ -539,6 +541,9 @@ private:
     long arrivedThisAccount_ = 0;
     std::string lastServerStatus_;   // the account row's status text shown last
     std::string foundStatus_;        // the count of messages the server said it holds
+    // What went wrong on the account being fetched, each told once, in order.
+    std::string problemAccount_;
+    std::vector<std::string> accountProblems_;
 
     std::string commandLine_;
     frmSplash* splash_ = nullptr;

@@ -305,6 +305,7 @@ void frmMain::FetchSelected() {
     // message, and says why when it refuses the fetch (its progress text stays in status panel 1).
     const int account = record->FromAccount();
     SingleFetch = true;
+    accountProblems_.clear();
     fGetMail->GetSpecificMessage(account, int(record->MessageNumThisAcc));
 }
 

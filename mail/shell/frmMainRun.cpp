@@ -61,6 +61,14 @@ frmMain::TextViewer& Viewer() {
     static frmMain::TextViewer viewer;
     return viewer;
 }
+// The name a downloaded message is stored under in `folder`: its subject (a long one shortened),
+// cleaned, with a time stamp and a counter.
+std::string DownloadedName(const clsMessage& Message, const std::string& folder) {
+    std::string base = Message.Subject();
+    if (base.size() > 50) base = base.substr(0, 35);
+    return modSubs::GetUnusedFilename(Message.Read(), folder, base, ".eml");
+}
+
 // One line for a status panel: the server's reply may span lines.
 std::string UploadFailedText(const std::string& failure) { return "Upload Failed: " + editor_text::OneLine(failure); }
 
@@ -424,9 +432,7 @@ void frmMain::fGetMail_MessageReceived(std::shared_ptr<clsMessage> Message, bool
         }
     }
 
-    std::string base = Message->Subject();
-    if (base.size() > 50) base = base.substr(0, 35);
-    const std::string filename = modSubs::GetUnusedFilename(Message->Read(), target, base, ".eml");
+    const std::string filename = DownloadedName(*Message, target);
     Message->setFilename(filename);
     if (!modLoadSaveMsg::SaveMessage(*Message)) {
         // The server keeps the message; counting or listing it would announce mail that is not there.
@@ -477,8 +483,21 @@ void frmMain::fGetMail_SpecificMessage(std::shared_ptr<clsMessage> Message) {
         SetPanelText(1, "Viewing email");
         modEmail::OpenMessage(Message);
     } else if (FetchSaveToInbox) {
-        const std::string file = modSubs::GetUnusedFilename(Message->Read(), modSubs::InboxPath, "download", ".eml");
-        if (!files.WriteTextFile(file, receivedText())) trap(MakeError(errs::PathFileAccess));
+        // Named and counted as a download stores it: it is the same mail, asked for by hand.
+        files.MkMissingDir(modSubs::InboxPath);
+        const std::string file = DownloadedName(*Message, modSubs::InboxPath);
+        if (!files.WriteTextFile(file, receivedText())) {
+            trap(MakeError(errs::PathFileAccess));
+            SetPanelText(1, "Could not save the selected message to " + file);
+            SetPanelPicture(1, true);
+            return;
+        }
+        Message->setFilename(file);
+        SharedLog().AddAction(file + " saved");
+        AnnounceStoredMessage(file, modSubs::InboxPath, Message);
+        SetPanelText(1, fGetMail && fGetMail->FetchedStoredBefore()
+                            ? "Saved a second copy to Inbox (already stored)"
+                            : "Selected message saved to Inbox");
     }
 }
 
@@ -501,11 +520,29 @@ void frmMain::fGetMail_NumberMessagesFound(const std::string& Servername, long N
 void frmMain::fGetMail_POPError(const std::string& Servername, const std::string& ProgressString) {
     const std::string text = WithoutLineBreaks(ProgressString);
     SetPanelText(1, text);
-    ReplaceServerStatus(Servername, text);
     SetPanelPicture(1, true);
+    // Several messages may stay on the server in one session: the row names every one, not the last.
+    if (Servername != problemAccount_) {
+        problemAccount_ = Servername;
+        accountProblems_.clear();
+    }
+    accountProblems_.push_back(text);
+    if (accountProblems_.size() == 1) {
+        ReplaceServerStatus(Servername, text);
+        return;
+    }
+    std::string row = std::to_string(accountProblems_.size()) + " problems: ", tip;
+    for (const std::string& p : accountProblems_) {
+        row += (&p == &accountProblems_.front() ? "" : " | ") + p;
+        tip += (tip.empty() ? "" : "\n") + p;
+    }
+    ReplaceServerStatus(Servername, row, tip);
 }
 
-void frmMain::fGetMail_DoingServer(const std::string& ServerString) { AddServerToLists(ServerString); }
+void frmMain::fGetMail_DoingServer(const std::string& ServerString) {
+    accountProblems_.clear();
+    AddServerToLists(ServerString);
+}
 
 void frmMain::fGetMail_TimedOut(const std::string& Servername, int TimeoutSeconds) {
     ReplaceServerStatus(Servername, "Timed out after " + std::to_string(TimeoutSeconds) + " seconds.");

@@ -113,13 +113,14 @@ void frmMain::AddServerToList(QTreeWidget* list, const std::string& title) {
     for (int c : {colAccnt, colMsg}) row->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
 }
 
-void frmMain::ReplaceServerStatus(const std::string& title, const std::string& status) {
+void frmMain::ReplaceServerStatus(const std::string& title, const std::string& status, const std::string& tip) {
     lastServerStatus_ = status;
-    DisplayServerStatus(ListServerMail, title, status);
-    if (IsMailerLoaded()) DisplayServerStatus(fMailer->ServerMailList(), title, status);
+    DisplayServerStatus(ListServerMail, title, status, tip);
+    if (IsMailerLoaded()) DisplayServerStatus(fMailer->ServerMailList(), title, status, tip);
 }
 
-void frmMain::DisplayServerStatus(QTreeWidget* list, const std::string& title, const std::string& status) {
+void frmMain::DisplayServerStatus(QTreeWidget* list, const std::string& title, const std::string& status,
+                                  const std::string& tip) {
     QTreeWidgetItem* row = FindHeading(list, Q(title));
     if (!row) {
         SharedLog().AddAction("Was trying to display " + status + " for server " + title);
@@ -129,7 +130,7 @@ void frmMain::DisplayServerStatus(QTreeWidget* list, const std::string& title, c
     row->setText(colSubject, Q(status));
     // A status that says why mail stays on the server is longer than the column: it is all there
     // under the pointer.
-    row->setToolTip(colSubject, Q(status));
+    row->setToolTip(colSubject, Q(tip.empty() ? status : tip));
 }
 
 void frmMain::AddNoticeToLists(const std::string& notice) {
@@ -190,10 +191,11 @@ void frmMain::RedisplayServerMail() {
     GoodHeaderCount = 0;
     // The account rows' status ("3 messages") came from the server during the run and cannot be
     // rebuilt from the held headers, so it is carried over.
-    std::map<std::string, std::string> accountStatus;
+    std::map<std::string, std::pair<std::string, std::string>> accountStatus;   // status, tooltip
     for (int i = 0; i < ListServerMail->topLevelItemCount(); ++i)
         if (const QTreeWidgetItem* row = ListServerMail->topLevelItem(i); row->text(colStatus).isEmpty())
-            accountStatus[row->data(0, kAccountTitleRole).toString().toStdString()] = row->text(colSubject).toStdString();
+            accountStatus[row->data(0, kAccountTitleRole).toString().toStdString()] = {
+                row->text(colSubject).toStdString(), row->toolTip(colSubject).toStdString()};
     SetupListView();
     int previous = -1;
     for (const auto& m : held_) {
@@ -201,8 +203,8 @@ void frmMain::RedisplayServerMail() {
             const int n = m->FromAccount();
             const std::string title = AccountTitle(n);
             AddServerToLists(title);
-            if (auto it = accountStatus.find(title); it != accountStatus.end() && !it->second.empty())
-                ReplaceServerStatus(title, it->second);
+            if (auto it = accountStatus.find(title); it != accountStatus.end() && !it->second.first.empty())
+                ReplaceServerStatus(title, it->second.first, it->second.second);
         }
         previous = m->FromAccount();
         AddMessageToLists(m);

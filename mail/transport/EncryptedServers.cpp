@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/CaseBlindPath.h"
 #include "platform/CodePage.h"
 #include "platform/ProgramFolder.h"
 #include "shared/cSharedFileSubs.h"
@@ -23,18 +24,29 @@ std::string Line(Protocol protocol, int account, const std::string& host) {
     return Key(protocol, account) + name;
 }
 
-std::vector<std::string> Lines() {
-    std::vector<std::string> out;
-    std::string text;
-    cSharedFileSubs& files = SharedFiles();
-    if (!files.FileExists(File()) || !files.LoadTextFile(File(), text)) return out;
+struct Memory {
+    std::vector<std::string> lines;
+    std::string unreadable;   // why a file that is there could not be read
+};
+
+Memory Read() {
+    Memory out;
+    auto opened = platform::FileHandle::Open(File(), platform::FileHandle::Mode::Read);
+    Result<std::string> text = opened.ok() ? opened.value().ReadAll() : Result<std::string>(opened.error());
+    if (!text.ok()) {
+        const long n = text.error().number;
+        if (n != errs::FileNotFound && n != errs::PathNotFound)
+            out.unreadable = "Could not read " + File() + ": " + text.error().description;
+        return out;
+    }
+    const std::string& all = text.value();
     size_t pos = 0;
-    while (pos < text.size()) {
-        size_t eol = text.find('\n', pos);
-        if (eol == std::string::npos) eol = text.size();
-        std::string line = text.substr(pos, eol - pos);
+    while (pos < all.size()) {
+        size_t eol = all.find('\n', pos);
+        if (eol == std::string::npos) eol = all.size();
+        std::string line = all.substr(pos, eol - pos);
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (!line.empty()) out.push_back(std::move(line));
+        if (!line.empty()) out.lines.push_back(std::move(line));
         pos = eol + 1;
     }
     return out;
@@ -45,8 +57,11 @@ std::vector<std::string> Lines() {
 std::string File() { return platform::ProgramFolder() + "/EncryptedServers.txt"; }
 
 bool Expected(Protocol protocol, int account, const std::string& host) {
+    const Memory memory = Read();
+    // A memory that cannot be read may well name this server: its password is not risked in clear.
+    if (!memory.unreadable.empty()) return true;
     const std::string wanted = Line(protocol, account, host);
-    for (const std::string& line : Lines())
+    for (const std::string& line : memory.lines)
         if (line == wanted) return true;
     return false;
 }
@@ -54,7 +69,13 @@ bool Expected(Protocol protocol, int account, const std::string& host) {
 void Remember(Protocol protocol, int account, const std::string& host) {
     const std::string line = Line(protocol, account, host);
     const std::string key = Key(protocol, account);
-    std::vector<std::string> lines = Lines();
+    const Memory memory = Read();
+    if (!memory.unreadable.empty()) {
+        // Rewritten from nothing, it would forget every other server.
+        SharedLog().AddAction(memory.unreadable + "; " + host + " is not added to it");
+        return;
+    }
+    const std::vector<std::string>& lines = memory.lines;
     std::string text;
     bool known = false;
     for (const std::string& l : lines) {
@@ -68,6 +89,10 @@ void Remember(Protocol protocol, int account, const std::string& host) {
 }
 
 std::string RefusedInClear(Protocol protocol, int account, const std::string& host) {
+    if (const Memory memory = Read(); !memory.unreadable.empty())
+        return "The server " + host + " offers no encryption, so the password was not sent: " + memory.unreadable +
+               ", and it may list " + host + " as a server that offered encryption before. Make the file readable "
+               "again, or remove it if the password may go in clear.";
     return "The server " + host + " offered encryption before and does not now, so the password was not sent "
            "(someone on the way may be taking the offer out). Try again later, or on another network. If the "
            "provider has really stopped offering encryption, remove the line \"" +

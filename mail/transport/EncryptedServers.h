@@ -5,7 +5,8 @@
 //
 // The memory is a small file in the program folder, one line for each account and protocol: the
 // protocol, the account number and the server's host name. An account moved to another host is not
-// bound by what its old host did; the line is replaced once the new host speaks TLS.
+// bound by what its old host did; the line is replaced once the new host speaks TLS. A memory that
+// is there but cannot be read is taken to name every server, and is left as it is.
 #include <string>
 
 namespace encrypted_servers {

@@ -33,6 +33,11 @@ std::string MailboxOfLine(std::string_view line) {
     if (tab == std::string_view::npos) return std::string(line);
     return MailboxOf(std::string(line.substr(0, tab)), std::string(line.substr(tab + 1)));
 }
+
+// A file that is not there, as opposed to one that is there and cannot be read.
+bool Missing(const RunError& error) {
+    return error.number == errs::FileNotFound || error.number == errs::PathNotFound;
+}
 }  // namespace
 
 std::string Pop3Unconfirmed::FileFor(int AccountNum) {
@@ -46,23 +51,17 @@ std::string Pop3Unconfirmed::ByMessageId(const std::string& messageId, long long
     return "m:" + OneLine(messageId) + ":" + std::to_string(bytes);
 }
 
-void Pop3Unconfirmed::Load(const std::string& file, const std::string& server, const std::string& user) {
+Result<void> Pop3Unconfirmed::Load(const std::string& file, const std::string& server, const std::string& user) {
     journal_.Close();
     journalFailed_ = false;
     file_ = file;
     mailbox_ = MailboxOf(server, user);
     ids_.clear();
     dirty_ = false;
+    unreadable_.clear();
     auto opened = platform::FileHandle::Open(file, platform::FileHandle::Mode::Read);
-    if (!opened.ok()) {
-        Recover();
-        return;
-    }
-    auto text = opened.value().ReadAll();
-    if (!text.ok()) {
-        SharedLog().AddAction("Could not read " + file + ": " + text.error().description);
-        return;
-    }
+    Result<std::string> text = opened.ok() ? opened.value().ReadAll() : Result<std::string>(opened.error());
+    if (!text.ok()) return Missing(text.error()) ? Recover() : CannotRead(file, text.error());
     const std::string& all = text.value();
     size_t pos = 0;
     bool first = true;
@@ -76,26 +75,29 @@ void Pop3Unconfirmed::Load(const std::string& file, const std::string& server, c
             if (MailboxOfLine(line) != mailbox_) {
                 // Written for another server or user: what it says is not about this mailbox.
                 dirty_ = true;
-                Recover();
-                return;
+                return Recover();
             }
             continue;
         }
         if (line.size() > 2) ids_.insert(line);
     }
-    Recover();
+    return Recover();
 }
 
-void Pop3Unconfirmed::Recover() {
+Result<void> Pop3Unconfirmed::CannotRead(const std::string& path, const RunError& error) {
+    unreadable_ = "Could not read " + path + ": " + error.description;
+    SharedLog().AddAction(unreadable_);
+    ids_.clear();
+    dirty_ = false;
+    return RunError{error.number, unreadable_};
+}
+
+Result<void> Pop3Unconfirmed::Recover() {
     const std::string journal = JournalFor(file_);
     auto opened = platform::FileHandle::Open(journal, platform::FileHandle::Mode::Read);
-    if (!opened.ok()) return;
-    auto text = opened.value().ReadAll();
-    opened.value().Close();
-    if (!text.ok()) {
-        SharedLog().AddAction("Could not read " + journal + ": " + text.error().description);
-        return;
-    }
+    Result<std::string> text = opened.ok() ? opened.value().ReadAll() : Result<std::string>(opened.error());
+    if (opened.ok()) opened.value().Close();
+    if (!text.ok()) return Missing(text.error()) ? Result<void>() : CannotRead(journal, text.error());
     // Lines: the mailbox, then "<bytes> TAB <stored file> TAB <id>" for each message stored.
     const std::string& all = text.value();
     std::vector<std::pair<std::string, std::string>> found;   // id, stored file
@@ -137,7 +139,7 @@ void Pop3Unconfirmed::Recover() {
         if (!synced.ok()) {
             SharedLog().AddAction("Could not flush the messages of an interrupted download: " +
                                   synced.error().description);
-            return;   // the journal stays for the next attempt
+            return {};   // the journal stays for the next attempt
         }
     }
     for (const auto& [id, stored] : found) Add(id);
@@ -145,9 +147,10 @@ void Pop3Unconfirmed::Recover() {
         SharedLog().AddAction(std::to_string(found.size()) + " message(s) stored by an interrupted download are known again");
     if (!dirty_) {
         DropJournal();
-        return;
+        return {};
     }
     Save();
+    return {};
 }
 
 void Pop3Unconfirmed::DropJournal() {
@@ -159,30 +162,36 @@ void Pop3Unconfirmed::DropJournal() {
         SharedLog().AddAction("Could not remove " + journal + ": " + removed.error().description);
 }
 
-void Pop3Unconfirmed::AddStored(const std::string& id, const std::string& storedFile, std::int64_t bytes) {
-    if (id.empty()) return;
+Result<void> Pop3Unconfirmed::AddStored(const std::string& id, const std::string& storedFile, std::int64_t bytes) {
+    if (id.empty()) return {};
+    if (!unreadable_.empty()) return RunError{errs::PathFileAccess, unreadable_};
     Add(id);
-    if (journalFailed_ || file_.empty()) return;
+    if (file_.empty()) return {};
+    const std::string journal = JournalFor(file_);
+    if (journalFailed_) return RunError{errs::PathFileAccess, "Could not write " + journal};
+    auto failed = [&](const RunError& error) -> Result<void> {
+        journalFailed_ = true;
+        const std::string text = "Could not write " + journal + ": " + error.description;
+        SharedLog().AddAction(text);
+        return RunError{error.number, text};
+    };
     if (!journal_.isOpen()) {
-        auto opened = platform::FileHandle::Open(JournalFor(file_), platform::FileHandle::Mode::Append);
+        auto opened = platform::FileHandle::Open(journal, platform::FileHandle::Mode::Append);
         Result<std::int64_t> size = opened.ok() ? opened.value().Size() : Result<std::int64_t>(opened.error());
         Result<void> head = size.ok() && size.value() == 0 ? opened.value().Write(mailbox_ + "\n") : Result<void>();
-        if (!size.ok() || !head.ok()) {
-            journalFailed_ = true;
-            SharedLog().AddAction("Could not write " + JournalFor(file_) + ": " +
-                                  (size.ok() ? head.error() : size.error()).description);
-            return;
-        }
+        if (!size.ok()) return failed(size.error());
+        if (!head.ok()) return failed(head.error());
         journal_ = std::move(opened.value());
     }
-    if (auto w = journal_.Write(std::to_string(bytes) + "\t" + OneLine(storedFile) + "\t" + id + "\n"); !w.ok()) {
-        journalFailed_ = true;
-        SharedLog().AddAction("Could not write " + JournalFor(file_) + ": " + w.error().description);
-    }
+    if (auto w = journal_.Write(std::to_string(bytes) + "\t" + OneLine(storedFile) + "\t" + id + "\n"); !w.ok())
+        return failed(w.error());
+    return {};
 }
 
 bool Pop3Unconfirmed::Save() {
     if (file_.empty()) return true;
+    // Rewritten, it would lose what it holds: the user is to make it readable again.
+    if (!unreadable_.empty()) return false;
     if (!dirty_) {
         DropJournal();   // everything it noted is in the memory file already
         return true;

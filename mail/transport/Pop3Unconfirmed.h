@@ -16,11 +16,16 @@
 // Load takes a noted message as stored only when its file is there in full, so a journal line that
 // outlived its message (a power cut before the flush) lets the message be downloaded again rather
 // than deleted unstored.
+//
+// A memory or journal that is there but cannot be read (no permission, a folder in its place, a
+// disk error) is not taken for an empty one: the owner must not download mail left on the server
+// with it, and nothing here writes or removes either file until it can be read again.
 #include <cstdint>
 #include <set>
 #include <string>
 
 #include "platform/CaseBlindPath.h"
+#include "platform/Result.h"
 
 class Pop3Unconfirmed {
 public:
@@ -30,15 +35,21 @@ public:
 
     static std::string JournalFor(const std::string& file) { return file + ".journal"; }
 
-    // Reads the memory of one mailbox; an unreadable or foreign file gives an empty memory. What a
-    // journal left by a run that never saved adds is flushed to disk and saved at once.
-    void Load(const std::string& file, const std::string& server, const std::string& user);
+    // Reads the memory of one mailbox; a missing or foreign file gives an empty memory. What a
+    // journal left by a run that never saved adds is flushed to disk and saved at once. Fails when
+    // the memory or its journal is there but cannot be read: the memory is then empty and stays
+    // untouched on disk (Unreadable() says why).
+    Result<void> Load(const std::string& file, const std::string& server, const std::string& user);
+    // Why the memory loaded last could not be read; empty when it could.
+    const std::string& Unreadable() const { return unreadable_; }
     // Writes the memory if it changed since it was loaded or saved: a complete new file, or no file
     // when nothing is remembered; the journal then goes. False when it could not be written (the log
     // says why).
     bool Save();
     // Remembers a message just stored in `storedFile` (`bytes` long) and notes it in the journal.
-    void AddStored(const std::string& id, const std::string& storedFile, std::int64_t bytes);
+    // Fails when the note could not be written (the log says why): a run killed before Save would
+    // forget the message.
+    Result<void> AddStored(const std::string& id, const std::string& storedFile, std::int64_t bytes);
 
     bool Empty() const { return ids_.empty(); }
     bool Contains(const std::string& id) const { return !id.empty() && ids_.count(id) != 0; }
@@ -49,7 +60,9 @@ public:
     const std::set<std::string>& Ids() const { return ids_; }
 
 private:
-    void Recover();
+    Result<void> Recover();
+    // Takes the memory for unreadable: empty, and neither written nor removed.
+    Result<void> CannotRead(const std::string& path, const RunError& error);
     void DropJournal();
 
     std::string file_, mailbox_;
@@ -57,4 +70,5 @@ private:
     bool dirty_ = false;
     platform::FileHandle journal_;
     bool journalFailed_ = false;
+    std::string unreadable_;
 };

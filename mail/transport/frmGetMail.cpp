@@ -88,6 +88,31 @@ std::string TwoDecimals(double v) {
     return s;
 }
 
+// Whether a multipart message stops before its closing delimiter, which every whole one ends with
+// (the delimiters of parts inside it come before that). Only the header block and the lines that
+// begin with the delimiter are looked at.
+bool EndsInsidePart(std::string_view text) {
+    size_t body = std::string_view::npos;
+    for (size_t pos = 0; pos < text.size();) {
+        const size_t eol = text.find('\n', pos);
+        if (eol == std::string_view::npos) break;
+        if (eol == pos || (eol == pos + 1 && text[pos] == '\r')) {
+            body = eol + 1;
+            break;
+        }
+        pos = eol + 1;
+    }
+    if (body == std::string_view::npos) return false;   // cut inside its headers: nothing to tell by
+    const std::string_view header = text.substr(0, body);
+    if (mime_header::ExtractContentType(header).rfind("multipart/", 0) != 0) return false;
+    const std::string boundary = mime_header::ExtractBoundaryString(header);
+    if (boundary.empty()) return false;
+    const std::string closing = "--" + boundary + "--";
+    for (size_t at = text.find(closing, body); at != std::string_view::npos; at = text.find(closing, at + 1))
+        if (at == body || text[at - 1] == '\n') return false;
+    return true;
+}
+
 // The socket's errors under the numbers the log and the connection test know.
 long WinsockNumber(QAbstractSocket::SocketError e) {
     switch (e) {
@@ -263,6 +288,11 @@ void frmGetMail::GetSpecificMessage(int AccountNum, int MessageNum) {
         requested_ = MessageNum;
         account_ = AccountNum;
         StartSession();
+        fetchedStoredBefore_ = false;
+        // Read only, to tell whether the message was downloaded before.
+        if (AccountNum >= 0 && AccountNum < kAccounts)
+            (void)unconfirmed_.Load(Pop3Unconfirmed::FileFor(AccountNum), accounts_[AccountNum].SERVER,
+                                    accounts_[AccountNum].UNAME);
         state_ = StGreeting;
         Winsock1->abort();
         ticks_ = 0;
@@ -353,11 +383,17 @@ void frmGetMail::Begintransfer(int AccountNum, bool vDelete, bool ForceCheck) {
         caption_ = "Reading mail";
         listLines_.clear();
         StartSession();
-        unconfirmed_.Load(Pop3Unconfirmed::FileFor(AccountNum), acc.SERVER, acc.UNAME);
+        const Result<void> memory = unconfirmed_.Load(Pop3Unconfirmed::FileFor(AccountNum), acc.SERVER, acc.UNAME);
         const uint64_t gen = generation_;
         emit DoingServer(acc.TITLE);
         emit Progress("Checking mail on " + acc.TITLE);
         if (gen != generation_) return;   // the owner cancelled from its handler
+        if (!memory.ok() && mode_ == ModeDownload && DeleteOnRetrieve() != 1) {
+            // Without it every message left on the server would be stored once more, at every check.
+            RefuseSession(memory.error().description + ". It lists the messages downloaded from " + acc.TITLE +
+                          " before, so nothing is downloaded from there until it can be read again.");
+            return;
+        }
 
         state_ = StGreeting;
         Winsock1->abort();
@@ -401,7 +437,7 @@ void frmGetMail::SendUser() {
         using encrypted_servers::Protocol;
         const int account = account_ < 0 ? kAccounts : account_;
         if (encrypted_servers::Expected(Protocol::Pop3, account, host_)) {
-            TlsFailure(encrypted_servers::RefusedInClear(Protocol::Pop3, account, host_));
+            RefuseSession(encrypted_servers::RefusedInClear(Protocol::Pop3, account, host_));
             return;
         }
         Log(mail_connection::PlainNote(host_));
@@ -454,9 +490,9 @@ void frmGetMail::Winsock1_Encrypted() {
     Send("CAPA");
 }
 
-void frmGetMail::TlsFailure(const std::string& why) {
+void frmGetMail::RefuseSession(const std::string& why) {
     // Nothing of the login has left: the session ends here, and loudly, since the user's mail
-    // cannot be fetched until the server or the trust store is put right.
+    // cannot be fetched until the server, the trust store or a file of the program is put right.
     Timer1->stop();
     const uint64_t gen = generation_;
     Log("POP Error: " + why);
@@ -559,7 +595,7 @@ void frmGetMail::SocketError(QAbstractSocket::SocketError socketError) {
     if (!running_) return;   // a connection the client itself closed
     if (socketError == QAbstractSocket::SslHandshakeFailedError || socketError == QAbstractSocket::SslInternalError ||
         socketError == QAbstractSocket::SslInvalidUserDataError) {
-        TlsFailure(mail_connection::HandshakeFailure(host_, sslErrors_, Winsock1->errorString()));
+        RefuseSession(mail_connection::HandshakeFailure(host_, sslErrors_, Winsock1->errorString()));
         return;
     }
     const uint64_t gen = generation_;
@@ -1083,8 +1119,8 @@ std::shared_ptr<clsMessage> frmGetMail::ReadHeader(long long n, std::string& ide
     }
     ++processed_;
     rec->MessageNumThisAcc = int32_t(n);
-    scanIds_[account_ < 0 ? kAccounts : account_][n] = Identity(*rec, replyBuffer_);
     identity = StoredIdentity(*rec, n);
+    scanIds_[account_ < 0 ? kAccounts : account_][n] = {Identity(*rec, replyBuffer_), identity};
     if (!identity.empty()) seenIds_.insert(identity);
     if (n >= intMessages_) walkedAll_ = true;
     if (serverJudge_) serverJudge_(*rec, true);
@@ -1251,7 +1287,7 @@ bool frmGetMail::CheckIdentity() {
     rec.CreateFromText(replyBuffer_, true);
     const auto& seen = scanIds_[account_ < 0 ? kAccounts : account_];
     auto it = seen.find(requested_);
-    const bool same = it != seen.end() && it->second == Identity(rec, replyBuffer_);
+    const bool same = it != seen.end() && it->second.header == Identity(rec, replyBuffer_);
     replyBuffer_.clear();
     if (!same) {
         const std::string text = "Message " + Num(requested_) + " on " + Title() + " is no longer the message the scan listed";
@@ -1272,9 +1308,11 @@ bool frmGetMail::CheckIdentity() {
 bool frmGetMail::CutShort() const {
     // Counted with every line end as CR LF, as the server counts them, a whole message comes to
     // its announced size. Half of it leaves room for a server that counts otherwise or only
-    // estimates; less is a message the server cut off.
+    // estimates; less is a message the server cut off. So is a shorter one that stops inside one of
+    // its own parts, whatever the margin.
     const double received = double(replyBytes_ + replyBareLf_);
-    return retrAnnounced_ > 0 && received * 2 < retrAnnounced_;
+    if (retrAnnounced_ <= 0 || received >= retrAnnounced_) return false;
+    return received * 2 < retrAnnounced_ || EndsInsidePart(replyBuffer_);
 }
 
 bool frmGetMail::HandleMessage() {
@@ -1297,6 +1335,9 @@ bool frmGetMail::HandleMessage() {
     rec->MessageNumThisAcc = int32_t(current_);
 
     if (mode_ == ModeOneMessage) {
+        const auto& seen = scanIds_[account_ < 0 ? kAccounts : account_];
+        const auto it = seen.find(requested_);
+        fetchedStoredBefore_ = it != seen.end() && unconfirmed_.Contains(it->second.stored);
         emit Progress("Selected message downloaded");
         if (!Same(gen)) return false;
         processed_ = requested_;
@@ -1344,8 +1385,17 @@ bool frmGetMail::HandleMessage() {
     if (stored && !currentIdentity_.empty() && (deleteAll ? !rec->Ignored : uidlListed_)) {
         const std::string& file = rec->StoredFilename();
         const std::optional<platform::FileFacts> facts = platform::Stat(file);
-        unconfirmed_.AddStored(currentIdentity_, file, facts ? facts->size : -1);
+        const Result<void> noted = unconfirmed_.AddStored(currentIdentity_, file, facts ? facts->size : -1);
         storedIds_.insert(currentIdentity_);
+        if (!noted.ok() && !deleteAll) {
+            // Mail left on the server that is not surely remembered would be stored again at the next
+            // check. The message stays stored (QUIT still tries to save the memory whole); nothing
+            // more is fetched.
+            const std::string text = noted.error().description + ". The download from " + Title() +
+                                     " stops here, so that no message is stored twice";
+            ErrorPath(text, text);
+            return false;
+        }
     }
     if (!rec->Ignored && deleteAll) {
         if (stored) {

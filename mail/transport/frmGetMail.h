@@ -105,6 +105,8 @@ public:
     const std::string& Caption() const { return caption_; }
     PictureBox* picStatus() const { return picStatus_.get(); }
     int MailTimeout() const { return mailTimeout_; }
+    // The message the last fetch by number delivered had been downloaded and stored before.
+    bool FetchedStoredBefore() const { return fetchedStoredBefore_; }
     // The last session logged in over a connection its server could not encrypt.
     bool LoggedInInClear() const { return inClear_; }
     std::string AccountTitle(int AccountNum) const;
@@ -154,7 +156,8 @@ private:
     // The session logs in once the connection is as safe as the server allows.
     void SendUser();
     bool HandleCapabilities();
-    void TlsFailure(const std::string& why);
+    // Ends the session before the login, telling the user why (a box unless unattended).
+    void RefuseSession(const std::string& why);
 
     // Reply handling; each returns false when the session it belonged to has ended (or, for STLS,
     // when the rest of what was read must not be taken).
@@ -296,6 +299,11 @@ private:
     long skippedStored_ = 0;             // left on the server, stored by an earlier session
     bool walkedAll_ = false;             // every message's header was read
 
-    // What each account's last scan saw under each message number.
-    std::array<std::unordered_map<long long, std::string>, kAccounts + 1> scanIds_;
+    // What each account's last scan saw under each message number: the header's identity, and the
+    // one the memory of stored messages knows it by.
+    struct Scanned {
+        std::string header, stored;
+    };
+    std::array<std::unordered_map<long long, Scanned>, kAccounts + 1> scanIds_;
+    bool fetchedStoredBefore_ = false;
 };

@@ -4,6 +4,7 @@
 // counts down and starts a run, and an upload reports in the status bar.
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QAction>
 #include <QLabel>
@@ -457,7 +458,71 @@ TEST(MailRun, AFolderThatCannotBeWrittenKeepsTheMailOnTheServer) {
     // The account's row says so after the run.
     const QTreeWidgetItem* home = t.Main().ListServerMail->topLevelItem(0);
     ASSERT_NE(home, nullptr);
-    EXPECT_EQ(home->text(frmMain::colSubject).toStdString(), "Message 2 on Home could not be stored; it stays on the server");
+    // Both messages, not only the last.
+    EXPECT_EQ(home->text(frmMain::colSubject).toStdString(),
+              "2 problems: Message 1 on Home could not be stored; it stays on the server | Message 2 on Home could "
+              "not be stored; it stays on the server");
+}
+
+// Messages with an attachment that the server sends cut off inside it (60 % of the size it announces)
+// stay on the server, and the account's row names every one of them, not only the last: counted in
+// the row, one a line under the pointer, one a line in the log.
+TEST(MailRun, EveryMessageCutShortIsNamedInTheAccountRow) {
+    auto withAttachment = [](const std::string& subject, const std::string& id) {
+        std::string data;
+        for (int line = 0; line < 400; ++line) data += std::string(76, char('a' + line % 26)) + "\r\n";
+        return "From: Ann <ann@example.org>\r\nTo: me@example.test\r\nSubject: " + subject + "\r\nMessage-ID: <" + id +
+               ">\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"b-" + id +
+               "\"\r\n\r\n--b-" + id + "\r\nContent-Type: text/plain\r\n\r\nAttached.\r\n--b-" + id +
+               "\r\nContent-Type: application/pdf; name=\"a.pdf\"\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+               data + "--b-" + id + "--\r\n";
+    };
+    const std::vector<std::string> mail = {Mail("Ann <ann@example.org>", "One", "c1@example.org"),
+                                           withAttachment("Two", "c2@example.org"),
+                                           Mail("Bob <bob@example.org>", "Three", "c3@example.org"),
+                                           withAttachment("Four", "c4@example.org")};
+    ShellFolder f;
+    const char* address = "127.0.132.8";
+    Pop3Peer server(Opened(f.dir.path()) + "/server", Pop3PeerOptions{address, "alice", "secret"});
+    // The server's files of messages 2 and 4 hold 60 % of the text and claim its whole size.
+    std::vector<std::string> held;
+    for (size_t i = 0; i < mail.size(); ++i) {
+        const std::string& m = mail[i];
+        held.push_back(i % 2 ? m.substr(0, m.size() * 6 / 10) : m);
+        server.Seed({held.back()});
+        if (i % 2 == 0) continue;
+        const QDir fresh(QString::fromStdString(f.dir.path() + "/server/pop3-peer-" + address + "/mail/alice/new"));
+        const QString file = fresh.entryList(QDir::Files).last();
+        const QString size = QString::number(m.size());
+        ASSERT_TRUE(QFile::rename(fresh.filePath(file), fresh.filePath(file + ",S=" + size + ",W=" + size)));
+    }
+    ASSERT_TRUE(server.Start()) << server.StartError();
+    f.Settings("Corvex.ini", {"SERVER0," + std::string(address), "UNAME0,alice", "PWD0,secret", "TITLE0,Home",
+                              "REPLYADDRESS0,me@example.test", "MailTimeout,20", "DELETEONRETRIEVE,1"});
+    frmMain& main = f.Start();
+    main.LastRunEndText.clear();
+    main.ProcessMail(false, false, 0, true, false);
+    ASSERT_TRUE(RunUntil([&] { return !main.Checking && !main.LastRunEndText.empty(); })) << server.Log();
+
+    EXPECT_EQ(Eml(modSubs::InboxPath).size(), 2u);
+    EXPECT_EQ(server.Remaining(), (std::vector<std::string>{held[1], held[3]}));
+    const QTreeWidgetItem* home = main.ListServerMail->topLevelItem(0);
+    ASSERT_NE(home, nullptr);
+    const std::string row = home->text(frmMain::colSubject).toStdString();
+    const std::string tip = home->toolTip(frmMain::colSubject).toStdString();
+    SharedLog().WriteActionsToLog();
+    const std::string log = f.File("log.txt");
+    EXPECT_EQ(row.rfind("2 problems: Message 2 on Home arrived cut short (", 0), 0u) << row;
+    EXPECT_NE(row.find(" | Message 4 on Home arrived cut short ("), std::string::npos) << row;
+    const size_t lineBreak = tip.find('\n');
+    ASSERT_NE(lineBreak, std::string::npos) << tip;
+    for (const std::string& one : {tip.substr(0, lineBreak), tip.substr(lineBreak + 1)}) {
+        EXPECT_NE(one.find("arrived cut short ("), std::string::npos) << one;
+        EXPECT_NE(one.find("; it stays on the server"), std::string::npos) << one;
+        EXPECT_NE(log.find(one), std::string::npos) << one;
+    }
+    EXPECT_EQ(tip.rfind("Message 2 on Home", 0), 0u) << tip;
+    EXPECT_EQ(tip.substr(lineBreak + 1).rfind("Message 4 on Home", 0), 0u) << tip;
 }
 
 TEST(MailRun, AutomaticCheckCountsDownAndStartsAnUnattendedRun) {

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <algorithm>
 #include <functional>
 #include <sys/stat.h>
 
@@ -19,6 +20,7 @@
 #include "mail/filters/frmFilters.h"
 #include "mail/filters/frmFiltersEditor.h"
 #include "mail/model/clsMessage.h"
+#include "mail/model/modMailSubs.h"
 #include "mail/model/modSubs.h"
 #include "mail/shell/tests/ShellTestSupport.h"
 #include "mail/transport/frmGetMail.h"
@@ -104,9 +106,10 @@ struct Scanned {
         ADD_FAILURE() << "no entry " << name;
         return nullptr;
     }
+    // The message files of a folder (not its tag files).
     std::vector<std::string> Files(const std::string& folder) {
         std::vector<std::string> out;
-        for (const QString& e : QDir(QString::fromStdString(folder)).entryList(QDir::Files))
+        for (const QString& e : QDir(QString::fromStdString(folder)).entryList({"*.eml", "*.EML"}, QDir::Files))
             out.push_back(folder + "/" + e.toStdString());
         return out;
     }
@@ -290,6 +293,48 @@ TEST(RowCommands, FetchesAreRefusedWhileBusyAndNeverFetchAnotherMessage) {
     ASSERT_TRUE(RunUntil([&] { return !main.fGetMail->SessionRunning(); }));
     EXPECT_EQ(main.PanelText(1), "Message 6 on Home is no longer on the server");
     EXPECT_EQ(inbox().size(), 1u);
+}
+
+// A message downloaded before and left on the server, saved to the inbox again from its row: named by
+// its subject as a download names it (not "DOWNLOAD (...)"), counted in the inbox at once, and the
+// status says that it was stored already.
+TEST(RowCommands, SavingToTheInboxAMessageStoredBeforeNamesItBySubjectCountsItAndSaysSo) {
+    Scanned s("127.0.132.9");
+    ASSERT_TRUE(s.ready) << s.pop.StartError() << s.pop.Log();
+    frmMain& main = s.Main();
+    main.LastRunEndText.clear();
+    main.ProcessMail(false, false, 0, true, false);
+    ASSERT_TRUE(RunUntil([&] { return !main.Checking && !main.LastRunEndText.empty(); }));
+    const std::vector<std::string> before = s.Files(modSubs::InboxPath);
+    ASSERT_FALSE(before.empty());
+    ASSERT_EQ(s.pop.Remaining(), kMail);
+    const int unread = modMailSubs::ReadUnreadTag(modSubs::InboxPath);
+    ASSERT_TRUE(s.Scan(false));
+
+    s.Select({"Report"});
+    s.Entry("mnuDownloadSelectedMessage")->trigger();
+    ASSERT_TRUE(RunUntil([&] {
+        return s.Files(modSubs::InboxPath).size() == before.size() + 1 && !main.fGetMail->SessionRunning();
+    }));
+    std::string added;
+    for (const std::string& f : s.Files(modSubs::InboxPath))
+        if (std::find(before.begin(), before.end(), f) == before.end()) added = f;
+    const std::string name = added.substr(added.rfind('/') + 1);
+    EXPECT_EQ(name.rfind("REPORT (", 0), 0u) << name;
+    EXPECT_NE(testing_support::TempFolder::read(added).find("Line 0 of Report"), std::string::npos);
+    EXPECT_EQ(modMailSubs::ReadUnreadTag(modSubs::InboxPath), unread + 1);
+    EXPECT_EQ(main.PanelText(1), "Saved a second copy to Inbox (already stored)");
+
+    // One never stored is saved the same way, without that remark.
+    s.pop.Seed({Mail("Eve <eve@example.org>", "me@example.test", "Fresh news", "f1@example.org")});
+    ASSERT_TRUE(s.Scan(false));
+    s.Select({"Fresh news"});
+    s.Entry("mnuDownloadSelectedMessage")->trigger();
+    ASSERT_TRUE(RunUntil([&] {
+        return s.Files(modSubs::InboxPath).size() == before.size() + 2 && !main.fGetMail->SessionRunning();
+    }));
+    EXPECT_EQ(main.PanelText(1), "Selected message saved to Inbox");
+    EXPECT_EQ(modMailSubs::ReadUnreadTag(modSubs::InboxPath), unread + 2);
 }
 
 // A message whose headers are not followed by a blank line (a header-only message) is saved and

@@ -1,13 +1,18 @@
 // Encrypted connections for both clients: real servers with a throwaway authority, and scripted
 // servers for what real ones do not do on demand (stalling mid-handshake, refusing STLS).
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <cerrno>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "mail/transport/MailConnection.h"
 #include "mail/transport/frmSendMailNew.h"
 #include "mail/transport/tests/Pop3TestSupport.h"
 #include "mail/transport/tests/TransportTestSupport.h"
 #include "platform/Dialogs.h"
+#include "testing/FileFaults.h"
 #include "testing/Pop3Peer.h"
 #include "testing/ScriptedDialogs.h"
 #include "testing/ScriptedServer.h"
@@ -276,6 +281,75 @@ TEST(Pop3Tls, AServerOnceEncryptedThatNoLongerOffersStlsGetsNoLogin) {
         // The user is told in the status, not only in the log.
         EXPECT_TRUE(h.Saw("Progress:Not encrypted: 127.0.42.18 offers no encryption, the password goes in clear"));
         EXPECT_TRUE(h.client->LoggedInInClear());
+    }
+}
+
+// The memory of encrypted servers there but unreadable is no "never encrypted": a server that offers
+// no TLS gets no password, the user learns which file could not be read, and a session that is
+// encrypted does not rewrite the file from nothing (losing every other server's line). Tests may run
+// as root, whom mode 000 does not stop: the file layer refuses such a file as well.
+TEST(Pop3Tls, AnUnreadableMemoryOfEncryptedServersSendsNoPasswordInClear) {
+    const char* plainAddress = "127.0.132.5";
+    const char* tlsAddress = "127.0.132.6";
+    struct Case {
+        const char* name;
+        platform::FileOp op;
+        int err;   // 0: a folder stands in the file's place
+        const char* why;
+    } cases[] = {
+        {"no permission (mode 000)", platform::FileOp::Open, EACCES, "Permission denied"},
+        {"a folder in its place", platform::FileOp::Open, 0, "Path/File access error"},
+        {"a disk error", platform::FileOp::Read, EIO, "Device I/O error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Harness h(plainAddress, Pop3Peer::Port());
+        const std::string file = h.dir.file("EncryptedServers.txt");
+        const std::string lines = "SMTP 3 mail.example.org\r\nPOP3 5 pop.example.org\r\n";
+        FileFaults faults;
+        if (c.err == 0) {
+            ASSERT_TRUE(QDir().mkdir(QString::fromStdString(file)));
+        } else {
+            h.dir.write("EncryptedServers.txt", lines);
+            ::chmod(file.c_str(), 0);
+            faults.fail(c.op, "EncryptedServers.txt", c.err);
+        }
+        const TestCertificates certs = Certificates(h.dir, tlsAddress);
+        h.client->setSslConfiguration(certs.Trusting());
+        Pop3Peer plain(h.dir.path(), {plainAddress, "alice", "secret"});
+        Pop3Peer tls(h.dir.path(), {tlsAddress, "alice", "secret", certs.certFile, certs.keyFile});
+        plain.Seed({Message(1)});
+        tls.Seed({Message(2)});
+        ASSERT_TRUE(plain.Start()) << plain.StartError();
+        ASSERT_TRUE(tls.Start()) << tls.StartError();
+
+        ScriptedDialogs dialogs;
+        h.client->GetMessages(0, false, false, false);
+        ASSERT_TRUE(h.RunSession()) << plain.Log();
+        const std::string refusal = "The server " + std::string(plainAddress) +
+                                    " offers no encryption, so the password was not sent: Could not read " + file +
+                                    ": " + c.why;
+        const auto ev = h.Events();
+        ASSERT_EQ(ev.size(), 3u);
+        EXPECT_EQ(ev[1].rfind("POPError:Test:" + refusal, 0), 0u) << ev[1];
+        EXPECT_EQ(MsgBoxesSaying(dialogs, refusal), 1);
+        EXPECT_FALSE(plain.SawUser(2));   // the start-up probe and this session
+        EXPECT_FALSE(h.client->LoggedInInClear());
+        EXPECT_TRUE(h.storedFiles.empty());
+
+        keys::Set(h.main, keys::SERVER(0), std::string(tlsAddress));
+        h.client->GetMessages(0, false, false, false);
+        ASSERT_TRUE(h.RunSession()) << tls.Log();
+        EXPECT_EQ(StoredTexts(h), std::vector<std::string>{Message(2)}) << h.Log();
+        faults.clear();
+        if (c.err == 0) {
+            EXPECT_TRUE(QFileInfo(QString::fromStdString(file)).isDir());
+        } else {
+            struct stat st {};
+            ASSERT_EQ(::stat(file.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0u);
+            EXPECT_EQ(TempFolder::read(file), lines);
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 // a connection dropped in the middle of a message, and an error reply at every step.
 #include <QDir>
 #include <algorithm>
+#include <cerrno>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <gtest/gtest.h>
@@ -586,6 +587,34 @@ TEST(Pop3Resume, MailLeftOnTheServerIsStoredOnceWhereTheServerNamesItsMessages) 
     }
 }
 
+// Mail left on the server, and the memory of what was stored cannot be written (a full disk): the
+// message just stored stays stored, nothing is deleted, and no further message is fetched, so that
+// what the next check stores again is at most that one.
+TEST(Pop3Resume, AStoredMessageThatCannotBeRememberedEndsADownloadThatLeavesMailOnTheServer) {
+    const std::vector<std::string> msgs{Message(1), Message(2), Message(3)};
+    ScriptedServer server(kAddress);
+    server.AddScript(Login() + DownloadListing(msgs) +
+                     Script{Expect("TOP 1 1"), Say(TopReply(msgs[0])), Expect("RETR 1"), Say(RetrReply(msgs[0])),
+                            Expect("QUIT"), Say("+OK")});
+    Harness h(kAddress, server.Port());
+    FileFaults faults;
+    auto store = h.store;
+    h.store = [&](clsMessage& m) {
+        faults.fail(platform::FileOp::Open, "Pop3Unconfirmed0.txt", ENOSPC);
+        return store(m);
+    };
+    h.client->GetMessages(0, false, false, false);
+    ASSERT_TRUE(h.RunSession());
+    faults.clear();
+    EXPECT_TRUE(server.Mismatches().empty()) << server.Mismatches().front();
+    const std::string why = "Could not write " + Pop3Unconfirmed::JournalFor(Pop3Unconfirmed::FileFor(0)) +
+                            ": Disk full. The download from Test stops here, so that no message is stored twice";
+    EXPECT_EQ(h.Events(), (std::vector<std::string>{"DoingServer:Test", "NumberMessagesFound:Test:3",
+                                                    "MessageReceived:1", "POPError:Test:" + why, "Finished:Test:2"}));
+    ASSERT_EQ(h.storedFiles.size(), 1u);
+    EXPECT_EQ(pop3_test::WithoutOwnHeaders(TempFolder::read(h.storedFiles[0])), msgs[0]);
+}
+
 TEST(Pop3Resume, TheMemoryBelongsToOneMailbox) {
     Pop3Unconfirmed memory;
     TempFolder dir{true};
@@ -1066,6 +1095,47 @@ TEST(Pop3Download, AMessageSentCutShortStaysOnTheServerAndIsFetchedAgain) {
     }
 }
 
+// A message with an attached file, as mail programs write one: the file in Base64 lines, the parts
+// closed by the final delimiter.
+std::string WithAttachment() {
+    std::string data;
+    for (int line = 0; line < 600; ++line) data += std::string(76, char('A' + line % 26)) + "\r\n";
+    return "From: Sender <s@example.org>\r\nTo: me@example.net\r\nSubject: Scan\r\nMessage-ID: <att@example.org>\r\n"
+           "MIME-Version: 1.0\r\nContent-Type: multipart/mixed;\r\n\tboundary=\"==b1==\"\r\n\r\nThis is a multipart "
+           "message.\r\n--==b1==\r\nContent-Type: text/plain\r\n\r\nThe scan is attached.\r\n--==b1==\r\n"
+           "Content-Type: application/pdf; name=\"scan.pdf\"\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+           data + "--==b1==--\r\n";
+}
+
+// A message announced at its size that arrives with 60 % of it, its attachment ending in the middle
+// of a Base64 line: within the margin kept for servers whose sizes vary, but its last part never
+// closed. It is neither stored nor deleted, and the user is told.
+TEST(Pop3Download, AMultipartMessageEndingInsideAPartIsCutShortWhateverTheMargin) {
+    const std::string whole = WithAttachment();
+    const std::string cut = whole.substr(0, whole.size() * 6 / 10) + "\r\n";
+    ASSERT_GT(cut.size() * 2, whole.size());
+    const std::vector<std::string> msgs{whole};
+    const std::string report = "Message 1 on Test arrived cut short (" + std::to_string(cut.size()) + " of " +
+                               std::to_string(whole.size()) + " bytes); it stays on the server";
+    for (bool deletes : {true, false}) {
+        SCOPED_TRACE(deletes ? "delete on retrieve" : "mail left on the server");
+        ScriptedServer server(kAddress);
+        server.AddScript(Login() + DownloadListing(msgs) +
+                         Script{Expect("TOP 1 1"), Say(TopReply(whole)), Expect("RETR 1"),
+                                Say("+OK " + std::to_string(whole.size()) + " octets\r\n" + Stuff(cut) + ".")} +
+                         Quit());
+        Harness h(kAddress, server.Port());
+        keys::Set(h.main, keys::DELETEONRETRIEVE, deletes ? 1L : 0L);
+        h.client->GetMessages(0, false, false, false);
+        ASSERT_TRUE(h.RunSession());
+        EXPECT_TRUE(server.Mismatches().empty()) << server.Mismatches().front();
+        EXPECT_EQ(h.Events(), (std::vector<std::string>{"DoingServer:Test", "NumberMessagesFound:Test:1",
+                                                        "POPError:Test:" + report, "Finished:Test:1"}));
+        EXPECT_TRUE(h.storedFiles.empty());
+        EXPECT_TRUE(h.Logged(report)) << h.Log();
+    }
+}
+
 // A server that counts each line end as two bytes while it sends one, or that estimates its sizes,
 // still gets its messages stored.
 TEST(Pop3Download, AMessageWithinHalfItsAnnouncedSizeIsStored) {
@@ -1080,6 +1150,7 @@ TEST(Pop3Download, AMessageWithinHalfItsAnnouncedSizeIsStored) {
     } cases[] = {
         {"line ends sent as LF, counted as CR LF", bare, bare.size() * 2},
         {"an estimate a little above the size", msgs[0], msgs[0].size() * 3 / 2},
+        {"a whole message with parts, under an estimate", WithAttachment(), WithAttachment().size() * 3 / 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

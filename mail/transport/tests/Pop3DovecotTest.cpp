@@ -19,6 +19,7 @@
 #include "platform/ProgramFolder.h"
 #include "testing/FileFaults.h"
 #include "testing/Pop3Peer.h"
+#include "testing/ScriptedDialogs.h"
 #include "testing/TestCertificates.h"
 
 using namespace testing_support;
@@ -391,4 +392,113 @@ TEST(Pop3Dovecot, ADownloadKilledPartWayStoresNothingTwiceNextTime) {
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(stored, expected);
     EXPECT_TRUE(peer.Remaining().empty());
+}
+
+// A memory of mail left on the server that is there but cannot be read must not count as empty: that
+// stored every message again at every check, and rewrote the memory so it could never be read again.
+// The download is refused with the file and the reason, the file is left exactly as it is, and once
+// it can be read again nothing is stored twice. (Tests may run as root, whom mode 000 does not stop:
+// the file layer refuses such a file as well.)
+TEST(Pop3Dovecot, AnUnreadableMemoryOfMailLeftOnTheServerRefusesTheDownloadAndIsNeverRewritten) {
+    struct Case {
+        const char* name;
+        const char* address;
+        bool journal;   // the journal beside the memory is the damaged file
+        platform::FileOp op;
+        int err;         // 0: a folder stands in the file's place
+        const char* why;
+    };
+    const Case cases[] = {
+        {"no permission (mode 000)", "127.0.132.1", false, platform::FileOp::Open, EACCES, "Permission denied"},
+        {"a folder in its place", "127.0.132.2", false, platform::FileOp::Open, 0, "Path/File access error"},
+        {"a disk error", "127.0.132.3", false, platform::FileOp::Read, EIO, "Device I/O error"},
+        {"its journal a folder", "127.0.132.4", true, platform::FileOp::Open, 0, "Path/File access error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Harness h(c.address, Pop3Peer::Port());
+        Pop3Peer peer(h.dir.path(), Pop3PeerOptions{c.address, "alice", "secret"});
+        peer.Seed(Messages(3));
+        ASSERT_TRUE(peer.Start()) << peer.StartError();
+        h.client->GetMessages(0, false, false, false);
+        ASSERT_TRUE(h.RunSession()) << peer.Log();
+        ASSERT_EQ(h.storedFiles.size(), 3u);
+
+        const std::string memory = Pop3Unconfirmed::FileFor(0);
+        const std::string damaged = c.journal ? Pop3Unconfirmed::JournalFor(memory) : memory;
+        const std::string kept = TempFolder::read(memory);
+        const QString name = QString::fromStdString(damaged);
+        FileFaults faults;
+        if (c.err == 0) {
+            if (!c.journal) {
+                ASSERT_TRUE(QFile::rename(name, name + ".saved"));
+            }
+            ASSERT_TRUE(QDir().mkdir(name));
+        } else {
+            ::chmod(damaged.c_str(), 0);
+            faults.fail(c.op, "Pop3Unconfirmed0.txt", c.err);
+        }
+        const std::string refusal = "Could not read " + damaged + ": " + c.why +
+                                    ". It lists the messages downloaded from Test before, so nothing is downloaded "
+                                    "from there until it can be read again.";
+        for (bool unattended : {false, true}) {
+            ScriptedDialogs dialogs;
+            h.client->setUnattended(unattended);
+            h.events.clear();
+            const int finished = h.finishedCount;
+            h.client->GetMessages(0, false, false, false);
+            // Refused before any connection: the session has ended when the call returns.
+            ASSERT_EQ(h.finishedCount, finished + 1);
+            EXPECT_EQ(h.Events(), (std::vector<std::string>{"DoingServer:Test", "POPError:Test:" + refusal,
+                                                            "Finished:Test:0"}));
+            // A box only for the user who started the check.
+            const auto prompts = dialogs.prompts();
+            EXPECT_EQ(std::count(prompts.begin(), prompts.end(), refusal), unattended ? 0 : 1);
+            EXPECT_EQ(h.storedFiles.size(), 3u);
+        }
+        EXPECT_TRUE(h.Logged(refusal)) << h.Log();
+
+        // Left as it was: the same folder, or the same bytes under the same mode.
+        faults.clear();
+        if (c.err == 0) {
+            EXPECT_TRUE(QFileInfo(name).isDir());
+            ASSERT_TRUE(QDir().rmdir(name));
+            if (!c.journal) {
+                ASSERT_TRUE(QFile::rename(name + ".saved", name));
+            }
+        } else {
+            struct stat st {};
+            ASSERT_EQ(::stat(damaged.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0u);
+            ::chmod(damaged.c_str(), 0600);
+        }
+        EXPECT_EQ(TempFolder::read(memory), kept);
+        h.client->setUnattended(false);
+        h.client->GetMessages(0, false, false, false);
+        ASSERT_TRUE(h.RunSession()) << peer.Log();
+        EXPECT_EQ(StoredTexts(h), Messages(3));
+        EXPECT_EQ(peer.Remaining(), Messages(3));
+    }
+}
+
+// With delete on retrieve the memory only guards a session whose QUIT went unconfirmed: an unreadable
+// one does not keep the mail away, and is neither rewritten nor removed by the download.
+TEST(Pop3Dovecot, AnUnreadableMemoryDoesNotStopADownloadThatDeletesAndIsLeftAlone) {
+    const char* address = "127.0.132.7";
+    Harness h(address, Pop3Peer::Port());
+    Pop3Peer peer(h.dir.path(), Pop3PeerOptions{address, "alice", "secret"});
+    peer.Seed(Messages(3));
+    ASSERT_TRUE(peer.Start()) << peer.StartError();
+    const QString memory = QString::fromStdString(Pop3Unconfirmed::FileFor(0));
+    ASSERT_TRUE(QDir().mkdir(memory));
+    keys::Set(h.main, keys::DELETEONRETRIEVE, 1L);
+    ScriptedDialogs dialogs;
+    h.client->GetMessages(0, false, false, false);
+    ASSERT_TRUE(h.RunSession()) << peer.Log();
+    EXPECT_EQ(StoredTexts(h), Messages(3));
+    EXPECT_TRUE(peer.Remaining().empty());
+    for (const std::string& prompt : dialogs.prompts()) EXPECT_EQ(prompt.find("Could not read"), std::string::npos);
+    EXPECT_TRUE(QFileInfo(memory).isDir());
+    EXPECT_FALSE(QFileInfo::exists(memory + ".journal"));
+    EXPECT_TRUE(h.Logged("Could not read " + memory.toStdString() + ": Path/File access error")) << h.Log();
 }
