@@ -657,11 +657,9 @@ void clsMessage::NewDecodePart(std::string_view part, int depth, bool fromMultip
         exact = true;
     } else {
         if (encoding == "quoted-printable") {
-            // Without an "=" the decoder hands back a copy of the body; the view serves as well.
-            if (body.find('=') != std::string_view::npos) {
-                decoded = modAttachments::QuotedPrintableDecode(body);
-                body = decoded;
-            }
+            // Even without an "=" the blanks that end its lines are padding, not text.
+            decoded = modAttachments::QuotedPrintableDecode(body);
+            body = decoded;
             encoding.clear();
         }
         if (encoding == "base64") {
@@ -788,7 +786,7 @@ void clsMessage::CreateStrippedBody() {
             }
         }
     }
-    if (encoding == "quoted-printable" && text->find('=') != std::string::npos) {
+    if (encoding == "quoted-printable") {
         std::string qp = modAttachments::QuotedPrintableDecode(*text);
         decoded = std::move(qp);
         text = &decoded;

@@ -106,6 +106,7 @@ TEST(DisplayText, QuotedPrintableSoftBreaksAtOddColumnsJoinWords) {
         {"encoded full stops", "First sentence=2E Second one=2E\r\nNext line=2E\r\n",
          "First sentence. Second one.\r\nNext line."},
         {"encoded carriage returns", "one=0D=0Atwo\r\nthree caf=E9\r\n", "one\r\ntwo\r\nthree caf\xC3\xA9"},
+        {"blanks ending lines, no \"=\" at all", "padded   \r\nnext\t\r\n", "padded\r\nnext"},
         {"a file with LF line ends", "soft=\nbreak and=2E\nmore\n", "softbreak and.\r\nmore"},
     };
     for (const auto& c : cases) {
