@@ -84,4 +84,27 @@ inline std::string ReplaceAll(std::string_view s, std::string_view from, std::st
 
 inline bool Contains(std::string_view s, std::string_view what) { return s.find(what) != std::string_view::npos; }
 
+// Whether a message text ends its lines in LF alone, as Linux programs, maildir folders and most
+// saved .eml files write them: its first line end decides. Mail's own form is CR LF.
+inline bool EndsLinesInLf(std::string_view s) {
+    const size_t lf = s.find('\n');
+    return lf != std::string_view::npos && (lf == 0 || s[lf - 1] != '\r');
+}
+
+// The text with a CR put before every LF that has none, in one pass. A CR LF stays one line end
+// and a lone CR stays as it is (it may be data).
+inline std::string WithCrLfLineEnds(std::string_view s) {
+    std::string out;
+    out.reserve(s.size() + s.size() / 32);
+    size_t from = 0;
+    for (size_t lf = s.find('\n'); lf != std::string_view::npos; lf = s.find('\n', from)) {
+        out.append(s.substr(from, lf - from));
+        if (lf == 0 || s[lf - 1] != '\r') out += '\r';
+        out += '\n';
+        from = lf + 1;
+    }
+    out.append(s.substr(from));
+    return out;
+}
+
 }  // namespace mail_text

@@ -464,7 +464,13 @@ bool TakesWholeValue(const std::string& name) {
 
 }  // namespace
 
-void clsMessage::CreateFromText(const std::string& text, bool headerOnly) {
+void clsMessage::CreateFromText(const std::string& given, bool headerOnly) {
+    // Mail is parsed in its CR LF form. A text saved by a program that ends lines in LF alone is
+    // read as that form; a text in CR LF is read exactly as it is, so the bytes of its parts
+    // (binary ones too) are never touched.
+    std::string crlf;
+    if (mail_text::EndsLinesInLf(given)) crlf = mail_text::WithCrLfLineEnds(given);
+    const std::string& text = crlf.empty() ? given : crlf;
     m_AttachedMsgCounter = 0;
     StrippedBody.clear();
     HtmlStrippedBody.clear();
@@ -482,7 +488,7 @@ void clsMessage::CreateFromText(const std::string& text, bool headerOnly) {
     m_HasAttachment = false;
 
     // Kilobytes, halves to the even neighbour (nearbyint under the default rounding mode).
-    double kb = std::nearbyint(double(text.size()) / 1024.0);
+    double kb = std::nearbyint(double(given.size()) / 1024.0);
     m_Size = kb < 1 ? 1.0f : float(kb);
 
     size_t blank = text.find(kBlank);
@@ -618,7 +624,10 @@ void clsMessage::NewDecodePart(std::string_view part, int depth, bool fromMultip
     std::string contentType = mime_header::ExtractContentType(header);
     std::string encoding = mime_header::ExtractContentEncoding(header);
     std::string boundary = mime_header::ExtractBoundaryString(header);
-    if (contentType.empty() && !encoding.empty()) contentType = "text/plain";
+    // A part of a multipart without a type (one without any header lines, whose body follows its
+    // delimiter after an empty line) is plain text; so is any text sent without a type but with
+    // a transfer encoding.
+    if (contentType.empty() && (fromMultipart || !encoding.empty())) contentType = "text/plain";
 
     if (contentType.rfind("multipart/", 0) == 0) {
         if (depth >= kMaxMimeDepth) return;
@@ -648,11 +657,9 @@ void clsMessage::NewDecodePart(std::string_view part, int depth, bool fromMultip
         exact = true;
     } else {
         if (encoding == "quoted-printable") {
-            // Without an "=" the decoder hands back a copy of the body; the view serves as well.
-            if (body.find('=') != std::string_view::npos) {
-                decoded = modAttachments::QuotedPrintableBodyDecode(body);
-                body = decoded;
-            }
+            // Even without an "=" the blanks that end its lines are padding, not text.
+            decoded = modAttachments::QuotedPrintableDecode(body);
+            body = decoded;
             encoding.clear();
         }
         if (encoding == "base64") {
@@ -660,14 +667,18 @@ void clsMessage::NewDecodePart(std::string_view part, int depth, bool fromMultip
             body = decoded;
             encoding.clear();
         }
-        // Text is kept as the system's text whatever charset it came in; plain ASCII is that already.
+        // Text is kept as the system's text whatever charset it came in; plain ASCII is that
+        // already, unless its charset writes letters in ASCII bytes of its own (ISO-2022-JP).
         const bool text = contentType.empty() || contentType.rfind("text/", 0) == 0;
-        if (text && std::any_of(body.begin(), body.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
-            decoded = modAttachments::CharsetToSystem(mime_header::ExtractCharset(header), body);
-            body = decoded;
+        if (text) {
+            const std::string charset = mime_header::ExtractCharset(header);
+            if (!modAttachments::SpellsAsciiAsItIs(charset) ||
+                std::any_of(body.begin(), body.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+                decoded = modAttachments::CharsetToSystem(charset, body);
+                body = decoded;
+            }
         }
     }
-    (void)fromMultipart;
     if (exact) {
         // Attachments keep every byte they were sent with.
         clsMimeType m;
@@ -775,8 +786,8 @@ void clsMessage::CreateStrippedBody() {
             }
         }
     }
-    if (encoding == "quoted-printable" && text->find('=') != std::string::npos) {
-        std::string qp = modAttachments::QuotedPrintableBodyDecode(*text);
+    if (encoding == "quoted-printable") {
+        std::string qp = modAttachments::QuotedPrintableDecode(*text);
         decoded = std::move(qp);
         text = &decoded;
     }

@@ -71,7 +71,8 @@ public:
     float Size() const { return m_Size; }
     void setSize(float v) { m_Size = v; }
 
-    // Builds the record from raw CRLF text; with headerOnly the MIME walk is left out.
+    // Builds the record from raw text; with headerOnly the MIME walk is left out. A text whose
+    // lines end in LF alone is read as its CR LF form (and written back in it).
     void CreateFromText(const std::string& text, bool headerOnly);
     void AddAttachment(std::string nameOrPath);
     // The attachment-name list itself; null until created.

@@ -15,13 +15,6 @@ namespace modAttachments {
 
 namespace {
 
-using mail_text::ContainsNoCase;
-using mail_text::ReplaceAll;
-
-constexpr std::string_view kSoftBreak = "=\r\n";
-// Mail that says it is quoted-printable wraps with soft breaks that must simply vanish.
-constexpr std::string_view kJoinMarker = "quoted-printable";
-
 int HexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -34,122 +27,19 @@ bool SystemBytes(const std::string& cs) {
     return cs.empty() || cs == "utf-8" || cs == "utf8" || cs == "us-ascii" || cs == "ascii";
 }
 
+// Lower case, without an RFC 2231 language suffix.
+std::string CharsetLabel(std::string_view charset) {
+    std::string cs = mail_text::Lower(charset);
+    if (size_t star = cs.find('*'); star != std::string::npos) cs.resize(star);
+    return cs;
+}
+
 // Latin-1 is read as its Windows-1252 superset, as mail programs label the one with the other.
 bool Cp1252Bytes(const std::string& cs) {
     return cs == "windows-1252" || cs == "cp1252" || cs == "iso-8859-1" || cs == "latin1" || cs == "iso_8859-1";
 }
 
-// The byte an "=XX" at `at` encodes, or -1.
-int EncodedByte(std::string_view t, size_t at) {
-    if (at + 3 > t.size() || t[at] != '=') return -1;
-    const int hi = HexValue(t[at + 1]), lo = HexValue(t[at + 2]);
-    return hi < 0 || lo < 0 ? -1 : hi * 16 + lo;
-}
-
-// Soft breaks kept as line breaks, except one that falls inside an encoded UTF-8 character: a
-// line break there would cut the letter in two.
-std::string SoftBreaksToLineBreaks(std::string_view t) {
-    std::string out;
-    out.reserve(t.size());
-    size_t pos = 0;
-    for (size_t hit; (hit = t.find(kSoftBreak, pos)) != std::string_view::npos; pos = hit + kSoftBreak.size()) {
-        out.append(t, pos, hit - pos);
-        const int before = hit >= 3 ? EncodedByte(t, hit - 3) : -1;
-        const int after = EncodedByte(t, hit + kSoftBreak.size());
-        const bool insideCharacter = before >= 0x80 && after >= 0x80 && after <= 0xBF;
-        if (!insideCharacter) out += "\r\n";
-    }
-    out.append(t, pos, std::string_view::npos);
-    return out;
-}
-
-// keepNul: a decoded byte 0 stays in the text (a body); otherwise it ends the text (a header value).
-std::string DecodeForReading(std::string_view in, bool keepNul) {
-    if (in.find('=') == std::string_view::npos) return std::string(in);
-    std::string t(in);
-
-    // Standard wrapping: breaks exactly at 76 and 154 mean the whole text was wrapped by a mailer.
-    size_t first = t.find(kSoftBreak);
-    if (first == 75) {
-        size_t second = t.find(kSoftBreak, 76);
-        if (second == 153) t = ReplaceAll(t, kSoftBreak, "");
-    }
-    // One walk over the '=' signs says which of the rewrites below apply; mostly none does.
-    bool lineMarks = false, softBreaks = false;
-    for (size_t at = t.find('='); at != std::string::npos && at + 2 < t.size(); at = t.find('=', at + 1)) {
-        const char a = t[at + 1], b = t[at + 2];
-        if (a == '\r' && b == '\n') softBreaks = true;
-        if ((a == '0' && (b == 'D' || b == 'A')) || (a == '2' && b == 'E')) {
-            lineMarks = true;
-            break;
-        }
-    }
-    if (lineMarks) {
-        if (t.find("=0D") != std::string::npos) {
-            t = ReplaceAll(t, "\r\n", "");
-            t = ReplaceAll(t, "=0D", "\r\n");
-        }
-        if (t.find("=0A") != std::string::npos) t = ReplaceAll(t, "=0A", "");
-        if (t.find("=2E") != std::string::npos) {
-            t = ReplaceAll(t, "\r\n", "");
-            t = ReplaceAll(t, "=2E", "\r\n");
-        }
-        softBreaks = t.find(kSoftBreak) != std::string::npos;
-    }
-    bool placeholder = false;
-    if (softBreaks) {
-        if (ContainsNoCase(t, "ebay")) {
-            placeholder = true;
-            t = ReplaceAll(t, kSoftBreak, "");
-            t = ReplaceAll(t, "=3D", "\x01");
-            t = ReplaceAll(t, "=20\r\n", " ");
-            t = ReplaceAll(t, "=2E\r\n", " ");
-            t = ReplaceAll(t, "=09", "");
-        } else if (ContainsNoCase(t, kJoinMarker)) {
-            t = ReplaceAll(t, kSoftBreak, "");
-        } else {
-            t = SoftBreaksToLineBreaks(t);
-        }
-    }
-    if (t.empty()) return {};
-
-    // One walk into a buffer sized once.
-    std::string buf(t.size(), '\0');
-    size_t w = 0;
-    for (size_t r = 0; r < t.size();) {
-        if (t[r] != '=') {
-            // The text up to the next '=' as it stands, in one copy.
-            size_t end = t.find('=', r);
-            if (end == std::string::npos) end = t.size();
-            t.copy(buf.data() + w, end - r, r);
-            w += end - r;
-            r = end;
-            continue;
-        }
-        int hi = r + 1 < t.size() ? HexValue(t[r + 1]) : -1;
-        int lo = r + 2 < t.size() ? HexValue(t[r + 2]) : -1;
-        if (hi >= 0 && lo >= 0) {
-            buf[w++] = char(hi * 16 + lo);
-            r += 3;
-        } else {
-            buf[w++] = '=';
-            r += 1;
-        }
-    }
-    buf.resize(w);
-    std::string out(mail_text::TrimSpaces(keepNul ? std::string_view(buf) : mail_text::CutAtNul(buf)));
-    if (placeholder)
-        out = ReplaceAll(out, "\x01", "=");
-    else
-        out = ReplaceAll(out, "=\r", "\r");
-    return out;
-}
-
 }  // namespace
-
-std::string QuotedPrintableDecode(std::string_view in) { return DecodeForReading(in, false); }
-
-std::string QuotedPrintableBodyDecode(std::string_view in) { return DecodeForReading(in, true); }
 
 std::string DecodeBase64Exact(std::string_view text) {
     return model_services::DecodeBase64Exact(std::string(text));
@@ -214,9 +104,15 @@ std::string DecodeQuotedPrintableExact(std::string_view t) {
     return out;
 }
 
+bool SpellsAsciiAsItIs(std::string_view charset) {
+    const std::string cs = CharsetLabel(charset);
+    for (std::string_view shifted : {"iso-2022", "csiso2022", "utf-7", "utf-16", "utf-32", "ucs-2", "ucs-4", "hz-gb-2312"})
+        if (cs.rfind(shifted, 0) == 0) return false;
+    return true;
+}
+
 std::string CharsetToSystem(std::string_view charsetIn, std::string_view bytes) {
-    std::string cs = mail_text::Lower(charsetIn);
-    if (size_t star = cs.find('*'); star != std::string::npos) cs.resize(star);  // RFC 2231 language
+    const std::string cs = CharsetLabel(charsetIn);
     if (SystemBytes(cs)) return platform::SystemText(bytes);
     if (Cp1252Bytes(cs)) return platform::Cp1252ToSystem(bytes);
     QStringDecoder decoder(cs.c_str());

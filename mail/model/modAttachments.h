@@ -6,13 +6,12 @@
 
 namespace modAttachments {
 
-// The display decoder for quoted-printable text. It carries the heuristics that make the text of
-// badly wrapped mail readable (joined standard wrapping, "=0D"/"=2E" line breaks, the auction-site
-// placeholder dance); its result is for showing and scanning, never for writing a file.
-// A decoded byte 0 ends the text (header values are read up to it).
-std::string QuotedPrintableDecode(std::string_view text);
-// The same for a body: a decoded byte 0 stays, so the words after it are still read.
-std::string QuotedPrintableBodyDecode(std::string_view text);
+// Quoted-printable decoding as mail defines it: "=" and two hexadecimal digits (either case)
+// give that byte, "=" at the end of a line (blanks may follow it) joins the line to the next,
+// blanks at the end of a line are dropped, and any other "=" stands for itself. Lines may end in
+// CR LF or LF. Bodies, the search and attachment files all read it through this one decoder.
+std::string DecodeQuotedPrintableExact(std::string_view text);
+inline std::string QuotedPrintableDecode(std::string_view text) { return DecodeQuotedPrintableExact(text); }
 
 // A header value with its encoded words (=?charset?B?...?= and =?charset?Q?...?=) decoded into
 // the system's text (UTF-8), then cleaned of quotes, line breaks and control characters and trimmed.
@@ -24,9 +23,8 @@ std::string ISODecode(std::string_view text);
 // it there), so it is not looked up again.
 void WriteFile(const std::string& fileName, std::string_view body, std::string_view encoding, bool onDisk = false);
 
-// Exact decoders: the bytes that were encoded, no more and no fewer.
+// The bytes that were encoded in Base64, no more and no fewer.
 std::string DecodeBase64Exact(std::string_view text);
-std::string DecodeQuotedPrintableExact(std::string_view text);
 // The number of bytes a part's body holds once its transfer encoding is undone (what a file of it
 // would hold).
 size_t DecodedSize(std::string_view body, std::string_view encoding);
@@ -34,5 +32,8 @@ size_t DecodedSize(std::string_view body, std::string_view encoding);
 // Bytes in the given charset as the system's text (UTF-8). Without a charset, or with one that is
 // unknown, valid UTF-8 stays and any other byte is read as Windows-1252.
 std::string CharsetToSystem(std::string_view charset, std::string_view bytes);
+// False for the charsets that write ASCII letters in other bytes (ISO-2022 with its escape
+// sequences, UTF-7, UTF-16 and UTF-32): their text must be converted even when every byte is 7-bit.
+bool SpellsAsciiAsItIs(std::string_view charset);
 
 }  // namespace modAttachments

@@ -22,15 +22,16 @@ namespace {
 
 constexpr const char* kModule = "modLoadSaveMsg";
 
-// Ends a header-only text with a blank line so the parser sees a complete header block.
+// Ends a header-only text with a blank line so the parser sees a complete header block. A text
+// in LF alone is taken in its CR LF form first, as the parser would.
 void EndHeaderBlock(std::string& text) {
+    if (mail_text::EndsLinesInLf(text)) text = mail_text::WithCrLfLineEnds(text);
     const size_t blank = text.find("\r\n\r\n");
     if (blank != std::string::npos) {
         text.resize(blank);
         text += "\r\n\r\n ";
         return;
     }
-    if (text.find("\r\n") == std::string::npos) text = mail_text::ReplaceAll(text, "\n", "\r\n");
     text += "\r\n\r\n";
 }
 

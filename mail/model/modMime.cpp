@@ -45,14 +45,14 @@ std::string DecodedPartBody(const clsMessage& Message, int Index) {
     const clsMimeType& part = Message.MimePart(Index);
     std::string text = part.Content;
     if (part.Encoding == "base64") text = SharedHtml2().DecodeMime64(text);
-    if (part.Encoding == "quoted-printable") text = modAttachments::QuotedPrintableBodyDecode(text);
+    if (part.Encoding == "quoted-printable") text = modAttachments::QuotedPrintableDecode(text);
     return text;
 }
 
 std::string PartAsText(const clsMessage& Message, int Index) {
     const clsMimeType& part = Message.MimePart(Index);
     std::string text = part.Content;
-    if (part.Encoding == "quoted-printable") text = modAttachments::QuotedPrintableBodyDecode(text);
+    if (part.Encoding == "quoted-printable") text = modAttachments::QuotedPrintableDecode(text);
     if (part.Encoding == "base64") text = SharedHtml2().DecodeMime64(text);
     text = OpenQuotedBlocks(text);
     // Blocks end lines, cells stay apart and every reference is decoded in one pass over the mark-up,

@@ -12,51 +12,41 @@
 
 using namespace modAttachments;
 
-TEST(QuotedPrintableDecode, DisplayDecodingCases) {
+// Soft breaks join wherever the sender's program put them, and nothing else about the text
+// changes: encoded full stops and carriage returns are bytes like any other, the ends stay.
+TEST(QuotedPrintableDecode, SoftBreaksJoinAtAnyColumnAndNothingElseMoves) {
     struct Case { std::string in, out; } cases[] = {
         {"", ""},
-        {"  no equals  ", "  no equals  "},
+        {"  no equals  ", "  no equals"},                            // blanks ending a line are padding
+        {"abc=\r\ndef", "abcdef"},
+        {"abc=\ndef", "abcdef"},                                      // a file saved with LF alone
+        {"a modestly thrivi=\r\nng Industry", "a modestly thriving Industry"},
+        {"soft=  \t\r\nbreak", "softbreak"},                          // blanks after the "="
+        {"line one\r\nline two", "line one\r\nline two"},             // hard breaks stay
+        {"one=2E\r\ntwo=2E three", "one.\r\ntwo. three"},
+        {"a=0D=0Ab\r\nc", "a\r\nb\r\nc"},
         {"caf=E9", "caf\xE9"},
         {"caf=e9", "caf\xE9"},
         {"a=3Db", "a=b"},
-        {"ends=", "ends="},
+        {"=3D41", "=41"},                                             // decoded once
+        {"before=00after", std::string("before\0after", 12)},
+        {"ends=", "ends"},
         {"ends=4", "ends=4"},
         {"x=G1", "x=G1"},
-        {"before=00after", "before"},
-        {"=3D41", "=41"},
-        {"  padded=20  ", "padded"},
-        {"line one=\r\nline two", "line one\r\nline two"},
-        {"a=0Db\r\nc", "a\r\nbc"},
-        {"one=2Etwo\r\nx", "one\r\ntwox"},
+        {"stray = sign", "stray = sign"},
+        {"  padded=20  ", "  padded "},
+        {"trailing blanks   \r\nnext\t\r\n", "trailing blanks\r\nnext\r\n"},
+        {"=D0=\r\n=9F=D1=80", "\xD0\x9F\xD1\x80"},                    // a letter split by the break
+        {"eBay item=\r\n a=3D1=20\r\nnext=09x", "eBay item a=1 \r\nnext\tx"},
     };
     for (const auto& c : cases) EXPECT_EQ(QuotedPrintableDecode(c.in), c.out) << c.in;
-}
 
-TEST(QuotedPrintableDecode, StandardWrappingIsJoined) {
-    std::string l1(75, 'a'), l2(75, 'b');
-    std::string text = l1 + "=\r\n" + l2 + "=\r\nend";
-    EXPECT_EQ(QuotedPrintableDecode(text), l1 + l2 + "end");
-}
-
-// A soft break a mailer put between the bytes of one UTF-8 letter joins them; elsewhere it still
-// keeps its line break.
-TEST(QuotedPrintableDecode, SoftBreakNeverCutsALetter) {
-    struct Case {
-        std::string in, out;
-    } cases[] = {
-        {"=D0=9F=\r\n=D1=80=D0=B8", "\xD0\x9F\r\n\xD1\x80\xD0\xB8"},       // between two letters: kept
-        {"=D0=\r\n=9F=D1=80", "\xD0\x9F\xD1\x80"},                         // inside one
-        {"=F0=9F=\r\n=98=80 ok", "\xF0\x9F\x98\x80 ok"},
-        {"=D0=9F x=\r\n=D1=80", "\xD0\x9F x\r\n\xD1\x80"},                // after plain text: a line break
-        {"caf=E9=\r\nbar", "caf\xE9\r\nbar"},
-    };
-    for (const Case& c : cases) EXPECT_EQ(QuotedPrintableDecode(c.in), c.out) << c.in;
-}
-
-TEST(QuotedPrintableDecode, AuctionMarkerPlaceholderKeepsEncodedEquals) {
-    EXPECT_EQ(QuotedPrintableDecode("eBay item=\r\n a=3D1=20\r\nnext=09x"), "eBay item a=1 nextx");
-    // "=2E" turns every encoded full stop into a line break before the marker is even looked at.
-    EXPECT_EQ(QuotedPrintableDecode("eBay item=\r\n a=3D1=20\r\nnext=09x=2E\r\nend"), "eBay item= a=1 next\tx\r\nend");
+    // Wrapped at other widths than the usual 76 (here 40 and 61 columns): one unbroken line.
+    for (size_t width : {40u, 61u}) {
+        std::string text(500, 'w'), wrapped;
+        for (size_t i = 0; i < text.size(); i += width - 1) wrapped += text.substr(i, width - 1) + "=\r\n";
+        EXPECT_EQ(QuotedPrintableDecode(wrapped + "end\r\n"), text + "end\r\n") << width;
+    }
 }
 
 TEST(ISODecode, EncodedWordsInEveryPositionAndCharset) {
@@ -91,6 +81,7 @@ TEST(ISODecode, EncodedWordsInEveryPositionAndCharset) {
         {"=?utf-8*en?Q?hi?=", "hi"},
         {"=?", "=?"},
         {"=??Q?x?=", "=??Q?x?="},
+        {"=?utf-8?q?one=2Etwo_=e2=82=ac?=", "one.two €"},       // Q words: "_" is a blank, any hex case
     };
     for (const auto& c : cases) EXPECT_EQ(ISODecode(c.in), c.out) << c.in;
 }

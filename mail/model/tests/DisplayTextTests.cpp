@@ -1,6 +1,9 @@
 // The text a message shows and prints as: the best part, HTML turned into lines, cleaned up.
 #include <gtest/gtest.h>
 
+#include <QByteArray>
+
+#include "mail/model/TextBits.h"
 #include "mail/model/clsMessage.h"
 #include "mail/model/modMime.h"
 #include "mail/model/tests/StoreTestSupport.h"
@@ -84,4 +87,79 @@ TEST(DisplayText, SponsorBlocksGoOnlyWithTweaks) {
     const std::string shown = modMime::ExtractPlainMessage(Parsed(text));
     EXPECT_EQ(shown.find("Buy now"), std::string::npos);
     EXPECT_NE(shown.find("Real text"), std::string::npos);
+}
+
+// Quoted-printable text from other programs: soft breaks at whatever column they chose, encoded full
+// stops and carriage returns. The text reads as written, in the window and in what the search sees.
+TEST(DisplayText, QuotedPrintableSoftBreaksAtOddColumnsJoinWords) {
+    const std::string head = "From: Lia Moreau <lia@news.example>\r\nSubject: Monthly letter\r\n"
+                             "Content-Type: text/plain; charset=iso-8859-1\r\n"
+                             "Content-Transfer-Encoding: quoted-printable\r\n\r\n";
+    const struct {
+        const char* name;
+        std::string body, shown;
+    } cases[] = {
+        {"breaks at columns 18 and 40",
+         "Dear reader, this =\r\nmonth brings a modestly thrivi=\r\nng Industry report.\r\n",
+         "Dear reader, this month brings a modestly thriving Industry report."},
+        {"a break right after a word", "abc=\r\ndef\r\nsecond line\r\n", "abcdef\r\nsecond line"},
+        {"encoded full stops", "First sentence=2E Second one=2E\r\nNext line=2E\r\n",
+         "First sentence. Second one.\r\nNext line."},
+        {"encoded carriage returns", "one=0D=0Atwo\r\nthree caf=E9\r\n", "one\r\ntwo\r\nthree caf\xC3\xA9"},
+        {"blanks ending lines, no \"=\" at all", "padded   \r\nnext\t\r\n", "padded\r\nnext"},
+        {"a file with LF line ends", "soft=\nbreak and=2E\nmore\n", "softbreak and.\r\nmore"},
+    };
+    for (const auto& c : cases) {
+        const bool lf = c.body.find("\r\n") == std::string::npos;
+        const clsMessage m = Parsed((lf ? mail_text::ReplaceAll(head, "\r\n", "\n") : head) + c.body);
+        EXPECT_EQ(modMime::ExtractPlainMessage(m), c.shown) << c.name;
+        std::string flat = c.shown;
+        for (size_t p; (p = flat.find("\r\n")) != std::string::npos;) flat.replace(p, 2, " ");
+        EXPECT_EQ(m.StrippedBody, flat) << c.name;
+    }
+}
+
+// A part with no header lines (its body follows the delimiter after an empty line) is plain text
+// in US-ASCII, and so is a part whose headers name no type.
+TEST(DisplayText, PartWithoutHeaderLinesIsShownAsPlainText) {
+    const std::string text = "From: Ola Lind <ola@lists.example>\r\nSubject: notes\r\nMIME-Version: 1.0\r\n"
+                             "Content-Type: multipart/mixed; boundary=\"BOUNDARY\"\r\n\r\n"
+                             "--BOUNDARY\r\n\r\nThe first part has no headers at all.\r\n"
+                             "--BOUNDARY\r\nContent-Type: application/octet-stream; name=\"data.bin\"\r\n"
+                             "Content-Transfer-Encoding: base64\r\n\r\nQUJD\r\n--BOUNDARY--\r\n";
+    const clsMessage m = Parsed(text);
+    ASSERT_EQ(m.MimePartCount(), 2);
+    EXPECT_EQ(m.MimePart(1).ContentType, "text/plain");
+    EXPECT_EQ(modMime::ExtractPlainMessage(m), "The first part has no headers at all.");
+    EXPECT_EQ(m.AttachmentFilenames(), "data.bin * ");
+
+    const std::string disposition = "Subject: s\r\nContent-Type: multipart/mixed; boundary=\"b\"\r\n\r\n"
+                                    "--b\r\nContent-Disposition: inline\r\n\r\nInline words\r\n"
+                                    "--b\r\nContent-Type: image/png; name=\"p.png\"\r\n\r\nxx\r\n--b--\r\n";
+    EXPECT_EQ(modMime::ExtractPlainMessage(Parsed(disposition)), "Inline words");
+}
+
+// Japanese mail in ISO-2022-JP is all 7-bit bytes with escape sequences; it (and UTF-7) is turned
+// into the system's text like any other charset, whether it came as 7bit or base64.
+TEST(DisplayText, Iso2022JpBodiesShowTheirLetters) {
+    const std::string jis = "\x1B$BF|K\\8l\x1B(B mail";   // 日本語 mail
+    const std::string want = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E mail";
+    const std::string head = "From: =?ISO-2022-JP?B?GyRCRnxLXDhsGyhC?= <k@jp.example>\r\nSubject: s\r\n";
+    const struct {
+        const char* name;
+        std::string headers, body;
+    } cases[] = {
+        {"7bit", "Content-Type: text/plain; charset=ISO-2022-JP\r\nContent-Transfer-Encoding: 7bit\r\n", jis},
+        {"base64", "Content-Type: text/plain; charset=\"iso-2022-jp\"\r\nContent-Transfer-Encoding: base64\r\n",
+         QByteArray::fromStdString(jis).toBase64().toStdString()},
+        {"in a multipart", "Content-Type: multipart/alternative; boundary=\"j\"\r\n",
+         "--j\r\nContent-Type: text/plain; charset=ISO-2022-JP\r\n\r\n" + jis + "\r\n--j--"},
+        {"UTF-7", "Content-Type: text/plain; charset=utf-7\r\n", "+ZeVnLIqe- mail"},
+    };
+    for (const auto& c : cases) {
+        const clsMessage m = Parsed(head + c.headers + "\r\n" + c.body + "\r\n");
+        EXPECT_EQ(m.From(), "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E <k@jp.example>") << c.name;
+        EXPECT_EQ(modMime::ExtractPlainMessage(m), want) << c.name;
+        EXPECT_EQ(m.StrippedBody, want) << c.name;
+    }
 }

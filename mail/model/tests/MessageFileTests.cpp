@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "mail/model/clsMessage.h"
+#include "mail/model/modAttachments.h"
 #include "mail/model/modLoadSaveMsg.h"
 #include "mail/model/modSubs.h"
 #include "mail/model/tests/StoreTestSupport.h"
@@ -134,6 +135,62 @@ TEST(MessageFileRead, HeaderOnlyReadsTheFirstTenThousandBytes) {
     auto u = ReadMessageHeaders(lf);
     EXPECT_EQ(u->Subject(), "Unix");
     EXPECT_EQ(u->From(), "u@x.org");
+}
+
+// A message saved by a Linux program ends its lines in LF alone: read whole, it shows everything the
+// header read already showed, and its attachment keeps its exact bytes. The file itself is left as
+// it came until the program writes it again.
+TEST(MessageFileRead, FileWithLfLineEndsReadsWholeWithItsAttachment) {
+    const std::string source = ReadFile(CORVEX_TEST_DATA "/foreign/lf-multipart-attachment.eml");
+    ASSERT_NE(source.find("\n\n"), std::string::npos);
+    ASSERT_EQ(source.find('\r'), std::string::npos);
+    const std::string path = ProgramDir() + "/Mail/Inbox/PHOTOS.EML";
+    WriteFile(path, source);
+
+    auto m = ReadFullMessage(path);
+    EXPECT_EQ(m->From(), "Ines Varga <ines.varga@mail.example>");
+    EXPECT_EQ(m->Subject(), "Photos from the trip");
+    EXPECT_EQ(m->MessageID(), "<trip-0711@mail.example>");
+    ASSERT_EQ(m->MimePartCount(), 2);
+    EXPECT_EQ(m->MimePart(1).ContentType, "text/plain");
+    EXPECT_EQ(m->MimePart(1).Content,
+              "Hi Tomas,\r\n\r\nhere is the picture from the harbour. Gr\xC3\xBC\xC3\x9F" "e from the coast!\r\n\r\nInes");
+    EXPECT_TRUE(m->HasAttachment());
+    EXPECT_EQ(m->AttachmentFilenames(), "harbour.bin * ");
+    std::string bytes = "\x89PNG\r\n\x1A\n";
+    bytes += std::string("\0\xFF\n\r", 4);
+    for (int i = 0; i < 256; ++i) bytes.push_back(char(i));
+    modAttachments::WriteFile(ProgramDir() + "/harbour.bin", m->MimePart(2).Content, m->MimePart(2).Encoding);
+    EXPECT_EQ(ReadFile(ProgramDir() + "/harbour.bin"), bytes);
+    EXPECT_NE(m->StrippedBody.find("picture from the harbour"), std::string::npos);
+    EXPECT_EQ(ReadFile(path), source);
+
+    // The header read agrees, and a body that mixes in CR LF lines changes nothing.
+    WriteFile(path, source + "trailer written later\r\n");
+    auto h = ReadMessageHeaders(path);
+    EXPECT_EQ(h->Subject(), "Photos from the trip");
+    EXPECT_EQ(h->From(), "Ines Varga <ines.varga@mail.example>");
+    EXPECT_EQ(ReadFullMessage(path)->MimePartCount(), 2);
+
+    // Saved again (marked read), the message is stored in mail's CR LF form and reads the same.
+    m->setRead(true);
+    ASSERT_TRUE(SaveMessage(*m));
+    const std::string stored = ReadFile(m->Filename());
+    EXPECT_EQ(stored.find("\n\n"), std::string::npos);
+    EXPECT_EQ(ReadFullMessage(m->Filename())->MimePart(2).Content, m->MimePart(2).Content);
+}
+
+// A message in CR LF keeps every byte of its parts, bare LFs and CRs of a binary part included.
+TEST(MessageFileRead, FileWithCrLfLineEndsKeepsBinaryPartBytes) {
+    const std::string binary = std::string("a\nb\rc\r\n\n\0z", 10);
+    const std::string path = ProgramDir() + "/BIN.EML";
+    WriteFile(path, MessageText("Bin", "Content-Type: multipart/mixed; boundary=\"b\"\r\n",
+                                "--b\r\nContent-Type: text/plain\r\n\r\nsee\r\n"
+                                "--b\r\nContent-Type: application/octet-stream; name=x.bin\r\n"
+                                "Content-Transfer-Encoding: binary\r\n\r\n" + binary + "\r\n--b--\r\n"));
+    auto m = ReadFullMessage(path);
+    ASSERT_EQ(m->MimePartCount(), 2);
+    EXPECT_EQ(m->MimePart(2).Content, binary);
 }
 
 TEST(MessageFileRead, SizeDateAndFileDateComeFromTheFile) {

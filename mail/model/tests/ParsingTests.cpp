@@ -112,13 +112,34 @@ TEST(HeaderParsing, EncodedHeadersInSeveralCharsets) {
 }
 
 TEST(HeaderParsing, NoBlankLineIsReportedAndLeavesHeadersEmpty) {
-    for (const char* text : {"Subject: x\r\nFrom: y\r\n", "Subject: x\n\nbody\n"}) {
+    for (const char* text : {"Subject: x\r\nFrom: y\r\n", "Subject: x\nFrom: y\n"}) {
         auto m = Parse(text);
         EXPECT_EQ(m->Headers(), "");
         EXPECT_EQ(m->Subject(), "");
         EXPECT_EQ(m->Size(), 1.0f);
         EXPECT_EQ(m->MimePartCount(), 0);
     }
+}
+
+// Texts whose lines end in LF alone (the first line end decides) are read as their CR LF form; a
+// text in CR LF is read exactly as it is.
+TEST(HeaderParsing, LfLineEndsAreReadAsCrLf) {
+    struct Case {
+        const char* name;
+        std::string text, headers, body;
+    } cases[] = {
+        {"LF alone", "Subject: x\nFrom: y\n\nbody\nmore\n", "Subject: x\r\nFrom: y", "body\r\nmore\r\n"},
+        {"CR LF lines later", "Subject: x\n\nbody\r\nmore\n", "Subject: x", "body\r\nmore\r\n"},
+        {"a lone CR stays", "Subject: x\n\nold\rmac\n", "Subject: x", "old\rmac\r\n"},
+        {"CR LF: bare LF in the body stays", "Subject: x\r\n\r\nbody\nmore\r\n", "Subject: x", "body\nmore\r\n"},
+    };
+    for (const Case& c : cases) {
+        auto m = Parse(c.text);
+        EXPECT_EQ(m->Headers(), c.headers) << c.name;
+        EXPECT_EQ(m->Subject(), "x") << c.name;
+        EXPECT_EQ(m->MessageBody(), c.body) << c.name;
+    }
+    EXPECT_EQ(Parse("Subject: x\nFrom: y\n\nbody\n")->From(), "y");
 }
 
 TEST(HeaderParsing, SizeIsKilobytesRoundedToEven) {
@@ -271,7 +292,7 @@ TEST(Attachments, FirstBlankPartFallsBackToDecodedAttachmentText) {
 // entities; and for text parts the same text without line ends, entities, then mark-up removed.
 std::pair<std::string, std::string> StepByStepStrippedBodies(std::string text, const std::string& type,
                                                              const std::string& encoding) {
-    if (encoding == "quoted-printable") text = modAttachments::QuotedPrintableBodyDecode(text);
+    if (encoding == "quoted-printable") text = modAttachments::QuotedPrintableDecode(text);
     std::string stripped = text;
     if (!stripped.empty()) {
         stripped = mail_text::ReplaceAll(stripped, "\r\n", " ");
@@ -327,7 +348,7 @@ TEST(StrippedBody, QuotedPrintableOnlyWhereDeclaredAndNothingCutAtADecodedNul) {
          "<font color=003300>Green</font> and zebra\r\n", "<font color=003300>Green</font> and zebra ",
          "Green and zebra"},
         {"declared, encoded NUL", "Content-Type: text/plain\r\n" + qp, "price a=00b then=\r\n zebra",
-         std::string("price a") + '\0' + "b then\r\n zebra", "price a b then  zebra", "price ab then zebra"},
+         std::string("price a") + '\0' + "b then zebra", "price a b then zebra", "price ab then zebra"},
         {"declared, decoded once", "Content-Type: text/plain\r\n" + qp, "a=3D41 b", "a=41 b", "a=41 b", "a=41 b"},
         {"declared web page, decoded here", "Content-Type: text/html\r\n" + qp, "<p>x=3D41 zebra=00!</p>",
          "<p>x=3D41 zebra=00!</p>\r\n", "<p>x=41 zebra !</p> ", "x=41 zebra!"},

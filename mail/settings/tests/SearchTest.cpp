@@ -169,7 +169,10 @@ TEST_F(SearchFixture, BodyWordsFoundInEveryShapeAsByAFullRead) {
          head + "Content-Type: text/html\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n<p>x=3D41 zebra</p>\r\n",
          "x=41 zebra", true, true},
         {"quoted-printable, soft line break", head + "Content-Transfer-Encoding: quoted-printable\r\n\r\nThe pay=\r\nment is late.\r\n",
-         "payment", false, true},
+         "payment", true, true},
+        {"LF line ends, quoted-printable soft line break",
+         "From: a@example.org\nSubject: s\nContent-Transfer-Encoding: quoted-printable\n\nThe pay=\nment is late.\n",
+         "payment", true, true},
         {"quoted-printable, word split at the standard width",
          head + "Content-Transfer-Encoding: quoted-printable\r\n\r\n" + std::string(72, 'x') + "pay=\r\nment" +
              std::string(71, 'y') + "=\r\nend\r\n",
