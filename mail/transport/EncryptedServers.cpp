@@ -27,7 +27,7 @@ std::vector<std::string> Lines() {
     std::vector<std::string> out;
     std::string text;
     cSharedFileSubs& files = SharedFiles();
-    if (!files.FileExists(File()) || !files.LoadTextFile(File(), text)) return out;
+    if (!files.FileExists(File()) || !files.LoadTextFile(File(), text, file_bounds::kList)) return out;
     size_t pos = 0;
     while (pos < text.size()) {
         size_t eol = text.find('\n', pos);

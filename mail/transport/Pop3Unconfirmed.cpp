@@ -9,6 +9,7 @@
 #include "platform/CaseBlindPath.h"
 #include "platform/CodePage.h"
 #include "platform/ProgramFolder.h"
+#include "shared/cSharedFileSubs.h"
 #include "shared/cSharedLogging.h"
 
 namespace {
@@ -58,7 +59,7 @@ void Pop3Unconfirmed::Load(const std::string& file, const std::string& server, c
         Recover();
         return;
     }
-    auto text = opened.value().ReadAll();
+    auto text = cSharedFileSubs::ReadWhole(opened.value(), file_bounds::kUnconfirmed);
     if (!text.ok()) {
         SharedLog().AddAction("Could not read " + file + ": " + text.error().description);
         return;
@@ -90,7 +91,7 @@ void Pop3Unconfirmed::Recover() {
     const std::string journal = JournalFor(file_);
     auto opened = platform::FileHandle::Open(journal, platform::FileHandle::Mode::Read);
     if (!opened.ok()) return;
-    auto text = opened.value().ReadAll();
+    auto text = cSharedFileSubs::ReadWhole(opened.value(), file_bounds::kUnconfirmed);
     opened.value().Close();
     if (!text.ok()) {
         SharedLog().AddAction("Could not read " + journal + ": " + text.error().description);
