@@ -30,7 +30,7 @@ class FileHandle;
 // so the kinds stay in proportion.
 namespace file_bounds {
 inline constexpr size_t kNone = SIZE_MAX;
-inline constexpr size_t kSettings = size_t(8) << 20;       // a settings file
+inline constexpr size_t kSettings = size_t(8) << 20;       // settings, language files, word lists
 inline constexpr size_t kList = size_t(1) << 20;           // folder lists, tag files, notes, encrypted servers
 inline constexpr size_t kUnconfirmed = size_t(32) << 20;   // a mailbox's unconfirmed message ids
 }  // namespace file_bounds
