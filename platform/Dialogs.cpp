@@ -6,6 +6,7 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <deque>
+#include <utility>
 
 #include "platform/CodePage.h"
 
@@ -15,6 +16,7 @@ namespace {
 struct State {
     std::map<std::string, std::deque<DialogAnswer>> queued;
     std::vector<DialogRequest> asked;
+    std::function<void(const DialogRequest&)> nobodyAnswers;   // set: nobody answers, this notes the request
 };
 State& S() {
     static auto* s = new State;
@@ -43,9 +45,20 @@ int Pending() {
     return n;
 }
 
+NobodyAnswers::NobodyAnswers(std::function<void(const DialogRequest&)> note)
+    : previous_(std::exchange(S().nobodyAnswers, note ? std::move(note) : [](const DialogRequest&) {})) {}
+
+NobodyAnswers::~NobodyAnswers() { S().nobodyAnswers = std::move(previous_); }
+
 bool TakeAnswer(DialogRequest request, DialogAnswer& answer, bool& showInteractively) {
-    auto& q = S().queued[request.kind];
     showInteractively = false;
+    if (S().nobodyAnswers) {
+        request.answered = false;
+        S().nobodyAnswers(request);
+        S().asked.push_back(std::move(request));
+        return false;
+    }
+    auto& q = S().queued[request.kind];
     if (!q.empty()) {
         answer = std::move(q.front());
         q.pop_front();

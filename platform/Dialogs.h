@@ -6,6 +6,7 @@
 // waits: it gives its cancel answer and is recorded as unanswered.
 //
 // Texts are the system's text (UTF-8); they are converted at this edge only.
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -70,6 +71,20 @@ int Pending();
 // For dialog implementations: records the request and gives the queued answer when there is one.
 // Without one, `showInteractively` tells whether a real dialog may be shown.
 bool TakeAnswer(DialogRequest request, DialogAnswer& answer, bool& showInteractively);
+
+// While one of these lives nobody is there to answer (the desktop session is ending, and a box
+// would keep the program, and the log-out, waiting): every dialog gives its cancel answer at once,
+// queued answers included, and hands its request to `note` (the log) instead.
+class NobodyAnswers {
+public:
+    explicit NobodyAnswers(std::function<void(const DialogRequest&)> note);
+    ~NobodyAnswers();
+    NobodyAnswers(const NobodyAnswers&) = delete;
+    NobodyAnswers& operator=(const NobodyAnswers&) = delete;
+
+private:
+    std::function<void(const DialogRequest&)> previous_;
+};
 }  // namespace dialogs
 
 // The window a dialog belongs to, and opens over: the window of `given`, or, without one or while

@@ -282,7 +282,7 @@ void cSHAREDSettings::LoadSettings(const std::string& SettingsFile) {
     cSharedFileSubs& files = SharedFiles();
     if (!files.FileExists(SettingsFile)) return;
     std::string text;
-    if (!files.LoadTextFile(SettingsFile, text)) {
+    if (!files.LoadTextFile(SettingsFile, text, file_bounds::kSettings)) {
         unreadableFile_ = platform::ResolvePath(SettingsFile);
         const RunError err = files.LastError().number ? files.LastError() : MakeError(errs::PathFileAccess);
         ErrorTrap("LoadSettings", kModule)(err);

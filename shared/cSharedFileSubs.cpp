@@ -111,7 +111,20 @@ bool cSharedFileSubs::EraseFile(const std::string& Filename) {
 
 // ---------------------------------------------------------------- whole-file text
 
-bool cSharedFileSubs::LoadTextFile(const std::string& Filename, std::string& TextString) {
+Result<std::string> cSharedFileSubs::ReadWhole(platform::FileHandle& file, size_t MaxBytes) {
+    if (MaxBytes != file_bounds::kNone) {
+        auto size = file.Size();
+        if (!size) return size.error();
+        if (std::uint64_t(size.value()) > MaxBytes)
+            return RunError{errs::OutOfMemory, file.path() + " is " + std::to_string(size.value()) +
+                                                   " bytes, far more than such a file holds (" +
+                                                   std::to_string(MaxBytes) + "); taken for damaged, not read and "
+                                                   "left as it is"};
+    }
+    return file.ReadAll();
+}
+
+bool cSharedFileSubs::LoadTextFile(const std::string& Filename, std::string& TextString, size_t MaxBytes) {
     if (!FileExists(Filename)) {
         TextString.clear();
         return Fail(MakeError(errs::FileNotFound));
@@ -121,7 +134,7 @@ bool cSharedFileSubs::LoadTextFile(const std::string& Filename, std::string& Tex
         Trap("LoadTextFile", h.error(), " reading " + Filename);
         return false;
     }
-    auto data = h.value().ReadAll();
+    auto data = ReadWhole(h.value(), MaxBytes);
     if (!data) {
         Trap("LoadTextFile", data.error(), " reading " + Filename);
         return false;

@@ -9,6 +9,7 @@
 // be read, and writing never leaves a partly written file in place of the old one.
 #include <QDateTime>
 #include <QObject>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -19,6 +20,20 @@
 #include "shared/cSHAREDFiletype.h"
 
 class QWidget;
+
+namespace platform {
+class FileHandle;
+}
+
+// The most a program file that is read whole (at start, mostly) ever holds. One past it the file is
+// taken for damaged: reading it would hold up the program and take its memory. Kept here together
+// so the kinds stay in proportion.
+namespace file_bounds {
+inline constexpr size_t kNone = SIZE_MAX;
+inline constexpr size_t kSettings = size_t(8) << 20;       // settings, language files, word lists
+inline constexpr size_t kList = size_t(1) << 20;           // folder lists, tag files, notes, encrypted servers
+inline constexpr size_t kUnconfirmed = size_t(32) << 20;   // a mailbox's unconfirmed message ids
+}  // namespace file_bounds
 
 using FileNameList = platform::Collection<std::string>;
 using FileObjectList = platform::Collection<std::shared_ptr<cSHAREDFiletype>>;
@@ -45,8 +60,11 @@ public:
 
     // ---- whole-file text ----
     // False with TextString emptied for a missing file; false with TextString kept (and the failure
-    // logged) for a file that cannot be read. True with every byte of the file otherwise.
-    bool LoadTextFile(const std::string& Filename, std::string& TextString);
+    // logged) for a file that cannot be read, or that is larger than MaxBytes (left as it is). True
+    // with every byte of the file otherwise.
+    bool LoadTextFile(const std::string& Filename, std::string& TextString, size_t MaxBytes = file_bounds::kNone);
+    // The whole of an open file from its start, or the error that it is larger than MaxBytes.
+    static Result<std::string> ReadWhole(platform::FileHandle& file, size_t MaxBytes);
     bool ReadTextFile(const std::string& Filename, std::string& TextString) { return LoadTextFile(Filename, TextString); }
     // Replaces the file with exactly TextString, or leaves the old one and gives false.
     bool WriteTextFile(const std::string& Filename, std::string_view TextString);

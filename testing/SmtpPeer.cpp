@@ -33,6 +33,7 @@ class Handler:
             'rcpt_tos': envelope.rcpt_tos,
             'mail_options': envelope.mail_options,
             'content': base64.b64encode(envelope.original_content).decode('ascii'),
+            'encrypted': server.transport.get_extra_info('ssl_object') is not None,
         }
         count[0] += 1
         tmp = os.path.join(folder, 'msg_%05d.tmp' % count[0])
@@ -170,6 +171,7 @@ std::vector<ReceivedMail> SmtpPeer::Messages() const {
         for (const QJsonValue& v : o.value("mail_options").toArray())
             m.mailOptions.push_back(v.toString().toStdString());
         m.content = QByteArray::fromBase64(o.value("content").toString().toLatin1()).toStdString();
+        m.encrypted = o.value("encrypted").toBool();
         out.push_back(std::move(m));
     }
     return out;

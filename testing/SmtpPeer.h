@@ -15,6 +15,7 @@ struct ReceivedMail {
     std::vector<std::string> rcptTos;
     std::vector<std::string> mailOptions;   // MAIL FROM parameters, upper-cased by the server
     std::string content;                    // the DATA bytes as received
+    bool encrypted = false;                 // it came over TLS
 };
 
 struct SmtpPeerOptions {

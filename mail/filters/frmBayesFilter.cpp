@@ -126,7 +126,7 @@ frmBayesFilter::StillToTrain frmBayesFilter::TrainingNeeded() {
 
 void frmBayesFilter::LoadBlackList() {
     std::string text;
-    SharedFiles().ReadTextFile(Folder(filterFolder_, "BlacklistedWords.txt"), text);
+    SharedFiles().LoadTextFile(Folder(filterFolder_, "BlacklistedWords.txt"), text, file_bounds::kSettings);
     BlackList.assign(1, std::string());
     BlackListLoaded = true;
     if (text.find_first_not_of(' ') == std::string::npos) {

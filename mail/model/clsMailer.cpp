@@ -102,7 +102,7 @@ void clsMailer::PopulateFolders(bool ForceReload) {
     emit AddFolder("Folders", "", modSubs::MessageStorePath);
 
     std::string text;
-    if (!modSubs::FolderNamesFile.empty() && !files.LoadTextFile(modSubs::FolderNamesFile, text) &&
+    if (!modSubs::FolderNamesFile.empty() && !files.LoadTextFile(modSubs::FolderNamesFile, text, file_bounds::kList) &&
         files.FileExists(modSubs::FolderNamesFile))
         fail(files.LastError());
     std::vector<std::string> lines;

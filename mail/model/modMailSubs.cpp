@@ -73,7 +73,7 @@ namespace {
 std::string TagText(const std::string& path) {
     std::string text;
     if (!modLoadSaveMsg::ReadLater(path, text)) {
-        SharedFiles().LoadTextFile(path, text);
+        SharedFiles().LoadTextFile(path, text, file_bounds::kList);
         modLoadSaveMsg::NoteRead(path, text);
     }
     return text;

@@ -33,7 +33,7 @@ void FillMailFolders(std::vector<std::string>& List) {
     cSharedFileSubs& files = SharedFiles();
     if (!files.FileExists(modSubs::FolderListFile)) clsMailer::GenerateFolderIni();
     std::string text;
-    if (!files.LoadTextFile(modSubs::FolderListFile, text)) {
+    if (!files.LoadTextFile(modSubs::FolderListFile, text, file_bounds::kList)) {
         trap(files.LastError());
         return;
     }

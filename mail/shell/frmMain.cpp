@@ -211,7 +211,7 @@ Result<void> frmMain::CheckMainSettingsFile() {
     cSharedFileSubs files;
     std::string text;
     // A file that cannot be read is reported by the settings store, which then never saves over it.
-    if (!files.LoadTextFile(file, text) || !cSHAREDSettings::HoldsNoSetting(text)) return {};
+    if (!files.LoadTextFile(file, text, file_bounds::kSettings) || !cSHAREDSettings::HoldsNoSetting(text)) return {};
     const std::string aside = files.SetAsideDated(file);
     if (aside.empty()) return {};   // it stays, and the settings store refuses to save over it
     SharedLog().LogError(RunError{errs::InvalidCall, file + " holds no readable setting; it was set aside as " + aside},

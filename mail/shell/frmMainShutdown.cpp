@@ -178,6 +178,11 @@ void frmMain::SaveOnSessionEnd() {
     sessionEnding_ = true;
     ErrorTrap trap("SaveOnSessionEnd", kModule);
     Action("Saving on session end");
+    // Nobody answers a box now, and one would keep the log-out waiting: what fails (a full disk) is
+    // logged, and the program ends all the same.
+    platform::dialogs::NobodyAnswers nobody([](const platform::DialogRequest& box) {
+        Action("Not asked at the end of the session: " + box.prompt);
+    });
     KeepUnsentMessages();
     if (placed_) SaveWindowSize();
     if (settingsLoaded_ && !keys::SaveMainSettings(*mainSettings_)) trap(MakeError(errs::PathFileAccess));
@@ -211,7 +216,9 @@ void frmMain::TellKeptMessages() {
     const std::string noteFile = KeptMessagesFile();
     if (!files.FileExists(noteFile)) return;
     std::string note;
-    files.LoadTextFile(noteFile, note);
+    // A note grown far past any list of kept messages is damaged: it is left for the user to look
+    // at (the file toolkit logs it), and nothing is told from it.
+    if (!files.LoadTextFile(noteFile, note, file_bounds::kList)) return;
     files.EraseFile(noteFile);
     std::string list;
     int count = 0;

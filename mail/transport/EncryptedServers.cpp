@@ -32,7 +32,9 @@ struct Memory {
 Memory Read() {
     Memory out;
     auto opened = platform::FileHandle::Open(File(), platform::FileHandle::Mode::Read);
-    Result<std::string> text = opened.ok() ? opened.value().ReadAll() : Result<std::string>(opened.error());
+    // One far larger than such a list ever is counts as unreadable too, not as empty.
+    Result<std::string> text = opened.ok() ? cSharedFileSubs::ReadWhole(opened.value(), file_bounds::kList)
+                                           : Result<std::string>(opened.error());
     if (!text.ok()) {
         const long n = text.error().number;
         if (n != errs::FileNotFound && n != errs::PathNotFound)

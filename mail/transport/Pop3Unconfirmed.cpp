@@ -9,6 +9,7 @@
 #include "platform/CaseBlindPath.h"
 #include "platform/CodePage.h"
 #include "platform/ProgramFolder.h"
+#include "shared/cSharedFileSubs.h"
 #include "shared/cSharedLogging.h"
 
 namespace {
@@ -60,7 +61,8 @@ Result<void> Pop3Unconfirmed::Load(const std::string& file, const std::string& s
     dirty_ = false;
     unreadable_.clear();
     auto opened = platform::FileHandle::Open(file, platform::FileHandle::Mode::Read);
-    Result<std::string> text = opened.ok() ? opened.value().ReadAll() : Result<std::string>(opened.error());
+    Result<std::string> text = opened.ok() ? cSharedFileSubs::ReadWhole(opened.value(), file_bounds::kUnconfirmed)
+                                           : Result<std::string>(opened.error());
     if (!text.ok()) return Missing(text.error()) ? Recover() : CannotRead(file, text.error());
     const std::string& all = text.value();
     size_t pos = 0;
@@ -95,7 +97,8 @@ Result<void> Pop3Unconfirmed::CannotRead(const std::string& path, const RunError
 Result<void> Pop3Unconfirmed::Recover() {
     const std::string journal = JournalFor(file_);
     auto opened = platform::FileHandle::Open(journal, platform::FileHandle::Mode::Read);
-    Result<std::string> text = opened.ok() ? opened.value().ReadAll() : Result<std::string>(opened.error());
+    Result<std::string> text = opened.ok() ? cSharedFileSubs::ReadWhole(opened.value(), file_bounds::kUnconfirmed)
+                                           : Result<std::string>(opened.error());
     if (opened.ok()) opened.value().Close();
     if (!text.ok()) return Missing(text.error()) ? Result<void>() : CannotRead(journal, text.error());
     // Lines: the mailbox, then "<bytes> TAB <stored file> TAB <id>" for each message stored.

@@ -509,7 +509,7 @@ std::string WithHeaderValue(std::string_view entity, std::string_view name, std:
     return out;
 }
 
-std::string EntityAs7Bit(std::string_view entity, int depth) {
+std::string EntityAsMailCanCarry(std::string_view entity, bool sevenBitOnly, int depth) {
     const std::string type = LowerAscii(HeaderValue(entity, "Content-Type"));
     const size_t bodyAt = BodyStart(entity);
     if (type.find("multipart/") != std::string::npos) {
@@ -538,12 +538,17 @@ std::string EntityAs7Bit(std::string_view entity, int depth) {
             if (next == lineEnd) continue;   // an empty part
             out += "\r\n";
             const size_t partEnd = next == std::string_view::npos ? entity.size() : next;
-            out += EntityAs7Bit(entity.substr(lineEnd + 2, partEnd - lineEnd - 2), depth + 1);
+            out += EntityAsMailCanCarry(entity.substr(lineEnd + 2, partEnd - lineEnd - 2), sevenBitOnly, depth + 1);
         }
         return out;
     }
     const std::string encoding = LowerAscii(HeaderValue(entity, "Content-Transfer-Encoding"));
-    if (encoding != "8bit" || !(type.empty() || type.rfind("text/", 0) == 0)) return std::string(entity);
+    if (!(type.empty() || type.rfind("text/", 0) == 0)) return std::string(entity);
+    // A line too long for mail would be broken on the way, and the text changed with it; soft
+    // breaks keep it as written.
+    const bool asIs = encoding == "7bit" || encoding == "8bit" || encoding == "binary";
+    if (!(sevenBitOnly && encoding == "8bit") && !(asIs && HasLongLine(entity.substr(bodyAt))))
+        return std::string(entity);
     std::string out = WithHeaderValue(entity.substr(0, bodyAt), "Content-Transfer-Encoding", "quoted-printable");
     out += QuotedPrintable(entity.substr(bodyAt));
     return out;
@@ -606,6 +611,18 @@ std::string QuotedPrintable(std::string_view text) {
     return out;
 }
 
-std::string EightBitTextAsQuotedPrintable(std::string_view message) { return EntityAs7Bit(message, 0); }
+std::string AsMailCanCarry(std::string_view message, bool sevenBitOnly) {
+    return EntityAsMailCanCarry(message, sevenBitOnly, 0);
+}
+
+bool HasLongLine(std::string_view text) {
+    for (size_t pos = 0; pos < text.size();) {
+        size_t eol = text.find("\r\n", pos);
+        if (eol == std::string_view::npos) eol = text.size();
+        if (eol - pos > kMaxLineLength) return true;
+        pos = eol + 2;
+    }
+    return false;
+}
 
 }  // namespace smtp_text

@@ -82,9 +82,14 @@ std::string WithoutLayoutLines(std::string_view message);
 // Quoted-printable (RFC 2045) of a CR LF text: its line breaks kept, no encoded line longer than
 // 76 characters.
 std::string QuotedPrintable(std::string_view text);
-// The message as a server that takes 7-bit text only can carry it: every text part sent as 8bit
-// (parts of multiparts included) becomes quoted-printable, its encoding header changed with it.
-// Headers and other parts are left as they are.
-std::string EightBitTextAsQuotedPrintable(std::string_view message);
+// The longest line mail carries, in bytes before its CR LF.
+inline constexpr size_t kMaxLineLength = 998;
+// True when a line of the CR LF text is longer than mail carries.
+bool HasLongLine(std::string_view text);
+// The message as mail can carry it: every text part (parts of multiparts included) that holds a
+// line longer than kMaxLineLength becomes quoted-printable, and with sevenBitOnly (a server that
+// takes 7-bit text only) so does every text part sent as 8bit; the encoding header changes with
+// it. Headers and other parts are left as they are.
+std::string AsMailCanCarry(std::string_view message, bool sevenBitOnly);
 
 }  // namespace smtp_text

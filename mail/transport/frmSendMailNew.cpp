@@ -41,6 +41,13 @@ std::string Lower(std::string s) {
     return s;
 }
 
+// The status text for mail without a login that goes unencrypted.
+std::string MailInClearNote(const std::string& host, bool encryptedBefore) {
+    return "Not encrypted: " + host +
+           (encryptedBefore ? " offered encryption before and does not now" : " offers no encryption") +
+           ", the mail goes unencrypted";
+}
+
 // The class of a reply: 2 for 2xx and so on; 0 when it has no code.
 int ClassOf(int code) { return code / 100; }
 
@@ -177,7 +184,9 @@ void frmSendMailNew::setAttachments(std::vector<std::string> paths) {
 }
 
 void frmSendMailNew::setMessage(const std::string& v) {
-    message_ = PrepareLines(smtp_text::NormaliseLineEnds(v), false);
+    // Lines too long for mail are not broken here: a text part that holds one goes as
+    // quoted-printable, whose soft breaks keep the text as it was written.
+    message_ = smtp_text::NormaliseLineEnds(v);
     eightBit_ = false;
     for (unsigned char c : message_)
         if (c > 127) {
@@ -298,6 +307,7 @@ void frmSendMailNew::ConnectionAttempt() {
     authMechanisms_.clear();
     offers8BitMime_ = false;
     inClear_ = false;
+    helo_ = false;
     loggedIn_ = false;
     authParamRefused_ = false;
     lastRefusalCode_ = 0;
@@ -314,7 +324,9 @@ void frmSendMailNew::SendHello() {
     std::string domain = from_;
     if (size_t at = domain.find('@'); at != std::string::npos) domain = domain.substr(at + 1);
     domain = smtp_text::CleanAddress(domain);
-    const std::string verb = useAuth_ ? "EHLO " : "HELO ";
+    // EHLO always: only its reply offers STARTTLS, and mail without a login deserves encryption as
+    // much as a password does. HELO is for the old server that refuses EHLO.
+    const std::string verb = helo_ ? "HELO " : "EHLO ";
     Action("Sending " + verb);
     SendCommand(verb + domain);
 }
@@ -460,6 +472,13 @@ void frmSendMailNew::HandleReply(int code, const std::string& text, const std::v
     }
     case sHello:
         if (code == 220) return;   // the rest of a greeting
+        if (cls == 5 && !helo_ && !useAuth_) {
+            // A server from before EHLO. A login needs EHLO's offer of AUTH, so only mail
+            // without one is tried again with HELO.
+            helo_ = true;
+            SendHello();
+            return;
+        }
         if (cls != 2) {
             Fail(text);
             return;
@@ -496,15 +515,19 @@ void frmSendMailNew::HandleReply(int code, const std::string& text, const std::v
                     return;
                 }
                 using encrypted_servers::Protocol;
-                if (useAuth_ && encrypted_servers::Expected(Protocol::Smtp, account_, host_)) {
+                const bool encryptedBefore = encrypted_servers::Expected(Protocol::Smtp, account_, host_);
+                if (useAuth_ && encryptedBefore) {
                     EndBeforeLogin(encrypted_servers::RefusedInClear(Protocol::Smtp, account_, host_));
                     return;
                 }
+                // Without a login there is no password to protect: mail that could go before
+                // still goes, and the user is told it went in clear.
                 Action(mail_connection::PlainNote(host_));
-                if (useAuth_) {
-                    inClear_ = true;
-                    emit Status(encrypted_servers::InClearNote(host_));
-                }
+                inClear_ = true;
+                const std::string note =
+                    useAuth_ ? encrypted_servers::InClearNote(host_) : MailInClearNote(host_, encryptedBefore);
+                if (!useAuth_) Action(note);
+                emit Status(note);
             }
         }
         if (useAuth_)
@@ -700,8 +723,10 @@ void frmSendMailNew::TransmitMessage() {
         payload = "Date: " + smtp_text::DateHeaderValue(platform::Now(), zone) + "\r\n";
     }
     // A server that never said it takes 8-bit text gets it in quoted-printable, which it can carry.
-    payload += smtp_text::DotStuff(eightBit_ && !offers8BitMime_ ? smtp_text::EightBitTextAsQuotedPrintable(message_)
-                                                                 : message_);
+    // What no encoding can mend (a header, a part that is no text, the plain form without MIME
+    // headers) is broken into lines mail carries.
+    payload += smtp_text::DotStuff(
+        PrepareLines(smtp_text::AsMailCanCarry(message_, eightBit_ && !offers8BitMime_), false));
     payload += "\r\n\r\n.\r\n";
     awaitingVerdict_ = true;
     sckMail->write(payload.data(), qint64(payload.size()));

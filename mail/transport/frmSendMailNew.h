@@ -12,9 +12,10 @@
 //
 // The connection is encrypted from the first byte on port 465; elsewhere the client says STARTTLS
 // when the server's EHLO reply offers it, and greets again over the encrypted connection before it
-// logs in. A server whose certificate does not hold ends the session before anything of the login
-// is sent, and so does one that was reached encrypted before and now offers no STARTTLS
-// (EncryptedServers.h).
+// logs in or sends mail, with a login or without. A server whose certificate does not hold ends the
+// session before anything of the login or the mail is sent. One that was reached encrypted before
+// and now offers no STARTTLS gets no password (EncryptedServers.h); mail without a login still goes,
+// and the status says it went in clear.
 //
 // The login takes what the hello reply offers: LOGIN, else PLAIN. Text with 8-bit bytes is declared
 // BODY=8BITMIME where the server offers it; elsewhere its 8-bit text parts go as quoted-printable.
@@ -112,8 +113,8 @@ public:
     // The code of the last refusal the server gave in this session (0: none), for the owner to say
     // what can be done about it: the explanations carry the reply's text only.
     int LastRefusalCode() const { return lastRefusalCode_; }
-    // This session's login went over a connection its server could not encrypt.
-    bool LoggedInInClear() const { return inClear_; }
+    // This session's mail (and login, if any) went over a connection its server could not encrypt.
+    bool SentInClear() const { return inClear_; }
     // "Sendmail not initialised" (23000) when Initialise never ran; every other failure is raised.
     Result<void> Send();
     // Writes the outgoing message file; false when the checks failed or the file was not written.
@@ -231,7 +232,8 @@ private:
     bool authAnnounced_ = false;   // the hello reply offered AUTH
     std::vector<std::string> authMechanisms_;   // what it offered, upper case
     bool offers8BitMime_ = false;  // the hello reply offered 8BITMIME
-    bool inClear_ = false;         // the login goes unencrypted
+    bool inClear_ = false;         // the session goes unencrypted
+    bool helo_ = false;            // the server refused EHLO: greeted with HELO
     int account_ = -1;             // the account Initialise loaded
     bool loggedIn_ = false;        // the server accepted our login in this session
     bool authParamSent_ = false;   // the current MAIL FROM carries AUTH=

@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr size_t kMaxLine = 998;
 // Attachments are encoded a piece at a time; 11400 bytes make exactly 200 lines of 76 characters.
 constexpr size_t kChunk = 11400;
 constexpr size_t kBase64Line = 76;
@@ -55,13 +54,13 @@ std::string frmSendMailNew::PrepareLines(const std::string& text, bool stuffDots
         if (!first) out += sep;
         first = false;
         if (stuffDots && !line.empty() && line[0] == '.') line.insert(line.begin(), '.');
-        if (line.size() > kMaxLine) {
+        if (line.size() > smtp_text::kMaxLineLength) {
             if (sep.empty()) sep = kCRLF;
             size_t from = 0;
-            while (line.size() - from >= kMaxLine + 1) {
+            while (line.size() - from >= smtp_text::kMaxLineLength + 1) {
                 // The last blank at or before position 998 (1-based) ends the piece and stays on it.
-                size_t cut = line.rfind(' ', from + kMaxLine - 1);
-                size_t len = (cut == std::string::npos || cut < from) ? kMaxLine : cut - from + 1;
+                size_t cut = line.rfind(' ', from + smtp_text::kMaxLineLength - 1);
+                size_t len = (cut == std::string::npos || cut < from) ? smtp_text::kMaxLineLength : cut - from + 1;
                 out.append(line, from, len);
                 out += sep;
                 from += len;
@@ -180,7 +179,17 @@ void frmSendMailNew::AppendUUEncodedFile(std::string& out, const std::string& pa
 std::string frmSendMailNew::OutgoingText() {
     const bool mime = encodeType_ == 0;
     const bool multipart = mime && !attachPaths_.empty();
-    const smtp_text::Transmitted body = smtp_text::ForTransmission(message_);
+    smtp_text::Transmitted body = smtp_text::ForTransmission(message_);
+    // A line longer than mail carries: in the MIME form the text goes as quoted-printable, whose
+    // soft breaks give it back as written; the plain form can only break it.
+    const bool longLines = smtp_text::HasLongLine(body.bytes);
+    const char* encoding = eightBit_ ? "8bit" : "7bit";
+    if (longLines && mime) {
+        body.bytes = smtp_text::QuotedPrintable(body.bytes);
+        encoding = "quoted-printable";
+    } else if (longLines) {
+        body.bytes = PrepareLines(body.bytes, false);
+    }
     std::string t;
     t.reserve(message_.size() + 1024);
     auto line = [&](const std::string& s) {
@@ -216,7 +225,7 @@ std::string frmSendMailNew::OutgoingText() {
         }
         line(asHTML_ ? "Content-Type: text/html;" : "Content-Type: text/plain;");
         line("\tcharset=\"" + body.charset + "\"");
-        line(std::string("Content-Transfer-Encoding: ") + (eightBit_ ? "8bit" : "7bit"));
+        line(std::string("Content-Transfer-Encoding: ") + encoding);
         if (asHTML_ && !contentBase_.empty())
             line("Content-Base: \"" + smtp_text::CleanHeaderValue(contentBase_) + "\"");
     }

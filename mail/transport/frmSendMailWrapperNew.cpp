@@ -279,7 +279,7 @@ void frmSendMailWrapperNew::Connect(int account) {
 
 void frmSendMailWrapperNew::poSendMail_Connected() {
     connected_ = true;
-    if (client_->LoggedInInClear() &&
+    if (client_->SentInClear() &&
         std::find(serversInClear_.begin(), serversInClear_.end(), server_) == serversInClear_.end())
         serversInClear_.push_back(server_);
     SendNextFile();

@@ -38,7 +38,7 @@ public:
     void CancelSend();
 
     bool Sending() const { return sending_; }
-    // The servers of the last upload that took the login unencrypted.
+    // The servers of the last upload that took the mail (or the login) unencrypted.
     const std::vector<std::string>& ServersInClear() const { return serversInClear_; }
     frmSendMailNew& poSendMail() { return *client_; }
 

@@ -165,7 +165,7 @@ bool cSharedLang::ReadLanguageFile(const std::string& name, std::vector<std::str
     const std::string path = LanguageFolder() + "/" + name;
     cSharedFileSubs& files = SharedFiles();
     std::string text;
-    if (!files.LoadTextFile(path, text)) {
+    if (!files.LoadTextFile(path, text, file_bounds::kSettings)) {
         const RunError& e = files.LastError();
         SharedLog().LogEvent("Cannot read language file " + path + ": " + e.description + " (" +
                              std::to_string(e.number) + "). Using English.");

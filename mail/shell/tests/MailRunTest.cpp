@@ -662,7 +662,8 @@ TEST(MailRun, UploadReportsInPanelTwo) {
     main.Sending = true;
     main.fSendmail->UploadSpooledMail();
     ASSERT_TRUE(RunUntil([&] { return !main.Sending; }, 30000));
-    EXPECT_EQ(main.PanelText(2), "Upload Complete");
+    // Mail without a login that went in clear is named too.
+    EXPECT_EQ(main.PanelText(2), "Upload Complete; not encrypted: 127.0.21.9");
     EXPECT_FALSE(main.PanelHasPicture(2));
     EXPECT_EQ(peer.Messages().size(), 1u);
 

@@ -253,7 +253,8 @@ TEST(MailerEvents, ScanDownloadAndUploadFromTheMailerAgainstLoopbackServers) {
     std::sort(listed.begin(), listed.end());
     EXPECT_EQ(listed, (std::vector<std::string>{"Lunch", "Report"}));
     ASSERT_EQ(smtp.Messages().size(), 1u);
-    EXPECT_EQ(main.PanelText(2), "Upload Complete");
+    // Mail without a login that went in clear is named too.
+    EXPECT_EQ(main.PanelText(2), "Upload Complete; not encrypted: 127.0.25.2");
 
     // F3 with an empty outbox: nothing more is sent.
     trigger("keyUpload");

@@ -3,6 +3,17 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <QProcess>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <cerrno>
+#include <cstring>
+
 #include <QApplication>
 #include <QDir>
 #include <QFrame>
@@ -115,7 +126,7 @@ TEST(Shutdown, AnUploadTheServerStillWeighsIsAnsweredBeforeTheProgramEnds) {
     f.OneAccount();
     frmMain& main = f.Start();
     ScriptedServer server("127.0.54.1");
-    server.AddScript({Say("220 hi"), Expect("HELO *"), Say("250 ok"), Expect("MAIL FROM: <me@example.test>"),
+    server.AddScript({Say("220 hi"), Expect("EHLO *"), Say("250 ok"), Expect("MAIL FROM: <me@example.test>"),
                       Say("250 ok"), Expect("RCPT TO: <a@x.example>"), Say("250 ok"), Expect("DATA"), Say("354 go"),
                       ReadData(), Hold(), Say("250 queued"), Expect("QUIT"), Say("221 bye")});
     keys::Set(main.MainSettings(), keys::SMTP(0), Variant(server.Address()));
@@ -334,4 +345,103 @@ TEST(Layout, CaptionsAndStatusPanelsShowWholeAtTheFirstStartSize) {
         }
     }
     main.setStyle(nullptr);
+}
+
+namespace {
+
+// A small file system seen by this thread and the processes it starts only (a mount namespace of
+// its own), unmounted at the end. Mounting needs the right to; without it the test is skipped.
+struct SmallDisk {
+    QTemporaryDir dir;
+    std::string path = dir.path().toStdString();
+    std::string refused;   // why it could not be mounted
+    bool mounted = false;
+
+    explicit SmallDisk(const std::string& size) {
+        if (::unshare(CLONE_NEWNS) != 0) {
+            refused = std::string("unshare: ") + std::strerror(errno);
+            return;
+        }
+        // Nothing mounted here reaches the rest of the machine.
+        if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+            refused = std::string("private mounts: ") + std::strerror(errno);
+            return;
+        }
+        if (::mount("corvex-test", path.c_str(), "tmpfs", 0, ("size=" + size + ",mode=0700").c_str()) != 0) {
+            refused = std::string("mount: ") + std::strerror(errno);
+            return;
+        }
+        mounted = true;
+    }
+    ~SmallDisk() {
+        if (mounted) ::umount2(path.c_str(), MNT_DETACH);
+    }
+    // Takes every free byte left.
+    bool Fill() const {
+        const int fd = ::open((path + "/filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd < 0) return false;
+        const std::string chunk(65536, 'f');
+        while (::write(fd, chunk.data(), chunk.size()) > 0) {
+        }
+        const bool full = errno == ENOSPC;
+        for (size_t n = 4096; n > 0; n /= 2)
+            while (::write(fd, chunk.data(), n) > 0) {
+            }
+        ::close(fd);
+        return full;
+    }
+};
+
+}  // namespace
+
+// The real program, its data on a disk that fills up while it runs, ended by SIGTERM as a log-out
+// ends it. Its settings cannot be saved; a box asking to clear space and retry kept it running with
+// nobody to answer, and the log-out waited. It ends, and the settings file is as it was. The
+// program runs on a platform where a box really waits.
+TEST(Shutdown, SessionEndOnAFullDiskEndsWithoutWaitingForAnAnswer) {
+    SmallDisk disk("8m");
+    if (!disk.mounted) GTEST_SKIP() << "no file system of its own for the test: " << disk.refused;
+    QTemporaryDir runtime;
+    const QString data = QString::fromStdString(disk.path);
+    QDir().mkpath(data + "/corvex");
+    const QByteArray settings = "SERVER0,pop.example.test\r\nREPLYADDRESS0,me@example.test\r\n";
+    {
+        QFile ini(data + "/corvex/Corvex.ini");
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(settings);
+    }
+    quint16 port;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        port = probe.serverPort();
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_DATA_HOME", data);
+    env.insert("XDG_RUNTIME_DIR", runtime.path());
+    env.insert("QT_QPA_PLATFORM", QStringLiteral("vnc:size=800x600:port=%1").arg(port));
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.start(QString(CORVEX_BIN_DIR) + "/Corvex", {});
+    ASSERT_TRUE(program.waitForStarted(5000));
+    auto log = [&] {
+        QFile f(data + "/corvex/log.txt");
+        return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
+    };
+    // The settings are read (the log is written in batches; this one comes after them).
+    ASSERT_TRUE(shell_test::RunUntil([&] { return log().find("Loading local filters") != std::string::npos; }, 60000))
+        << log() << program.readAllStandardError().toStdString();
+
+    ASSERT_TRUE(disk.Fill());
+    program.terminate();
+    const bool ended = program.waitForFinished(15000);
+    if (!ended) {
+        program.kill();
+        program.waitForFinished(5000);
+    }
+    ASSERT_TRUE(ended) << "still running 15 s after SIGTERM";
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    QFile ini(data + "/corvex/Corvex.ini");
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(ini.readAll().startsWith("SERVER0,pop.example.test\r\n"));
 }

@@ -27,6 +27,7 @@
 #include "mail/shell/tests/ShellTestSupport.h"
 #include "platform/ZorbelComponent.h"
 #include "shared/cSHAREDSettings.h"
+#include "shared/cSharedFileSubs.h"
 #include "mail/settings/SettingsAccess.h"
 #include "mail/transport/frmGetMail.h"
 #include "shared/ui/mSHAREDSysTray.h"
@@ -441,4 +442,37 @@ TEST(Startup, ADamagedPathsFileIsReportedAndKept) {
     }));
     f.main->ExitProg();
     EXPECT_EQ(f.File("Paths.ini"), bytes);
+}
+
+// A program file read whole at start that has grown far past anything its kind holds is damaged
+// (a 300 MB note of kept messages held up the start and took gigabytes): it is not read, the start
+// goes on, the log names it, and it is left as it is, neither erased nor saved over.
+TEST(Startup, AFileFarLargerThanItsKindIsLeftUnreadAndTheStartGoesOn) {
+    struct Case {
+        const char* file;
+        const char* line;
+        size_t bound;
+    } cases[] = {
+        {"KeptMessages.txt", "/home/someone/Messages/Inbox/kept.eml\n", file_bounds::kList},
+        {"Paths.ini", "MessageFolder,/elsewhere/Messages\r\n", file_bounds::kSettings},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        ShellFolder f;
+        f.OneAccount();
+        std::string bytes;
+        while (bytes.size() <= c.bound) bytes += c.line;
+        f.dir.write(c.file, bytes);
+        f.Start();
+        ASSERT_TRUE(f.main->StartupComplete());
+        shell_test::RunUntil([] { return false; }, 300);
+        for (const std::string& p : f.dialogs.prompts())
+            EXPECT_EQ(p.find("kept in your Inbox"), std::string::npos) << p.substr(0, 200);
+        const auto log = f.Log();
+        const std::string said = std::string(c.file) + " is " + std::to_string(bytes.size()) + " bytes, far more than";
+        EXPECT_TRUE(std::any_of(log.begin(), log.end(),
+                                [&](const std::string& l) { return l.find(said) != std::string::npos; }));
+        f.main->ExitProg();
+        EXPECT_TRUE(f.File(c.file) == bytes);
+    }
 }

@@ -560,6 +560,91 @@ TEST(SmtpTls, AServerOnceEncryptedThatNoLongerOffersStartTlsGetsNoLogin) {
         EXPECT_NE(std::find(statuses.begin(), statuses.end(),
                             "Not encrypted: 127.0.42.20 offers no encryption, the password goes in clear"),
                   statuses.end());
-        EXPECT_TRUE(run.client.LoggedInInClear());
+        EXPECT_TRUE(run.client.SentInClear());
+    }
+}
+
+// An account without a login: its mail goes over STARTTLS wherever the server offers it, with the
+// certificate checked as for a login. Where no encryption is offered the mail still goes, and the
+// status says so without speaking of a password; a server that offered it before is noted, not
+// refused, since no password is at stake.
+TEST(SmtpTls, MailWithoutALoginTakesStartTlsAndIsToldWhenItGoesInClear) {
+    const char* address = "127.0.143.1";
+    SmtpRun run;
+    run.client.setUseAuthentication(false);
+    run.client.setUsername("");
+    run.client.setPassword("");
+    std::vector<std::string> statuses;
+    QObject::connect(&run.client, &frmSendMailNew::Status, [&](const std::string& t) { statuses.push_back(t); });
+    auto said = [&](const std::string& text) { return std::find(statuses.begin(), statuses.end(), text) != statuses.end(); };
+    auto again = [&] {
+        run.events.clear();
+        run.done = false;
+        statuses.clear();
+    };
+    const TestCertificates certs = Certificates(run.dir, address);
+    {
+        SCOPED_TRACE("STARTTLS offered: taken before the mail");
+        SmtpPeerOptions o{address};
+        o.tls = SmtpPeerOptions::Tls::StartTls;
+        o.tlsCert = certs.certFile;
+        o.tlsKey = certs.keyFile;
+        SmtpPeer peer(run.dir.path(), o);
+        ASSERT_TRUE(peer.Started()) << peer.StartError();
+        run.client.setSslConfiguration(certs.Trusting());
+        ASSERT_TRUE(run.SendOne(address, peer.Port()));
+        EXPECT_EQ(run.events, (std::vector<std::string>{"Connected", "SendSuccessful"})) << run.Log();
+        const auto got = peer.Messages();
+        ASSERT_EQ(got.size(), 1u);
+        EXPECT_TRUE(got[0].encrypted);
+        EXPECT_FALSE(run.client.SentInClear());
+        EXPECT_NE(run.Log().find("Encrypted connection to " + std::string(address)), std::string::npos);
+        run.client.Disconnect();
+        ASSERT_TRUE(transport_testing::RunUntil([&] { return !run.client.IsConnected(); }));
+    }
+    {
+        SCOPED_TRACE("a certificate that does not hold: nothing of the mail is sent");
+        again();
+        SmtpPeerOptions o{address};
+        o.tls = SmtpPeerOptions::Tls::StartTls;
+        o.tlsCert = certs.certFile;
+        o.tlsKey = certs.keyFile;
+        SmtpPeer peer(run.dir.path() + "/untrusted", o);
+        ASSERT_TRUE(peer.Started()) << peer.StartError();
+        run.client.setSslConfiguration(mail_connection::DefaultConfiguration());
+        ScriptedDialogs dialogs;
+        ASSERT_TRUE(run.SendOne(address, peer.Port()));
+        ASSERT_EQ(run.events.size(), 1u);
+        EXPECT_EQ(run.events[0].rfind("SendFailed:Could not open an encrypted connection to 127.0.143.1: ", 0), 0u)
+            << run.events[0];
+        EXPECT_TRUE(peer.Messages().empty());
+        run.client.setSslConfiguration(certs.Trusting());
+    }
+    {
+        SCOPED_TRACE("the same server without STARTTLS now: the mail goes, and the user is told");
+        again();
+        SmtpPeer peer(run.dir.path() + "/plain", SmtpPeerOptions{address});
+        ASSERT_TRUE(peer.Started()) << peer.StartError();
+        ASSERT_TRUE(run.SendOne(address, peer.Port()));
+        EXPECT_EQ(run.events, (std::vector<std::string>{"Connected", "SendSuccessful"})) << run.Log();
+        ASSERT_EQ(peer.Messages().size(), 1u);
+        EXPECT_TRUE(run.client.SentInClear());
+        EXPECT_TRUE(said("Not encrypted: 127.0.143.1 offered encryption before and does not now, the mail goes "
+                         "unencrypted"))
+            << ::testing::PrintToString(statuses);
+        run.client.Disconnect();
+        ASSERT_TRUE(transport_testing::RunUntil([&] { return !run.client.IsConnected(); }));
+    }
+    {
+        SCOPED_TRACE("a server that never offered encryption");
+        again();
+        SmtpPeer peer(run.dir.path(), SmtpPeerOptions{"127.0.143.2"});
+        ASSERT_TRUE(peer.Started()) << peer.StartError();
+        ASSERT_TRUE(run.SendOne("127.0.143.2", peer.Port()));
+        EXPECT_EQ(run.events, (std::vector<std::string>{"Connected", "SendSuccessful"})) << run.Log();
+        EXPECT_TRUE(said("Not encrypted: 127.0.143.2 offers no encryption, the mail goes unencrypted"))
+            << ::testing::PrintToString(statuses);
+        for (const std::string& s : statuses) EXPECT_EQ(s.find("password"), std::string::npos) << s;
+        EXPECT_TRUE(run.client.SentInClear());
     }
 }

@@ -101,7 +101,7 @@ TEST(SmtpSession, LoginAndMessageWithRepliesCutAtEveryByte) {
 TEST(SmtpSession, RefusedRecipientResetsAndKeepsTheSessionForTheNextMessage) {
     Session s("127.0.0.22");
     s.server.AddScript({
-        Say("220 ready"), Expect("HELO home.example"), Say("250 hi"),
+        Say("220 ready"), Expect("EHLO home.example"), Say("250 hi"),
         // No AUTH announced and no login: no AUTH= parameter.
         Expect("MAIL FROM: <me@home.example>"), Say("250 ok"),
         Expect("RCPT TO: <a@x.example>"), Say("250 ok"),
@@ -137,25 +137,29 @@ TEST(SmtpSession, ConnectionLevelFailuresEndTheSessionWithTheirText) {
     };
     const std::vector<Case> cases = {
         {"421 mid-session",
-         {Say("220 ready"), Expect("HELO *"), Say("250 hi"), Expect("MAIL FROM:*"), Say("250 ok"),
+         {Say("220 ready"), Expect("EHLO *"), Say("250 hi"), Expect("MAIL FROM:*"), Say("250 ok"),
           Expect("RCPT TO:*"), Say("421 4.3.2 shutting down"), Stall()},
          "4.3.2 shutting down", false},
         // The greeting's code is not judged: the hello's answer is what fails the session.
         {"greeting refused",
-         {Say("554 no service here"), Expect("HELO home.example"), Say("503 5.5.1 no service, go away"), Stall()},
+         {Say("554 no service here"), Expect("EHLO home.example"), Say("503 5.5.1 no service, go away"),
+          Expect("HELO home.example"), Say("503 5.5.1 no service, go away"), Stall()},
          "5.5.1 no service, go away", false},
-        {"hello refused", {Say("220 ready"), Expect("HELO *"), Say("501 bad name"), Stall()}, "bad name", false},
+        // A server that knows no EHLO is greeted with HELO; what it says to that decides.
+        {"hello refused",
+         {Say("220 ready"), Expect("EHLO *"), Say("500 unknown command"), Expect("HELO *"), Say("501 bad name"), Stall()},
+         "bad name", false},
         {"silence after the greeting",
-         {Say("220 ready"), Expect("HELO *"), Stall()},
+         {Say("220 ready"), Expect("EHLO *"), Stall()},
          "Timeout occurred: The SMTP Host did not respond to the request", false},
         {"dropped during the recipients",
-         {Say("220 ready"), Expect("HELO *"), Say("250 hi"), Expect("MAIL FROM:*"), Say("250 ok"), Drop()},
+         {Say("220 ready"), Expect("EHLO *"), Say("250 hi"), Expect("MAIL FROM:*"), Say("250 ok"), Drop()},
          "The connection to 127.0.0.34 was lost", false},
         // The server says why, then hangs up: its reason is told, not the hang-up.
         {"421 greeting, then hung up", {Say("421 4.7.0 Too many connections, try later"), Drop()},
          "4.7.0 Too many connections, try later", false},
         {"421 to the hello, then hung up",
-         {Say("220 ready"), Expect("HELO *"), Say("421 4.3.2 System shutting down"), Drop()},
+         {Say("220 ready"), Expect("EHLO *"), Say("421 4.3.2 System shutting down"), Drop()},
          "4.3.2 System shutting down", false},
     };
     int n = 30;
@@ -238,7 +242,7 @@ TEST(SmtpSession, DisconnectWithoutAConnectionLeavesTheTimeOutToEndTheSession) {
 
 TEST(SmtpSession, HangUpInsteadOfAnsweringQuitIsAFailure) {
     Session s("127.0.0.26");
-    s.server.AddScript({Say("220 ready"), Expect("HELO home.example"), Say("250 hi"), Expect("QUIT"), Drop()});
+    s.server.AddScript({Say("220 ready"), Expect("EHLO home.example"), Say("250 hi"), Expect("QUIT"), Drop()});
     s.client.Connect();
     ASSERT_TRUE(RunUntil([&] { return s.Has("Connected") || s.Has("SendFailed"); }));
     s.client.Disconnect();

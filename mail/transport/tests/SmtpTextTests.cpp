@@ -256,7 +256,7 @@ TEST(QuotedPrintable, EncodedLinesStayShortAndDecodeToTheSameBytes) {
 TEST(QuotedPrintable, OnlyEightBitTextPartsAreReEncoded) {
     const std::string single = "Subject: x\r\nContent-Type: text/plain;\r\n\tcharset=\"utf-8\"\r\n"
                                "Content-Transfer-Encoding: 8bit\r\nX-After: kept\r\n\r\nS\xc3\xbc\xc3\x9f\r\n";
-    EXPECT_EQ(EightBitTextAsQuotedPrintable(single),
+    EXPECT_EQ(AsMailCanCarry(single, true),
               "Subject: x\r\nContent-Type: text/plain;\r\n\tcharset=\"utf-8\"\r\n"
               "Content-Transfer-Encoding: quoted-printable\r\nX-After: kept\r\n\r\nS=C3=BC=C3=9F\r\n");
 
@@ -271,9 +271,9 @@ TEST(QuotedPrintable, OnlyEightBitTextPartsAreReEncoded) {
     const std::string firstPart = "Content-Transfer-Encoding: 8bit\r\n\r\n\xc3\xa9t\xc3\xa9\r\n";
     expected.replace(expected.find(firstPart), firstPart.size(),
                      "Content-Transfer-Encoding: quoted-printable\r\n\r\n=C3=A9t=C3=A9\r\n");
-    EXPECT_EQ(EightBitTextAsQuotedPrintable(multi), expected);
+    EXPECT_EQ(AsMailCanCarry(multi, true), expected);
 
     // 7-bit text and a message without MIME headers are left alone.
     const std::string seven = "Subject: x\r\nContent-Transfer-Encoding: 7bit\r\n\r\nplain\r\n";
-    EXPECT_EQ(EightBitTextAsQuotedPrintable(seven), seven);
+    EXPECT_EQ(AsMailCanCarry(seven, true), seven);
 }

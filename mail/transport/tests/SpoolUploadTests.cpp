@@ -11,6 +11,8 @@
 #include "mail/model/OwnHeaderLines.h"
 #include "mail/model/clsMessage.h"
 #include "mail/model/modAttachments.h"
+#include "mail/model/modLoadSaveMsg.h"
+#include "mail/model/modMime.h"
 #include "mail/settings/SettingsAccess.h"
 #include "mail/transport/SmtpText.h"
 #include "mail/transport/frmSendMailWrapperNew.h"
@@ -51,6 +53,14 @@ struct Upload {
         keys::Set(settings, keys::SMTPAuth(n), Variant(true));
         keys::Set(settings, keys::SMTPUNAME(n), Variant(user));
         keys::SetPassword(settings, keys::SMTPPWD(n), password);
+    }
+    // A server that asks for a login, with or without 8BITMIME, as account 0's.
+    std::unique_ptr<SmtpPeer> Server(const char* address, bool offer8BitMime) {
+        SmtpPeerOptions o{address, "alice", "pw", {}};
+        o.offer8BitMime = offer8BitMime;
+        auto peer = std::make_unique<SmtpPeer>(folder.path(), o);
+        if (peer->Started()) Account(0, *peer, "alice", "pw");
+        return peer;
     }
     std::vector<std::string> Files(const std::string& sub) const {
         std::vector<std::string> out;
@@ -262,7 +272,7 @@ TEST(SpoolUpload, RefusedMessageStaysAndTheRestGoOn) {
 TEST(SpoolUpload, CancelWhileTheServerWeighsTheMessageKeepsItsAnswer) {
     Upload u;
     ScriptedServer server("127.0.51.2");
-    server.AddScript({Say("220 hi"), Expect("HELO home.example"), Say("250 ok"), Expect("MAIL FROM: <acct0@home.example>"),
+    server.AddScript({Say("220 hi"), Expect("EHLO home.example"), Say("250 ok"), Expect("MAIL FROM: <acct0@home.example>"),
                       Say("250 ok"), Expect("RCPT TO: <a@x.example>"), Say("250 ok"), Expect("DATA"), Say("354 go"),
                       ReadData(), Hold(), Say("250 queued"), Expect("QUIT"), Say("221 bye")});
     keys::Set(u.settings, keys::SMTP(0), Variant(server.Address()));
@@ -420,11 +430,9 @@ TEST(SpoolUpload, EightBitTextIsDeclaredWhereTheServerTakesItAndQuotedPrintableE
     for (const bool offered : {true, false}) {
         SCOPED_TRACE(offered ? "8BITMIME offered" : "7-bit server");
         Upload u;
-        SmtpPeerOptions o{offered ? "127.0.52.3" : "127.0.52.4", "alice", "pw", {}};
-        o.offer8BitMime = offered;
-        SmtpPeer peer(u.folder.path(), o);
+        const auto server = u.Server(offered ? "127.0.52.3" : "127.0.52.4", offered);
+        SmtpPeer& peer = *server;
         ASSERT_TRUE(peer.Started()) << peer.StartError();
-        u.Account(0, peer, "alice", "pw");
         const std::string attachment = u.folder.write("files/a.bin", Binary(500, 3));
         clsMessage m = Message(0, "a@x.example", "", "", "Gr\xc3\xbc\xc3\x9f""e", body, {attachment});
         ASSERT_TRUE(u.spooler->SpoolMessage(m));
@@ -454,6 +462,59 @@ TEST(SpoolUpload, EightBitTextIsDeclaredWhereTheServerTakesItAndQuotedPrintableE
         const auto sent = u.Files("Messages/Sent Items");
         ASSERT_EQ(sent.size(), 1u);
         EXPECT_NE(TempFolder::read(u.folder.file("Messages/Sent Items/" + sent[0])).find(body), std::string::npos);
+    }
+}
+
+// A line longer than mail carries (998 bytes) goes as quoted-printable, in the outbox and on the
+// wire, to a server that takes 8-bit text and to one that does not: its soft breaks give the text
+// back as written, where a hard break put in a line break the user never typed.
+TEST(SpoolUpload, ALineTooLongForMailGoesQuotedPrintableAndReadsBackAsWritten) {
+    std::string paragraph;
+    for (int i = 0; paragraph.size() < 2500; ++i)
+        paragraph += "word" + std::to_string(i) + " with \xce\xa9\xce\xbc\xce\xad\xce\xb3\xce\xb1 = ok, ";
+    // (The reader in this tree takes a soft break for a line break unless the text's first encoded
+    // lines are full ones, so the long line without letters beyond ASCII comes first.)
+    const std::string body = std::string(1500, 'x') + "\r\n" + paragraph + "end\r\n.dot\r\nshort line";
+    for (const bool offered : {true, false}) {
+        SCOPED_TRACE(offered ? "8BITMIME offered" : "7-bit server");
+        Upload u;
+        const auto server = u.Server(offered ? "127.0.143.3" : "127.0.143.4", offered);
+        SmtpPeer& peer = *server;
+        ASSERT_TRUE(peer.Started()) << peer.StartError();
+        clsMessage m = Message(0, "a@x.example", "", "", "long", body);
+        ASSERT_TRUE(u.spooler->SpoolMessage(m));
+
+        auto readsAsWritten = [&](const std::string& file) {
+            const std::string text = TempFolder::read(file);
+            EXPECT_FALSE(smtp_text::HasLongLine(text)) << file;
+            EXPECT_EQ(smtp_text::HeaderValue(text, "Content-Transfer-Encoding"), "quoted-printable") << text;
+            const std::shared_ptr<clsMessage> record = modLoadSaveMsg::ReadFullMessage(file);
+            ASSERT_TRUE(record);
+            EXPECT_TRUE(modMime::ExtractPlainMessage(*record) == body);
+        };
+        const auto outbox = u.Files("Messages/Outbox");
+        ASSERT_EQ(outbox.size(), 1u);
+        {
+            SCOPED_TRACE("the outbox file");
+            readsAsWritten(u.folder.file("Messages/Outbox/" + outbox[0]));
+        }
+
+        ASSERT_TRUE(u.Run());
+        EXPECT_TRUE(u.failed.empty()) << u.failed.front();
+        const auto got = peer.Messages();
+        ASSERT_EQ(got.size(), 1u);
+        const std::string& content = got[0].content;
+        EXPECT_FALSE(smtp_text::HasLongLine(content));
+        for (unsigned char c : content) ASSERT_LT(c, 128) << content;
+        const size_t text = smtp_text::BodyStart(content);
+        EXPECT_EQ(smtp_text::HeaderValue(content, "Content-Transfer-Encoding"), "quoted-printable");
+        const std::string decoded = modAttachments::DecodeQuotedPrintableExact(content.substr(text));
+        EXPECT_TRUE(decoded.substr(0, body.size()) == body);
+        EXPECT_EQ(decoded.find_first_not_of("\r\n", body.size()), std::string::npos);
+        const auto sent = u.Files("Messages/Sent Items");
+        ASSERT_EQ(sent.size(), 1u);
+        SCOPED_TRACE("the sent copy");
+        readsAsWritten(u.folder.file("Messages/Sent Items/" + sent[0]));
     }
 }
 
