@@ -115,8 +115,8 @@ bool Ascii(std::string_view s) {
 
 bool RawMayHold(const std::string& raw, const std::vector<std::string>& foldedWords) {
     // The shown text of a plain body is the raw body; a word's runs between blanks therefore lie in
-    // the file as they are. Letters outside ASCII are left to the parse, which
-    // knows the body's character set.
+    // the file as they are. Letters outside ASCII are left to the parse, which knows the body's
+    // character set.
     std::vector<std::string_view> runs;
     for (const std::string& w : foldedWords) {
         if (!Ascii(w)) return true;
@@ -140,18 +140,20 @@ bool RawMayHold(const std::string& raw, const std::vector<std::string>& foldedWo
     for (const char* coded : {"base64", "quoted-printable", "html", "utf-16", "utf-32", "ucs-2", "ucs2"})
         if (folded.find(coded) != std::string::npos) return true;
     // The shown text drops every byte 0 and spells a few characters in ASCII ("..." for an
-    // ellipsis, "--" for a dash, "<" for an angle quote): a word those may have made is left to the
-    // parse when the body holds such bytes.
-    if (body.find('\0') != std::string_view::npos) return true;
-    auto respelled = [&body, outside = std::optional<bool>()](std::string_view run) mutable {
+    // ellipsis, "--" for a dash, "<" for an angle quote): a word missing from the file may still be
+    // shown when the body holds such bytes. Looked at only for a word the file lacks.
+    std::optional<bool> nul, outsideAscii;
+    auto shownAnyway = [&](std::string_view run) {
+        if (!nul) nul = body.find('\0') != std::string_view::npos;
+        if (*nul) return true;
         if (run.find("...") == std::string_view::npos && run.find("--") == std::string_view::npos &&
             run.find('<') == std::string_view::npos)
             return false;
-        if (!outside) outside = !Ascii(body);
-        return *outside;
+        if (!outsideAscii) outsideAscii = !Ascii(body);
+        return *outsideAscii;
     };
     for (std::string_view run : runs)
-        if (folded.find(run) == std::string::npos && !respelled(run)) return false;
+        if (folded.find(run) == std::string::npos && !shownAnyway(run)) return false;
     return true;
 }
 

@@ -198,6 +198,7 @@ TEST_F(SearchFixture, BodyWordsFoundInEveryShapeAsByAFullRead) {
                 "Content-Transfer-Encoding: quoted-printable\r\n\r\n<p style=3D\"x\">Lower your mortgage</p><img src=3D\"cid:i\">\r\n"
                 "--b\r\nContent-Type: image/gif\r\nContent-ID: <i>\r\nContent-Transfer-Encoding: base64\r\n\r\nR0lGODlh\r\n--b--\r\n",
          "mortgage", true, true},
+        {"plain, a byte 0 inside a word", plain + std::string("The pay\0ment is late.\r\n", 23), "payment", true, true},
         {"UTF-8 body, an ellipsis shown as three dots",
          head + "Content-Type: text/plain; charset=utf-8\r\n\r\nPlease wait\xE2\x80\xA6 then pay\r\n", "wait...", true, true},
         {"encoded header, plain body", head + "To: =?utf-8?B?" + QByteArray("payment").toBase64().toStdString() +
