@@ -32,8 +32,9 @@ using namespace bench_measure;
 constexpr int kFolders = 10;
 constexpr int kPerFolder = 5000;
 
-// Mostly plain text; one message in ten is HTML sent quoted-printable and one in twenty a Base64
-// text, as a real store holds them (those are always decoded to be searched).
+// Mostly plain text; one message in ten is HTML sent quoted-printable, one in twenty a Base64 text
+// and one in twenty a Base64 page with a picture inside a multipart, as a real store holds them
+// (those are always decoded to be searched).
 std::string Message(int i) {
     std::string t = "Received: from relay.example.net by mx.example.org; Tue, 9 Dec 2025 10:00:00 +0000\r\n"
                     "From: Sender " + std::to_string(i) + " <sender" + std::to_string(i % 500) + "@example.com>\r\n"
@@ -45,6 +46,16 @@ std::string Message(int i) {
     if (i % 10 == 3) {
         t += "Content-Type: text/html; charset=iso-8859-1\r\nContent-Transfer-Encoding: quoted-printable\r\n";
         body = "<html><body style=3D\"font-family: Arial\"><p>" + body + "</p></body></html>\r\n";
+    } else if (i % 20 == 17) {
+        // A page alone inside a multipart, in Base64, with its picture: its words are the page's text.
+        t += "MIME-Version: 1.0\r\nContent-Type: multipart/related; boundary=\"r\"\r\n";
+        const QByteArray page = QByteArray::fromStdString("<html><body><p>" + body + "</p><img src=\"cid:p\"></body></html>");
+        std::string coded;
+        const QByteArray b64 = page.toBase64();
+        for (qsizetype at = 0; at < b64.size(); at += 76) coded += b64.mid(at, 76).toStdString() + "\r\n";
+        body = "--r\r\nContent-Type: text/html; charset=utf-8\r\nContent-Transfer-Encoding: base64\r\n\r\n" + coded +
+               "--r\r\nContent-Type: image/gif\r\nContent-ID: <p>\r\nContent-Transfer-Encoding: base64\r\n\r\n"
+               "R0lGODlhAQABAIAAAP///wAAACH5BAEAAAAALAAAAAABAAEAAAICRAEAOw==\r\n--r--\r\n";
     } else if (i % 20 == 7) {
         t += "Content-Type: text/plain; charset=us-ascii\r\nContent-Transfer-Encoding: base64\r\n";
         const QByteArray b64 = QByteArray::fromStdString(body).toBase64();

@@ -9,7 +9,10 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <cctype>
+#include <map>
 #include <memory>
+#include <vector>
 #include <QSet>
 #include <sys/stat.h>
 
@@ -19,6 +22,7 @@
 #include "mail/model/modAttachments.h"
 #include "mail/model/modLoadSaveMsg.h"
 #include "mail/model/modSubs.h"
+#include "mail/model/TextBits.h"
 #include "platform/CaseBlindPath.h"
 #include "platform/CodePage.h"
 #include "platform/Dialogs.h"
@@ -117,10 +121,14 @@ void ClearExecuteBits(const std::string& onDisk) {
 }
 
 // onDisk: a path found free in its folder's listing (see FreeNames), not looked up again.
-void WritePart(const std::string& path, const clsMimeType& part, bool onDisk = false) {
+void WriteBytes(const std::string& path, std::string_view body, std::string_view encoding, bool onDisk) {
     const std::string target = onDisk ? path : platform::ResolvePath(path);
-    WriteFile(target, part.Content, part.Encoding, true);
+    WriteFile(target, body, encoding, true);
     ClearExecuteBits(target);
+}
+
+void WritePart(const std::string& path, const clsMimeType& part, bool onDisk = false) {
+    WriteBytes(path, part.Content, part.Encoding, onDisk);
 }
 
 // The part's name cleaned as SafeAttachmentName does it, "" when nothing is left.
@@ -177,6 +185,57 @@ std::string DecodedContent(const clsMimeType& part) {
     if (part.Encoding == "base64") return DecodeBase64Exact(part.Content);
     if (part.Encoding == "quoted-printable") return DecodeQuotedPrintableExact(part.Content);
     return part.Content;
+}
+
+// A page's "cid:" links (RFC 2392: the Content-ID, percent-encoded) pointed at the files the parts
+// they name were written to, beside the page; a link to no written part stays as it is.
+std::string LinkContentIDs(std::string_view html, const std::map<std::string, std::string, std::less<>>& links) {
+    std::string out;
+    out.reserve(html.size());
+    size_t pos = 0;
+    for (size_t at = mail_text::FindNoCase(html, "cid:"); at != std::string_view::npos;
+         at = mail_text::FindNoCase(html, "cid:", at + 4)) {
+        // The scheme of a link, not the end of a longer word ("acid:").
+        if (at > 0 && std::isalnum(static_cast<unsigned char>(html[at - 1]))) continue;
+        size_t end = at + 4;
+        while (end < html.size() && std::string_view("\"'()<> \t\r\n").find(html[end]) == std::string_view::npos) ++end;
+        const QByteArray coded(html.data() + at + 4, qsizetype(end - at - 4));
+        const QByteArray id = QByteArray::fromPercentEncoding(coded);
+        const auto link = links.find(std::string_view(id.constData(), size_t(id.size())));
+        if (link == links.end()) continue;
+        out.append(html, pos, at - pos);
+        out += link->second;
+        pos = end;
+    }
+    out.append(html, pos, std::string_view::npos);
+    return out;
+}
+
+// Every named part of the message written into `folder`, in part order, each under a free name
+// there; a page among them then shows the pictures it names by Content-ID from the files beside it.
+// The path each part went to, by part number ("" for a part without a name).
+std::vector<std::string> WriteNamedParts(const clsMessage& Message, const std::string& folder) {
+    FreeNames names(folder);
+    std::vector<std::string> paths(size_t(Message.MimePartCount()) + 1);
+    std::map<std::string, std::string, std::less<>> links;   // Content-ID -> file name as a link
+    for (int i = 1; i <= Message.MimePartCount(); ++i) {
+        const clsMimeType& part = Message.MimePart(i);
+        if (!Named(part)) continue;
+        paths[size_t(i)] = names.Take(part.Filename);
+        if (part.ContentID.empty()) continue;
+        const std::string& path = paths[size_t(i)];
+        const QByteArray file = QByteArray::fromStdString(path.substr(path.rfind('/') + 1)).toPercentEncoding();
+        links.emplace(part.ContentID, file.toStdString());
+    }
+    for (int i = 1; i <= Message.MimePartCount(); ++i) {
+        const clsMimeType& part = Message.MimePart(i);
+        if (!Named(part)) continue;
+        if (part.ContentType == "text/html" && !links.empty())
+            WriteBytes(paths[size_t(i)], LinkContentIDs(DecodedContent(part), links), {}, true);
+        else
+            WritePart(paths[size_t(i)], part, true);
+    }
+    return paths;
 }
 
 // The folder part of a path the save dialog gave, ending in '/'.
@@ -315,14 +374,7 @@ void OpenAttachment(clsMessage& Message, int Index, QWidget* owner) {
     std::string target;
     if (systext::Fold(Name).find(".htm") != std::string::npos) {
         // A page opens with the message's other named parts beside it.
-        FreeNames names(folder);
-        for (int i = 1; i <= Message.MimePartCount(); ++i) {
-            const clsMimeType& other = Message.MimePart(i);
-            if (!Named(other)) continue;
-            const std::string path = names.Take(other.Filename);
-            WritePart(path, other, true);
-            if (i == Index) target = path;
-        }
+        target = WriteNamedParts(Message, folder)[size_t(Index)];
     } else {
         target = UnusedAttachmentPath(folder, Name);
         WritePart(target, part, true);
@@ -369,20 +421,10 @@ void SaveAllAttachments(clsMessage& Message, bool AskUser, const std::string& Fo
         if (!dialog.ShowSave().ok()) return;
         folder = FolderOf(dialog.Filename());
     }
-    FreeNames names(folder);
-    for (int i = 1; i <= Message.MimePartCount(); ++i) {
-        const clsMimeType& part = Message.MimePart(i);
-        if (Named(part)) WritePart(names.Take(part.Filename), part, true);
-    }
+    WriteNamedParts(Message, folder);
     platform::MsgBox("All attachments saved to:\r\n" + folder, platform::vbOKOnly);
 }
 
-void SaveAttachmentsToStore(clsMessage& Message) {
-    FreeNames names(modSubs::MessageStorePath);
-    for (int i = 1; i <= Message.MimePartCount(); ++i) {
-        const clsMimeType& part = Message.MimePart(i);
-        if (Named(part)) WritePart(names.Take(part.Filename), part, true);
-    }
-}
+void SaveAttachmentsToStore(clsMessage& Message) { WriteNamedParts(Message, modSubs::MessageStorePath); }
 
 }  // namespace modAttachments

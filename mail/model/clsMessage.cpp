@@ -9,6 +9,8 @@
 #include <new>
 #include <stdexcept>
 
+#include <QMimeDatabase>
+
 #include "mail/model/ModelServices.h"
 #include "platform/CodePage.h"
 #include "mail/model/TextBits.h"
@@ -333,6 +335,49 @@ std::string AppendExtension(std::string name, std::string_view ct) {
     return name;
 }
 
+std::string ExtractContentID(std::string_view block) {
+    constexpr std::string_view name = "content-id:";
+    const size_t end = std::min(block.find(kBlank), block.size());
+    for (size_t p = FindNoCase(block, name); p != std::string_view::npos && p < end; p = FindNoCase(block, name, p + 1)) {
+        // A header of its own, not the tail of another one's name or value.
+        if (p > 0 && block[p - 1] != '\n') continue;
+        // The value with its folded lines, every blank and line break left out.
+        std::string v;
+        for (size_t k = p + name.size(); k < end; ++k) {
+            const char c = block[k];
+            if (c == '\r' || c == '\n') {
+                const size_t next = block[k] == '\r' && k + 1 < end && block[k + 1] == '\n' ? k + 2 : k + 1;
+                if (next >= end || (block[next] != ' ' && block[next] != '\t')) break;
+                k = next - 1;
+                continue;
+            }
+            if (c != ' ' && c != '\t') v.push_back(c);
+        }
+        if (!v.empty() && v.front() == '<') v.erase(0, 1);
+        if (!v.empty() && v.back() == '>') v.pop_back();
+        return v;
+    }
+    return {};
+}
+
+std::string NameForUnnamedPart(std::string_view contentType, std::string_view contentID, int& counter) {
+    const bool picture = contentType.rfind("image/", 0) == 0;
+    const bool text = contentType.empty() || contentType.rfind("text/", 0) == 0 || contentType == "message/rfc822";
+    if (!picture && (text || contentID.empty())) return {};
+    const QMimeType type = QMimeDatabase().mimeTypeForName(QString::fromLatin1(contentType.data(), qsizetype(contentType.size())));
+    std::string extension = type.isValid() ? type.preferredSuffix().toStdString() : std::string();
+    if (extension.empty()) {
+        // A type the database does not know still says what it is: its subtype, when that is a plain word.
+        std::string_view sub = contentType.substr(std::min(contentType.find('/') + 1, contentType.size()));
+        if (sub.rfind("x-", 0) == 0) sub.remove_prefix(2);
+        if (!sub.empty() && sub.size() <= 8 &&
+            std::all_of(sub.begin(), sub.end(), [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }))
+            extension = sub;
+    }
+    std::string name = (picture ? "image" : "attachment") + std::to_string(++counter);
+    return extension.empty() ? name : name + "." + extension;
+}
+
 }  // namespace mime_header
 
 // ---------------------------------------------------------------- record
@@ -472,6 +517,7 @@ void clsMessage::CreateFromText(const std::string& given, bool headerOnly) {
     if (mail_text::EndsLinesInLf(given)) crlf = mail_text::WithCrLfLineEnds(given);
     const std::string& text = crlf.empty() ? given : crlf;
     m_AttachedMsgCounter = 0;
+    m_UnnamedPartCounter = 0;
     StrippedBody.clear();
     HtmlStrippedBody.clear();
     DeleteMimeParts();
@@ -636,6 +682,9 @@ void clsMessage::NewDecodePart(std::string_view part, int depth, bool fromMultip
     }
 
     std::string name = mime_header::ExtractFilename(header, contentType);
+    std::string contentID = mime_header::ExtractContentID(header);
+    // A picture the page shows, sent without a file name, is listed and saved like any other.
+    if (name.empty()) name = mime_header::NameForUnnamedPart(contentType, contentID, m_UnnamedPartCounter);
     std::string decoded;
     bool exact = false;
     // Leading empty lines of a text body are layout; an attachment's bytes are all its own.
@@ -687,6 +736,7 @@ void clsMessage::NewDecodePart(std::string_view part, int depth, bool fromMultip
         m.Encoding = WithoutChar(encoding, '\r');
         m.Content = std::string(body);
         m.Size = int32_t(m.Content.size());
+        m.ContentID = std::move(contentID);
         m_MimeParts->push_back(std::move(m));
         return;
     }

@@ -172,6 +172,7 @@ private:
     std::optional<std::vector<clsMimeType>> m_MimeParts;
     std::optional<std::vector<std::string>> m_AttachmentNames;
     int m_AttachedMsgCounter = 0;
+    int m_UnnamedPartCounter = 0;
 
     std::string m_SpamTestsFailed, m_XEnvelopeTo;
     bool m_Deleted = false, m_HasAttachment = false, m_Read = false;
@@ -195,4 +196,10 @@ std::string ExtractBoundaryString(std::string_view block);
 std::string ExtractCharset(std::string_view block);
 std::string ExtractFilename(std::string_view block, std::string_view contentType);
 std::string AppendExtension(std::string name, std::string_view contentType);
+// The part's Content-ID without its angle brackets ("" when it has none).
+std::string ExtractContentID(std::string_view block);
+// The name a part that came without one is listed and saved under, when it is a picture or a page
+// can show it (it has a Content-ID): its kind, a number and the extension of its type ("image1.gif",
+// "attachment2.pdf"); `counter` numbers the names made for one message. "" for any other part.
+std::string NameForUnnamedPart(std::string_view contentType, std::string_view contentID, int& counter);
 }  // namespace mime_header

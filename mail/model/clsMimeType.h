@@ -11,4 +11,5 @@ public:
     std::string SectionName;  // always empty
     std::string Encoding;     // transfer encoding in lower case; empty once decoded
     int32_t Size = 0;         // length of Content
+    std::string ContentID;    // a named part's Content-ID, no angle brackets: what a page's "cid:" names
 };

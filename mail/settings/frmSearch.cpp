@@ -28,6 +28,7 @@
 #include "mail/model/clsCache.h"
 #include "mail/model/clsMessage.h"
 #include "mail/model/modLoadSaveMsg.h"
+#include "mail/model/modMime.h"
 #include "mail/model/modSubs.h"
 #include "mail/model/TextBits.h"
 #include "mail/settings/ToolText.h"
@@ -82,6 +83,20 @@ std::string FoldForSearch(const std::string& text) { return systext::Fold(text);
 
 namespace {
 
+// The text the user reads of a message (the preview's), as the body search reads it: folded, and
+// its line breaks blanks, so a phrase is found across the lines it is shown on.
+std::string SearchText(const clsMessage& m) {
+    std::string t = FoldForSearch(modMime::ExtractPlainMessage(m));
+    size_t w = 0;
+    for (size_t r = 0; r < t.size(); ++r) {
+        const char c = t[r];
+        if (c == '\r' && r + 1 < t.size() && t[r + 1] == '\n') ++r;
+        t[w++] = (c == '\r' || c == '\n') ? ' ' : c;
+    }
+    t.resize(w);
+    return t;
+}
+
 bool FoldedBodyHas(const std::string& body, const std::vector<std::string>& words) {
     for (const std::string& w : words) {
         // An empty word is found in any body that is not empty itself.
@@ -99,9 +114,9 @@ bool Ascii(std::string_view s) {
 }  // namespace
 
 bool RawMayHold(const std::string& raw, const std::vector<std::string>& foldedWords) {
-    // The plain body is the raw body with line breaks made blanks; a word's runs between blanks
-    // therefore lie in the file as they are. Letters outside ASCII are left to the parse, which
-    // knows the body's character set.
+    // The shown text of a plain body is the raw body; a word's runs between blanks therefore lie in
+    // the file as they are. Letters outside ASCII are left to the parse, which knows the body's
+    // character set.
     std::vector<std::string_view> runs;
     for (const std::string& w : foldedWords) {
         if (!Ascii(w)) return true;
@@ -124,8 +139,21 @@ bool RawMayHold(const std::string& raw, const std::vector<std::string>& foldedWo
     const std::string folded = FoldForSearch(raw);
     for (const char* coded : {"base64", "quoted-printable", "html", "utf-16", "utf-32", "ucs-2", "ucs2"})
         if (folded.find(coded) != std::string::npos) return true;
+    // The shown text drops every byte 0 and spells a few characters in ASCII ("..." for an
+    // ellipsis, "--" for a dash, "<" for an angle quote): a word missing from the file may still be
+    // shown when the body holds such bytes. Looked at only for a word the file lacks.
+    std::optional<bool> nul, outsideAscii;
+    auto shownAnyway = [&](std::string_view run) {
+        if (!nul) nul = body.find('\0') != std::string_view::npos;
+        if (*nul) return true;
+        if (run.find("...") == std::string_view::npos && run.find("--") == std::string_view::npos &&
+            run.find('<') == std::string_view::npos)
+            return false;
+        if (!outsideAscii) outsideAscii = !Ascii(body);
+        return *outsideAscii;
+    };
     for (std::string_view run : runs)
-        if (folded.find(run) == std::string::npos) return false;
+        if (folded.find(run) == std::string::npos && !shownAnyway(run)) return false;
     return true;
 }
 
@@ -145,7 +173,7 @@ bool BodyMatchesIn(platform::FolderFileReader& reader, const std::string& folder
     if (parsed) *parsed = true;
     clsMessage full;
     full.CreateFromText(text.value(), false);
-    return FoldedBodyHas(FoldForSearch(full.StrippedBody), words);
+    return FoldedBodyHas(SearchText(full), words);
 }
 
 }  // namespace
@@ -165,7 +193,7 @@ bool HeadersMatch(const Criteria& c, const clsMessage& m) {
 }
 
 bool BodyMatches(const Criteria& c, const clsMessage& m) {
-    return FoldedBodyHas(FoldForSearch(m.StrippedBody), c.FoldedWords);
+    return FoldedBodyHas(SearchText(m), c.FoldedWords);
 }
 
 void Searcher::SearchFolder(const std::string& folder) {

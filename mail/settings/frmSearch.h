@@ -53,14 +53,15 @@ long long SizeLimitOf(const std::string& text);
 
 // Every active criterion holds (all messages match when none is active). Text tests ignore case.
 bool HeadersMatch(const Criteria& c, const clsMessage& message);
-// Every word occurs in the full record's plain body, ignoring case.
+// Every word occurs in the text the user reads of the full record (its plain part, else its HTML as
+// text), ignoring case; a word may run across a line break of that text.
 bool BodyMatches(const Criteria& c, const clsMessage& message);
 
 // The one case folding of the body search: words and the texts they are sought in both pass
 // through it, so a word is found by a plain byte search of the folded text.
 std::string FoldForSearch(const std::string& text);
 
-// Whether the raw text of a message file may hold the words in its plain body. False only when
+// Whether the raw text of a message file may hold the words in the text it shows. False only when
 // the body cannot: nothing in the file is decoded on the way to the plain body (no encoded or HTML
 // part, no entity) and a word's text is absent from the file.
 bool RawMayHold(const std::string& raw, const std::vector<std::string>& foldedWords);

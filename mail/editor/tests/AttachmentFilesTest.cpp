@@ -272,6 +272,67 @@ TEST_F(Attachments, SaveAllAsksWhereAndCancelWritesNothing) {
     EXPECT_EQ(script.prompts().back(), "All attachments saved to:\r\n" + dir.file("Empty/"));
 }
 
+namespace {
+
+// HTML mail as it is sent today: a page whose pictures come with a Content-ID and no file name.
+std::unique_ptr<clsMessage> PageWithPictures() {
+    const std::string page =
+        "<p>Hi <img src=\"cid:logo%40x\"> <img src='CID:logo@x'> <div style=\"background:url(cid:dot@x)\"></div>"
+        " <img src=\"cid:gone@x\"> acid:logo@x</p>";
+    const std::string text =
+        "From: shop@example.org\r\nTo: bob@example.net\r\nSubject: offer\r\nMIME-Version: 1.0\r\n"
+        "Content-Type: multipart/related; boundary=\"R\"\r\n\r\n"
+        "--R\r\nContent-Type: text/html; charset=utf-8\r\nContent-Transfer-Encoding: base64\r\n\r\n" + Base64(page) +
+        "--R\r\nContent-Type: image/gif\r\nContent-ID: <logo@x>\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+        Base64("GIF89a logo") +
+        "--R\r\nContent-Type: image/png\r\nContent-ID: <dot@x>\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+        Base64("PNG dot") + "--R--\r\n";
+    auto m = std::make_unique<clsMessage>();
+    m->CreateFromText(text, false);
+    return m;
+}
+
+// The page as saved, its links to the pictures pointing at the files written beside it.
+std::string SavedPage(const std::string& logo, const std::string& dot) {
+    return "<p>Hi <img src=\"" + logo + "\"> <img src='" + logo + "'> <div style=\"background:url(" + dot +
+           ")\"></div> <img src=\"cid:gone@x\"> acid:logo@x</p>";
+}
+
+}  // namespace
+
+TEST_F(Attachments, InlinePicturesWithoutANameAreSavedAndTheSavedPageShowsThem) {
+    auto m = PageWithPictures();
+    // Save All into a folder that holds a file of the made-up name already.
+    const std::string target = dir.path() + "/Saved";
+    store_testing::WriteFile(target + "/image1.gif", "old");
+    script.answerMsgBox(platform::vbOK);
+    modAttachments::SaveAllAttachments(*m, false, target);
+    EXPECT_EQ(Listing(target).size(), 4u);
+    EXPECT_EQ(store_testing::ReadFile(target + "/image1.gif"), "old");
+    EXPECT_EQ(store_testing::ReadFile(target + "/image1 (1).gif"), "GIF89a logo");
+    EXPECT_EQ(store_testing::ReadFile(target + "/image2.png"), "PNG dot");
+    EXPECT_EQ(store_testing::ReadFile(target + "/View email as web page.html"), SavedPage("image1%20%281%29.gif", "image2.png"));
+    EXPECT_FALSE(Executable(target + "/image2.png"));
+
+    // Into the store's root, as the mailer's command does.
+    modAttachments::SaveAttachmentsToStore(*m);
+    const std::string root = modSubs::MessageStorePath;
+    EXPECT_EQ(store_testing::ReadFile(root + "/image1.gif"), "GIF89a logo");
+    EXPECT_EQ(store_testing::ReadFile(root + "/View email as web page.html"), SavedPage("image1.gif", "image2.png"));
+
+    // Opened for viewing: the page opens with its pictures beside it.
+    WhenShown("frmAttachWarning", [&](QWidget* w) {
+        w->findChild<QRadioButton*>(QStringLiteral("optOpen"))->setChecked(true);
+        w->findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
+    });
+    modAttachments::OpenAttachment(*m, 1);
+    ASSERT_EQ(opened.size(), 1u);
+    const QFileInfo page(QString::fromStdString(opened[0]));
+    EXPECT_EQ(page.fileName(), "View email as web page.html");
+    EXPECT_EQ(store_testing::ReadFile(opened[0]), SavedPage("image1.gif", "image2.png"));
+    EXPECT_EQ(store_testing::ReadFile(page.dir().filePath("image2.png").toStdString()), "PNG dot");
+}
+
 TEST_F(Attachments, OpeningRunnableFilesOnlySavesThem) {
     const std::string root = modSubs::MessageStorePath;
     auto m = Message({Part("application/x-desktop", "filename=\"run.desktop\"", "[Desktop Entry]\nExec=evil\n"),

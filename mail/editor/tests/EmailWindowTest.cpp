@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
+#include <QFileInfo>
+#include <QRadioButton>
 #include <QTimer>
 #include <QClipboard>
 #include <QDragEnterEvent>
@@ -31,10 +33,12 @@
 #include "mail/editor/frmEmail.h"
 #include "mail/editor/modLinks.h"
 #include "mail/editor/frmResponseTemplate.h"
+#include "mail/editor/modAttachmentFiles.h"
 #include "mail/model/clsMessage.h"
 #include "mail/model/modLoadSaveMsg.h"
 #include "mail/model/modMailSubs.h"
 #include "mail/transport/SmtpText.h"
+#include "testing/ModalSteps.h"
 
 using editor_testing::Program;
 using testing_support::TempFolder;
@@ -176,6 +180,47 @@ TEST_F(EmailWindow, ReadShowsHeadersAttachmentsInPartOrderAndLinks) {
     // A read window closes without a question.
     EXPECT_TRUE(w->close());
     EXPECT_TRUE(p.dialogs.prompts().empty());
+}
+
+// A page whose picture came with a Content-ID and no file name: the list shows the picture under a
+// made-up name, and a double click on it opens that picture.
+TEST_F(EmailWindow, APictureWithoutANameIsListedAndOpens) {
+    const std::string offer = p.folder.write(
+        "Messages/Inbox/offer (100500-261207).eml",
+        "From: shop@example.org\r\nTo: me@home.example\r\nSubject: Offer\r\nX-Message-Read: 1\r\n"
+        "MIME-Version: 1.0\r\nContent-Type: multipart/related; boundary=\"R\"\r\n\r\n"
+        "--R\r\nContent-Type: text/html\r\n\r\n<p>Lower your mortgage payments</p><img src=\"cid:pic@x\">\r\n"
+        "--R\r\nContent-Type: image/gif\r\nContent-ID: <pic@x>\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+            QByteArray("GIF89a").toBase64().toStdString() + "\r\n--R--\r\n");
+    std::vector<std::string> opened;
+    modAttachments::SetDocumentOpener([&](const std::string& path) {
+        opened.push_back(path);
+        return true;
+    });
+    frmEmail* w = modEmail::OpenMessageFile(offer);
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(Body(w).contains("Lower your mortgage payments"));
+    const auto rows = w->AttachmentRows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0], (std::pair<std::string, std::string>{"View email as web page.html", "1"}));
+    EXPECT_EQ(rows[1], (std::pair<std::string, std::string>{"image1.gif", "2"}));
+
+    auto* list = Child<QTreeWidget>(w, "lstAttach");
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    testing_support::WhenTopLevelShown(QStringLiteral("frmAttachWarning"), [](QWidget* warning) {
+        warning->findChild<QRadioButton*>(QStringLiteral("optOpen"))->setChecked(true);
+        warning->findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
+    });
+    const QPoint at = list->visualItemRect(list->topLevelItem(1)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+    modAttachments::SetDocumentOpener(nullptr);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(QFileInfo(QString::fromStdString(opened[0])).fileName(), "image1.gif");
+    QFile gif(QString::fromStdString(opened[0]));
+    ASSERT_TRUE(gif.open(QIODevice::ReadOnly));
+    EXPECT_EQ(gif.readAll(), QByteArray("GIF89a"));
 }
 
 TEST_F(EmailWindow, NewMessageHasTwentySendersSignatureAndNoChanges) {

@@ -287,3 +287,24 @@ TEST(LinkMarking, MarksRunsAroundEachMarker) {
         EXPECT_FALSE(box.textCursor().hasSelection());
     }
 }
+
+// A page sent inside a multipart with its picture named by Content-ID alone, as HTML mail comes:
+// the pane shows the page's words and the menu lists the picture beside the page.
+TEST_F(Preview, APictureWithoutANameIsListedBesideItsPage) {
+    MakeFolders({"Inbox"});
+    const std::string page = "<html><body><p>Lower your <b>mortgage</b> payments</p><img src=\"cid:pic@x\"></body></html>";
+    WriteFile(modSubs::MessageStorePath + "/Inbox/offer.eml",
+              "From: shop@example.org\r\nTo: bob@example.net\r\nSubject: Offer\r\nX-Message-Read: 1\r\n"
+              "MIME-Version: 1.0\r\nContent-Type: multipart/related; boundary=\"R\"\r\n\r\n"
+              "--R\r\nContent-Type: text/html\r\nContent-Transfer-Encoding: base64\r\n\r\n" + Base64Lines(page) +
+              "--R\r\nContent-Type: image/gif\r\nContent-ID: <pic@x>\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+              Base64Lines(std::string(2100, 'g')) + "--R--\r\n");
+    OpenCatching();
+    ASSERT_TRUE(w->cPreviewMessage);
+    EXPECT_TRUE(Text()->toPlainText().contains("Lower your mortgage payments")) << Text()->toPlainText().toStdString();
+    const auto listed = Attachments();
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed[0].first.rfind("View email as web page.html (", 0), 0u) << listed[0].first;
+    EXPECT_EQ(listed[1], (std::pair<std::string, std::string>{"image1.gif (2.1kb)", "2"}));
+    EXPECT_FALSE(w->findChild<QToolBar*>("Toolbar2")->isHidden());
+}

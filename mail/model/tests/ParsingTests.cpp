@@ -281,6 +281,60 @@ TEST(Attachments, NamesExtensionsAndAttachedMessages) {
     EXPECT_EQ(m.StrippedBody, "see attached");
 }
 
+// A page's pictures sent with a Content-ID alone are listed, kept encoded like any attachment, under
+// names made from their type and numbered in part order; a text part keeps no name.
+TEST(Attachments, InlinePicturesWithoutANameAreListedUnderAMadeUpName) {
+    const std::string text =
+        "Content-Type: multipart/related; boundary=\"rel\"\r\n\r\n"
+        "--rel\r\nContent-Type: text/html\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n"
+        "<img src=3D\"cid:logo@x\"><img src=3D\"cid:dot@x\">\r\n"
+        "--rel\r\nContent-Type: image/gif\r\nContent-Transfer-Encoding: base64\r\nContent-ID: <logo@x>\r\n\r\nR0lGODlh\r\n"
+        "--rel\r\nContent-Type: image/png\r\nContent-ID:\r\n <dot@x>\r\nContent-Transfer-Encoding: base64\r\n\r\niVBORw0K\r\n"
+        "--rel\r\nContent-Type: image/jpeg; name=\"photo.jpg\"\r\nContent-ID: <photo@x>\r\n"
+        "Content-Transfer-Encoding: base64\r\n\r\nQUJD\r\n"
+        "--rel\r\nContent-Type: text/plain\r\nContent-ID: <note@x>\r\n\r\nplain words\r\n"
+        "--rel--\r\n";
+    clsMessage m;
+    for (int round = 0; round < 2; ++round) {  // parsing again numbers the made-up names from 1
+        m.CreateFromText(text, false);
+        ASSERT_NE(m.AttachmentNames(), nullptr);
+        EXPECT_EQ(*m.AttachmentNames(),
+                  (std::vector<std::string>{"View email as web page.html", "image1.gif", "image2.png", "photo.jpg"}));
+    }
+    EXPECT_TRUE(m.HasAttachment());
+    ASSERT_EQ(m.MimePartCount(), 5);
+    EXPECT_EQ(m.MimePart(2).Filename, "image1.gif");
+    EXPECT_EQ(m.MimePart(2).Encoding, "base64");
+    EXPECT_EQ(m.MimePart(2).Content, "R0lGODlh");
+    EXPECT_EQ(m.MimePart(2).ContentID, "logo@x");
+    EXPECT_EQ(m.MimePart(3).ContentID, "dot@x");   // folded onto the next line
+    EXPECT_EQ(m.MimePart(4).ContentID, "photo@x");
+    EXPECT_EQ(m.MimePart(5).Filename, "");
+    EXPECT_EQ(m.MimePart(5).Content, "plain words");
+}
+
+TEST(Attachments, MadeUpNamesOnlyForPicturesAndPartsAPageNames) {
+    const struct {
+        const char *type, *contentID, *name;
+    } cases[] = {
+        {"image/gif", "", "image1.gif"},                 // a picture, whether a page names it or not
+        {"image/png", "a@b", "image1.png"},
+        {"image/x-blip", "", "image1.blip"},             // a type the database does not know
+        {"image/x-not/a word", "", "image1"},
+        {"application/pdf", "a@b", "attachment1.pdf"},   // anything else only when a page can name it
+        {"application/pdf", "", ""},
+        {"text/plain", "a@b", ""},                       // text is the message's own
+        {"text/html", "a@b", ""},
+        {"message/rfc822", "a@b", ""},
+        {"", "a@b", ""},
+    };
+    for (const auto& c : cases) {
+        int counter = 0;
+        EXPECT_EQ(mime_header::NameForUnnamedPart(c.type, c.contentID, counter), c.name) << c.type;
+        EXPECT_EQ(counter, *c.name ? 1 : 0) << c.type;
+    }
+}
+
 TEST(Attachments, FirstBlankPartFallsBackToDecodedAttachmentText) {
     auto m = Parse(
         "Content-Type: multipart/mixed; boundary=s\r\n\r\n--s\r\nContent-Type: text/plain\r\n\r\n   \r\n"

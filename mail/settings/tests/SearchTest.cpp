@@ -19,7 +19,9 @@
 
 #include "mail/model/StoreSettings.h"
 #include "mail/model/clsMessage.h"
+#include "mail/model/TextBits.h"
 #include "mail/model/modLoadSaveMsg.h"
+#include "mail/model/modMime.h"
 #include "mail/model/modSubs.h"
 #include "mail/settings/frmSearch.h"
 #include "platform/Dialogs.h"
@@ -117,7 +119,7 @@ TEST(SearchCriteria, HeaderAndBodyTests) {
     m.setTo_Email("me@example.org");
     m.setSubject("Weekly Report");
     m.setSize(5);
-    m.StrippedBody = "Alpha and beta";
+    m.setMessageBody("Alpha and beta");
     struct Case {
         const char *from, *to, *subject, *words, *size;
         bool headers, body;
@@ -184,7 +186,24 @@ TEST_F(SearchFixture, BodyWordsFoundInEveryShapeAsByAFullRead) {
          "payment", true, true},
         {"HTML with an entity", head + "Content-Type: text/html\r\n\r\n<p>Pay&#109;ent</p>\r\n", "payment", true, true},
         {"HTML, word split by mark-up", head + "Content-Type: text/html\r\n\r\n<p>pay<b>ment</b></p>\r\n", "payment",
-         false, true},
+         true, true},
+        {"HTML, word only in the mark-up", head + "Content-Type: text/html\r\n\r\n<p class=\"payment\">Hi</p>\r\n",
+         "payment", false, true},
+        // The only text a page inside a multipart, as spam sends it.
+        {"multipart, Base64 page alone",
+         head + "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n--b\r\nContent-Type: text/html\r\n"
+                "Content-Transfer-Encoding: base64\r\n\r\n" +
+             QByteArray("<html><body><p>Lower your <b>mortgage</b>\r\npayments</p></body></html>").toBase64().toStdString() +
+             "\r\n--b--\r\n",
+         "mortgage payments", true, true},
+        {"multipart, quoted-printable page with its picture",
+         head + "Content-Type: multipart/related; boundary=\"b\"\r\n\r\n--b\r\nContent-Type: text/html\r\n"
+                "Content-Transfer-Encoding: quoted-printable\r\n\r\n<p style=3D\"x\">Lower your mortgage</p><img src=3D\"cid:i\">\r\n"
+                "--b\r\nContent-Type: image/gif\r\nContent-ID: <i>\r\nContent-Transfer-Encoding: base64\r\n\r\nR0lGODlh\r\n--b--\r\n",
+         "mortgage", true, true},
+        {"plain, a byte 0 inside a word", plain + std::string("The pay\0ment is late.\r\n", 23), "payment", true, true},
+        {"UTF-8 body, an ellipsis shown as three dots",
+         head + "Content-Type: text/plain; charset=utf-8\r\n\r\nPlease wait\xE2\x80\xA6 then pay\r\n", "wait...", true, true},
         {"encoded header, plain body", head + "To: =?utf-8?B?" + QByteArray("payment").toBase64().toStdString() +
                                            "?=\r\n\r\nNothing here.\r\n",
          "payment", false, false},
@@ -206,11 +225,15 @@ TEST_F(SearchFixture, BodyWordsFoundInEveryShapeAsByAFullRead) {
         bool parsed = false;
         EXPECT_EQ(mail_search::FileBodyMatches(crit, path, &parsed), shape.hit) << shape.name;
         EXPECT_EQ(parsed, shape.parsed) << shape.name;
-        // As the whole record reads it, word by word with the shared case-blind test.
+        // As the preview shows the whole record, word by word with the shared case-blind test, a
+        // phrase found across a line break.
         const auto full = modLoadSaveMsg::ReadFullMessage(path);
+        std::string shown = mail_text::ReplaceAll(modMime::ExtractPlainMessage(*full), "\r\n", " ");
+        std::replace(shown.begin(), shown.end(), '\r', ' ');
+        std::replace(shown.begin(), shown.end(), '\n', ' ');
         bool all = true;
-        for (const std::string& w : crit.WordList) all = all && SharedText().StringContains(full->StrippedBody, w);
-        EXPECT_EQ(all, shape.hit) << shape.name << ": " << full->StrippedBody;
+        for (const std::string& w : crit.WordList) all = all && SharedText().StringContains(shown, w);
+        EXPECT_EQ(all, shape.hit) << shape.name << ": " << shown;
     }
     // A file gone since the folder was listed does not match.
     EXPECT_FALSE(mail_search::FileBodyMatches(mail_search::Criteria::Read("", "", "", "x", ""), Folder("Shapes/gone.eml")));
