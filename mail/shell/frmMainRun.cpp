@@ -64,6 +64,10 @@ frmMain::TextViewer& Viewer() {
 // One line for a status panel: the server's reply may span lines.
 std::string UploadFailedText(const std::string& failure) { return "Upload Failed: " + editor_text::OneLine(failure); }
 
+// The accounts or servers a login went to over a connection its server could not encrypt: what
+// went in clear is the password.
+std::string InClearText(const std::string& names) { return "password sent unencrypted: " + names; }
+
 }  // namespace
 
 void frmMain::SetTextViewer(TextViewer viewer) { Viewer() = std::move(viewer); }
@@ -212,7 +216,7 @@ void frmMain::NotifyFinishedGettingMail(const std::string& text) {
     MailerFinishGet(end);
     // Accounts whose password went in clear: the session's own texts that said so are gone by now.
     std::string inClear;
-    if (!runInClear_.empty()) inClear = "not encrypted: " + runInClear_;
+    if (!runInClear_.empty()) inClear = InClearText(runInClear_);
     runInClear_.clear();
     // A download says what it brought, in both windows' status bars.
     if (DownloadRun && !DeleteAllRun) {
@@ -221,7 +225,7 @@ void frmMain::NotifyFinishedGettingMail(const std::string& text) {
         SetPanelText(1, arrived);
         if (IsMailerLoaded()) fMailer->ShowProgressMsg(arrived);
     } else if (!inClear.empty()) {
-        inClear[0] = 'N';
+        inClear[0] = 'P';
         SetPanelText(1, inClear);
     }
 }
@@ -596,7 +600,7 @@ void frmMain::EndUpload(bool finished) {
         std::string inClear;
         if (fSendmail)
             for (const std::string& server : fSendmail->ServersInClear()) inClear += (inClear.empty() ? "" : ", ") + server;
-        SetPanelText(2, inClear.empty() ? std::string("Upload Complete") : "Upload Complete; not encrypted: " + inClear);
+        SetPanelText(2, inClear.empty() ? std::string("Upload Complete") : "Upload Complete; " + InClearText(inClear));
         MailerFinishSend("Upload Complete");
     } else {
         SetPanelText(2, failure);
