@@ -1,6 +1,7 @@
 // The mailer window's size, pane arrangement and the layout state it keeps in Corvex.ini.
 #include <QFrame>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QStyle>
@@ -11,6 +12,7 @@
 #include "mail/editor/MailPictures.h"
 #include "mail/mailer/tests/MailerTestSupport.h"
 #include "shared/cSHAREDSettings.h"
+#include "shared/ui/ElidingLabel.h"
 #include "shared/ui/WindowPlacement.h"
 #include "testing/RunUntil.h"
 
@@ -167,6 +169,21 @@ TEST_F(Layout, DatesShowWholeAndTheSubjectFillsTheList) {
     const int subject = list->columnWidth(MessageListModel::ColSubject);
     w->resize(w->width() - 300, w->height());
     EXPECT_EQ(list->columnWidth(MessageListModel::ColSubject), subject);
+}
+
+// A progress text wider than its panel was cut mid-letter: it ends in an ellipsis, whole in the tip.
+TEST_F(Layout, AStatusTextTooLongForItsPanelEndsInAnEllipsis) {
+    Open();
+    const std::string text = "1000 messages arrived; password sent unencrypted: Home, Work, Holidays, "
+                             "Club, Shop, Bank, School, Garden, Old address, Second old address";
+    w->ShowProgressMsg(text);
+    EXPECT_EQ(w->StatusPanelText(2), text);
+    const auto* panel = dynamic_cast<const ElidingLabel*>(w->findChild<QLabel*>("StatusBar1Panel2"));
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(panel->IsCut());
+    EXPECT_TRUE(panel->ShownText().endsWith(QChar(0x2026)));
+    EXPECT_LE(panel->fontMetrics().horizontalAdvance(panel->ShownText()), panel->contentsRect().width());
+    EXPECT_TRUE(w->rect().contains(panel->mapTo(w.get(), panel->rect().bottomRight())));
 }
 
 // At the first-start size the server strip's captions show whole, "Filtered By" included.

@@ -34,6 +34,7 @@
 #include "shared/ui/WindowPlacement.h"
 #include "shared/ui/cSharedGraphicsAPI.h"
 #include "shared/ui/mSHAREDSysTray.h"
+#include "testing/QtApp.h"
 #include "testing/RunUntil.h"
 #include "testing/ScriptedServer.h"
 
@@ -356,6 +357,7 @@ TEST(Startup, SavedSizeAndStatePlaceTheWindow) {
 // at the top-left corner: the size stored was the maximised one, and none was set before
 // maximising. It stores the size and place it had before it was maximised, and goes back there.
 TEST(Startup, AScannerSavedMaximisedUnMaximisesToTheSizeAndPlaceItHadBefore) {
+    testing_support::App();
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     const double t = cSharedGraphicsAPI::TwipsPerPixel();
     const QRect normal(area.left() + 60, area.top() + 40, 620, 540);
@@ -388,6 +390,7 @@ TEST(Startup, AScannerSavedMaximisedUnMaximisesToTheSizeAndPlaceItHadBefore) {
 // The scanner window opened at the screen's top-left corner on the first start, and could be
 // shrunk to a few pixels, a size it then reopened at.
 TEST(Startup, OnTheFirstStartTheScannerOpensCentredAndNeverSmallerThanItsMinimum) {
+    testing_support::App();
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     const QSize minimum(int(cSharedGraphicsAPI::TwipsToPixels(7668)), int(cSharedGraphicsAPI::TwipsToPixels(7300)));
     {
