@@ -183,6 +183,7 @@ private:
             return;
         }
         maximisedFrame_.reset();
+        settleTicks_ = 0;
         frame = live;
         LastFrame() = live;
         if (!pendingSize) return;
