@@ -298,6 +298,9 @@ void frmEmail::BuildControls() {
     StatusBar1->setSizeGripEnabled(false);
 
     const int menuHeight = menuBar_->sizeHint().height();
+    // The address boxes keep their design width, and the body keeps a few lines: narrower or lower,
+    // they would be cut.
+    setMinimumSize(int(Tw::Px(8940)), int(Tw::Px(4500)) + menuHeight);
     resize(int(Tw::Px(8940)), int(Tw::Px(6360)) + menuHeight);
 }
 

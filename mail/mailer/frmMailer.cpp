@@ -38,6 +38,7 @@
 #include "mail/model/clsMessage.h"
 #include "platform/CodePage.h"
 #include "shared/ui/SizeColumn.h"
+#include "shared/ui/ElidingLabel.h"
 #include "shared/ui/WindowPlacement.h"
 #include "shared/ErrorTrap.h"
 #include "shared/Variant.h"
@@ -198,7 +199,8 @@ void frmMailer::CreateControls() {
     named(StatusBar1, "StatusBar1");
     StatusBar1->setSizeGripEnabled(false);
     for (size_t i = 0; i < statusPanels_.size(); ++i) {
-        statusPanels_[i] = new QLabel(StatusBar1);
+        // A long progress text is cut with an ellipsis, whole in the tip.
+        statusPanels_[i] = new ElidingLabel(StatusBar1);
         named(statusPanels_[i], i == 0 ? "StatusBar1Panel1" : "StatusBar1Panel2");
         StatusBar1->addWidget(statusPanels_[i], i == 0 ? 1 : 2);
     }
@@ -468,17 +470,33 @@ void frmMailer::Form_Load() {
     // The window system's frame counts in the stored outer size, and in the minimum.
     window_placement::SetOuterMinimumSize(this, QSize(int(std::ceil(kMinWidth / t)), int(std::ceil(kMinHeight / t))));
     const int state = int(ReadNumber("MailerWindowState", 0, trap).value_or(0));
+    sizing_ = true;
+    double w = ReadNumber("MailerWidth", kMinWidth, trap).value_or(OuterWidth());
+    if (w < kMinWidth) w = kMinWidth;
+    double h = ReadNumber("MailerHeight", kMinHeight, trap).value_or(OuterHeight());
+    if (h < kMinHeight) h = kMinHeight;
+    SetOuterSize(w, h);
+    sizing_ = false;
+    // Where it stood last time, as long as that is on a screen now; the first time, in the middle.
+    auto placeAsStored = [&] {
+        bool okLeft = false, okTop = false;
+        const double l = Settings().sGet("MailerLeft", Variant()).toDouble(&okLeft);
+        const double tp = Settings().sGet("MailerTop", Variant()).toDouble(&okTop);
+        if (Settings().IsSettingPresent("MailerLeft") && Settings().IsSettingPresent("MailerTop") && okLeft && okTop)
+            MoveOuter(int(std::lround(l / t)), int(std::lround(tp / t)));
+        else {
+            const QPoint centred = window_placement::CentredOnScreen(this, window_placement::OuterGeometry(this).size());
+            MoveOuter(centred.x(), centred.y());
+        }
+        window_placement::FitOnScreen(this);
+    };
     if (state == 2) {
+        // The stored size and place are the ones it had before it was maximised: un-maximising
+        // goes back there.
+        placeAsStored();
         setWindowState(windowState() | Qt::WindowMaximized);
         ResizeControls();
     } else {
-        sizing_ = true;
-        double w = ReadNumber("MailerWidth", kMinWidth, trap).value_or(OuterWidth());
-        if (w < kMinWidth) w = kMinWidth;
-        double h = ReadNumber("MailerHeight", kMinHeight, trap).value_or(OuterHeight());
-        if (h < kMinHeight) h = kMinHeight;
-        SetOuterSize(w, h);
-        sizing_ = false;
         const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
         const double sw = s ? s->geometry().width() * t : 1e9;
         const double sh = s ? s->geometry().height() * t : 1e9;
@@ -492,12 +510,7 @@ void frmMailer::Form_Load() {
             SetOuterSize(OuterWidth(), sh);
             MoveOuter(window_placement::OuterGeometry(this).x(), 0);
         } else {
-            // Where it stood last time, as long as that is on a screen now.
-            const Variant left = Settings().sGet("MailerLeft", Variant()), top = Settings().sGet("MailerTop", Variant());
-            bool okLeft = false, okTop = false;
-            const double l = left.toDouble(&okLeft), tp = top.toDouble(&okTop);
-            if (okLeft && okTop) MoveOuter(int(std::lround(l / t)), int(std::lround(tp / t)));
-            window_placement::FitOnScreen(this);
+            placeAsStored();
             ResizeControls();
         }
     }
@@ -653,13 +666,11 @@ void frmMailer::SaveWindowSizes() {
     s.sSet("MessageViewHeight", MessageViewHeight);
     s.sSet("ServerListHeight", ServerListHeight);
     const int state = WindowStateNumber();
-    if (state == 2) {
-        s.sSet("MailerWidth", int(kMinWidth));
-        s.sSet("MailerHeight", int(kMinHeight));
-    } else if (state == 0) {
-        s.sSet("MailerWidth", float(OuterWidth()));
-        s.sSet("MailerHeight", float(OuterHeight()));
-        const QRect outer = window_placement::OuterGeometry(this);
+    if (state != 1) {
+        // A maximised window stores the size and place it goes back to when un-maximised.
+        const QRect outer = window_placement::NormalOuterGeometry(this);
+        s.sSet("MailerWidth", float(outer.width() * Tpp()));
+        s.sSet("MailerHeight", float(outer.height() * Tpp()));
         s.sSet("MailerLeft", float(outer.x() * Tpp()));
         s.sSet("MailerTop", float(outer.y() * Tpp()));
     }

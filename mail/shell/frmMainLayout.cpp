@@ -18,6 +18,7 @@
 #include "mail/shell/ShellPictures.h"
 #include "mail/shell/frmMain.h"
 #include "platform/CodePage.h"
+#include "shared/ui/ElidingLabel.h"
 #include "shared/ui/SizeColumn.h"
 #include "shared/ui/WindowPlacement.h"
 #include "shared/ErrorTrap.h"
@@ -114,7 +115,7 @@ void frmMain::BuildControls() {
     SB1->setObjectName("SB1");
     SB1->setSizeGripEnabled(false);
     for (int i = 0; i < 4; ++i) {
-        auto* panel = new QLabel(SB1);
+        auto* panel = new ElidingLabel(SB1);
         panel->setObjectName(QStringLiteral("SB1Panel%1").arg(i + 1));
         panel->setAlignment(Qt::AlignCenter);
         panel->setFrameShape(QFrame::StyledPanel);
@@ -127,7 +128,9 @@ void frmMain::BuildControls() {
     BuildTimers();
     BuildMenus();
 
-    // The design size; the start-up's placement gives the saved one.
+    // Smaller, the list and the status bar's panels would no longer show their texts; a size
+    // stored below the minimum is raised to it. The start-up's placement gives the saved size.
+    window_placement::SetOuterMinimumSize(this, QSize(Px(kMinWidth), Px(kMinHeight)));
     SetOuterSizeTwips(kMinWidth, kMinHeight);
 }
 
@@ -237,24 +240,13 @@ QAction* frmMain::ToolbarAction(const std::string& key) const {
     return it == buttonActions_.end() ? nullptr : it->second;
 }
 
-namespace {
-// A centred text wider than its panel loses both ends; one that does not fit starts at the left
-// edge instead, so its beginning stays readable.
-void AlignPanel(QLabel* panel) {
-    const int room = panel->contentsRect().width() - 2 * panel->margin();
-    const bool fits = panel->fontMetrics().horizontalAdvance(panel->text()) <= room;
-    panel->setAlignment(fits ? Qt::Alignment(Qt::AlignCenter) : (Qt::AlignLeft | Qt::AlignVCenter));
-}
-}  // namespace
-
 void frmMain::SetPanelText(int panel, const std::string& text) {
     if (panel < 1 || panel > 4) return;
-    // A quarter of a narrow window can cut a long text; the tip always shows it whole.
+    // A quarter of a narrow window can cut a long text, with an ellipsis; the tip shows it whole.
     const QString shown = platform::FromSystemText(text);
     QLabel* label = SB1Panels[size_t(panel - 1)];
     label->setText(shown);
     label->setToolTip(shown);
-    AlignPanel(label);
 }
 
 std::string frmMain::PanelText(int panel) const {
@@ -354,7 +346,7 @@ void frmMain::Form_Resize() {
         QLabel* panel = SB1Panels[i];
         panel->setMinimumWidth(panelWidth);
         panel->setGeometry(int(i) * panelWidth, 1, panelWidth - 2, std::max(SB1->height() - 2, 1));
-        AlignPanel(panel);
+        panel->setAlignment(Qt::AlignCenter);
     }
     cSHAREDDelay().DoEventss();
 }
@@ -364,26 +356,26 @@ void frmMain::PlaceWindow() {
     cSHAREDSettings& main = *mainSettings_;
     const long state = trap.value_or(keys::GetLong(main, keys::MainWindowState, keys::Reader::Shell), 0L);
     placed_ = true;
+    const double w = trap.value_or(keys::GetNumber(main, keys::MainWidth, keys::Reader::Shell), double(kMinWidth));
+    const double h = trap.value_or(keys::GetNumber(main, keys::MainHeight, keys::Reader::Shell), double(kMinHeight));
+    // The stored size and place are the ones the window had when last neither maximised nor
+    // minimised; a window that opens maximised is given them too, so un-maximising goes back there.
+    const QSize outer = QSize(std::max(1, Px(w)), std::max(1, Px(h))).expandedTo(QSize(Px(kMinWidth), Px(kMinHeight)));
+    const Result<double> left = keys::GetNumber(main, keys::MainLeft, keys::Reader::Shell);
+    const Result<double> top = keys::GetNumber(main, keys::MainTop, keys::Reader::Shell);
+    // Where it stood last time, as long as that is on a screen now; the first time, in the middle.
+    const bool stored = keys::IsPresent(main, keys::MainLeft) && keys::IsPresent(main, keys::MainTop) && left.ok() && top.ok();
+    const QPoint corner = stored ? QPoint(Px(float(left.value())), Px(float(top.value())))
+                                 : window_placement::CentredOnScreen(this, outer);
+    window_placement::SetOuterGeometry(this, outer, corner);
+    window_placement::FitOnScreen(this);
     if (state == 2) {
         SharedLog().AddAction("Maximising main screen");
         setWindowState(windowState() | Qt::WindowMaximized);
         return;
     }
     SharedLog().AddAction("Restoring main screen");
-    const double w = trap.value_or(keys::GetNumber(main, keys::MainWidth, keys::Reader::Shell), double(kMinWidth));
-    const double h = trap.value_or(keys::GetNumber(main, keys::MainHeight, keys::Reader::Shell), double(kMinHeight));
     QScreen* screen = this->screen() ? this->screen() : QApplication::primaryScreen();
     const QSize avail = screen ? screen->geometry().size() : QSize(1024, 768);
-    if (w > 0.95 * Tw(avail.width()) && h > 0.95 * Tw(avail.height())) {
-        setWindowState(windowState() | Qt::WindowMaximized);
-        return;
-    }
-    SetOuterSizeTwips(OuterWidthTwips(), h);
-    // Where it stood last time, as long as that is on a screen now.
-    const Result<double> left = keys::GetNumber(main, keys::MainLeft, keys::Reader::Shell);
-    const Result<double> top = keys::GetNumber(main, keys::MainTop, keys::Reader::Shell);
-    std::optional<QPoint> corner;
-    if (left.ok() && top.ok()) corner = QPoint(Px(float(left.value())), Px(float(top.value())));
-    window_placement::SetOuterGeometry(this, QSize(std::max(1, Px(w)), std::max(1, Px(h))), corner);
-    window_placement::FitOnScreen(this);
+    if (w > 0.95 * Tw(avail.width()) && h > 0.95 * Tw(avail.height())) setWindowState(windowState() | Qt::WindowMaximized);
 }

@@ -72,6 +72,16 @@ std::string DownloadedName(const clsMessage& Message, const std::string& folder)
 // One line for a status panel: the server's reply may span lines.
 std::string UploadFailedText(const std::string& failure) { return "Upload Failed: " + editor_text::OneLine(failure); }
 
+// The accounts or servers a login went to over a connection its server could not encrypt: what
+// went in clear is the password.
+std::string InClearText(const std::string& names) { return "password sent unencrypted: " + names; }
+
+std::string Joined(const std::vector<std::string>& names) {
+    std::string out;
+    for (const std::string& name : names) out += (out.empty() ? "" : ", ") + name;
+    return out;
+}
+
 }  // namespace
 
 void frmMain::SetTextViewer(TextViewer viewer) { Viewer() = std::move(viewer); }
@@ -220,7 +230,7 @@ void frmMain::NotifyFinishedGettingMail(const std::string& text) {
     MailerFinishGet(end);
     // Accounts whose password went in clear: the session's own texts that said so are gone by now.
     std::string inClear;
-    if (!runInClear_.empty()) inClear = "not encrypted: " + runInClear_;
+    if (!runInClear_.empty()) inClear = InClearText(runInClear_);
     runInClear_.clear();
     // A download says what it brought, in both windows' status bars.
     if (DownloadRun && !DeleteAllRun) {
@@ -229,7 +239,7 @@ void frmMain::NotifyFinishedGettingMail(const std::string& text) {
         SetPanelText(1, arrived);
         if (IsMailerLoaded()) fMailer->ShowProgressMsg(arrived);
     } else if (!inClear.empty()) {
-        inClear[0] = 'N';
+        inClear[0] = 'P';
         SetPanelText(1, inClear);
     }
 }
@@ -630,10 +640,14 @@ void frmMain::EndUpload(bool finished) {
     // A refused message ends nothing by itself: the upload's end says whether all of it went.
     if (failure.empty()) {
         SetPanelPicture(2, false);
-        std::string inClear;
-        if (fSendmail)
-            for (const std::string& server : fSendmail->ServersInClear()) inClear += (inClear.empty() ? "" : ", ") + server;
-        SetPanelText(2, inClear.empty() ? std::string("Upload Complete") : "Upload Complete; not encrypted: " + inClear);
+        std::string text = "Upload Complete";
+        if (fSendmail) {
+            const std::string logins = Joined(fSendmail->LoginsInClear());
+            const std::string mail = Joined(fSendmail->ServersInClear());
+            if (!logins.empty()) text += "; " + InClearText(logins);
+            if (!mail.empty()) text += "; mail sent unencrypted: " + mail;
+        }
+        SetPanelText(2, text);
         MailerFinishSend("Upload Complete");
     } else {
         SetPanelText(2, failure);

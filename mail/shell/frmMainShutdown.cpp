@@ -44,13 +44,13 @@ void frmMain::ExitProg() { ExitProgSteps(true); }
 
 void frmMain::SaveWindowSize() {
     Action("Saving window size");
-    keys::Set(*mainSettings_, keys::MainWidth, float(OuterWidthTwips()));
-    keys::Set(*mainSettings_, keys::MainHeight, float(OuterHeightTwips()));
-    if (!(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized))) {
-        const QRect outer = window_placement::OuterGeometry(this);
-        keys::Set(*mainSettings_, keys::MainLeft, float(outer.x() * cSharedGraphicsAPI::TwipsPerPixel()));
-        keys::Set(*mainSettings_, keys::MainTop, float(outer.y() * cSharedGraphicsAPI::TwipsPerPixel()));
-    }
+    // A maximised or minimised window stores the size and place it goes back to.
+    const QRect outer = window_placement::NormalOuterGeometry(this);
+    const double twips = cSharedGraphicsAPI::TwipsPerPixel();
+    keys::Set(*mainSettings_, keys::MainWidth, float(outer.width() * twips));
+    keys::Set(*mainSettings_, keys::MainHeight, float(outer.height() * twips));
+    keys::Set(*mainSettings_, keys::MainLeft, float(outer.x() * twips));
+    keys::Set(*mainSettings_, keys::MainTop, float(outer.y() * twips));
     Action("Saving window state");
     keys::Set(*mainSettings_, keys::MainWindowState, WindowStateNumber(this));
 }

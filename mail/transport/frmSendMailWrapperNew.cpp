@@ -159,6 +159,7 @@ void frmSendMailWrapperNew::UploadSpooledMail() {
     inFlight_ = false;
     files_.clear();
     serversInClear_.clear();
+    loginsInClear_.clear();
     FileNameList listing;
     if (Result<void> r = SharedFiles().FillFiles(OutboxFolder(), "EML", listing); !r.ok())
         ErrorTrap("UploadSpooledMail", kModule)(r.error());
@@ -279,9 +280,10 @@ void frmSendMailWrapperNew::Connect(int account) {
 
 void frmSendMailWrapperNew::poSendMail_Connected() {
     connected_ = true;
-    if (client_->SentInClear() &&
-        std::find(serversInClear_.begin(), serversInClear_.end(), server_) == serversInClear_.end())
-        serversInClear_.push_back(server_);
+    if (client_->SentInClear()) {
+        auto& list = client_->UseAuthentication() ? loginsInClear_ : serversInClear_;
+        if (std::find(list.begin(), list.end(), server_) == list.end()) list.push_back(server_);
+    }
     SendNextFile();
 }
 

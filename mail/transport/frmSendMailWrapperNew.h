@@ -38,7 +38,9 @@ public:
     void CancelSend();
 
     bool Sending() const { return sending_; }
-    // The servers of the last upload that took the mail (or the login) unencrypted.
+    // The servers of the last upload that took a login unencrypted, and those that took mail without
+    // a login unencrypted: the first sent a password in clear, the second only the mail.
+    const std::vector<std::string>& LoginsInClear() const { return loginsInClear_; }
     const std::vector<std::string>& ServersInClear() const { return serversInClear_; }
     frmSendMailNew& poSendMail() { return *client_; }
 
@@ -84,7 +86,7 @@ private:
     // The server's reply, with what to do about it where the settings can mend it.
     std::string Explained(const std::string& reply) const;
     std::vector<std::string> files_;
-    std::vector<std::string> serversInClear_;
+    std::vector<std::string> serversInClear_, loginsInClear_;
     int current_ = -1;       // index into files_ of the message being sent
     int account_ = -1;
     std::string currentText_;   // the outbox file as read

@@ -212,10 +212,8 @@ frmMain::frmMain(QWidget* parent) : QWidget(parent, Qt::Window) {
     mnuRightClick->addSeparator();
     entry(mnuRightClick, "Share with ...", "mnuShareWith", [this] { mnuShareWith_Click(); });
 
-    const auto& g = SharedGraphics();
-    (void)g;
-    setMinimumSize(Px(kMinWidth) - 2 * Px(SharedGraphics().hWindowFrameWidth(this)),
-                   Px(kMinHeight - SharedGraphics().WindowTitleHeight(this)) - 2 * Px(SharedGraphics().hWindowFrameWidth(this)));
+    // The minimum is an outer size: the window manager's frame counts in it.
+    window_placement::SetOuterMinimumSize(this, QSize(int(Px(kMinWidth)), int(Px(kMinHeight))));
     resize(Px(9600), Px(6000));
 }
 
@@ -255,12 +253,13 @@ void frmMain::Form_Load() {
         const double newW = settings.sGet("MainWindowWidth", Variant(Tw(outer.width()))).toDouble();
         const double newH = settings.sGet("MainWindowHeight", Variant(Tw(outer.height()))).toDouble();
         const QSize size(newW > 0 ? int(Px(newW)) : outer.width(), newH > 0 ? int(Px(newH)) : outer.height());
-        // Where it stood last time, as long as that is on a screen now.
+        // Where it stood last time, as long as that is on a screen now; the first time, in the middle.
         bool okL = false, okT = false;
         const double left = settings.sGet("MainWindowLeft").toDouble(&okL);
         const double top = settings.sGet("MainWindowTop").toDouble(&okT);
-        std::optional<QPoint> corner;
-        if (okL && okT) corner = QPoint(int(Px(left)), int(Px(top)));
+        const bool stored = settings.IsSettingPresent("MainWindowLeft") && settings.IsSettingPresent("MainWindowTop") && okL && okT;
+        const QPoint corner = stored ? QPoint(int(Px(left)), int(Px(top)))
+                                     : window_placement::CentredOnScreen(this, size.expandedTo(minimumSize()));
         window_placement::SetOuterGeometry(this, size, corner);
         window_placement::FitOnScreen(this);
     }

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
@@ -54,11 +55,19 @@ QScreen* ScreenFor(const QWidget* window) {
     return QGuiApplication::primaryScreen();
 }
 
+// Maximised, full screen or minimised: the window manager, not the program, has its size.
+bool Unplaced(const QWidget* window) {
+    return window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized);
+}
+
 bool Fits(const QWidget* window) {
     if (!window->isWindow()) return false;
     const Qt::WindowType type = window->windowType();
     if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::SplashScreen || type == Qt::Desktop) return false;
-    return !(window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized));
+    // A window past the window manager is placed by whoever shows it: the notification-area icon's
+    // window, moved as if it had a title bar, landed outside its slot in the tray.
+    if (window->windowFlags() & Qt::BypassWindowManagerHint) return false;
+    return !Unplaced(window);
 }
 
 class Watcher : public QObject {
@@ -91,7 +100,8 @@ QMargins LiveFrame(const QWidget* window) {
 }
 
 // Rides along with a window whose outer size the program sets: remembers its frame while it has one
-// and, when the size was set before the window was framed, sets it again as soon as it is.
+// and, when the size was set before the window was framed, sets it again as soon as it is. A window
+// opened maximised gets that size when it is first un-maximised.
 class FrameKeeper : public QObject {
 public:
     explicit FrameKeeper(QWidget* window) : QObject(window), window_(window) {
@@ -109,8 +119,14 @@ public:
     std::optional<QSize> pendingSize;   // set before the window was framed: set again once it is
     std::optional<QPoint> pendingCorner;
 
-    bool eventFilter(QObject*, QEvent* e) override {
+    bool eventFilter(QObject* watched, QEvent* e) override {
         switch (e->type()) {
+        case QEvent::Hide:
+            if (watched == window_) {
+                hiddenState_ = window_->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
+                hiddenNormal_ = window_->normalGeometry();
+            }
+            break;
         case QEvent::WinIdChange:
         case QEvent::Show:
             WatchHandle();
@@ -118,6 +134,10 @@ public:
         case QEvent::Move:
         case QEvent::Resize:
         case QEvent::Expose:
+            Observe();
+            break;
+        case QEvent::WindowStateChange:
+            if (watched == window_ && KeepStateWhileHidden(e)) break;
             Observe();
             break;
         default: break;
@@ -135,25 +155,66 @@ private:
         handle->installEventFilter(this);
     }
 
+    // A window manager forgets a window's maximised state when the window is hidden: the close box
+    // that hides a maximised window would have it stored, and shown again, as a normal one.
+    bool KeepStateWhileHidden(QEvent* e) {
+        if (window_->isVisible() || !hiddenState_ || !e->spontaneous()) return false;
+        if ((window_->windowState() & hiddenState_) == hiddenState_) return false;
+        // Maximised again, it takes its present size as the one to go back to: give it that first.
+        if (hiddenNormal_.isValid()) window_->setGeometry(hiddenNormal_);
+        window_->setWindowState(window_->windowState() | hiddenState_);
+        return true;
+    }
+
     void Observe() {
         const QMargins live = LiveFrame(window_);
         if (live.isNull()) return;
+        if (minimumOuter) window_->setMinimumSize(minimumOuter->shrunkBy(live).expandedTo(QSize(1, 1)));
+        // A maximised window keeps the window manager's size, and often has no borders: its frame
+        // is not the one it goes back to. The size set for it waits until it is un-maximised.
+        if (Unplaced(window_)) {
+            if (pendingSize) maximisedFrame_ = live;
+            return;
+        }
+        // Un-maximised, it keeps the maximised frame a moment before the window manager gives it its
+        // own, without telling: the size waits for that frame, or a second at most.
+        if (pendingSize && maximisedFrame_ == live && settleTicks_ < kSettleTicks) {
+            Settle();
+            return;
+        }
+        maximisedFrame_.reset();
+        settleTicks_ = 0;
         frame = live;
         LastFrame() = live;
-        if (minimumOuter) window_->setMinimumSize(minimumOuter->shrunkBy(live).expandedTo(QSize(1, 1)));
         if (!pendingSize) return;
         const QSize size = *pendingSize;
         const std::optional<QPoint> corner = pendingCorner;
         pendingSize.reset();
         pendingCorner.reset();
-        // A window the user or the program has maximised since keeps the window manager's size.
-        if (window_->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) return;
         SetOuterGeometry(window_, size, corner);
         FitOnScreen(window_);
     }
 
+    void Settle() {
+        if (!settle_) {
+            settle_ = new QTimer(this);
+            settle_->setInterval(50);
+            connect(settle_, &QTimer::timeout, this, [this] {
+                if (++settleTicks_ >= kSettleTicks || !maximisedFrame_) settle_->stop();
+                Observe();
+            });
+        }
+        if (!settle_->isActive()) settle_->start();
+    }
+
+    static constexpr int kSettleTicks = 20;
     QWidget* window_;
     QWindow* handle_ = nullptr;
+    Qt::WindowStates hiddenState_;
+    QRect hiddenNormal_;
+    std::optional<QMargins> maximisedFrame_;
+    QTimer* settle_ = nullptr;
+    int settleTicks_ = 0;
 };
 
 FrameKeeper* KeeperFor(QWidget* window) {
@@ -161,12 +222,17 @@ FrameKeeper* KeeperFor(QWidget* window) {
     return keeper ? keeper : new FrameKeeper(window);
 }
 
-// The frame a window counts with: the one it has, else the one it had or was given a size with,
-// else the one the program's windows were given last.
-QMargins FrameFor(const QWidget* window) {
-    if (const QMargins live = LiveFrame(window); !live.isNull()) return live;
+// The frame a window had when last shown neither maximised nor full screen, or was given a size
+// with, else the one the program's windows were given last.
+QMargins KeptFrame(const QWidget* window) {
     const FrameKeeper* keeper = FrameKeeper::Of(window);
     return keeper && keeper->frame ? *keeper->frame : LastFrame();
+}
+
+// The frame a window counts with: the one it has, else the one it kept.
+QMargins FrameFor(const QWidget* window) {
+    if (const QMargins live = LiveFrame(window); !live.isNull()) return live;
+    return KeptFrame(window);
 }
 
 }  // namespace
@@ -174,6 +240,22 @@ QMargins FrameFor(const QWidget* window) {
 QRect OuterGeometry(const QWidget* window) {
     if (!window) return {};
     return window->geometry().marginsAdded(FrameFor(window));
+}
+
+QRect NormalOuterGeometry(const QWidget* window) {
+    if (!window) return {};
+    if (!(window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) return OuterGeometry(window);
+    const QRect normal = window->normalGeometry();
+    return (normal.isValid() ? normal : window->geometry()).marginsAdded(KeptFrame(window));
+}
+
+QPoint CentredOnScreen(const QWidget* window, QSize outer) {
+    QScreen* screen = window && window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return {};
+    const QRect area = screen->availableGeometry();
+    QRect placed(QPoint(), outer);
+    placed.moveCenter(area.center());
+    return QPoint(std::max(area.left(), placed.left()), std::max(area.top(), placed.top()));
 }
 
 void SetOuterMinimumSize(QWidget* window, QSize outer) {

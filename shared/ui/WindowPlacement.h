@@ -37,6 +37,15 @@ void SetOuterGeometry(QWidget* window, QSize outer, std::optional<QPoint> topLef
 // Keeps a top-level window's outer size at least `outer`: its inner minimum follows its frame.
 void SetOuterMinimumSize(QWidget* window, QSize outer);
 
+// The outer rectangle a top-level window has when it is neither maximised nor full screen: while it
+// is, the one it had before and goes back to. This is the size and place to store, so a window
+// saved maximised is un-maximised at the next start to where the user had it.
+QRect NormalOuterGeometry(const QWidget* window);
+
+// The outer top-left corner that centres a window of outer size `outer` on the available area of
+// the window's screen: its place when none is stored yet.
+QPoint CentredOnScreen(const QWidget* window, QSize outer);
+
 // From now on every top-level window is placed as it is shown: one the program has not placed opens
 // over the window it belongs to, and every one is fitted on its screen.
 void KeepWindowsOnScreen();

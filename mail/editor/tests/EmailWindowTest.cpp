@@ -248,6 +248,20 @@ TEST_F(EmailWindow, NewMessageHasTwentySendersSignatureAndNoChanges) {
     EXPECT_TRUE(p.dialogs.prompts().empty());
 }
 
+// The message window could be shrunk until its address boxes and its body were cut away.
+TEST_F(EmailWindow, TheWindowIsNeverSmallerThanItsBoxesAndAFewLinesOfBody) {
+    frmEmail* w = modEmail::NewMessage("friend@x.example");
+    w->resize(120, 90);
+    for (const char* box : {"cmbFrom", "txtTo", "txtCC", "txtSubject"}) {
+        const QWidget* b = Child<QWidget>(w, box);
+        EXPECT_LE(b->mapTo(w, QPoint(b->width(), 0)).x(), w->width()) << box;
+    }
+    const QTextEdit* body = Child<QTextEdit>(w, "TB1");
+    EXPECT_GE(body->height(), 4 * body->fontMetrics().lineSpacing());
+    EXPECT_LE(body->mapTo(w, QPoint(0, body->height())).y(), w->height());
+    EXPECT_TRUE(w->close());
+}
+
 TEST_F(EmailWindow, NoReplyAddressWarnsAtLoading) {
     keys::Delete(p.main, keys::REPLYADDRESS(0));
     keys::Delete(p.main, keys::REPLYADDRESS(5));

@@ -1,6 +1,7 @@
 // The mailer window's size, pane arrangement and the layout state it keeps in Corvex.ini.
 #include <QFrame>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QStyle>
@@ -11,6 +12,9 @@
 #include "mail/editor/MailPictures.h"
 #include "mail/mailer/tests/MailerTestSupport.h"
 #include "shared/cSHAREDSettings.h"
+#include "shared/ui/ElidingLabel.h"
+#include "shared/ui/WindowPlacement.h"
+#include "testing/RunUntil.h"
 
 using namespace mailer_testing;
 
@@ -29,11 +33,15 @@ struct Layout : MailerFixture {
 };
 }  // namespace
 
-TEST_F(Layout, FirstStartGivesTheMinimumSizeAndTheDefaultShares) {
+// The first start opened the window at the screen's top-left corner: it opens in the middle.
+TEST_F(Layout, FirstStartGivesTheMinimumSizeCentredAndTheDefaultShares) {
     Open();
     EXPECT_FALSE(w->isMaximized());
     EXPECT_NEAR(OuterW(), 9864, 15);
     EXPECT_NEAR(OuterH(), 8500, 15);
+    const QPoint centre = w->frameGeometry().center(), middle = QGuiApplication::primaryScreen()->availableGeometry().center();
+    EXPECT_LE(std::abs(centre.x() - middle.x()), 1) << centre.x();
+    EXPECT_LE(std::abs(centre.y() - middle.y()), 1) << centre.y();
     EXPECT_EQ(w->TreeViewWidth, 2580);
     EXPECT_EQ(w->ServerListHeight, 1380);
     // Tree A - 600, reminder list the remaining 500 less the gap, message list (A - 200) / 2.
@@ -163,6 +171,21 @@ TEST_F(Layout, DatesShowWholeAndTheSubjectFillsTheList) {
     EXPECT_EQ(list->columnWidth(MessageListModel::ColSubject), subject);
 }
 
+// A progress text wider than its panel was cut mid-letter: it ends in an ellipsis, whole in the tip.
+TEST_F(Layout, AStatusTextTooLongForItsPanelEndsInAnEllipsis) {
+    Open();
+    const std::string text = "1000 messages arrived; password sent unencrypted: Home, Work, Holidays, "
+                             "Club, Shop, Bank, School, Garden, Old address, Second old address";
+    w->ShowProgressMsg(text);
+    EXPECT_EQ(w->StatusPanelText(2), text);
+    const auto* panel = dynamic_cast<const ElidingLabel*>(w->findChild<QLabel*>("StatusBar1Panel2"));
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(panel->IsCut());
+    EXPECT_TRUE(panel->ShownText().endsWith(QChar(0x2026)));
+    EXPECT_LE(panel->fontMetrics().horizontalAdvance(panel->ShownText()), panel->contentsRect().width());
+    EXPECT_TRUE(w->rect().contains(panel->mapTo(w.get(), panel->rect().bottomRight())));
+}
+
 // At the first-start size the server strip's captions show whole, "Filtered By" included.
 TEST_F(Layout, TheServerStripsCaptionsShowWhole) {
     Open();
@@ -191,14 +214,30 @@ TEST_F(Layout, ThePositionIsKeptAndAPlaceOffTheScreenIsNotUsed) {
     EXPECT_TRUE(area.contains(w->frameGeometry())) << w->frameGeometry().x() << "," << w->frameGeometry().y();
 }
 
+// A mailer saved maximised came back un-maximised at the default size, and a maximised window
+// stored the default size rather than its own. It stores the size and place it had before it was
+// maximised, opens maximised, and un-maximising goes back there.
 TEST_F(Layout, MaximisedAndMinimisedWindowsSaveTheirState) {
-    Main().sSet("MailerWindowState", 2);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect normal(area.left() + 50, area.top() + 30, 720, 610);
     Open();
-    EXPECT_TRUE(w->isMaximized());
+    window_placement::SetOuterGeometry(w.get(), normal.size(), normal.topLeft());
+    ASSERT_EQ(w->frameGeometry(), normal);
+    w->showMaximized();
+    ASSERT_TRUE(testing_support::RunUntil([&] { return w->isMaximized() && w->width() > normal.width(); }));
     w->SaveWindowSizes();
-    EXPECT_EQ(Main().sGet("MailerWidth", 0).toLong(), 9864);
-    EXPECT_EQ(Main().sGet("MailerHeight", 0).toLong(), 8500);
+    EXPECT_NEAR(Main().sGet("MailerWidth", 0).toDouble(), Twips(normal.width()), 1);
+    EXPECT_NEAR(Main().sGet("MailerHeight", 0).toDouble(), Twips(normal.height()), 1);
+    EXPECT_NEAR(Main().sGet("MailerLeft", 0).toDouble(), Twips(normal.left()), 1);
+    EXPECT_NEAR(Main().sGet("MailerTop", 0).toDouble(), Twips(normal.top()), 1);
     EXPECT_EQ(Main().sGet("MailerWindowState", 0).toLong(), 2);
+
+    w.reset();
+    Open();
+    ASSERT_TRUE(testing_support::RunUntil([&] { return w->isVisible() && w->isMaximized(); }));
+    // What a window manager goes back to on un-maximising (the test of the placement under a real
+    // one shows that it does), and what the next save stores.
+    EXPECT_EQ(window_placement::NormalOuterGeometry(w.get()), normal);
 
     Main().DeleteSettingByName("MailerWidth");
     Main().DeleteSettingByName("MailerHeight");

@@ -274,7 +274,7 @@ TEST(MailRun, DownloadStoresEveryMessageOnceAndCountsItInTheTagFiles) {
     // The status bar says what arrived, each account's row what was fetched from it, and the header
     // pane keeps nothing of rows the run replaced.
     // Neither server offers encryption.
-    EXPECT_EQ(main.PanelText(1), "4 messages arrived; not encrypted: Home, Work");
+    EXPECT_EQ(main.PanelText(1), "4 messages arrived; password sent unencrypted: Home, Work");
     std::vector<std::string> accounts;
     for (const Row& r : Rows(main.ListServerMail))
         if (r.accnt.empty()) accounts.push_back(r.subject);
@@ -663,7 +663,7 @@ TEST(MailRun, UploadReportsInPanelTwo) {
     main.fSendmail->UploadSpooledMail();
     ASSERT_TRUE(RunUntil([&] { return !main.Sending; }, 30000));
     // Mail without a login that went in clear is named too.
-    EXPECT_EQ(main.PanelText(2), "Upload Complete; not encrypted: 127.0.21.9");
+    EXPECT_EQ(main.PanelText(2), "Upload Complete; mail sent unencrypted: 127.0.21.9");
     EXPECT_FALSE(main.PanelHasPicture(2));
     EXPECT_EQ(peer.Messages().size(), 1u);
 
@@ -872,7 +872,7 @@ TEST(MailRun, ALoginInClearIsShownAtTheEndOfTheRunAndOfTheUpload) {
     main.LastRunEndText.clear();
     main.ProcessMail(false, false, 0, false, false);
     ASSERT_TRUE(RunUntil([&] { return !main.Checking && !main.LastRunEndText.empty(); })) << pop.Log();
-    EXPECT_EQ(main.PanelText(1), "Not encrypted: Home");
+    EXPECT_EQ(main.PanelText(1), "Password sent unencrypted: Home");
     EXPECT_EQ(main.LastRunEndText, "Process complete");
 
     keys::Set(main.MainSettings(), keys::SMTPAuth(0), Variant(true));
@@ -884,6 +884,6 @@ TEST(MailRun, ALoginInClearIsShownAtTheEndOfTheRunAndOfTheUpload) {
     main.Sending = true;
     main.fSendmail->UploadSpooledMail();
     ASSERT_TRUE(RunUntil([&] { return !main.Sending; }, 30000));
-    EXPECT_EQ(main.PanelText(2), "Upload Complete; not encrypted: 127.0.47.1");
+    EXPECT_EQ(main.PanelText(2), "Upload Complete; password sent unencrypted: 127.0.47.1");
     EXPECT_EQ(smtp.Messages().size(), 1u);
 }

@@ -254,7 +254,7 @@ TEST(MailerEvents, ScanDownloadAndUploadFromTheMailerAgainstLoopbackServers) {
     EXPECT_EQ(listed, (std::vector<std::string>{"Lunch", "Report"}));
     ASSERT_EQ(smtp.Messages().size(), 1u);
     // Mail without a login that went in clear is named too.
-    EXPECT_EQ(main.PanelText(2), "Upload Complete; not encrypted: 127.0.25.2");
+    EXPECT_EQ(main.PanelText(2), "Upload Complete; mail sent unencrypted: 127.0.25.2");
 
     // F3 with an empty outbox: nothing more is sent.
     trigger("keyUpload");

@@ -274,7 +274,7 @@ TEST(MainRoad, FirstStartScanDownloadReadReplySendAndQuit) {
     EXPECT_NE(sent.content.find("Noon is fine."), std::string::npos);
     EXPECT_NE(sent.content.find("> Shall we meet at noon?"), std::string::npos);
     // Mail without a login that went in clear is named too.
-    EXPECT_EQ(main.PanelText(2), "Upload Complete; not encrypted: 127.0.40.2");
+    EXPECT_EQ(main.PanelText(2), "Upload Complete; mail sent unencrypted: 127.0.40.2");
     EXPECT_TRUE(Files(modSubs::OutboxPath).empty());
     EXPECT_EQ(Files(modSubs::SentItemsPath).size(), 1u);
     Shot(&m, "07-sent");

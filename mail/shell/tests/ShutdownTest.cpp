@@ -41,6 +41,7 @@
 #include "mail/transport/frmSendMailWrapperNew.h"
 #include "testing/ScriptedServer.h"
 #include "mail/shell/tests/ShellTestSupport.h"
+#include "shared/ui/ElidingLabel.h"
 #include "shared/Variant.h"
 #include "shared/cSHAREDSettings.h"
 #include "shared/ui/cSharedGraphicsAPI.h"
@@ -444,4 +445,33 @@ TEST(Shutdown, SessionEndOnAFullDiskEndsWithoutWaitingForAnAnswer) {
     QFile ini(data + "/corvex/Corvex.ini");
     ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
     EXPECT_TRUE(ini.readAll().startsWith("SERVER0,pop.example.test\r\n"));
+}
+
+// At the first-start size status texts were cut mid-letter ("No messages arrivec", "Not encrypted:
+// Acco"): a panel shows its text whole, or cut at its end with an ellipsis and whole in its tip.
+TEST(Layout, StatusTextsShowWholeOrEndInAnEllipsisAtTheFirstStartSize) {
+    ShellFolder f;
+    f.OneAccount();
+    frmMain& main = f.Start();
+    main.show();
+    main.SetOuterSizeTwips(7668, 7300);
+    main.Form_Resize();
+    const std::vector<std::string> texts = {"No messages arrived", "1000 messages arrived",
+                                            "Upload Complete; password sent unencrypted: smtp.example.org",
+                                            "Password sent unencrypted: Account 1", "Scanning"};
+    for (int i = 1; i <= 4; ++i)
+        for (const std::string& text : texts) {
+            main.SetPanelText(i, text);
+            const auto* panel = dynamic_cast<const ElidingLabel*>(main.findChild<QLabel*>(QStringLiteral("SB1Panel%1").arg(i)));
+            ASSERT_NE(panel, nullptr) << "panel " << i << " draws its text as it comes";
+            const QString shown = panel->ShownText();
+            EXPECT_LE(panel->fontMetrics().horizontalAdvance(shown), panel->contentsRect().width()) << text;
+            if (shown != QString::fromStdString(text)) {
+                EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+                EXPECT_TRUE(QString::fromStdString(text).startsWith(shown.chopped(1))) << shown.toStdString();
+            }
+            EXPECT_EQ(main.PanelText(i), text);
+            EXPECT_EQ(panel->toolTip().toStdString(), text);
+        }
+    EXPECT_EQ(main.SB1Panels[0]->text(), "Scanning");
 }

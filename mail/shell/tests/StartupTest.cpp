@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTextEdit>
@@ -30,7 +32,11 @@
 #include "shared/cSharedFileSubs.h"
 #include "mail/settings/SettingsAccess.h"
 #include "mail/transport/frmGetMail.h"
+#include "shared/ui/WindowPlacement.h"
+#include "shared/ui/cSharedGraphicsAPI.h"
 #include "shared/ui/mSHAREDSysTray.h"
+#include "testing/QtApp.h"
+#include "testing/RunUntil.h"
 #include "testing/ScriptedServer.h"
 
 using shell_test::Contains;
@@ -346,6 +352,66 @@ TEST(Startup, SavedSizeAndStatePlaceTheWindow) {
         EXPECT_TRUE(main.windowState() & Qt::WindowMaximized);
         EXPECT_TRUE(Contains(f.Log(), "Maximising main screen"));
     }
+}
+
+// A scanner window saved maximised came back maximised, but un-maximising it gave the design size
+// at the top-left corner: the size stored was the maximised one, and none was set before
+// maximising. It stores the size and place it had before it was maximised, and goes back there.
+TEST(Startup, AScannerSavedMaximisedUnMaximisesToTheSizeAndPlaceItHadBefore) {
+    testing_support::App();
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const double t = cSharedGraphicsAPI::TwipsPerPixel();
+    const QRect normal(area.left() + 60, area.top() + 40, 620, 540);
+    {
+        ShellFolder f;
+        f.Settings("Corvex.ini", {"SERVER0,pop"});
+        frmMain& main = f.Start();
+        window_placement::SetOuterGeometry(&main, normal.size(), normal.topLeft());
+        main.showMaximized();
+        ASSERT_TRUE(testing_support::RunUntil([&] { return main.isMaximized() && main.width() > normal.width(); }));
+        main.ExitProg();
+        EXPECT_EQ(main.MainSettings().sGet("MainWindowState").toLong(), 2);
+        EXPECT_NEAR(main.MainSettings().sGet("MainWidth").toDouble(), normal.width() * t, 1);
+        EXPECT_NEAR(main.MainSettings().sGet("MainHeight").toDouble(), normal.height() * t, 1);
+        EXPECT_NEAR(main.MainSettings().sGet("MainLeft").toDouble(), normal.left() * t, 1);
+        EXPECT_NEAR(main.MainSettings().sGet("MainTop").toDouble(), normal.top() * t, 1);
+    }
+    ShellFolder f;
+    f.Settings("Corvex.ini", {"SERVER0,pop", "MainWindowState,2", "MainWidth," + std::to_string(normal.width() * t),
+                              "MainHeight," + std::to_string(normal.height() * t),
+                              "MainLeft," + std::to_string(normal.left() * t), "MainTop," + std::to_string(normal.top() * t)});
+    frmMain& main = f.Start();
+    main.show();
+    ASSERT_TRUE(testing_support::RunUntil([&] { return main.isMaximized(); }));
+    // What a window manager goes back to on un-maximising (the test of the placement under a real
+    // one shows that it does), and what the next save stores.
+    EXPECT_EQ(window_placement::NormalOuterGeometry(&main), normal);
+}
+
+// The scanner window opened at the screen's top-left corner on the first start, and could be
+// shrunk to a few pixels, a size it then reopened at.
+TEST(Startup, OnTheFirstStartTheScannerOpensCentredAndNeverSmallerThanItsMinimum) {
+    testing_support::App();
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QSize minimum(int(cSharedGraphicsAPI::TwipsToPixels(7668)), int(cSharedGraphicsAPI::TwipsToPixels(7300)));
+    {
+        ShellFolder f;
+        f.Settings("Corvex.ini", {"SERVER0,pop"});
+        frmMain& main = f.Start();
+        const QPoint centre = window_placement::OuterGeometry(&main).center();
+        EXPECT_LE(std::abs(centre.x() - area.center().x()), 1) << centre.x();
+        EXPECT_LE(std::abs(centre.y() - area.center().y()), 1) << centre.y();
+        main.show();
+        // The window manager is told the least size, so a drag stops there.
+        EXPECT_EQ(window_placement::OuterGeometry(&main).size() - main.size() + main.minimumSize(), minimum);
+        main.resize(61, 67);
+        EXPECT_GE(window_placement::OuterGeometry(&main).width(), minimum.width());
+        EXPECT_GE(window_placement::OuterGeometry(&main).height(), minimum.height());
+    }
+    ShellFolder f;
+    f.Settings("Corvex.ini", {"SERVER0,pop", "MainWidth,915", "MainHeight,1005", "MainLeft,1500", "MainTop,1500"});
+    frmMain& main = f.Start();
+    EXPECT_EQ(window_placement::OuterGeometry(&main).size(), minimum);
 }
 
 namespace {

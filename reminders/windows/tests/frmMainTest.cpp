@@ -305,6 +305,19 @@ TEST_F(MainWindow, RefreshTickCatchesANewDayAndChangedSharedFiles) {
     EXPECT_NE(Row(w, "Anne's picnic"), nullptr);
 }
 
+// The window opened near the screen's top-left corner the first time, before any place was stored.
+TEST_F(MainWindow, TheFirstStartOpensCentredAndNoSmallerThanItsMinimum) {
+    const QRect area = QApplication::primaryScreen()->availableGeometry();
+    frmMain w;
+    w.show();
+    const QPoint centre = w.frameGeometry().center();
+    EXPECT_LE(std::abs(centre.x() - area.center().x()), 1) << centre.x();
+    EXPECT_LE(std::abs(centre.y() - area.center().y()), 1) << centre.y();
+    w.resize(40, 30);
+    EXPECT_GE(w.frameGeometry().width(), zorbel::Px(7896) - 2);
+    EXPECT_GE(w.frameGeometry().height(), zorbel::Px(5172) - 2);
+}
+
 TEST_F(MainWindow, CloseBoxHidesAndSizeIsKept) {
     const QRect screen = QApplication::primaryScreen()->geometry();
     {

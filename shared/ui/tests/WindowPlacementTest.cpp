@@ -57,6 +57,19 @@ TEST(WindowPlacement, AWindowShownPartlyOffItsScreenIsMovedAndShrunkOntoIt) {
     EXPECT_EQ(fits.geometry(), QRect(area.left() + 100, area.top() + 120, 200, 100));
 }
 
+// The notification-area icon's window (one past the window manager) was moved as if it had a title
+// bar, by the frame the program guessed: when the tray had already taken it in, it landed outside
+// its slot there, invisible. Such a window is left where whoever shows it puts it.
+TEST(WindowPlacement, AWindowPastTheWindowManagerIsLeftWhereItIsPut) {
+    testing_support::App();
+    window_placement::KeepWindowsOnScreen();
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget icon(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint);
+    icon.setGeometry(area.left(), area.top(), 22, 22);
+    icon.show();
+    EXPECT_EQ(icon.geometry(), QRect(area.left(), area.top(), 22, 22));
+}
+
 // A dialog opens over the window it belongs to, wholly on the screen, and the place is the
 // program's own (so a window manager does not put it at its default place instead). Without a
 // window on the screen to belong to, it opens in the middle of the screen.
@@ -156,51 +169,117 @@ TEST(WindowPlacementChild, DISABLED_ShowsAndReportsItsOuterGeometry) {
     std::fflush(stdout);
 }
 
+namespace {
+QString Words(QRect r) { return QStringLiteral("%1 %2 %3 %4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()); }
+}  // namespace
+
+// A window stored maximised, opened under a real window manager in a process of its own: given the
+// outer size and place in CORVEX_PLACEMENT_CHILD, it opens maximised, is un-maximised by the window
+// manager, maximised again and hidden. It writes, one per line, the normal geometry it would store
+// while maximised, where un-maximising put it, and what it would store when maximised again and
+// when hidden.
+TEST(WindowPlacementChild, DISABLED_OpensMaximisedAndReportsItsNormalGeometry) {
+    const QStringList given = qEnvironmentVariable("CORVEX_PLACEMENT_CHILD").split(QLatin1Char(' '));
+    ASSERT_EQ(given.size(), 4);
+    testing_support::App();
+    window_placement::KeepWindowsOnScreen();
+    const QRect wanted(given[0].toInt(), given[1].toInt(), given[2].toInt(), given[3].toInt());
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Placement"));
+    window_placement::SetOuterGeometry(&window, wanted.size(), wanted.topLeft());
+    window.setWindowState(Qt::WindowMaximized);
+    window.show();
+    auto maximised = [&](bool on) {
+        return RunUntil([&] {
+            return window.isMaximized() == on && !window.windowHandle()->frameMargins().isNull() &&
+                   (on ? window.width() > wanted.width() : window_placement::OuterGeometry(&window) == wanted);
+        }, 20000);
+    };
+    std::printf("STEP opened %d %s\n", int(maximised(true)), qPrintable(Words(window_placement::NormalOuterGeometry(&window))));
+    // The window manager puts it back, as when the user un-maximises it.
+    window.setWindowState(Qt::WindowNoState);
+    maximised(false);
+    RunFor(300);
+    std::printf("STEP restored %d %s\n", int(!window.isMaximized()), qPrintable(Words(window_placement::OuterGeometry(&window))));
+    window.setWindowState(Qt::WindowMaximized);
+    std::printf("STEP remaximised %d %s\n", int(maximised(true)),
+                qPrintable(Words(window_placement::NormalOuterGeometry(&window))));
+    window.hide();
+    RunFor(300);
+    std::printf("STEP hidden %d %s\n", int(window.isMaximized()), qPrintable(Words(window_placement::NormalOuterGeometry(&window))));
+    std::fflush(stdout);
+}
+
+namespace {
+
+// An X server of its own with openbox on it, for the children to run on.
+struct WindowManagerDisplay {
+    QProcess server, manager;
+    QProcessEnvironment env;
+
+    bool Start() {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+        if (xvfb.isEmpty() || openbox.isEmpty()) return false;
+        testing_support::App();
+        testing_peers::EndWithTestProgram(server);
+        server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                            QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                            QStringLiteral("1280x1024x24")});
+        EXPECT_TRUE(server.waitForStarted(5000));
+        QByteArray number;
+        EXPECT_TRUE(RunUntil([&] {
+            number += server.readAllStandardOutput();
+            return number.contains('\n');
+        }, 10000));
+        const QString display = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
+        env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), display);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        testing_peers::EndWithTestProgram(manager);
+        manager.setProcessEnvironment(env);
+        manager.start(openbox, {});
+        EXPECT_TRUE(manager.waitForStarted(5000));
+        RunFor(500);
+        return true;
+    }
+
+    // Runs one child test with the geometry given and returns its standard output.
+    QString RunChild(const QString& child, const QString& geometry) {
+        QProcess process;
+        testing_peers::EndWithTestProgram(process);
+        QProcessEnvironment childEnv = env;
+        childEnv.insert(QStringLiteral("CORVEX_PLACEMENT_CHILD"), geometry);
+        process.setProcessEnvironment(childEnv);
+        process.start(QCoreApplication::applicationFilePath(),
+                      {QStringLiteral("--gtest_filter=WindowPlacementChild.") + child,
+                       QStringLiteral("--gtest_also_run_disabled_tests")});
+        EXPECT_TRUE(process.waitForFinished(60000));
+        return QString::fromLocal8Bit(process.readAllStandardOutput()) + QString::fromLocal8Bit(process.readAllStandardError());
+    }
+
+    ~WindowManagerDisplay() {
+        manager.kill();
+        manager.waitForFinished(5000);
+        server.kill();
+        server.waitForFinished(5000);
+    }
+};
+
+}  // namespace
+
 // The scanner window grew by its frame at every start, and the mailer moved up by its title bar:
 // the stored size included the window manager's frame and came back as the inner size. Five starts
 // under a real window manager, each given what the one before stored, keep the same place and size.
 TEST(WindowPlacement, AnOuterSizeAndPlaceStoredAndRestoredUnderAWindowManagerStayTheSame) {
-    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-    const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
-    if (xvfb.isEmpty() || openbox.isEmpty()) GTEST_SKIP() << "needs Xvfb and openbox";
-    testing_support::App();
-
-    QProcess server;
-    testing_peers::EndWithTestProgram(server);
-    server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                        QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                        QStringLiteral("1280x1024x24")});
-    ASSERT_TRUE(server.waitForStarted(5000));
-    QByteArray number;
-    ASSERT_TRUE(RunUntil([&] {
-        number += server.readAllStandardOutput();
-        return number.contains('\n');
-    }, 10000));
-    const QString display = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
-
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), display);
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    QProcess manager;
-    testing_peers::EndWithTestProgram(manager);
-    manager.setProcessEnvironment(env);
-    manager.start(openbox, {});
-    ASSERT_TRUE(manager.waitForStarted(5000));
-    RunFor(500);
+    WindowManagerDisplay display;
+    if (!display.Start()) GTEST_SKIP() << "needs Xvfb and openbox";
 
     QString geometry = QStringLiteral("200 150 700 500");
     for (int start = 1; start <= 5; ++start) {
-        QProcess child;
-        testing_peers::EndWithTestProgram(child);
-        QProcessEnvironment childEnv = env;
-        childEnv.insert(QStringLiteral("CORVEX_PLACEMENT_CHILD"), geometry);
-        child.setProcessEnvironment(childEnv);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_filter=WindowPlacementChild.*"), QStringLiteral("--gtest_also_run_disabled_tests")});
-        ASSERT_TRUE(child.waitForFinished(60000));
-        const QString out = QString::fromLocal8Bit(child.readAllStandardOutput());
+        const QString out = display.RunChild(QStringLiteral("DISABLED_ShowsAndReportsItsOuterGeometry"), geometry);
         const qsizetype at = out.indexOf(QStringLiteral("PLACEMENT "));
-        ASSERT_GE(at, 0) << out.toStdString() << child.readAllStandardError().toStdString();
+        ASSERT_GE(at, 0) << out.toStdString();
         const QStringList v = out.mid(at).section(QLatin1Char('\n'), 0, 0).split(QLatin1Char(' '));
         ASSERT_EQ(v.size(), 10);
         ASSERT_EQ(v[1], QStringLiteral("1")) << "the window manager never framed the window";
@@ -210,8 +289,23 @@ TEST(WindowPlacement, AnOuterSizeAndPlaceStoredAndRestoredUnderAWindowManagerSta
         EXPECT_EQ(stored.toStdString(), geometry.toStdString()) << "start " << start;
         geometry = stored;
     }
-    manager.kill();
-    manager.waitForFinished(5000);
-    server.kill();
-    server.waitForFinished(5000);
+}
+
+// A window saved maximised came back maximised, but un-maximising it gave a size of the program's
+// design rather than the one it had; and a maximised window stored its maximised size. Under a real
+// window manager it opens maximised, stores the size and place it had, and un-maximises to them.
+TEST(WindowPlacement, AWindowStoredMaximisedUnMaximisesUnderAWindowManagerToTheSizeAndPlaceItHad) {
+    WindowManagerDisplay display;
+    if (!display.Start()) GTEST_SKIP() << "needs Xvfb and openbox";
+
+    const QString geometry = QStringLiteral("230 170 640 480");
+    const QString out = display.RunChild(QStringLiteral("DISABLED_OpensMaximisedAndReportsItsNormalGeometry"), geometry);
+    for (const char* step : {"opened", "restored", "remaximised", "hidden"}) {
+        const qsizetype at = out.indexOf(QStringLiteral("STEP %1 ").arg(QLatin1String(step)));
+        ASSERT_GE(at, 0) << step << "\n" << out.toStdString();
+        const QStringList v = out.mid(at).section(QLatin1Char('\n'), 0, 0).split(QLatin1Char(' '));
+        ASSERT_EQ(v.size(), 7) << out.toStdString();
+        EXPECT_EQ(v[2], QStringLiteral("1")) << step << ": the window's state did not follow";
+        EXPECT_EQ(QStringList(v.mid(3, 4)).join(QLatin1Char(' ')).toStdString(), geometry.toStdString()) << step;
+    }
 }
