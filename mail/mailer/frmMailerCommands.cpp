@@ -120,7 +120,8 @@ void frmMailer::CreateCommands() {
     help->setObjectName(QStringLiteral("mnuHelpP"));
     QAction* helpFile = help->addAction(QStringLiteral("Help File"));
     helpFile->setObjectName(QStringLiteral("mnuHelpFile"));
-    connect(helpFile, &QAction::triggered, this, [this] { cSharedHelp().ShowHelp(long(winId())); });
+    connect(helpFile, &QAction::triggered, this, [this] { SharedHelp().ShowHelp(long(winId())); });
+    cSharedHelp::AddHelpKey(this);
     QAction* about = help->addAction(QStringLiteral("About"));
     about->setObjectName(QStringLiteral("mnuAbout"));
     connect(about, &QAction::triggered, this, [this] {

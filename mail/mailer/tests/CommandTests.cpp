@@ -1,13 +1,19 @@
 // The mailer window's toolbar buttons, button menus and keys raise their requests to the scanner
 // window.
 #include <QAction>
+#include <QApplication>
 #include <QShortcut>
 #include <QSignalSpy>
+#include <QTest>
+#include <QToolBar>
 #include <string>
 
 #include "mail/mailer/tests/MailerTestSupport.h"
 #include "mail/model/StoreSettings.h"
+#include "platform/ProgramFolder.h"
 #include "shared/cSHAREDSettings.h"
+#include "testing/ScriptedDialogs.h"
+#include "testing/TempFolder.h"
 
 using namespace mailer_testing;
 
@@ -63,4 +69,30 @@ TEST_F(Commands, AccountMenusListEveryConfiguredAccountIncludingTheFirst) {
     w->findChild<QAction*>("mnuDownloadSpecific0")->trigger();
     ASSERT_EQ(spy.count(), 1);
     EXPECT_EQ(spy.at(0).at(0).toInt(), 0);
+}
+
+// The Help button pops up the help menu at a real click, whose "Help File" opens the help; F1
+// opens the help from anywhere in the window. Here the pages are missing, so the box names them.
+TEST_F(Commands, HelpButtonAndF1OpenTheHelp) {
+    MakeFolders({"Inbox"});
+    testing_support::TempFolder installed;   // the program's folder, without its help pages
+    platform::SetExecutableFolder(installed.path());
+    testing_support::ScriptedDialogs dialogs;
+    Open();
+    const std::string missing = "Cannot find help file " + installed.file("Help/Index.htm");
+
+    auto* bar = w->findChild<QToolBar*>("Toolbar1");
+    QWidget* button = bar->widgetForAction(w->findChild<QAction*>("help"));
+    ASSERT_TRUE(button && button->isVisible());
+    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
+    EXPECT_EQ(menusShown, std::vector<std::string>{"mnuHelpP"});
+    w->findChild<QAction*>("mnuHelpFile")->trigger();
+    EXPECT_EQ(dialogs.prompts(), std::vector<std::string>{missing});
+
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    w->MessageList()->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+    EXPECT_EQ(dialogs.prompts(), (std::vector<std::string>{missing, missing}));
+    platform::SetExecutableFolder(std::nullopt);
 }
