@@ -10,6 +10,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeView>
 
 #include "mail/editor/frmEmail.h"
@@ -128,6 +129,12 @@ void frmMailer::CreateCommands() {
         fSHAREDAbout window(this);
         window.exec();
     });
+    // A click on the Help button opens the help; its arrow offers the menu, with the About window.
+    if (QAction* button = Toolbar1->findChild<QAction*>(QStringLiteral("help"), Qt::FindDirectChildrenOnly)) {
+        button->setMenu(help);
+        if (auto* tb = qobject_cast<QToolButton*>(Toolbar1->widgetForAction(button)))
+            tb->setPopupMode(QToolButton::MenuButtonPopup);
+    }
 
     // Reading aloud starts at the caret; the engine's failures are of no concern to the reader.
     if (auto* speak = mnuPreview->findChild<QAction*>(QStringLiteral("mnuSpeak")))
@@ -158,7 +165,7 @@ void frmMailer::Toolbar1_ButtonClick(const std::string& key) {
     ErrorTrap trap("Toolbar1_ButtonClick", kModule);
     SharedLog().AddAction("Mailer toolbar: " + key);
     if (key == "help") {
-        if (QMenu* help = findChild<QMenu*>(QStringLiteral("mnuHelpP"))) PopupMenu(help);
+        SharedHelp().ShowHelp(long(winId()));
     } else if (key == "print") {
         PrintSelected();
     } else if (key == "unread") {

@@ -2,6 +2,7 @@
 // window.
 #include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QShortcut>
 #include <QSignalSpy>
 #include <QTest>
@@ -71,8 +72,9 @@ TEST_F(Commands, AccountMenusListEveryConfiguredAccountIncludingTheFirst) {
     EXPECT_EQ(spy.at(0).at(0).toInt(), 0);
 }
 
-// The Help button pops up the help menu at a real click, whose "Help File" opens the help; F1
-// opens the help from anywhere in the window. Here the pages are missing, so the box names them.
+// A real click on the Help button opens the help, and so does F1 from anywhere in the window; the
+// button's arrow offers the help menu with "Help File" and "About". Here the pages are missing, so
+// the box names them.
 TEST_F(Commands, HelpButtonAndF1OpenTheHelp) {
     MakeFolders({"Inbox"});
     testing_support::TempFolder installed;   // the program's folder, without its help pages
@@ -84,15 +86,21 @@ TEST_F(Commands, HelpButtonAndF1OpenTheHelp) {
     auto* bar = w->findChild<QToolBar*>("Toolbar1");
     QWidget* button = bar->widgetForAction(w->findChild<QAction*>("help"));
     ASSERT_TRUE(button && button->isVisible());
-    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
-    EXPECT_EQ(menusShown, std::vector<std::string>{"mnuHelpP"});
-    w->findChild<QAction*>("mnuHelpFile")->trigger();
+    // Left of the arrow: the button itself.
+    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, QPoint(button->height() / 2, button->height() / 2));
     EXPECT_EQ(dialogs.prompts(), std::vector<std::string>{missing});
+    EXPECT_TRUE(menusShown.empty());
+    QMenu* menu = w->findChild<QAction*>("help")->menu();
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->objectName(), "mnuHelpP");
+    EXPECT_TRUE(menu->findChild<QAction*>("mnuAbout"));
 
     w->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
     w->MessageList()->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
     EXPECT_EQ(dialogs.prompts(), (std::vector<std::string>{missing, missing}));
+    w->findChild<QAction*>("mnuHelpFile")->trigger();
+    EXPECT_EQ(dialogs.prompts(), (std::vector<std::string>{missing, missing, missing}));
     platform::SetExecutableFolder(std::nullopt);
 }
