@@ -2,6 +2,7 @@
 // markers and colours, the category filter, sorting, search, the row commands with their ownership
 // checks, sharing, the refresh tick and the window's size and close box.
 #include <algorithm>
+#include <map>
 
 #include <QAction>
 #include <QApplication>
@@ -413,10 +414,10 @@ TEST_F(MainWindow, WindowsAskedForFromTheReminderWindowOpenOverIt) {
     mailer.show();
     QApplication::setActiveWindow(&mailer);
     std::vector<std::string> owners;
-    QPoint taskListCentre;
+    std::map<std::string, QPoint> centres;
     auto note = [&](QDialog* d) {
         owners.push_back(d->objectName().toStdString() + (d->parentWidget() == w ? "" : " has another owner"));
-        if (d->objectName() == "frmTasks") taskListCentre = d->frameGeometry().center();
+        centres[d->objectName().toStdString()] = d->geometry().center();
         d->hide();
     };
     for (const char* key : {"tasklist", "monthview", "editlayers"}) {
@@ -426,8 +427,14 @@ TEST_F(MainWindow, WindowsAskedForFromTheReminderWindowOpenOverIt) {
     WhenModal(note);
     w->mnuAbout_Click();
     EXPECT_EQ(owners, (std::vector<std::string>{"frmTasks", "frmMonthView", "frmEditLayers", "fSHAREDAbout"}));
-    EXPECT_TRUE(w->frameGeometry().contains(taskListCentre))
-        << taskListCentre.x() << "," << taskListCentre.y() << " is not over the reminder window";
+    // The small ones sit in the middle of it (half a title bar of doubt: the frame is a guess).
+    const QPoint middle = w->frameGeometry().center();
+    for (const char* name : {"frmTasks", "frmEditLayers"}) {
+        const QPoint c = centres[name];
+        EXPECT_TRUE(std::abs(c.x() - middle.x()) <= 2 && std::abs(c.y() - middle.y()) <= 16)
+            << name << " at " << c.x() << "," << c.y() << ", the reminder window's middle " << middle.x() << ","
+            << middle.y();
+    }
     component.ShutDown();
 }
 
