@@ -171,12 +171,15 @@ void SortListed(benchmark::State& state, int column) {
 
 void SortByDate(benchmark::State& state) { SortListed(state, MessageListModel::ColReceived); }
 void SortBySender(benchmark::State& state) { SortListed(state, MessageListModel::ColFrom); }
+// The size column looks at every file for its bytes.
+void SortBySize(benchmark::State& state) { SortListed(state, MessageListModel::ColSize); }
 
 }  // namespace
 
 BENCHMARK(ListFromCacheFile)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(SortByDate)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(SortBySender)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(SortBySize)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -2,9 +2,14 @@
 #include "platform/InputBoxOrCancel.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QSpacerItem>
+#include <QStyle>
+#include <algorithm>
 #include <deque>
 #include <utility>
 
@@ -108,6 +113,15 @@ QWidget* DialogOwner(QWidget* given) {
     return onScreen(active) ? active : owner;
 }
 
+int TitleBarWidth(const QWidget* window) {
+    const QString title = window->windowTitle();
+    if (title.isEmpty()) return 0;
+    QFont font = window->font();
+    font.setBold(true);
+    const int bar = std::max(24, window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window));
+    return QFontMetrics(font).horizontalAdvance(title) + 5 * bar;
+}
+
 int MsgBox(const std::string& prompt, int style, const std::string& title, QWidget* parent) {
     DialogRequest req;
     req.kind = kMsgBox;
@@ -145,6 +159,10 @@ int MsgBox(const std::string& prompt, int style, const std::string& title, QWidg
     for (auto& b : buttons) box.addButton(b.first);
     size_t def = (style & vbDefaultButton3) ? 2 : (style & vbDefaultButton2) ? 1 : 0;
     if (def < buttons.size()) box.setDefaultButton(buttons[def].first);
+    // The box sizes itself to its text as it shows; a short text leaves no room for its title.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(TitleBarWidth(&box), 0, QSizePolicy::Fixed, QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, std::max(1, grid->columnCount()));
     int chosen = box.exec();
     for (auto& b : buttons)
         if (b.first == chosen) return b.second;

@@ -92,6 +92,10 @@ private:
 // mid-screen).
 QWidget* DialogOwner(QWidget* given = nullptr);
 
+// The width a window needs for the whole of its title in the window manager's title bar: the title
+// in a bold face beside the bar's icon and buttons. A narrower window has its title cut ("C...x").
+int TitleBarWidth(const QWidget* window);
+
 // A message box. The title defaults to the application's name. Gives the MsgBoxResult chosen; a box
 // nobody can answer gives Cancel when it has a Cancel button, No for Yes/No, otherwise OK.
 int MsgBox(const std::string& prompt, int style = vbOKOnly, const std::string& title = {}, QWidget* parent = nullptr);

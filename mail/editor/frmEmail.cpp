@@ -42,6 +42,7 @@
 #include "shared/cSharedFileSubs.h"
 #include "shared/cSharedLogging.h"
 #include "shared/mSHAREDSpeech.h"
+#include "shared/ui/cSharedHelp.h"
 #include "shared/ui/cSharedLang.h"
 
 using namespace editor_text;
@@ -146,6 +147,7 @@ frmEmail::frmEmail(QWidget* parent) : QWidget(parent, Qt::Window) {
     setWindowTitle(QStringLiteral("New Message"));
     BuildControls();
     BuildMenus();
+    cSharedHelp::AddHelpKey(this);
 }
 
 frmEmail::~frmEmail() {

@@ -311,7 +311,7 @@ MessageListModel::SortKey MessageListModel::KeyOf(const Row& row, int column) co
     case ColSubject: return {{}, systext::Fold(m.Text(RecordText::Subject))};
     case ColReceived: return {sort_value::DateCell(m.Text(RecordText::ReceiveDate)), {}};
     case ColSent: return {sort_value::DateCell(m.Text(RecordText::SendDate)), {}};
-    case ColSize: return {QVariant(double(m.Flags().size)), {}};
+    case ColSize: return {sort_value::FileSizeCell(m.Filename(), double(m.Flags().size)), {}};
     case ColBayes: return {{}, BayesText(m.Flags().bayes)};
     default: return {};
     }

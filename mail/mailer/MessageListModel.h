@@ -82,8 +82,9 @@ public:
     int CountBold() const;
 
     // ---- sorting ----
-    // Sorts by a column, descending or ascending: the date and size columns by the moment or size,
-    // the others by their text (case-blind). With keep, rows added later go to their sorted place.
+    // Sorts by a column, descending or ascending: the date columns by the moment, the size column by
+    // the file's bytes (its cell shows whole kilobytes), the others by their text (case-blind).
+    // With keep, rows added later go to their sorted place.
     void SortBy(int column, bool descending, bool keep);
     void StopKeepingSorted() { keepSorted_ = false; }
     bool KeepsSorted() const { return keepSorted_; }

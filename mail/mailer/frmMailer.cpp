@@ -131,6 +131,21 @@ std::optional<double> ReadNumber(const char* key, const Variant& fallback, const
     }
     return d;
 }
+
+// The message list. Where its columns are wider than the list, the columns stay where the user
+// scrolled them: the view would otherwise bring a clicked cell wholly into view a moment after the
+// click (or the first column of a row a command selects), and the row would slide sideways under
+// the mouse. Rows are still brought into view up and down.
+class MessageListView : public QTreeView {
+public:
+    using QTreeView::QTreeView;
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override {
+        QScrollBar* across = horizontalScrollBar();
+        const int kept = across->value();
+        QTreeView::scrollTo(index, hint);
+        across->setValue(kept);
+    }
+};
 }  // namespace
 
 frmMailer::frmMailer(QWidget* parent) : QWidget(parent) {
@@ -217,7 +232,7 @@ void frmMailer::CreateControls() {
 
     listModel_ = new MessageListModel(this);
     WatchListCount();
-    ListView1 = new QTreeView(this);
+    ListView1 = new MessageListView(this);
     named(ListView1, "ListView1");
     ListView1->setModel(listModel_);
     ListView1->setRootIsDecorated(false);

@@ -269,6 +269,8 @@ public:
 
     // ---- preview pane (its behaviour lives in frmMailerPreview.cpp) ----
     void MessagePreview();
+    // Empties the pane (no row to show).
+    void ClearPreview();
     // The message shown last, kept for the commands that act on it even after the list changed.
     std::shared_ptr<clsMessage> cPreviewMessage;
     std::string PreviewSender;   // its Sender, or its From when it has no Sender

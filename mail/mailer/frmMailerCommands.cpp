@@ -10,6 +10,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeView>
 
 #include "mail/editor/frmEmail.h"
@@ -120,13 +121,20 @@ void frmMailer::CreateCommands() {
     help->setObjectName(QStringLiteral("mnuHelpP"));
     QAction* helpFile = help->addAction(QStringLiteral("Help File"));
     helpFile->setObjectName(QStringLiteral("mnuHelpFile"));
-    connect(helpFile, &QAction::triggered, this, [this] { cSharedHelp().ShowHelp(long(winId())); });
+    connect(helpFile, &QAction::triggered, this, [this] { SharedHelp().ShowHelp(long(winId())); });
+    cSharedHelp::AddHelpKey(this);
     QAction* about = help->addAction(QStringLiteral("About"));
     about->setObjectName(QStringLiteral("mnuAbout"));
     connect(about, &QAction::triggered, this, [this] {
         fSHAREDAbout window(this);
         window.exec();
     });
+    // A click on the Help button opens the help; its arrow offers the menu, with the About window.
+    if (QAction* button = Toolbar1->findChild<QAction*>(QStringLiteral("help"), Qt::FindDirectChildrenOnly)) {
+        button->setMenu(help);
+        if (auto* tb = qobject_cast<QToolButton*>(Toolbar1->widgetForAction(button)))
+            tb->setPopupMode(QToolButton::MenuButtonPopup);
+    }
 
     // Reading aloud starts at the caret; the engine's failures are of no concern to the reader.
     if (auto* speak = mnuPreview->findChild<QAction*>(QStringLiteral("mnuSpeak")))
@@ -157,7 +165,7 @@ void frmMailer::Toolbar1_ButtonClick(const std::string& key) {
     ErrorTrap trap("Toolbar1_ButtonClick", kModule);
     SharedLog().AddAction("Mailer toolbar: " + key);
     if (key == "help") {
-        if (QMenu* help = findChild<QMenu*>(QStringLiteral("mnuHelpP"))) PopupMenu(help);
+        SharedHelp().ShowHelp(long(winId()));
     } else if (key == "print") {
         PrintSelected();
     } else if (key == "unread") {

@@ -114,9 +114,7 @@ void frmMailer::ClearMessageList() {
     listModel_->Clear();
     ListView1->show();
     SetFontSizes();
-    picMailHeader->Cls();
-    txtMessage->clear();
-    picMailFooter->Cls();
+    ClearPreview();
 }
 
 void frmMailer::ListHeaderClicked(int section) { ListView1_ColumnClick(section); }
@@ -164,7 +162,9 @@ void frmMailer::SelectAndPreviewLastMsg() {
 void frmMailer::SelectAndPreviewSpecificMsg(int Index) {
     const int count = listModel_->Count();
     if (Index > count) Index = count;
+    // The last row gone (deleted, moved): the pane shows no message the list no longer shows.
     if (count >= 1) SelectRow(std::max(Index, 1) - 1);
+    else ClearPreview();
 }
 
 std::vector<int> frmMailer::SelectedRows() const {

@@ -165,18 +165,27 @@ void frmMailer::PlaceAttachmentsButton() {
     Toolbar2->setGeometry(picMailHeader->width() - width, Toolbar2->y(), width, Toolbar2->sizeHint().height());
 }
 
-void frmMailer::MessagePreview() {
-    auto log = [](const std::string& step) {
-        SharedLog().AddAction("Failed to " + step, "MessagePreview", "frmMailer");
-    };
+// The pane shows nothing: its header, text, tags line and attachments button. The last message's
+// record stays for the commands that act on it.
+void frmMailer::ClearPreview() {
     picMailHeader->Cls();
     picMailFooter->Cls();
     picMailHeader->setToolTip(QString());
     picMailFooter->setToolTip(QString());
+    // The header is drawn again from the kept record when the pane changes size: with no lines
+    // printed there is nothing to draw again.
     headerLines_.clear();
     footerLine_.clear();
     txtHider->clear();
     txtMessage->clear();
+    Toolbar2->hide();
+}
+
+void frmMailer::MessagePreview() {
+    auto log = [](const std::string& step) {
+        SharedLog().AddAction("Failed to " + step, "MessagePreview", "frmMailer");
+    };
+    ClearPreview();
     const QModelIndex cur = ListView1->currentIndex();
     if (listModel_->Count() == 0 || !cur.isValid() || cur.row() >= listModel_->Count() ||
         !ListView1->selectionModel()->isSelected(cur))

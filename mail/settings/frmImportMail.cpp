@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -177,9 +178,15 @@ Outcome ImportMail(const Options& options, const ProgressFn& progress) {
         }
         if (progress) progress(i, n, {});
     }
-    // Run again after a stop part-way, the import says how much of the source it found in place.
-    if (progress && out.AlreadyThere > 0)
-        progress(n, n, std::to_string(out.Copied) + " copied, " + std::to_string(out.AlreadyThere) + " already there");
+    // Every import ends saying what it did; run again after a stop part-way, also how much of the
+    // source it found in place.
+    if (progress) {
+        std::string counts = std::to_string(out.Copied) + " copied";
+        if (out.AlreadyThere > 0) counts += ", " + std::to_string(out.AlreadyThere) + " already there";
+        if (out.Skipped > 0) counts += ", " + std::to_string(out.Skipped) + " read left out";
+        if (out.Failed > 0) counts += ", " + std::to_string(out.Failed) + " could not be copied";
+        progress(std::max(n, 1L), std::max(n, 1L), counts);
+    }
     return out;
 }
 

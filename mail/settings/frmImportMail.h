@@ -31,7 +31,7 @@ struct Outcome {
 };
 
 // Called with "Scanning Folders" before the listing (done 0 of total 1) and after each file (done i
-// of total n); when files were already there, once more at the end with the counts as caption.
+// of total n); then once more at the end with the counts as caption.
 using ProgressFn = std::function<void(long done, long total, const std::string& caption)>;
 
 // The target folder every file lands in, whatever sub-folder of the source it came from.

@@ -486,7 +486,7 @@ void frmSearch::AddResultRow(const clsMessage& m) {
     row->setText(3, date.toString("yyyy-MM-dd"));
     if (date.isValid()) row->setData(3, sort_value::Role, double(date.toSecsSinceEpoch()));
     row->setText(4, QString::number(double(m.Size())));
-    row->setData(4, sort_value::Role, double(m.Size()));
+    row->setData(4, sort_value::Role, sort_value::FileSizeCell(path, double(m.Size())));
     row->setText(5, QFile::decodeName(cSharedFileSubs::FileOnly(path).c_str()));
     row->setData(0, kPathRole, QByteArray::fromStdString(path));
     listResults->addTopLevelItem(row);

@@ -107,7 +107,7 @@ frmSystrayNotice::frmSystrayNotice(cSHAREDSettings& settings, QWidget* parent) :
     image->setAlignment(Qt::AlignCenter);
     layout->addWidget(image);
     auto* second = new QLabel(QStringLiteral("To close the program completely, right-click the Corvex icon in your "
-                                             "system tray and choose 'Close'"),
+                                             "system tray and choose 'Quit'"),
                               this);
     second->setObjectName("Label2");
     second->setWordWrap(true);

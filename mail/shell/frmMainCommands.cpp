@@ -269,7 +269,7 @@ void frmMain::CheckForUpdateNow() {
     CheckForUpdate(false);
 }
 
-void frmMain::ShowHelpMenuEntry() { cSharedHelp().ShowHelp(long(winId())); }
+void frmMain::ShowHelpMenuEntry() { SharedHelp().ShowHelp(long(winId())); }
 
 void frmMain::ShowAboutWindow() {
     fSHAREDAbout about(this);
@@ -391,4 +391,5 @@ void frmMain::ConnectCommands() {
                         [this, parent = std::string(key)](QAction* entry) { Toolbar1_ButtonMenuClick(parent, entry); });
     connect(mnuHelp, &QAction::triggered, this, [this] { ShowHelpMenuEntry(); });
     connect(mnuAbout, &QAction::triggered, this, [this] { ShowAboutWindow(); });
+    cSharedHelp::AddHelpKey(this);
 }

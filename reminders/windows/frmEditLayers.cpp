@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 
 #include "platform/CodePage.h"
 #include "reminders/engine/modZorbel.h"
@@ -70,10 +69,7 @@ frmEditLayers::frmEditLayers(QWidget* parent) : QDialog(parent) {
         txtDesc[i]->setText(platform::FromSystemText(trap.value_or(layers->Layer(i), std::string())).trimmed());
         txtDesc[i]->setCursorPosition(0);
     }
-    if (QScreen* screen = QApplication::primaryScreen()) {
-        const QRect r = screen->geometry();
-        move((r.width() - width()) / 2, (r.height() - height()) / 2);
-    }
+    // Placed as it shows, over the window that asked for it.
 }
 
 frmEditLayers::~frmEditLayers() = default;

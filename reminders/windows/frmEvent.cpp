@@ -10,9 +10,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTabBar>
 #include <QTimer>
 #include <QTime>
+#include <QValidator>
 #include <cmath>
 #include <optional>
 
@@ -66,6 +68,24 @@ std::optional<QTime> ReadTime(const QString& text) {
 }
 
 double Val(const QString& text) { return LeadingNumber(S(text)); }
+
+// What the time field takes: hours, a colon and minutes, as its tooltip and the save ask. Digits
+// typed on past the hours get their colon ("1145" becomes 11:45); a semicolon stands for the colon,
+// as the save reads it. The letters of the field's "HH:MM" may stay while they are typed over.
+class TimeOfDayValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int& pos) const override {
+        static const QRegularExpression digitsOnly(QStringLiteral("^\\d{3,4}$"));
+        static const QRegularExpression shape(QStringLiteral("^[\\dH]{0,2}([:;][\\dM]{0,2})?$"));
+        if (digitsOnly.match(input).hasMatch()) {
+            input.insert(2, QLatin1Char(':'));
+            if (pos > 2) ++pos;
+        }
+        if (!shape.match(input).hasMatch()) return Invalid;
+        return input.size() == 5 ? Acceptable : Intermediate;
+    }
+};
 
 // A rule whose period is outside these bounds would have its dates run for ever or past any calendar.
 struct PeriodRule {
@@ -211,6 +231,7 @@ void frmEvent::BuildControls() {
     lblEventTime = Text(Frame1, "Event Time:", 1140, 1395, 1100, 285);
     txtTime = Named(new QLineEdit(QStringLiteral("HH:MM"), Frame1), "txtTime");
     txtTime->setMaxLength(5);
+    txtTime->setValidator(new TimeOfDayValidator(txtTime));
     txtTime->setToolTip("Event time. Please use 24-hour format, eg. 11pm is 23:00");
     txtTime->installEventFilter(this);
     PlaceTw(txtTime, 2280, 1365, 900, 315);

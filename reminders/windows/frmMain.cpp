@@ -79,11 +79,12 @@ protected:
 std::string Tag(const QTreeWidgetItem* row) { return S(row->data(0, Qt::UserRole).toString()); }
 QString Marker(const QTreeWidgetItem* row) { return row->text(kColType); }
 
-// A window of its own, shown modally and unloaded afterwards. The component's shut-down may unload
-// it while it is up, so it is only ever reached through a guarded pointer.
+// A window of its own, shown modally over the window it was asked from and unloaded afterwards.
+// The component's shut-down may unload it while it is up, so it is only ever reached through a
+// guarded pointer.
 template <class W>
-void ShowModalOnce(const std::function<void(W&)>& prepare = {}) {
-    QPointer<W> window = new W();
+void ShowModalOnce(QWidget* owner, const std::function<void(W&)>& prepare = {}) {
+    QPointer<W> window = new W(owner);
     if (prepare) prepare(*window);
     if (window) RunModal(window.data());
     delete window.data();
@@ -576,24 +577,24 @@ void frmMain::EditOptions() {
     ErrorTrap trap("EditOptions", kModule);
     if (!loaded_) Form_Load();
     TimerRefresh->stop();
-    ShowModalOnce<frmOptions>();
+    ShowModalOnce<frmOptions>(this);
     modZorbel::ReloadStores();
     TimerRefresh->start();
     FillEvents(CategoryIndex());
 }
 
 void frmMain::EditLayers() {
-    ShowModalOnce<frmEditLayers>();
+    ShowModalOnce<frmEditLayers>(this);
     modZorbel::Layers()->LoadLayers();
     LayersToForm();
 }
 
 void frmMain::MonthView() {
     const QDate today = ToQDateTime(modShared::TodayOnly()).date();
-    ShowModalOnce<frmMonthView>([&](frmMonthView& view) { view.LoadMonth(today.month(), today.year(), 20); });
+    ShowModalOnce<frmMonthView>(this, [&](frmMonthView& view) { view.LoadMonth(today.month(), today.year(), 20); });
 }
 
-void frmMain::Tasklist() { ShowModalOnce<frmTasks>(); }
+void frmMain::Tasklist() { ShowModalOnce<frmTasks>(this); }
 
 void frmMain::ViewLog() {
     // The component's own log, with the lines still waiting in memory written first.
@@ -649,7 +650,7 @@ void frmMain::mnuViewBackups_Click() { OpenDocument(modBackupZorbel::BackupFolde
 
 void frmMain::mnuHelp_Click() { SharedHelp().ShowHelp(long(winId())); }
 
-void frmMain::mnuAbout_Click() { ShowModalOnce<fSHAREDAbout>(); }
+void frmMain::mnuAbout_Click() { ShowModalOnce<fSHAREDAbout>(this); }
 
 void frmMain::mnuShareWith_Click() {
     QTreeWidgetItem* selected = SelectedRow();

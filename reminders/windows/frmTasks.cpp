@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QListWidget>
 #include <QPushButton>
-#include <QScreen>
 
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
@@ -74,10 +73,8 @@ frmTasks::~frmTasks() = default;
 
 void frmTasks::Form_Load() {
     WindowLoaded(this);
-    if (QScreen* screen = QApplication::primaryScreen()) {
-        const QRect r = screen->geometry();
-        move((r.width() - width()) / 2, (r.height() - height()) / 2);
-    }
+    // Placed as it shows, over the window that asked for it (the middle of the screen may be
+    // another window of the program).
     LoadTasks();
 }
 

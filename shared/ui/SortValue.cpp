@@ -4,6 +4,8 @@
 #include <array>
 #include <cctype>
 
+#include "platform/CaseBlindPath.h"
+
 namespace sort_value {
 namespace {
 
@@ -185,6 +187,12 @@ std::optional<qint64> DateValue(std::string_view text) {
 QVariant DateCell(std::string_view text) {
     const auto v = DateValue(text);
     return v ? QVariant(double(*v)) : QVariant();
+}
+
+QVariant FileSizeCell(const std::string& path, double kilobytes) {
+    if (const std::optional<platform::FileFacts> facts = platform::Stat(path); facts && !facts->isFolder)
+        return double(facts->size);
+    return kilobytes * 1024.0;
 }
 
 bool Item::operator<(const QTreeWidgetItem& other) const {

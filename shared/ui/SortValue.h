@@ -5,6 +5,7 @@
 #include <QTreeWidgetItem>
 #include <QVariant>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace sort_value {
@@ -20,6 +21,11 @@ bool Less(const QVariant& a, const QVariant& b);
 std::optional<qint64> DateValue(std::string_view text);
 // DateValue as a cell value: an empty value when the text names no date.
 QVariant DateCell(std::string_view text);
+
+// A message file's length in bytes as a cell value, for a size column that shows rounded
+// kilobytes: messages of one kilobyte still differ. The kilobytes given stand in (as bytes) when
+// the file cannot be looked at.
+QVariant FileSizeCell(const std::string& path, double kilobytes);
 
 // A list row that orders by value where either cell holds one, by the list's text order elsewhere.
 class Item : public QTreeWidgetItem {

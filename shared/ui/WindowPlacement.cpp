@@ -33,12 +33,7 @@ QMargins FrameOf(const QWidget* window) {
 // then cuts ("Enter pas... to cancel"): room for the title in a bold face, beside the title bar's
 // icon and buttons.
 void WidenForTitle(QWidget* window) {
-    const QString title = window->windowTitle();
-    if (title.isEmpty()) return;
-    QFont font = window->font();
-    font.setBold(true);
-    const int bar = std::max(24, window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window));
-    const int needed = QFontMetrics(font).horizontalAdvance(title) + 5 * bar;
+    const int needed = platform::TitleBarWidth(window);
     if (window->width() < needed && window->maximumWidth() >= needed) window->resize(needed, window->height());
 }
 
@@ -79,8 +74,14 @@ public:
         if (!Fits(w)) return false;
         // A window the program has not placed (a dialog, a message box, a window opened from
         // another) opens over the window it belongs to; one it has placed only keeps on screen.
-        if (w->testAttribute(Qt::WA_Moved)) FitOnScreen(w);
-        else CentreOnOwner(w);
+        if (w->testAttribute(Qt::WA_Moved)) {
+            FitOnScreen(w);
+        } else {
+            CentreOnOwner(w);
+            // A message box takes its size only as it shows (a long text wraps then): placed with
+            // the size it had before, it would sit off to one side of its owner.
+            if (w->inherits("QMessageBox")) QTimer::singleShot(0, w, [w] { CentreOnOwner(w); });
+        }
         return false;
     }
 };

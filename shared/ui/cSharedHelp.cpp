@@ -1,5 +1,9 @@
 #include "shared/ui/cSharedHelp.h"
 
+#include <QKeySequence>
+#include <QShortcut>
+#include <QWidget>
+
 #include "platform/Dialogs.h"
 #include "platform/ProgramFolder.h"
 #include "shared/cSharedFileSubs.h"
@@ -16,22 +20,31 @@ std::string cSharedHelp::HelpIndexFile() { return platform::ExecutableFolder() +
 
 void cSharedHelp::ShowHelp(long hWnd, const std::string& DisplayTopic) {
     (void)DisplayTopic;
+    // A box about the help opens over the window that asked for it.
+    QWidget* owner = hWnd ? QWidget::find(WId(hWnd)) : nullptr;
     const std::string page = HelpIndexFile();
     if (!SharedFiles().FileExists(page)) {
-        platform::MsgBox("Cannot find help file " + page, platform::vbOKOnly);
+        platform::MsgBox("Cannot find help file " + page, platform::vbOKOnly, {}, owner);
         return;
     }
     // The browser opener takes local files only when the program vouches for them; the help pages
     // are the program's own.
     cSharedWWW::RegisterOwnFile(page);
-    if (!cSharedWWW().WebSiteVisit(hWnd, page)) CannotOpen(page);
+    if (!cSharedWWW().WebSiteVisit(hWnd, page)) CannotOpen(page, owner);
 }
 
 // Where the desktop has no program set up for web pages the request just fails: the user learns of
 // it and of the page to open by hand.
-void cSharedHelp::CannotOpen(const std::string& file) {
+void cSharedHelp::CannotOpen(const std::string& file, QWidget* owner) {
     platform::MsgBox("Cannot open help file " + file + "\n\nNo program is set up to show it. Open the file in a web browser.",
-                     platform::vbOKOnly);
+                     platform::vbOKOnly, {}, owner);
+}
+
+void cSharedHelp::AddHelpKey(QWidget* window) {
+    auto* key = new QShortcut(QKeySequence(Qt::Key_F1), window);
+    key->setObjectName(QStringLiteral("keyHelp"));
+    key->setContext(Qt::WindowShortcut);
+    QObject::connect(key, &QShortcut::activated, window, [window] { SharedHelp().ShowHelp(long(window->winId())); });
 }
 
 void cSharedHelp::ShowHelpFile(const std::string& Helpfile) {
@@ -40,5 +53,5 @@ void cSharedHelp::ShowHelpFile(const std::string& Helpfile) {
         platform::MsgBox("Cannot find help file " + Helpfile, platform::vbOKOnly);
         return;
     }
-    if (files.RunFile(Helpfile, cSharedFileSubs::PathOnly(Helpfile)) <= 32) CannotOpen(Helpfile);
+    if (files.RunFile(Helpfile, cSharedFileSubs::PathOnly(Helpfile)) <= 32) CannotOpen(Helpfile, nullptr);
 }

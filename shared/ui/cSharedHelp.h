@@ -3,6 +3,8 @@
 // browser. Every Help command of every window comes here and opens the entry page, Help/Index.htm.
 #include <string>
 
+class QWidget;
+
 class cSharedHelp {
 public:
     // Opens the help entry page; tells the user when it is missing. DisplayTopic names the page the
@@ -14,8 +16,12 @@ public:
     // The full path of the help entry page.
     static std::string HelpIndexFile();
 
+    // Gives a window the F1 key (while it or any of its controls has the keyboard), which opens the
+    // help as the window's Help command does.
+    static void AddHelpKey(QWidget* window);
+
 private:
-    static void CannotOpen(const std::string& file);
+    static void CannotOpen(const std::string& file, QWidget* owner);
 };
 
 // The program-wide instance.

@@ -116,7 +116,8 @@ void fSHAREDGetDate::SetupForm() {
         ErrorTrap("SetupForm", kModule)(errs::DeviceIO);
     DisplayDefaultDate();
     Pump();
-    lblFormatString_->setText(QString::fromStdString(order_));
+    // The caption names all three fields as they stand, the year last.
+    lblFormatString_->setText(QString::fromStdString(order_).replace(QLatin1Char('/'), sep) + sep + QStringLiteral("YYYY"));
 }
 
 void fSHAREDGetDate::DisplayDefaultDate() {

@@ -39,6 +39,7 @@
 #include "mail/model/modMailSubs.h"
 #include "mail/transport/SmtpText.h"
 #include "testing/ModalSteps.h"
+#include "platform/ProgramFolder.h"
 
 using editor_testing::Program;
 using testing_support::TempFolder;
@@ -928,4 +929,19 @@ TEST_F(EmailWindow, LineBreaksSeparateRecipientsAndNoTypedAddressIsDropped) {
     Child<QLineEdit>(named, "txtTo")->setText("\"ann@old.example\" <ann@new.example> (was a@b.example)");
     named->Send();
     EXPECT_EQ(spooledCount(), 2);
+}
+
+// F1 opens the help from the message window, wherever the keyboard is in it; here no help pages
+// lie beside the program, so the user is told which file is missing.
+TEST_F(EmailWindow, F1OpensTheHelp) {
+    testing_support::TempFolder installed;
+    platform::SetExecutableFolder(installed.path());
+    frmEmail* w = modEmail::NewMessage();
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    Child<QTextEdit>(w, "TB1")->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+    EXPECT_EQ(p.dialogs.prompts(), std::vector<std::string>{"Cannot find help file " + installed.file("Help/Index.htm")});
+    platform::SetExecutableFolder(std::nullopt);
 }

@@ -4,9 +4,13 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QScrollBar>
+#include <QTest>
+#include <QTreeView>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QUrl>
+#include <algorithm>
 
 #include "mail/mailer/tests/MailerTestSupport.h"
 #include "mail/model/clsCache.h"
@@ -78,6 +82,37 @@ TEST_F(ListInput, NavigationKeysPreviewTheRowReachedAndStopAtTheEnds) {
     EXPECT_EQ(w->SelectedRows(), std::vector<int>{0});
     Key(Qt::Key_End);
     EXPECT_EQ(Previewed(), "c");
+}
+
+// Where the columns are wider than the list, a click on a row selects and previews it and leaves
+// the columns where the user scrolled them, also once the view's delayed scroll after a click is
+// due; so do the navigation keys. Only the user scrolls the list sideways.
+TEST_F(ListInput, AClickOrAKeyOnARowLeavesTheColumnsWhereTheUserScrolledThem) {
+    const std::string longSubject(120, 'w');
+    Put("Inbox", {.subject = "a" + longSubject, .received = "2025-12-01 09:00:00"});
+    Put("Inbox", {.subject = "b" + longSubject, .received = "2025-12-02 09:00:00"});
+    Put("Inbox", {.subject = "c" + longSubject, .received = "2025-12-03 09:00:00"});
+    Open();
+    QTreeView* list = w->MessageList();
+    list->setColumnWidth(MessageListModel::ColSubject, list->viewport()->width() + 2000);
+    QCoreApplication::processEvents();
+    QScrollBar* across = list->horizontalScrollBar();
+    ASSERT_GT(across->maximum(), 0);
+
+    for (const int scrolled : {0, across->maximum() / 3}) {
+        SCOPED_TRACE("scrolled to " + std::to_string(scrolled));
+        across->setValue(scrolled);
+        // A click in the Subject column where it shows.
+        const QRect cell = list->visualRect(List().index(RowOf("a" + longSubject), MessageListModel::ColSubject));
+        const QPoint at(std::clamp(cell.left() + 20, 5, list->viewport()->width() - 5), cell.center().y());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::qWait(QApplication::doubleClickInterval() + 300);
+        EXPECT_EQ(across->value(), scrolled);
+        EXPECT_EQ(Previewed(), "a" + longSubject);
+        Key(Qt::Key_Down);
+        EXPECT_EQ(Previewed(), "b" + longSubject);
+        EXPECT_EQ(across->value(), scrolled);
+    }
 }
 
 TEST_F(ListInput, RowsLeaveAsFilePathsLastRowFirst) {

@@ -208,6 +208,30 @@ TEST_F(MessageList, DateAndSizeHeadersSortByValue) {
     EXPECT_EQ(Subjects(), (std::vector<std::string>{"fri", "sat", "sun", "mon", "sun-ny"}));
 }
 
+// Small messages all show "1KB"; the Size header still orders them by their bytes, whether the
+// rows came from the messages' files or from the folder's cache (which keeps whole kilobytes).
+TEST_F(MessageList, SizeHeaderOrdersMessagesWithinAKilobyteByTheirBytes) {
+    // Listed by arrival: the middle one, the biggest, the smallest.
+    Put("Inbox", {.subject = "mid", .received = "2025-12-01 09:00:00", .body = std::string(180, 'm') + "\r\n"});
+    Put("Inbox", {.subject = "big", .received = "2025-12-02 09:00:00", .body = std::string(260, 'b') + "\r\n"});
+    Put("Inbox", {.subject = "small", .received = "2025-12-03 09:00:00", .body = std::string(120, 's') + "\r\n"});
+    for (bool fromCache : {false, true}) {
+        SCOPED_TRACE(fromCache ? "listed from the cache" : "listed from the files");
+        Open();
+        if (fromCache) Click("Inbox");   // the first listing wrote the cache; this one reads it
+        ASSERT_EQ(Subjects(), (std::vector<std::string>{"mid", "big", "small"}));
+        EXPECT_EQ(Column(MessageListModel::ColSize), (std::vector<std::string>{"1KB", "1KB", "1KB"}));
+        frmMailer::SortToggle = false;
+        QHeaderView* header = w->MessageList()->header();
+        testing_support::ClickHeader(header, MessageListModel::ColSize);
+        EXPECT_EQ(Subjects(), (std::vector<std::string>{"small", "mid", "big"}));
+        testing_support::ClickHeader(header, MessageListModel::ColSize);
+        EXPECT_EQ(Subjects(), (std::vector<std::string>{"big", "mid", "small"}));
+        w->UnloadNowPlease();
+        w.reset();
+    }
+}
+
 TEST_F(MessageList, AMouseClickOnAColumnHeaderSortsItBothWays) {
     Put("Inbox", {.subject = "banana", .received = "2025-12-01 09:00:00"});
     Put("Inbox", {.subject = "Apple", .received = "2025-12-02 09:00:00"});

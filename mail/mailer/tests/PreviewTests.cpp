@@ -1,6 +1,7 @@
 // The preview pane: header and tags lines with their tooltips, the attachments menu, the body text
 // with its links marked, and which links a click may open.
 #include <QAction>
+#include <QKeyEvent>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -8,6 +9,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QToolBar>
+#include <functional>
 
 #include "mail/editor/frmEmail.h"
 #include "mail/editor/modLinks.h"
@@ -307,4 +309,59 @@ TEST_F(Preview, APictureWithoutANameIsListedBesideItsPage) {
     EXPECT_EQ(listed[0].first.rfind("View email as web page.html (", 0), 0u) << listed[0].first;
     EXPECT_EQ(listed[1], (std::pair<std::string, std::string>{"image1.gif (2.1kb)", "2"}));
     EXPECT_FALSE(w->findChild<QToolBar*>("Toolbar2")->isHidden());
+}
+
+// The pane shows only a message the list shows: when the last row goes, deleted, moved away or
+// filtered out, the pane empties (and stays empty when it is drawn again at a new size), while
+// the message is kept for the commands.
+TEST_F(Preview, EmptiesWhenTheLastRowIsDeletedMovedOrFilteredOut) {
+    MakeFolders({"Deleted", "Work", "Archive"});
+    Put("Inbox", {.subject = "one"});
+    Put("Inbox", {.subject = "two"});
+    Put("Work", {.subject = "three"});
+    Put("Archive", {.subject = "four"});
+    OpenCatching();
+    auto blank = [this](const char* after) {
+        EXPECT_TRUE(w->PreviewHeaderLines().empty()) << after;
+        EXPECT_TRUE(w->PreviewFooterLine().empty()) << after;
+        EXPECT_TRUE(Child("picMailHeader")->toolTip().isEmpty()) << after;
+        EXPECT_TRUE(Text()->toPlainText().isEmpty()) << after;
+        // A new size draws the header again from what is shown: nothing.
+        QWidget* header = Child("picMailHeader");
+        header->resize(header->width() + 40, header->height());
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(w->PreviewHeaderLines().empty()) << after << ", drawn again";
+    };
+    const struct {
+        const char* name;
+        const char* folder;
+        std::function<void()> take;
+    } cases[] = {
+        {"every row deleted with the Delete key", "Inbox",
+         [this] {
+             Select({"one", "two"});
+             QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+             QCoreApplication::sendEvent(w->MessageList(), &del);
+         }},
+        {"the last row moved to another folder", "Work",
+         [this] {
+             Select({"three"});
+             ASSERT_EQ(w->MoveSelectedToFolder(NodeOf("Inbox")), 1);
+         }},
+        {"the last row filtered out", "Archive",
+         [this] {
+             w->findChild<QLineEdit*>("txtSearchString")->setText("nothing like it");
+             w->ApplySearchString();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Click(c.folder);
+        ASSERT_GT(Rows(), 0);
+        ASSERT_FALSE(w->PreviewHeaderLines().empty());
+        c.take();
+        ASSERT_EQ(Rows(), 0);
+        blank(c.name);
+        EXPECT_TRUE(w->cPreviewMessage);
+    }
 }

@@ -273,8 +273,8 @@ TEST_F(Transfer, LocalCommandsReachTheirWindows) {
     EXPECT_EQ(bayes, 1);
     EXPECT_EQ(edited, (std::vector<bool>{true, false}));
 
-    Trigger("help");
-    EXPECT_EQ(menusShown.back(), "mnuHelpP");
+    // The help menu is the Help button's drop-down; the button itself opens the help.
+    EXPECT_EQ(w->findChild<QAction*>("help")->menu(), w->findChild<QMenu*>("mnuHelpP"));
 
     w->MessageList()->clearSelection();
     w->MessageList()->setFocus();

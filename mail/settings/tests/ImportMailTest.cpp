@@ -251,3 +251,33 @@ TEST_F(StoreFixture, WindowImportsSignalsAndRemembersSource) {
 }
 
 }  // namespace
+
+// Every import ends by saying what it did, the first one and one that found nothing as well as a
+// run that finds its messages already there.
+TEST_F(StoreFixture, EveryImportEndsWithItsCounts) {
+    TempFolder src, empty;
+    WriteSourceTree(src);
+    const struct {
+        const char* name;
+        std::string folder;
+        const char* last;
+    } runs[] = {
+        {"first import", src.path(), "2 copied, 1 read left out"},
+        {"the same again", src.path(), "0 copied, 2 already there, 1 read left out"},
+        {"a folder without messages", empty.path(), "0 copied"},
+    };
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.name);
+        std::vector<std::string> captions;
+        long lastDone = -1, lastTotal = -1;
+        mail_import::ImportMail({r.folder, modSubs::MessageStorePath, false, true},
+                                [&](long done, long total, const std::string& caption) {
+                                    lastDone = done;
+                                    lastTotal = total;
+                                    if (!caption.empty()) captions.push_back(caption);
+                                });
+        ASSERT_FALSE(captions.empty());
+        EXPECT_EQ(captions.back(), r.last);
+        EXPECT_EQ(lastDone, lastTotal);   // the bar stands full under the counts
+    }
+}

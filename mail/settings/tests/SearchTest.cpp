@@ -424,6 +424,35 @@ TEST_F(SearchFixture, DateAndSizeHeadersSortByValue) {
     w->close();
 }
 
+// Messages of under a kilobyte all show the same size; a click on the Size header still orders
+// them by their bytes.
+TEST_F(SearchFixture, SizeHeaderOrdersMessagesWithinAKilobyteByTheirBytes) {
+    const std::pair<const char*, size_t> padding[] = {
+        {"Work/w1.eml", 300}, {"Work/A/a1.eml", 0}, {"Work/A/Deep/d1.eml", 520}, {"Work/B/b1.eml", 90}};
+    std::vector<std::pair<qint64, std::string>> sizes;
+    for (const auto& [file, extra] : padding) {
+        const std::string path = Folder(file);
+        WriteFile(path, TempFolder::read(path) + std::string(extra, 'p'));
+        const qint64 bytes = QFileInfo(QString::fromStdString(path)).size();
+        ASSERT_LT(bytes, 1024) << file;
+        sizes.emplace_back(bytes, cSharedFileSubs::FileOnly(path));
+    }
+    std::sort(sizes.begin(), sizes.end());
+    std::vector<std::string> smallestFirst;
+    for (const auto& [bytes, name] : sizes) smallestFirst.push_back(name);
+    QPointer<frmSearch> w = Open(true);
+    w->show();
+    w->txtSize->clear();
+    w->txtSubject->setText("report");   // the four small ones
+    w->cmdSearch->click();
+    ASSERT_EQ(w->listResults->topLevelItemCount(), 4);
+    testing_support::ClickHeader(w->listResults->header(), 4);
+    EXPECT_EQ(Column(*w, 5), std::vector<std::string>(smallestFirst.rbegin(), smallestFirst.rend()));
+    testing_support::ClickHeader(w->listResults->header(), 4);
+    EXPECT_EQ(Column(*w, 5), smallestFirst);
+    w->close();
+}
+
 TEST_F(SearchFixture, DeleteMovesSelectedRowsAndKeepsTheOneThatFailed) {
     QPointer<frmSearch> w = Open(true);
     w->cmdSearch->click();

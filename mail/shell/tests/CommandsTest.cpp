@@ -432,6 +432,31 @@ TEST_F(Commands, HelpMenuOpensHelpAndTheAboutWindow) {
     EXPECT_TRUE(aboutShown);
 }
 
+// F1 opens the help from anywhere in the scanner window, as its Help menu entry does.
+TEST_F(Commands, F1OpensTheHelpAsTheHelpMenuDoes) {
+    frmMain& main = StartWithAccount5();
+    main.show();
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    main.ListServerMail->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+    main.mnuHelp->trigger();
+    // No help folder beside the program: both times the user is told which file is missing.
+    const std::vector<std::string> told = f.dialogs.prompts();
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[0].rfind("Cannot find help file ", 0), 0u) << told[0];
+    EXPECT_EQ(told[0], told[1]);
+}
+
+// The notice shown when the window goes to the tray tells how to quit in the tray menu's words.
+TEST_F(Commands, TheTrayNoticeNamesTheTrayMenusQuitEntry) {
+    frmMain& main = StartWithAccount5();
+    cSHAREDSettings settings;
+    frmSystrayNotice notice(settings, &main);
+    const QString text = notice.findChild<QLabel*>("Label2")->text();
+    EXPECT_TRUE(text.endsWith("choose '" + main.mnuExit->text() + "'")) << text.toStdString();
+}
+
 namespace {
 // A header of account 0 as the POP3 client hands it over, already judged.
 std::shared_ptr<clsMessage> Header(const std::string& id, float score, bool deleted = false, bool suspicious = false) {

@@ -327,6 +327,33 @@ TEST_F(EventEditor, AClickIntoTheTimeFieldLetsTypingReplaceItsText) {
     w.hide();
 }
 
+// The time field takes hours and minutes as its tooltip asks: digits typed on past the hours get
+// their colon, so "1145" is 11:45 and saves as that, and a letter typed by mistake stays out.
+TEST_F(EventEditor, TheTimeFieldTakesHoursAndMinutesAsTyped) {
+    StartSingle();
+    frmEvent w;
+    w.EnsureLoaded();
+    Tick(w, "chkTimed");
+    auto* time = Find<QLineEdit>(&w, "txtTime");
+    const struct {
+        const char* typed;
+        const char* shown;
+    } cases[] = {{"1145", "11:45"}, {"0930", "09:30"}, {"12:3a4", "12:34"}, {"7;05", "7;05"}};
+    for (const auto& c : cases) {
+        time->selectAll();
+        QTest::keyClicks(time, c.typed);
+        EXPECT_EQ(time->text().toStdString(), c.shown) << c.typed;
+    }
+    time->selectAll();
+    QTest::keyClicks(time, "1145");
+    Type(&w, "txtMinutesWarning", "15");
+    EXPECT_EQ(Find<QLabel>(&w, "lblAlarmAdvice")->text(), "(Alarm will sound at 11:30am)");
+    Tick(w, "chkDay2");
+    ASSERT_TRUE(w.CopyFormToData());
+    EXPECT_EQ(zorbel::HourOf(w.EventData->DueTime()), 11);
+    EXPECT_EQ(zorbel::MinuteOf(w.EventData->DueTime()), 45);
+}
+
 TEST_F(EventEditor, SharingWithChosenUsersAndPickShareMode) {
     Start({"OWNER,Dad", "NETWORKED,TRUE", "SHAREDDATAPATH," + dir.path() + "/shared/", "DATAPATH," + dir.path(),
            "NOAUTOBACKUPS,TRUE"});

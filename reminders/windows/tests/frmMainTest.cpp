@@ -2,6 +2,7 @@
 // markers and colours, the category filter, sorting, search, the row commands with their ownership
 // checks, sharing, the refresh tick and the window's size and close box.
 #include <algorithm>
+#include <map>
 
 #include <QAction>
 #include <QApplication>
@@ -11,6 +12,8 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QUrl>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -29,6 +32,7 @@
 #include "reminders/windows/frmReminder.h"
 #include "reminders/windows/frmTasks.h"
 #include "platform/ProgramFolder.h"
+#include "shared/ui/WindowPlacement.h"
 #include "WindowsFixture.h"
 #include "testing/HeaderClick.h"
 #include "testing/LocalZone.h"
@@ -406,6 +410,45 @@ TEST_F(MainWindow, ShutDownWhileAWindowIsUpUnloadsItSafely) {
     w->Toolbar1_ButtonClick("tasklist");
     EXPECT_EQ(shownModal, (std::vector<std::string>{"frmEvent", "frmTasks"}));
     EXPECT_EQ(modZorbel::LocalDB()->AllEvents.size(), 3u);
+}
+
+// A window asked for from the reminder window opens over it, also while another window of the
+// program (the mailer it was started from) is the one the desktop counts as active.
+TEST_F(MainWindow, WindowsAskedForFromTheReminderWindowOpenOverIt) {
+    window_placement::KeepWindowsOnScreen();
+    clsComponent component;
+    component.ShowMain();
+    auto* w = qobject_cast<frmMain*>(component.MainWindow());
+    ASSERT_NE(w, nullptr);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    w->setGeometry(area.left() + 10, area.top() + 40, area.width() / 2 - 20, area.height() - 80);
+    QWidget mailer;
+    mailer.setGeometry(area.left() + area.width() / 2 + 10, area.top() + 40, area.width() / 2 - 20, area.height() - 80);
+    mailer.show();
+    QApplication::setActiveWindow(&mailer);
+    std::vector<std::string> owners;
+    std::map<std::string, QPoint> centres;
+    auto note = [&](QDialog* d) {
+        owners.push_back(d->objectName().toStdString() + (d->parentWidget() == w ? "" : " has another owner"));
+        centres[d->objectName().toStdString()] = d->geometry().center();
+        d->hide();
+    };
+    for (const char* key : {"tasklist", "monthview", "editlayers"}) {
+        WhenModal(note);
+        w->Toolbar1_ButtonClick(key);
+    }
+    WhenModal(note);
+    w->mnuAbout_Click();
+    EXPECT_EQ(owners, (std::vector<std::string>{"frmTasks", "frmMonthView", "frmEditLayers", "fSHAREDAbout"}));
+    // The small ones sit in the middle of it (half a title bar of doubt: the frame is a guess).
+    const QPoint middle = w->frameGeometry().center();
+    for (const char* name : {"frmTasks", "frmEditLayers"}) {
+        const QPoint c = centres[name];
+        EXPECT_TRUE(std::abs(c.x() - middle.x()) <= 2 && std::abs(c.y() - middle.y()) <= 16)
+            << name << " at " << c.x() << "," << c.y() << ", the reminder window's middle " << middle.x() << ","
+            << middle.y();
+    }
+    component.ShutDown();
 }
 
 // Every window of the component carries its one icon, the reminder pop-up included.

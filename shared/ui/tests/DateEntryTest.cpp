@@ -65,7 +65,7 @@ TEST_F(DateEntry, FieldOrderFollowsTheLocale) {
         const char* order;
         const char* first;
         const char* second;
-    } cases[] = {{"en_GB", "DD/MM", "07", "03"}, {"en_US", "MM/DD", "03", "07"}, {"sv_SE", "MM/DD", "03", "07"}};
+    } cases[] = {{"en_GB", "DD/MM/YYYY", "07", "03"}, {"en_US", "MM/DD/YYYY", "03", "07"}, {"sv_SE", "MM-DD-YYYY", "03", "07"}};
     for (auto& c : cases) {
         SetSharedDatesLocale(QLocale(QString::fromLatin1(c.locale)));
         fSHAREDGetDate d;
