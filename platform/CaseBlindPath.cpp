@@ -909,6 +909,9 @@ Result<FileHandle> FileHandle::CreateReplacement(std::string_view targetIn, mode
         ::umask(mask);
         mode = newMode & ~mask;
     }
+    // Whatever the old file allowed, the program never writes a file its owner cannot read back
+    // (a file of mode 000 rewritten as it was could never be read again).
+    mode |= S_IRUSR | S_IWUSR;
     ::fchmod(fd, mode);
     FileHandle h;
     h.fd_ = fd;

@@ -131,7 +131,7 @@ Result<void> MoveFile(std::string_view from, std::string_view to);
 
 // Writes a complete new file next to the target and renames it over the target, so the target is
 // either the old file or the whole new one, never a part. An existing file keeps its permissions;
-// a new one gets `newMode`.
+// a new one gets `newMode`. Either way its owner may read and write it.
 Result<void> ReplaceFileContents(std::string_view path, std::string_view bytes, mode_t newMode = 0644);
 
 // When a replacement's bytes reach the disk: before it is renamed over the target (the default),
