@@ -4,7 +4,8 @@
 // them all to another folder from the mailer window (every row selected, dropped on the folder), at
 // two sizes so that the growth with the number of messages shows. Each has a reference in the same
 // run: the same work on messages whose subjects all differ, whose names are free at once
-// (ms_per_1000 is the time per thousand messages).
+// (ms_per_1000 is the time per thousand messages, cpu_ms_per_1000 the processor time of this process
+// for them: on a busy machine it says more than the clock whether the work grows with the number).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -20,6 +21,7 @@
 #include "mail/mailer/MessageListModel.h"
 #include "mail/mailer/frmMailer.h"
 #include "bench/BenchStore.h"
+#include "bench/Measure.h"
 #include "mail/model/clsMessage.h"
 #include "mail/model/modLoadSaveMsg.h"
 #include "mail/model/modSubs.h"
@@ -67,25 +69,32 @@ void Store(const std::string& folder, int n, bool oneSubject) {
 }
 
 // Times `work` once as the iteration's time; `check` runs after it, untimed, and says what went wrong.
+struct Totals {
+    double ms = 0, cpuMs = 0;
+};
 template <class Work, class Check>
-void Round(benchmark::State& state, double& totalMs, Work work, Check check) {
+void Round(benchmark::State& state, Totals& totals, Work work, Check check) {
+    const double c0 = bench_measure::OwnCpuMs();
     const auto t0 = std::chrono::steady_clock::now();
     work();
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - t0;
+    totals.cpuMs += bench_measure::OwnCpuMs() - c0;
     state.SetIterationTime(took.count());
-    totalMs += took.count() * 1000.0;
+    totals.ms += took.count() * 1000.0;
     if (const char* wrong = check()) state.SkipWithError(wrong);
 }
 
-void Report(benchmark::State& state, double totalMs) {
-    state.counters["ms_per_1000"] = totalMs / double(state.iterations()) / double(state.range(0)) * 1000.0;
+void Report(benchmark::State& state, const Totals& totals) {
+    const double per1000 = 1000.0 / double(state.iterations()) / double(state.range(0));
+    state.counters["ms_per_1000"] = totals.ms * per1000;
+    state.counters["cpu_ms_per_1000"] = totals.cpuMs * per1000;
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
 void StoreMessages(benchmark::State& state) {
     const int n = int(state.range(0));
     const bool oneSubject = state.range(1) != 0;
-    double total = 0;
+    Totals total;
     for (auto _ : state) {
         const std::string folder = FreshFolder("Stored");
         Round(state, total, [&] { Store(folder, n, oneSubject); }, [&]() -> const char* {
@@ -99,7 +108,7 @@ void StoreMessages(benchmark::State& state) {
 void MoveMessages(benchmark::State& state) {
     const int n = int(state.range(0));
     const bool oneSubject = state.range(1) != 0;
-    double total = 0;
+    Totals total;
     for (auto _ : state) {
         const std::string from = FreshFolder("From");
         const std::string to = FreshFolder("To");

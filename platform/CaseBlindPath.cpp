@@ -240,8 +240,11 @@ bool StatAt(int dirfd, const char* path, FileFacts& out, LocalTimes& times, bool
     return true;
 }
 
-// ".<target name, at most 200 bytes>.new-XXXXXX", as CreateReplacement makes them.
+// ".<target name, at most 200 bytes>.new-XXXXXX", as CreateReplacement makes them. Once every byte
+// is written and flushed, one that is to become a file of a name nobody holds is renamed
+// ".<target name>.whole-XXXXXX" before it takes that name: only such a one is known to be whole.
 constexpr std::string_view kReplacementMark = ".new-";
+constexpr std::string_view kWholeMark = ".whole-";
 constexpr std::size_t kReplacementSuffix = 6;
 constexpr std::size_t kReplacementBaseBytes = 200;   // of the target's name; a longer one is cut
 
@@ -471,14 +474,23 @@ std::optional<FileFacts> Stat(std::string_view path) {
     return f;
 }
 
-bool IsReplacementName(std::string_view name) {
-    if (name.size() < 1 + 1 + kReplacementMark.size() + kReplacementSuffix || name[0] != '.') return false;
-    const std::size_t mark = name.size() - kReplacementSuffix - kReplacementMark.size();
-    if (name.substr(mark, kReplacementMark.size()) != kReplacementMark) return false;
+namespace {
+
+// The mark a replacement file's name carries (kReplacementMark or kWholeMark), or an empty view
+// for a name this layer never gives.
+std::string_view ReplacementMark(std::string_view name) {
+    if (name.size() < 1 + kReplacementSuffix || name[0] != '.') return {};
     for (char c : name.substr(name.size() - kReplacementSuffix))
-        if (!std::isalnum(static_cast<unsigned char>(c))) return false;
-    return true;
+        if (!std::isalnum(static_cast<unsigned char>(c))) return {};
+    const std::string_view rest = name.substr(0, name.size() - kReplacementSuffix);
+    for (std::string_view mark : {kReplacementMark, kWholeMark})
+        if (rest.size() >= 1 + 1 + mark.size() && rest.substr(rest.size() - mark.size()) == mark) return mark;
+    return {};
 }
+
+}  // namespace
+
+bool IsReplacementName(std::string_view name) { return !ReplacementMark(name).empty(); }
 
 namespace {
 
@@ -486,28 +498,65 @@ namespace {
 // of ours takes that long between creating the file and renaming it.
 constexpr std::int64_t kStaleAfterSecs = 60;
 
-bool IsStaleReplacement(int dfd, const char* name, const timespec& now, std::int64_t* size = nullptr) {
-    if (!IsReplacementName(name)) return false;
+Result<void> RenameNoReplace(const std::string& from, const std::string& to);
+
+// A replacement file that a stopped program left: its size, and whether it was marked whole.
+struct Leftover {
+    std::string name;
+    std::int64_t size = 0;
+    bool whole = false;
+};
+
+bool IsStaleReplacement(int dfd, const char* name, const timespec& now, Leftover* found = nullptr) {
+    const std::string_view mark = ReplacementMark(name);
+    if (mark.empty()) return false;
     struct stat st;
     if (::fstatat(dfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return false;
-    if (size) *size = std::int64_t(st.st_size);
+    if (found) *found = Leftover{name, std::int64_t(st.st_size), mark == kWholeMark};
     return st.st_mtim.tv_sec + kStaleAfterSecs < now.tv_sec;
 }
 
 // The name of the file a replacement was to become; empty when CreateReplacement had to cut it.
 std::string ReplacementTarget(std::string_view name) {
-    const std::string_view base = name.substr(1, name.size() - 1 - kReplacementMark.size() - kReplacementSuffix);
+    const std::string_view mark = ReplacementMark(name);
+    const std::string_view base = name.substr(1, name.size() - 1 - mark.size() - kReplacementSuffix);
     return base.size() >= kReplacementBaseBytes ? std::string() : std::string(base);
 }
 
-// Whether a stale replacement can go without losing anything: it is empty, or the file it was to
-// become stands (in any case of its name) as it was before the write, or that file is none of those
-// (`precious`, a pattern) that may have no other copy.
-bool LeftoverCanGo(const std::string& folder, std::string_view name, std::int64_t size, std::string_view precious) {
-    if (size == 0) return true;
-    const std::string target = ReplacementTarget(name);
-    if (target.empty()) return false;
-    return !WildcardMatch(precious, target) || !FindVariants(folder, target).empty();
+// Whether the file a replacement was to become stands, in any case of its name. `listed`: the
+// folder's names as just read, each ended by a NUL, where the caller has them.
+bool TargetStands(const std::string& folder, const std::string& target, const std::string* listed = nullptr) {
+    struct stat st;
+    if (::lstat((folder + "/" + target).c_str(), &st) == 0) return true;
+    if (!listed) return !FindVariants(folder, target).empty();
+    const QString wanted = Fold(target);
+    for (std::size_t at = 0; at < listed->size();) {
+        const std::size_t end = listed->find('\0', at);
+        const std::string_view name(listed->data() + at, end - at);
+        at = end + 1;
+        // A folded name has as many bytes as the name in the common cases; only those are folded.
+        if (name.size() != target.size() &&
+            std::none_of(name.begin(), name.end(), [](char c) { return c & 0x80; }))
+            continue;
+        if (Fold(name) == wanted) return true;
+    }
+    return false;
+}
+
+// What becomes of a stale replacement file. Only one marked whole, of a file that may have no
+// other copy (`precious`, a pattern) and that nothing bears the name of, takes that name. One
+// that was cut off while it was written is never a file of its own, whatever its bytes look like:
+// it goes, as does one whose file stands (that file is as it was before the write, or is the new
+// one itself), an empty one, and a whole one of a file that can be made again. A whole one whose
+// name was cut to fit stays where it is, its full name unknown.
+enum class LeftoverFate { Remove, Restore, Keep };
+LeftoverFate FateOf(const std::string& folder, const Leftover& left, std::string_view precious,
+                    const std::string* listed = nullptr) {
+    if (left.size == 0 || !left.whole) return LeftoverFate::Remove;
+    const std::string target = ReplacementTarget(left.name);
+    if (target.empty()) return LeftoverFate::Keep;
+    if (!WildcardMatch(precious, target) || TargetStands(folder, target, listed)) return LeftoverFate::Remove;
+    return LeftoverFate::Restore;
 }
 
 bool RemoveLeftover(const std::string& folder, const std::string& name) {
@@ -522,31 +571,76 @@ bool RemoveLeftover(const std::string& folder, const std::string& name) {
 
 }  // namespace
 
-LeftoverSweep ClearStaleReplacements(std::string_view folderIn, std::string_view precious) {
+Result<LeftoverSweep> ClearStaleReplacements(std::string_view folderIn, std::string_view precious) {
     LeftoverSweep done;
     const std::string folder = ResolvePath(folderIn);
-    if (Fault(FileOp::List, folder)) return done;
+    if (int e = Fault(FileOp::List, folder)) return ErrorFromErrno(e);
+    ++folderReads;
     DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return done;
+    if (!dir) return ErrorFromErrno(errno);
     const int dfd = ::dirfd(dir);
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
-    std::vector<std::pair<std::string, std::int64_t>> stale;
-    while (const dirent* e = ::readdir(dir)) {
-        std::int64_t size = 0;
-        if (IsStaleReplacement(dfd, e->d_name, now, &size)) stale.emplace_back(e->d_name, size);
-    }
-    ::closedir(dir);
-    for (const auto& [name, size] : stale) {
-        if (LeftoverCanGo(folder, name, size, precious)) {
-            if (RemoveLeftover(folder, name)) ++done.removed;
+    std::vector<Leftover> stale;
+    std::string listed;   // every name, each ended by a NUL: what the leftovers' files are looked for in
+    int readErrno = 0;
+    for (;;) {
+        errno = 0;
+        const dirent* e = ::readdir(dir);
+        if (!e) {
+            readErrno = errno;
+            break;
+        }
+        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+        listed.append(e->d_name).push_back('\0');
+        Leftover left;
+        if (IsStaleReplacement(dfd, e->d_name, now, &left)) {
+            stale.push_back(std::move(left));
             continue;
         }
-        // Nothing bears the name it was to take: it may be the only copy of what was written, so it
-        // takes that name instead of going. One whose full name is unknown is left as it is.
-        const std::string target = ReplacementTarget(name);
-        if (!target.empty() && MoveFile(folder + "/" + name, folder + "/" + target)) done.restored.push_back(target);
+        // The files of a big folder are passed over by the type the folder records, without a look
+        // at each; a link may lead to a folder.
+        bool isFolder = e->d_type == DT_DIR;
+        if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
+            struct stat st;
+            isFolder = ::fstatat(dfd, e->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+        }
+        if (isFolder) done.folders.emplace_back(e->d_name);
     }
+    ::closedir(dir);
+    if (stale.empty()) listed.clear();
+    for (const Leftover& left : stale) {
+        const std::string target = ReplacementTarget(left.name);
+        switch (FateOf(folder, left, precious, &listed)) {
+        case LeftoverFate::Remove:
+            if (RemoveLeftover(folder, left.name)) {
+                ++done.removed;
+                if (!left.whole && left.size > 0 && !target.empty() && WildcardMatch(precious, target) &&
+                    !TargetStands(folder, target, &listed))
+                    done.cut.push_back(target);
+            }
+            break;
+        case LeftoverFate::Restore: {
+            // Written in full, and nothing bears its name in any case (the listing just said so): it
+            // may be the only copy of what was written, so it takes that name instead of going.
+            const std::string from = folder + "/" + left.name, to = folder + "/" + target;
+            if (Fault(FileOp::Rename, from)) break;
+            OwnChange change(folder);
+            change.Dropped(left.name);
+            change.Added(target);
+            const bool ok = RenameNoReplace(from, to).ok();
+            change.Done(ok);
+            if (ok) {
+                done.restored.push_back(target);
+                listed.append(target).push_back('\0');
+            }
+            break;
+        }
+        case LeftoverFate::Keep: break;
+        }
+    }
+    // A folder that fails part-way was not all read: its sub-folders may be missing.
+    if (readErrno != 0) return ErrorFromErrno(readErrno);
     return done;
 }
 
@@ -565,7 +659,7 @@ Result<std::vector<DirEntry>> ListFolder(std::string_view folderIn, std::string_
     int dfd = ::dirfd(dir);
     LocalTimes times;
     std::vector<DirEntry> entries;
-    std::vector<std::pair<std::string, std::int64_t>> stale;
+    std::vector<Leftover> stale;
     timespec now{};
     if (options.removeStaleReplacements) ::clock_gettime(CLOCK_REALTIME, &now);
     int readErrno = 0;
@@ -578,8 +672,8 @@ Result<std::vector<DirEntry>> ListFolder(std::string_view folderIn, std::string_
         }
         if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
         if (options.removeStaleReplacements && IsReplacementName(e->d_name)) {
-            std::int64_t size = 0;
-            if (IsStaleReplacement(dfd, e->d_name, now, &size)) stale.emplace_back(e->d_name, size);
+            Leftover left;
+            if (IsStaleReplacement(dfd, e->d_name, now, &left)) stale.push_back(std::move(left));
             continue;
         }
         if (options.foldersOnly && e->d_type != DT_DIR && e->d_type != DT_LNK && e->d_type != DT_UNKNOWN) continue;
@@ -592,10 +686,10 @@ Result<std::vector<DirEntry>> ListFolder(std::string_view folderIn, std::string_
     ::closedir(dir);
     // A folder that fails part-way was not listed: what it gave is not all it holds.
     if (readErrno != 0) return ErrorFromErrno(readErrno);
-    // One of the files listed here that may be the only copy of what was written stays for
-    // ClearStaleReplacements.
-    for (const auto& [name, size] : stale)
-        if (LeftoverCanGo(folder, name, size, pattern)) RemoveLeftover(folder, name);
+    // One of the files listed here, written in full, that may be the only copy of what was written
+    // stays for ClearStaleReplacements to put in place.
+    for (const Leftover& left : stale)
+        if (FateOf(folder, left, pattern) == LeftoverFate::Remove) RemoveLeftover(folder, left.name);
     return entries;
 }
 
@@ -909,6 +1003,9 @@ Result<FileHandle> FileHandle::CreateReplacement(std::string_view targetIn, mode
         ::umask(mask);
         mode = newMode & ~mask;
     }
+    // Whatever the old file allowed, the program never writes a file its owner cannot read back
+    // (a file of mode 000 rewritten as it was could never be read again).
+    mode |= S_IRUSR | S_IWUSR;
     ::fchmod(fd, mode);
     FileHandle h;
     h.fd_ = fd;
@@ -1122,6 +1219,12 @@ Result<void> FileHandle::Commit(bool replace, Flush flush) {
             target_.clear();
             return ErrorFromErrno(e);
         }
+        // A file of a name nobody holds is marked whole, now that every byte is on the disk, before
+        // it takes that name: a program stopped in between leaves a file known to be whole, where one
+        // stopped while it wrote leaves one that may be cut off anywhere. (A file that replaces
+        // another needs no mark: until the rename the other stands as it was.)
+        struct stat st;
+        if (!replace || ::lstat(target_.c_str(), &st) != 0) MarkWhole();
     }
     if (int e = Fault(FileOp::Rename, target_)) {
         if (keepOpen) ::close(fd_), fd_ = -1;
@@ -1146,6 +1249,22 @@ Result<void> FileHandle::Commit(bool replace, Flush flush) {
     path_ = target_;
     target_.clear();
     return {};
+}
+
+void FileHandle::MarkWhole() {
+    const std::string folder = ParentOf(path_);
+    const std::string name = BaseOf(path_);
+    if (ReplacementMark(name) != kReplacementMark) return;
+    const std::size_t at = name.size() - kReplacementSuffix - kReplacementMark.size();
+    const std::string whole = name.substr(0, at) + std::string(kWholeMark) + name.substr(name.size() - kReplacementSuffix);
+    const std::string to = (folder == "/" ? "/" : folder + "/") + whole;
+    OwnChange change(folder);
+    change.Dropped(name);
+    change.Added(whole);
+    const bool ok = RenameNoReplace(path_, to).ok();
+    change.Done(ok);
+    // Unmarked, it is taken for one that may be cut off: only a stop before the rename costs it.
+    if (ok) path_ = to;
 }
 
 Result<void> FileHandle::SyncFileSystem() {

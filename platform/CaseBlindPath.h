@@ -83,9 +83,9 @@ struct DirEntry {
 };
 struct ListOptions {
     bool birthTime = true;  // fill `created`; a listing that never reads it skips it
-    // Remove replacement files that a crash left beside their targets (only the names this layer
-    // gives them, only when older than a minute), except those of files the pattern lists whose
-    // target is gone: they are ClearStaleReplacements' to put in place.
+    // Remove replacement files that a crash left (only the names this layer gives them, only when
+    // older than a minute), except those written in full of files the pattern lists whose target is
+    // gone: they are ClearStaleReplacements' to put in place. Replacement files are never listed.
     bool removeStaleReplacements = false;
     // Folders only (and links, which may lead to one): the files of a big folder are passed over
     // by the type the folder itself records, without a look at each.
@@ -96,19 +96,24 @@ struct ListOptions {
 Result<std::vector<DirEntry>> ListFolder(std::string_view folder, std::string_view pattern = "*");
 Result<std::vector<DirEntry>> ListFolder(std::string_view folder, std::string_view pattern, const ListOptions& options);
 
-// Whether a name is one this layer gives a replacement file while it is written.
+// Whether a name is one this layer gives a replacement file while it is written, or once it is
+// written in full and waits to take its name.
 bool IsReplacementName(std::string_view name);
 
 // The replacement files a program stopped part-way left in one folder: only the names this layer
-// gives them, only files older than a minute. One that is empty, or whose target stands (in any case
-// of its name), is removed: the target holds the file as it was before the write. So is one whose
-// target is gone unless the target's name matches `precious` (the files that may have no other
-// copy): that one becomes the target. One whose target's name was cut to fit is left alone.
+// gives them, only files older than a minute. Only one known to be whole (marked so once written in
+// full, before it was to take its name) whose target is gone and matches `precious` (the files that
+// may have no other copy) becomes the target; one whose target's name was cut to fit is left alone.
+// Every other one is removed: one cut off while it was written is never a file of its own, whatever
+// its bytes look like, and where the target stands (in any case of its name) it holds the file as it
+// was before the write. One reading of the folder, which also gives its sub-folders.
 struct LeftoverSweep {
     int removed = 0;
     std::vector<std::string> restored;   // the names they took
+    std::vector<std::string> cut;        // `precious` files, missing, whose cut-off copies went
+    std::vector<std::string> folders;    // the folder's sub-folders (links to folders too), by name
 };
-LeftoverSweep ClearStaleReplacements(std::string_view folder, std::string_view precious);
+Result<LeftoverSweep> ClearStaleReplacements(std::string_view folder, std::string_view precious);
 
 // File systems keep at most this many bytes of one name.
 inline constexpr std::size_t kMaxNameBytes = 255;
@@ -131,7 +136,7 @@ Result<void> MoveFile(std::string_view from, std::string_view to);
 
 // Writes a complete new file next to the target and renames it over the target, so the target is
 // either the old file or the whole new one, never a part. An existing file keeps its permissions;
-// a new one gets `newMode`.
+// a new one gets `newMode`. Either way its owner may read and write it.
 Result<void> ReplaceFileContents(std::string_view path, std::string_view bytes, mode_t newMode = 0644);
 
 // When a replacement's bytes reach the disk: before it is renamed over the target (the default),
@@ -176,7 +181,8 @@ public:
     Result<std::size_t> WriteAt(std::int64_t pos, const char* buf, std::size_t len);
     Result<void> Truncate(std::int64_t length);
     // Replacement files: flush to disk and rename over the target (with replace false: fail with
-    // "File already exists" instead when the target exists). Anything else: close.
+    // "File already exists" instead when the target exists). Anything else: close. A flushed file
+    // that is to take a name nobody holds is first marked whole (see ClearStaleReplacements).
     // With Flush::Later the rename comes without the flush, and the handle stays open on the new
     // file (now an ordinary handle) so that its owner can Sync() it later.
     Result<void> Commit(bool replace = true, Flush flush = Flush::Now);
@@ -196,6 +202,8 @@ public:
     void Close();
 
 private:
+    void MarkWhole();          // replacements: every byte written and flushed
+
     int fd_ = -1;
     std::string path_;         // the file written (the temporary file for replacements)
     std::string target_;       // replacements only

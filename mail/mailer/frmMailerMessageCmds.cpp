@@ -189,6 +189,10 @@ int frmMailer::MoveSelectedToFolder(int target) {
     const std::string sourcePath = ShownFolderDiskPath();
     const int sourceNode = selectedNode_;
     const std::vector<Picked> picked = PickRows(*listModel_, SelectedRows());
+    // The rows leave one by one. A current row that left would hand its place to a neighbour, and the
+    // list would lay out and scroll all its rows for each message moved; none is current until the
+    // row after the last one moved is chosen at the end.
+    ListView1->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
     int moved = 0;
     int after = 1;
     // The source's cache drops the moved records in one pass before the window may run (a click may

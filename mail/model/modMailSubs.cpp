@@ -20,12 +20,12 @@ namespace modMailSubs {
 namespace {
 
 constexpr const char* kModule = "modMailSubs";
-// Created under these names and opened for reading under the other spelling; the file toolkit finds
-// one file for both.
+// Created under these names; asked for under another spelling ("Unread.Tag"), the file toolkit finds
+// the same file. They are read under the spelling they are created with: a name that is on disk as
+// spelled is found without a look through the folder, where any other spelling costs a read of
+// every name in it, once for each message moved or stored.
 constexpr const char* kUnreadWrite = "Unread.tag";
-constexpr const char* kUnreadRead = "Unread.Tag";
 constexpr const char* kLastWrite = "LastMsg.tag";
-constexpr const char* kLastRead = "LastMsg.Tag";
 // Every message folder may hold them: a look-up never indexes a big folder's names for them.
 [[maybe_unused]] const bool kOwnNames = platform::AddOwnFileNames({kUnreadWrite, kLastWrite});
 
@@ -97,11 +97,11 @@ QDate DayOf(const std::string& received) {
 }
 
 int32_t ReadUnreadTag(const std::string& folder) {
-    return Clamp32(LeadingWholeNumber(TagText(Folder(folder) + kUnreadRead), nullptr));
+    return Clamp32(LeadingWholeNumber(TagText(Folder(folder) + kUnreadWrite), nullptr));
 }
 
 long ReadLastMessageTag(const std::string& folder) {
-    std::string text = TagText(Folder(folder) + kLastRead);
+    std::string text = TagText(Folder(folder) + kLastWrite);
     text = mail_text::ReplaceAll(text, "\r\n", "");
     if (text.empty()) return 0;
     // Only a whole number, blanks around it allowed.

@@ -71,6 +71,10 @@ void SplitAddresses(std::string list, std::string& addresses, std::string& names
 #include <sys/stat.h>
 
 #include <QDateTime>
+#include <QTimer>
+#include <algorithm>
+#include <memory>
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -174,29 +178,55 @@ void SetDataFolder(const std::string& Path) {
     ReadDataFolder();
 }
 
-void ClearStoreLeftovers(const std::string& Root) {
+StoreLeftovers::StoreLeftovers(const std::string& Root) : pending_{platform::ResolvePath(Root)} {}
+
+bool StoreLeftovers::SweepNext() {
     ErrorTrap trap("ClearStoreLeftovers", kModule);
-    std::vector<std::string> folders{platform::ResolvePath(Root)};
-    std::set<std::pair<std::uint64_t, std::uint64_t>> seen;   // a link back up is walked once
-    platform::ListOptions options;
-    options.birthTime = false;
-    options.foldersOnly = true;
-    while (!folders.empty()) {
-        const std::string folder = std::move(folders.back());
-        folders.pop_back();
+    while (!pending_.empty()) {
+        const std::string folder = std::move(pending_.back());
+        pending_.pop_back();
         struct stat st;
-        if (::stat(folder.c_str(), &st) != 0 || !seen.insert({st.st_dev, st.st_ino}).second) continue;
-        const platform::LeftoverSweep swept = platform::ClearStaleReplacements(folder, "*.EML");
-        for (const std::string& name : swept.restored)
+        if (::stat(folder.c_str(), &st) != 0 || !seen_.insert({st.st_dev, st.st_ino}).second) continue;
+        Result<platform::LeftoverSweep> swept = platform::ClearStaleReplacements(folder, "*.EML");
+        if (!swept) {
+            trap(swept.error());
+            return true;
+        }
+        for (const std::string& name : swept.value().restored)
             SharedLog().AddAction("A file left half-done by a stopped program was kept as " + folder + "/" + name,
                                   "ClearStoreLeftovers", kModule);
-        if (auto listed = platform::ListFolder(folder, "*", options); listed.ok()) {
-            for (const platform::DirEntry& e : listed.value())
-                if (e.facts.isFolder) folders.push_back(folder + "/" + e.name);
-        } else {
-            trap(listed.error());
-        }
+        for (const std::string& name : swept.value().cut)
+            SharedLog().AddAction("A copy of " + folder + "/" + name +
+                                      " cut off by a stopped program was removed; it is no message",
+                                  "ClearStoreLeftovers", kModule);
+        for (const std::string& sub : swept.value().folders) pending_.push_back(folder + "/" + sub);
+        return true;
     }
+    return false;
+}
+
+void ClearStoreLeftovers(const std::string& Root) {
+    StoreLeftovers sweep(Root);
+    while (sweep.SweepNext()) {
+    }
+}
+
+void SweepStoreLeftoversLater(QObject* Owner, const std::string& Root, int DelayMs, std::function<void()> Done) {
+    auto* timer = new QTimer(Owner);
+    timer->setObjectName("TimerStoreLeftovers");
+    timer->setInterval(std::max(DelayMs, 0));
+    auto sweep = std::make_shared<std::optional<StoreLeftovers>>();
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, sweep, Root, Done = std::move(Done)] {
+        if (!*sweep) {
+            sweep->emplace(Root);
+            timer->setInterval(0);   // from now on one folder each time the event loop comes round
+        }
+        if ((*sweep)->SweepNext()) return;
+        timer->stop();
+        timer->deleteLater();
+        if (Done) Done();
+    });
+    timer->start();
 }
 
 bool FilterDestinationLeavesStore(const std::string& Destination) {

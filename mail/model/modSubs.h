@@ -1,7 +1,14 @@
 #pragma once
 // Taking addresses and names out of address text ("Name" <user@host>, user@host (comment), ...);
 // the message store's folder paths; unique names for new message files.
+#include <cstdint>
+#include <functional>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
+
+class QObject;
 
 namespace modSubs {
 
@@ -41,8 +48,26 @@ void SetFilterFolder(const std::string& Path);
 void SetDataFolder(const std::string& Path);
 // Clears what a program stopped part-way left in the store, from Root down through every folder:
 // its own temporary files, stale and only by their exact names (platform::ClearStaleReplacements).
-// One that may be the only copy of a message takes the name it was written for, and the log says so.
+// One written in full that may be the only copy of a message takes the name it was written for; one
+// cut off while it was written goes and is never a message. The log says which.
+// A sweep goes one folder at a time, each read once, so that it can run while the windows are up.
+class StoreLeftovers {
+public:
+    explicit StoreLeftovers(const std::string& Root);
+    // Sweeps the next folder; false when none was left.
+    bool SweepNext();
+    bool Done() const { return pending_.empty(); }
+
+private:
+    std::vector<std::string> pending_;
+    std::set<std::pair<std::uint64_t, std::uint64_t>> seen_;   // a link back up is walked once
+};
+// The whole sweep at once.
 void ClearStoreLeftovers(const std::string& Root);
+// The sweep off the start's path: it begins `DelayMs` after the call, once the windows are up, and
+// goes a folder at a time between the events of the event loop, so no window waits on the size of
+// the store. `Done` runs when every folder is swept. It ends early with `Owner`.
+void SweepStoreLeftoversLater(QObject* Owner, const std::string& Root, int DelayMs, std::function<void()> Done);
 // The store folder a filter's destination names: filters write it from the store's root with
 // separators of either kind around it ("\SpamBayes\"); the store itself for one that names none.
 // A destination that names a place outside the store ("../x", a drive or network path) is not a

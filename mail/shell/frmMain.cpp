@@ -361,9 +361,6 @@ void frmMain::Startup() {
             // mend it in the settings window, so it is logged rather than stopping the program.
             trap.check(modSubs::ReadSpamSettings(main));
             modSubs::ReadMessageFolder();
-            // A copy of the program stopped part-way may have left its temporary files; no other
-            // copy writes in the store while this one holds the instance lock.
-            modSubs::ClearStoreLeftovers(modSubs::MessageStorePath);
             modSubs::ReadFilterFolder();
             modSubs::ReadDataFolder();
             for (const char* sub : {"AutoReply", "Sigs", "DB", "DB/Attachments"})
@@ -517,6 +514,11 @@ void frmMain::Startup() {
     TimerUpdateCheck->start();
     cSHAREDSubs().NormalMouse();
     TimerDelayedStart->start();
+    // A copy of the program stopped part-way may have left its temporary files in the store; no
+    // other copy writes there while this one holds the instance lock. They are cleared once the
+    // windows are up: a folder listed before then shows none of them and removes no whole one.
+    modSubs::SweepStoreLeftoversLater(this, modSubs::MessageStorePath, kLeftoverSweepDelayMs,
+                                      [this] { leftoversSwept_ = true; });
 }
 
 void frmMain::ExitProgAfterFatal() {

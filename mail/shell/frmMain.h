@@ -89,6 +89,9 @@ public:
     static std::string KeptMessagesFile();
     // True once the start-up sequence has run to its end.
     bool StartupComplete() const { return startupComplete_; }
+    // What a stopped copy left in the store has been cleared (a while after the start).
+    bool LeftoversSwept() const { return leftoversSwept_; }
+    static constexpr int kLeftoverSweepDelayMs = 1000;
 
     // How the process ends (std::_Exit after the log is written); tests put a recorder here.
     using ProcessEnd = std::function<void(int exitCode)>;
@@ -549,6 +552,7 @@ private:
     frmSplash* splash_ = nullptr;
     bool loaded_ = false;
     bool startupComplete_ = false;
+    bool leftoversSwept_ = false;
     int resizeDepth_ = 0;
     bool exiting_ = false;        // ExitProg is past its question: the close request passes
     bool processEnded_ = false;

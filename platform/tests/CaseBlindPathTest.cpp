@@ -9,6 +9,7 @@
 #include <set>
 
 #include "platform/CaseBlindPath.h"
+#include "platform/FolderReads.h"
 #include "testing/FileFaults.h"
 #include "testing/TempFolder.h"
 
@@ -323,11 +324,16 @@ TEST(CaseBlindPath, ListingRemovesOnlyOwnStaleReplacementFiles) {
     const std::string fresh = dir.write("Box/.B.EML.new-Xy34Zw", "being written");
     const std::string foreign = dir.write("Box/C.EML.new-Ab12Cd", "not ours");
     const std::string odd = dir.write("Box/.D.EML.new-ab", "not ours either");
-    // Nothing bears its name: it may be the only copy of a message, never the listing's to remove.
-    const std::string alone = dir.write("Box/.E.EML.new-Qw12Er", "a whole message");
+    // Written in full and nothing bears its name: it may be the only copy of a message, never the
+    // listing's to remove. One cut off while it was written is no message, alone or not; one written
+    // in full beside the file it became goes too.
+    const std::string alone = dir.write("Box/.E.EML.whole-Qw12Er", "a whole message");
+    const std::string cut = dir.write("Box/.F.EML.new-Rt56Yu", "Subject: cut\r\n\r\nThe first line.\r\n");
+    const std::string became = dir.write("Box/.A.EML.whole-Op90As", "whole");
     dir.write("Box/A.EML", "whole");
     const timespec old[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 120, 0}};
-    for (const std::string& f : {stale, foreign, odd, alone}) ASSERT_EQ(::utimensat(AT_FDCWD, f.c_str(), old, 0), 0);
+    for (const std::string& f : {stale, foreign, odd, alone, cut, became})
+        ASSERT_EQ(::utimensat(AT_FDCWD, f.c_str(), old, 0), 0);
 
     auto plain = ListFolder(dir.file("Box"), "*.EML");
     ASSERT_TRUE(plain);
@@ -341,8 +347,54 @@ TEST(CaseBlindPath, ListingRemovesOnlyOwnStaleReplacementFiles) {
     ASSERT_EQ(listed.value().size(), 1u);
     EXPECT_EQ(listed.value()[0].name, "A.EML");
     EXPECT_FALSE(listed.value()[0].facts.created.isValid());
-    EXPECT_EQ(Names(dir.file("Box")), (std::set<std::string>{".B.EML.new-Xy34Zw", ".D.EML.new-ab", ".E.EML.new-Qw12Er",
+    EXPECT_EQ(Names(dir.file("Box")), (std::set<std::string>{".B.EML.new-Xy34Zw", ".D.EML.new-ab", ".E.EML.whole-Qw12Er",
                                                              "A.EML", "C.EML.new-Ab12Cd"}));
+}
+
+// A new file written through a temporary name is marked whole, once every byte is written and
+// flushed, before it takes its name; a replacement of a file that stands needs no mark. Stopped at the
+// rename, each leaves what the next start can tell apart: the sweep puts only the whole one in place
+// and removes the rest, the cut-off copy of a message as well.
+TEST(CaseBlindPath, ANewFileIsMarkedWholeBeforeItTakesItsNameAndOnlyThatOneIsRestored) {
+    TempFolder dir;
+    dir.write("Box/OLD.EML", "old text");
+    std::vector<std::string> seen;   // the names in the folder at each rename
+    SetFileFaultHook([&](FileOp op, const std::string&) {
+        if (op != FileOp::Rename) return 0;
+        for (const std::string& n : Names(dir.file("Box"))) seen.push_back(n);
+        return EIO;
+    });
+    EXPECT_FALSE(ReplaceFileContents(dir.file("Box/NEW.EML"), "new text").ok());
+    EXPECT_FALSE(ReplaceFileContents(dir.file("Box/OLD.EML"), "changed text").ok());
+    SetFileFaultHook(nullptr);
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_EQ(seen[0].rfind(".NEW.EML.whole-", 0), 0u) << seen[0];
+    EXPECT_EQ(seen[2].rfind(".OLD.EML.new-", 0), 0u) << seen[2];
+    EXPECT_TRUE(IsReplacementName(seen[0]));
+    EXPECT_EQ(Names(dir.file("Box")), std::set<std::string>{"OLD.EML"});   // a failed rename leaves nothing
+
+    // What a stopped program leaves: a whole one, a cut one of a message nobody holds, a cut one of a
+    // file that can be made again, and a whole one whose name was cut to fit.
+    const std::string longName(210, 'n');
+    const std::string whole = dir.write("Box/.NEW.EML.whole-Ab12Cd", "new text");
+    const std::string cut = dir.write("Box/.CUT.EML.new-Ef34Gh", "Subject: cut\r\n\r\nline\r\n");
+    const std::string tag = dir.write("Box/.Unread.tag.whole-Ij56Kl", "4");
+    const std::string unknown = dir.write("Box/." + longName.substr(0, 200) + ".whole-Mn78Op", "text");
+    const timespec old[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 120, 0}};
+    for (const std::string& f : {whole, cut, tag, unknown}) ASSERT_EQ(::utimensat(AT_FDCWD, f.c_str(), old, 0), 0);
+    QDir().mkpath(QString::fromStdString(dir.file("Box/Sub")));
+
+    const std::uint64_t before = FolderReads();
+    auto swept = ClearStaleReplacements(dir.file("Box"), "*.EML");
+    ASSERT_TRUE(swept.ok());
+    EXPECT_EQ(FolderReads() - before, 1u);
+    EXPECT_EQ(swept.value().restored, std::vector<std::string>{"NEW.EML"});
+    EXPECT_EQ(swept.value().cut, std::vector<std::string>{"CUT.EML"});
+    EXPECT_EQ(swept.value().folders, std::vector<std::string>{"Sub"});
+    EXPECT_EQ(swept.value().removed, 2);
+    EXPECT_EQ(TempFolder::read(dir.file("Box/NEW.EML")), "new text");
+    EXPECT_EQ(Names(dir.file("Box")),
+              (std::set<std::string>{"." + longName.substr(0, 200) + ".whole-Mn78Op", "NEW.EML", "OLD.EML", "Sub"}));
 }
 
 TEST(CaseBlindPath, WholeNewFileAppearsCompleteOrNotAtAllAndNeverReplaces) {

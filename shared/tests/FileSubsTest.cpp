@@ -123,6 +123,32 @@ TEST(FileSubs, ReadOnlyFileIsMadeWritableOrReportedOnce) {
     EXPECT_EQ(log.find(line, log.find(line) + 1), std::string::npos);
 }
 
+// The program never writes a file it cannot read back: a replacement keeps the old file's
+// permissions for everyone else, but its owner always may read and write it, whatever the old file
+// (or the process's file-creation mask, for a new one) allowed.
+TEST(FileSubs, AReplacementCanAlwaysBeReadAndWrittenByItsOwner) {
+    TempFolder dir(true);
+    cSharedFileSubs f;
+    struct Case {
+        mode_t before, after;
+    } cases[] = {{0000, 0600}, {0200, 0600}, {0400, 0600}, {0040, 0640}, {0640, 0640}, {0604, 0604}, {0755, 0755}};
+    for (const Case& c : cases) {
+        const std::string path = dir.write("memory.txt", "old");
+        ASSERT_EQ(::chmod(path.c_str(), c.before), 0);
+        EXPECT_TRUE(f.WriteTextFile(path, "new"));
+        EXPECT_EQ(TempFolder::read(path), "new");
+        EXPECT_EQ(platform::Stat(path)->mode & 07777, c.after) << std::oct << c.before;
+        ASSERT_EQ(::chmod(path.c_str(), c.before), 0);
+        EXPECT_TRUE(platform::ReplaceFileContents(path, "newer", 0600).ok());
+        EXPECT_EQ(platform::Stat(path)->mode & 07777, c.after) << std::oct << c.before;
+    }
+    const mode_t mask = ::umask(0377);
+    const bool written = f.WriteTextFile(dir.file("fresh.txt"), "made");
+    ::umask(mask);
+    EXPECT_TRUE(written);
+    EXPECT_EQ(platform::Stat(dir.file("fresh.txt"))->mode & 07777, 0600u);
+}
+
 TEST(FileSubs, EraseFile) {
     TempFolder dir(true);
     cSharedFileSubs f;

@@ -13,6 +13,7 @@
 #include "mail/model/modMailSubs.h"
 #include "mail/model/clsMessage.h"
 #include "platform/CaseBlindPath.h"
+#include "platform/FolderReads.h"
 #include "shared/cSharedFileSubs.h"
 #include "testing/FileFaults.h"
 #include "testing/ScriptedDialogs.h"
@@ -522,4 +523,35 @@ TEST_F(MessageCommands, TheStatusCountFollowsMailThatComesAndGoes) {
         s.act();
         EXPECT_EQ(w->StatusPanelText(1), s.count) << s.step;
     }
+}
+
+// A move costs in proportion to the messages moved. Each unread message moved adds to the target's
+// unread count and takes one from the source's: the tag files are found by their names, not by reading
+// every name in the folder once per message, so three times as many messages read the folders no more
+// often. The rows leave the list without the current row following them from row to row (each step
+// would lay out the whole list again).
+TEST_F(MessageCommands, MovingManyUnreadMessagesDoesNoWholeFolderOrListWorkPerMessage) {
+    MakeFolders({"Work"});
+    std::vector<std::uint64_t> reads;
+    for (const int n : {20, 60}) {
+        for (int i = 0; i < n; ++i) Put("Inbox", {.subject = "unread " + std::to_string(n) + "-" + std::to_string(i), .read = false});
+        Open();
+        Click("Inbox");
+        w->MessageList()->selectAll();
+        w->MessageList()->setCurrentIndex(List().index(n - 1, 0));
+        w->MessageList()->selectAll();
+        int currentChanges = 0;
+        QObject::connect(w->MessageList()->selectionModel(), &QItemSelectionModel::currentChanged,
+                         [&currentChanges] { ++currentChanges; });
+        const std::uint64_t before = platform::FolderReads();
+        EXPECT_EQ(w->MoveSelectedToFolder(NodeOf("Work")), n);
+        reads.push_back(platform::FolderReads() - before);
+        EXPECT_LE(currentChanges, 2);
+        w->UnloadNowPlease();
+        w.reset();
+    }
+    EXPECT_EQ(UnreadTag("Work"), "80");
+    EXPECT_EQ(Files("Work").size(), 80u);
+    EXPECT_LE(reads[0], 2u);
+    EXPECT_LE(reads[1], reads[0]);
 }

@@ -108,8 +108,9 @@ std::vector<std::string> HiddenNames(const std::string& folder) {
 
 // What a program stopped part-way left in the store goes at the next start, wherever in the tree it
 // lies, without costing a message: a temporary file beside the message it was to replace goes (the
-// message stands as it was), one that was to become a new message takes that message's name, and
-// only the program's own temporary names, stale ones, are touched.
+// message stands as it was), one written in full that was to become a new message (the writer marked
+// it whole before the stop at its rename) takes that message's name, and only the program's own
+// temporary names, stale ones, are touched.
 TEST(MailFolders, LeftoversOfAStoppedProgramGoWithoutLosingMail) {
     Store store;
     TestLog log;

@@ -1,4 +1,9 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -7,6 +12,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <algorithm>
+#include <ctime>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -16,6 +23,7 @@
 #include "mail/settings/SettingsAccess.h"
 #include "mail/settings/frmImportMail.h"
 #include "shared/cSHAREDSettings.h"
+#include "platform/CaseBlindPath.h"
 #include "testing/FileFaults.h"
 #include "testing/TempFolder.h"
 
@@ -280,4 +288,77 @@ TEST_F(StoreFixture, EveryImportEndsWithItsCounts) {
         EXPECT_EQ(captions.back(), r.last);
         EXPECT_EQ(lastDone, lastTotal);   // the bar stands full under the counts
     }
+}
+
+namespace {
+// Runs an import in a child process that is killed just before the `nth` operation `op` on a file
+// of the Imported folder: the program stopped part-way, as by a kill or a crash.
+void ImportKilledAt(const mail_import::Options& options, platform::FileOp op, int nth) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        int seen = 0;
+        platform::SetFileFaultHook([&seen, op, nth](platform::FileOp o, const std::string& path) {
+            if (o == op && path.find("/Imported/") != std::string::npos && ++seen == nth) ::raise(SIGKILL);
+            return 0;
+        });
+        mail_import::ImportMail(options);
+        ::_exit(0);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+}
+
+// The hidden files of a folder, each made older than the minute a write may take.
+std::vector<std::string> AgeHiddenFiles(const std::string& folder) {
+    std::vector<std::string> names;
+    const timespec old[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 180, 0}};
+    for (const QString& n : QDir(QString::fromStdString(folder)).entryList(QDir::Files | QDir::Hidden)) {
+        if (!n.startsWith('.')) continue;
+        names.push_back(n.toStdString());
+        ::utimensat(AT_FDCWD, (folder + "/" + names.back()).c_str(), old, 0);
+    }
+    return names;
+}
+}  // namespace
+
+// Big messages imported by a program that is killed part-way. A copy killed while it was written is
+// cut off: the next start never lists it as a message (however whole its bytes may look), and the
+// import run again brings that message under its own name, once. A copy killed after it was written
+// in full, just before it took its name, is put in place by the next start, and the import finds it
+// there. In the end the store holds each message once, every byte of it.
+TEST_F(StoreFixture, AnImportKilledPartWayNeverLeavesACutOffMessage) {
+    TempFolder src;
+    std::map<std::string, std::string> source;
+    for (int i = 0; i < 4; ++i) {
+        const std::string name = "imp0000" + std::to_string(i) + ".eml";
+        std::string text = "From: x@example.org\r\nSubject: big " + std::to_string(i) +
+                           "\r\nContent-Type: text/plain\r\n\r\n";
+        while (text.size() < 1200000) text += "A line of a long message, number " + std::to_string(text.size()) + ".\r\n";
+        source[name] = text;
+        src.write(name, text);
+    }
+    const mail_import::Options options{src.path(), modSubs::MessageStorePath, false, false};
+
+    // Killed inside the second copy: each copy is written in blocks of 256000 bytes, five a message.
+    ImportKilledAt(options, platform::FileOp::Write, 8);
+    EXPECT_EQ(importedFiles().size(), 1u);
+    ASSERT_EQ(AgeHiddenFiles(imported()).size(), 1u);
+    modSubs::ClearStoreLeftovers(modSubs::MessageStorePath);   // the next start
+    EXPECT_TRUE(AgeHiddenFiles(imported()).empty());
+    EXPECT_EQ(importedFiles().size(), 1u);
+
+    // Killed when the third copy, written in full, was to take its name.
+    ImportKilledAt(options, platform::FileOp::Rename, 2);
+    EXPECT_EQ(importedFiles().size(), 2u);
+    ASSERT_EQ(AgeHiddenFiles(imported()).size(), 1u);
+    modSubs::ClearStoreLeftovers(modSubs::MessageStorePath);
+    EXPECT_TRUE(AgeHiddenFiles(imported()).empty());
+    EXPECT_EQ(importedFiles().size(), 3u);
+
+    const mail_import::Outcome last = mail_import::ImportMail(options);
+    EXPECT_EQ(last.Copied, 1);
+    EXPECT_EQ(last.AlreadyThere, 3);
+    EXPECT_EQ(importedFiles(), source);
 }

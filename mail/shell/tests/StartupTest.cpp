@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <ctime>
+#include <numeric>
 
 #include <QApplication>
 #include <QDir>
@@ -22,6 +23,7 @@
 
 #include "mail/filters/frmBayesFilter.h"
 #include "mail/filters/frmFilters.h"
+#include "mail/model/clsCache.h"
 #include "mail/model/clsMessage.h"
 #include "mail/model/modSubs.h"
 #include "mail/settings/frmAccountWizard.h"
@@ -41,6 +43,7 @@
 
 using shell_test::Contains;
 using shell_test::InOrder;
+using shell_test::RunUntil;
 using shell_test::ShellFolder;
 
 namespace {
@@ -456,25 +459,62 @@ TEST(Startup, ASettingsFileOfNoSettingIsSetAsideAndTheStartIsAFirstStart) {
 }
 
 // A copy of the program stopped part-way leaves temporary files in the store; the next start clears
-// them: one beside the message it was to replace goes, one that was to become a message of its own
-// takes that message's name.
+// them once its windows are up: one beside the message it was to replace goes; one written in full
+// that was to become a message of its own takes that message's name; one cut off while it was
+// written (anywhere: inside an attachment, or at a line end, where it looks like a whole message)
+// goes and is never listed as a message. Until the sweep has run, the mailer lists none of them.
 TEST(Startup, AStartClearsWhatAStoppedCopyLeftInTheStore) {
     ShellFolder f;
     f.OneAccount();
     const std::string unread = "Subject: news\r\n\r\nbody\r\n";
     const std::string moved = "Subject: moved\r\n\r\nbody\r\n";
+    const std::string multipart =
+        "From: a@example.org\r\nSubject: report\r\nMIME-Version: 1.0\r\n"
+        "Content-Type: multipart/mixed; boundary=\"b1\"\r\n\r\n--b1\r\nContent-Type: text/plain\r\n\r\n"
+        "See the attachment.\r\n--b1\r\nContent-Type: application/pdf; name=\"r.pdf\"\r\n"
+        "Content-Transfer-Encoding: base64\r\n\r\nJVBERi0xLjQKJcfsj6IKNSAwIG9iago8PC9MZW5ndGggNiAwIFI+PgpzdHJl";
+    const std::string plain = "From: a@example.org\r\nSubject: short\r\n\r\nThe first line.\r\nThe second line.\r\n";
     f.dir.write("Messages/Deleted/NEWS.EML", unread);
     const std::string beside = f.dir.write("Messages/Deleted/.NEWS.EML.new-Qw12Er", "Subject: news\r\nX-Message-Read: 1");
-    const std::string alone = f.dir.write("Messages/Work/.moved.eml.new-As34Df", moved);
-    const timespec old[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 120, 0}};
-    for (const std::string& file : {beside, alone}) ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), old, 0), 0);
+    const std::string whole = f.dir.write("Messages/Work/.moved.eml.whole-As34Df", moved);
+    const std::string cutInAttachment = f.dir.write("Messages/Inbox/.REPORT.EML.new-Cv56Bn", multipart);
+    const std::string cutAtLineEnd = f.dir.write("Messages/Work/.short.eml.new-Gh78Jk", plain);
+    const timespec old[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 180, 0}};
+    for (const std::string& file : {beside, whole, cutInAttachment, cutAtLineEnd})
+        ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), old, 0), 0);
 
     f.Start();
     ASSERT_TRUE(f.main->StartupComplete());
+    // The start itself reads no folder of the store for them.
+    EXPECT_FALSE(f.main->LeftoversSwept());
+    EXPECT_TRUE(f.Exists("Messages/Work/.moved.eml.whole-As34Df"));
+    EXPECT_TRUE(f.Exists("Messages/Inbox/.REPORT.EML.new-Cv56Bn"));
+    {
+        // A folder listed meanwhile shows the messages only, and keeps the whole one for the sweep.
+        clsCache work;
+        work.FillCache(nullptr, "Work", f.dir.file("Messages/Work"));
+        EXPECT_EQ(work.Count(), 0);
+        EXPECT_TRUE(f.Exists("Messages/Work/.moved.eml.whole-As34Df"));
+    }
+
+    ASSERT_TRUE(RunUntil([&] { return f.main->LeftoversSwept(); }));
     EXPECT_FALSE(f.Exists("Messages/Deleted/.NEWS.EML.new-Qw12Er"));
     EXPECT_EQ(f.File("Messages/Deleted/NEWS.EML"), unread);
-    EXPECT_FALSE(f.Exists("Messages/Work/.moved.eml.new-As34Df"));
+    EXPECT_FALSE(f.Exists("Messages/Work/.moved.eml.whole-As34Df"));
     EXPECT_EQ(f.File("Messages/Work/moved.eml"), moved);
+    for (const char* folder : {"Messages/Inbox", "Messages/Work"}) {
+        const QStringList left = QDir(QString::fromStdString(f.dir.file(folder)))
+                                     .entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+        EXPECT_TRUE(std::none_of(left.begin(), left.end(), [](const QString& n) {
+            return n.contains(QStringLiteral("report"), Qt::CaseInsensitive) || n.contains(QStringLiteral("short"));
+        })) << left.join(' ').toStdString();
+    }
+    const std::vector<std::string> log = f.Log();
+    const std::string all = std::accumulate(log.begin(), log.end(), std::string(), [](std::string a, const std::string& b) {
+        return a + b + "\n";
+    });
+    EXPECT_NE(all.find("kept as " + f.dir.file("Messages/Work/moved.eml")), std::string::npos);
+    EXPECT_NE(all.find("A copy of " + f.dir.file("Messages/Inbox/REPORT.EML") + " cut off"), std::string::npos) << all;
 }
 
 // A folder in the settings file's place is an error that ends the start, not a first start.
