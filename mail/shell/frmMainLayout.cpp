@@ -287,13 +287,15 @@ void frmMain::Form_Resize() {
         ~Leave() { --depth; }
     } leave{resizeDepth_};
 
-    // The minimum is restored one side at a time; each change raises a new resize. Compared in
-    // pixels, so a width that converts back a twip short is not snapped again.
-    if (window_placement::OuterGeometry(this).width() < Px(kMinWidth)) {
+    // The minimum is restored one side at a time; each change raises a new resize. Judged by the
+    // window's own minimum: while the window manager takes the frame off and puts it back (a
+    // maximised window un-maximising), the outer size counts a frame the window does not have yet,
+    // and a window at its minimum would grow by the borders at every such change.
+    if (width() < minimumWidth()) {
         SetOuterSizeTwips(kMinWidth, OuterHeightTwips());
         return;
     }
-    if (window_placement::OuterGeometry(this).height() < Px(kMinHeight)) {
+    if (height() < minimumHeight()) {
         SetOuterSizeTwips(OuterWidthTwips(), kMinHeight);
         return;
     }

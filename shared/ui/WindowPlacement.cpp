@@ -170,13 +170,15 @@ private:
     void Observe() {
         const QMargins live = LiveFrame(window_);
         if (live.isNull()) return;
-        if (minimumOuter) window_->setMinimumSize(minimumOuter->shrunkBy(live).expandedTo(QSize(1, 1)));
         // A maximised window keeps the window manager's size, and often has no borders: its frame
-        // is not the one it goes back to. The size set for it waits until it is un-maximised.
+        // is not the one it goes back to. The size set for it waits until it is un-maximised, and
+        // so does its minimum: counted with the thinner frame, the minimum grows past the size the
+        // window still has as the state changes, and the resize that follows un-maximises it.
         if (Unplaced(window_)) {
             if (pendingSize) maximisedFrame_ = live;
             return;
         }
+        if (minimumOuter) window_->setMinimumSize(minimumOuter->shrunkBy(live).expandedTo(QSize(1, 1)));
         // Un-maximised, it keeps the maximised frame a moment before the window manager gives it its
         // own, without telling: the size waits for that frame, or a second at most.
         if (pendingSize && maximisedFrame_ == live && settleTicks_ < kSettleTicks) {
