@@ -175,16 +175,16 @@ private:
         // so does its minimum: counted with the thinner frame, the minimum grows past the size the
         // window still has as the state changes, and the resize that follows un-maximises it.
         if (Unplaced(window_)) {
-            if (pendingSize) maximisedFrame_ = live;
+            maximisedFrame_ = live;
             return;
         }
-        if (minimumOuter) window_->setMinimumSize(minimumOuter->shrunkBy(live).expandedTo(QSize(1, 1)));
         // Un-maximised, it keeps the maximised frame a moment before the window manager gives it its
-        // own, without telling: the size waits for that frame, or a second at most.
-        if (pendingSize && maximisedFrame_ == live && settleTicks_ < kSettleTicks) {
+        // own, without telling: the size and the minimum wait for that frame, or a second at most.
+        if (maximisedFrame_ == live && settleTicks_ < kSettleTicks) {
             Settle();
             return;
         }
+        if (minimumOuter) window_->setMinimumSize(minimumOuter->shrunkBy(live).expandedTo(QSize(1, 1)));
         maximisedFrame_.reset();
         settleTicks_ = 0;
         frame = live;

@@ -210,6 +210,35 @@ TEST(WindowPlacementChild, DISABLED_OpensMaximisedAndReportsItsNormalGeometry) {
     std::fflush(stdout);
 }
 
+// A window at its minimum size, shown normally under a real window manager in a process of its own,
+// is maximised as a title-bar double-click asks the window manager to, then put back. It writes
+// whether it stayed maximised a moment later, and where un-maximising put it.
+TEST(WindowPlacementChild, DISABLED_AtItsMinimumIsMaximisedAndPutBack) {
+    const QStringList given = qEnvironmentVariable("CORVEX_PLACEMENT_CHILD").split(QLatin1Char(' '));
+    ASSERT_EQ(given.size(), 4);
+    testing_support::App();
+    window_placement::KeepWindowsOnScreen();
+    const QRect wanted(given[0].toInt(), given[1].toInt(), given[2].toInt(), given[3].toInt());
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Placement"));
+    window_placement::SetOuterMinimumSize(&window, wanted.size());
+    window_placement::SetOuterGeometry(&window, wanted.size(), wanted.topLeft());
+    window.show();
+    RunUntil([&] {
+        return !window.windowHandle()->frameMargins().isNull() && window_placement::OuterGeometry(&window) == wanted;
+    }, 20000);
+    RunFor(300);
+    window.setWindowState(Qt::WindowMaximized);
+    RunUntil([&] { return window.isMaximized() && window.width() > wanted.width(); }, 20000);
+    RunFor(1000);
+    std::printf("STEP maximised %d %d\n", int(window.isMaximized()), int(window.width() > wanted.width()));
+    window.setWindowState(Qt::WindowNoState);
+    RunUntil([&] { return !window.isMaximized() && window_placement::OuterGeometry(&window) == wanted; }, 20000);
+    RunFor(1000);
+    std::printf("STEP restored %d %s\n", int(!window.isMaximized()), qPrintable(Words(window_placement::OuterGeometry(&window))));
+    std::fflush(stdout);
+}
+
 namespace {
 
 // An X server of its own with openbox on it, for the children to run on.
@@ -308,4 +337,22 @@ TEST(WindowPlacement, AWindowStoredMaximisedUnMaximisesUnderAWindowManagerToTheS
         EXPECT_EQ(v[2], QStringLiteral("1")) << step << ": the window's state did not follow";
         EXPECT_EQ(QStringList(v.mid(3, 4)).join(QLatin1Char(' ')).toStdString(), geometry.toStdString()) << step;
     }
+}
+
+// A window at its minimum, maximised by the user on its first start, was un-maximised at once at the
+// screen's corner: its minimum, counted with the thinner frame of a maximised window, grew past the
+// size it still had, and the resize that followed took the maximised state away. It stays
+// maximised, and un-maximising puts it back where and as large as it was.
+TEST(WindowPlacement, AWindowAtItsMinimumMaximisedByTheUserStaysMaximisedAndGoesBackWhereItWas) {
+    WindowManagerDisplay display;
+    if (!display.Start()) GTEST_SKIP() << "needs Xvfb and openbox";
+
+    const QString geometry = QStringLiteral("300 220 513 489");
+    const QString out = display.RunChild(QStringLiteral("DISABLED_AtItsMinimumIsMaximisedAndPutBack"), geometry);
+    const qsizetype max = out.indexOf(QStringLiteral("STEP maximised "));
+    ASSERT_GE(max, 0) << out.toStdString();
+    EXPECT_EQ(out.mid(max).section(QLatin1Char('\n'), 0, 0).toStdString(), "STEP maximised 1 1");
+    const qsizetype back = out.indexOf(QStringLiteral("STEP restored "));
+    ASSERT_GE(back, 0) << out.toStdString();
+    EXPECT_EQ(out.mid(back).section(QLatin1Char('\n'), 0, 0).toStdString(), "STEP restored 1 " + geometry.toStdString());
 }
