@@ -56,7 +56,6 @@ public:
     explicit StoreLeftovers(const std::string& Root);
     // Sweeps the next folder; false when none was left.
     bool SweepNext();
-    bool Done() const { return pending_.empty(); }
 
 private:
     std::vector<std::string> pending_;
