@@ -142,22 +142,30 @@ TEST(WindowPlacement, AWindowShownWithoutAPlaceOpensOverTheWindowItBelongsTo) {
     }
 }
 
+namespace {
+// What a child run is given in CORVEX_PLACEMENT_CHILD ("x y width height"), with the application
+// up and windows kept on screen as the program keeps them; an empty rectangle when it is missing.
+QRect ChildGeometry() {
+    const QStringList given = qEnvironmentVariable("CORVEX_PLACEMENT_CHILD").split(QLatin1Char(' '));
+    if (given.size() != 4) return {};
+    testing_support::App();
+    window_placement::KeepWindowsOnScreen();
+    return QRect(given[0].toInt(), given[1].toInt(), given[2].toInt(), given[3].toInt());
+}
+}  // namespace
+
 // A window run under a real window manager in a process of its own: it is given the outer size and
 // place in CORVEX_PLACEMENT_CHILD ("x y width height"), shown, framed, hidden again (as a window is
 // before the program stores its size), and writes what it would store.
 TEST(WindowPlacementChild, DISABLED_ShowsAndReportsItsOuterGeometry) {
-    const QStringList given = qEnvironmentVariable("CORVEX_PLACEMENT_CHILD").split(QLatin1Char(' '));
-    ASSERT_EQ(given.size(), 4);
-    testing_support::App();
-    window_placement::KeepWindowsOnScreen();
+    const QRect wanted = ChildGeometry();
+    ASSERT_FALSE(wanted.isEmpty());
     QWidget window;
     window.setWindowTitle(QStringLiteral("Placement"));
-    window_placement::SetOuterGeometry(&window, QSize(given[2].toInt(), given[3].toInt()),
-                                       QPoint(given[0].toInt(), given[1].toInt()));
+    window_placement::SetOuterGeometry(&window, wanted.size(), wanted.topLeft());
     window.show();
     const bool framed = RunUntil([&] { return !window.windowHandle()->frameMargins().isNull(); }, 20000);
     // The window manager's answer to the size set again; a busy machine may be slow to give it.
-    const QRect wanted(given[0].toInt(), given[1].toInt(), given[2].toInt(), given[3].toInt());
     RunUntil([&] { return window_placement::OuterGeometry(&window) == wanted; }, 5000);
     RunFor(200);
     const QRect shown = window_placement::OuterGeometry(&window);
@@ -179,11 +187,8 @@ QString Words(QRect r) { return QStringLiteral("%1 %2 %3 %4").arg(r.x()).arg(r.y
 // while maximised, where un-maximising put it, and what it would store when maximised again and
 // when hidden.
 TEST(WindowPlacementChild, DISABLED_OpensMaximisedAndReportsItsNormalGeometry) {
-    const QStringList given = qEnvironmentVariable("CORVEX_PLACEMENT_CHILD").split(QLatin1Char(' '));
-    ASSERT_EQ(given.size(), 4);
-    testing_support::App();
-    window_placement::KeepWindowsOnScreen();
-    const QRect wanted(given[0].toInt(), given[1].toInt(), given[2].toInt(), given[3].toInt());
+    const QRect wanted = ChildGeometry();
+    ASSERT_FALSE(wanted.isEmpty());
     QWidget window;
     window.setWindowTitle(QStringLiteral("Placement"));
     window_placement::SetOuterGeometry(&window, wanted.size(), wanted.topLeft());
@@ -214,11 +219,8 @@ TEST(WindowPlacementChild, DISABLED_OpensMaximisedAndReportsItsNormalGeometry) {
 // is maximised as a title-bar double-click asks the window manager to, then put back. It writes
 // whether it stayed maximised a moment later, and where un-maximising put it.
 TEST(WindowPlacementChild, DISABLED_AtItsMinimumIsMaximisedAndPutBack) {
-    const QStringList given = qEnvironmentVariable("CORVEX_PLACEMENT_CHILD").split(QLatin1Char(' '));
-    ASSERT_EQ(given.size(), 4);
-    testing_support::App();
-    window_placement::KeepWindowsOnScreen();
-    const QRect wanted(given[0].toInt(), given[1].toInt(), given[2].toInt(), given[3].toInt());
+    const QRect wanted = ChildGeometry();
+    ASSERT_FALSE(wanted.isEmpty());
     QWidget window;
     window.setWindowTitle(QStringLiteral("Placement"));
     window_placement::SetOuterMinimumSize(&window, wanted.size());
