@@ -559,6 +559,19 @@ LeftoverFate FateOf(const std::string& folder, const Leftover& left, std::string
     return LeftoverFate::Restore;
 }
 
+// Hands `each` every entry of an open folder but "." and "..". Gives the errno a read failed with
+// part-way (the folder was then not all read), else 0.
+template <class Each>
+int ForEachEntry(DIR* dir, Each&& each) {
+    for (;;) {
+        errno = 0;
+        const dirent* e = ::readdir(dir);
+        if (!e) return errno;
+        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+        each(*e);
+    }
+}
+
 bool RemoveLeftover(const std::string& folder, const std::string& name) {
     const std::string path = folder + "/" + name;
     if (Fault(FileOp::Remove, path)) return false;
@@ -583,30 +596,22 @@ Result<LeftoverSweep> ClearStaleReplacements(std::string_view folderIn, std::str
     ::clock_gettime(CLOCK_REALTIME, &now);
     std::vector<Leftover> stale;
     std::string listed;   // every name, each ended by a NUL: what the leftovers' files are looked for in
-    int readErrno = 0;
-    for (;;) {
-        errno = 0;
-        const dirent* e = ::readdir(dir);
-        if (!e) {
-            readErrno = errno;
-            break;
-        }
-        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-        listed.append(e->d_name).push_back('\0');
+    const int readErrno = ForEachEntry(dir, [&](const dirent& e) {
+        listed.append(e.d_name).push_back('\0');
         Leftover left;
-        if (IsStaleReplacement(dfd, e->d_name, now, &left)) {
+        if (IsStaleReplacement(dfd, e.d_name, now, &left)) {
             stale.push_back(std::move(left));
-            continue;
+            return;
         }
         // The files of a big folder are passed over by the type the folder records, without a look
         // at each; a link may lead to a folder.
-        bool isFolder = e->d_type == DT_DIR;
-        if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
+        bool isFolder = e.d_type == DT_DIR;
+        if (e.d_type == DT_LNK || e.d_type == DT_UNKNOWN) {
             struct stat st;
-            isFolder = ::fstatat(dfd, e->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+            isFolder = ::fstatat(dfd, e.d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
         }
-        if (isFolder) done.folders.emplace_back(e->d_name);
-    }
+        if (isFolder) done.folders.emplace_back(e.d_name);
+    });
     ::closedir(dir);
     if (stale.empty()) listed.clear();
     for (const Leftover& left : stale) {
@@ -662,27 +667,19 @@ Result<std::vector<DirEntry>> ListFolder(std::string_view folderIn, std::string_
     std::vector<Leftover> stale;
     timespec now{};
     if (options.removeStaleReplacements) ::clock_gettime(CLOCK_REALTIME, &now);
-    int readErrno = 0;
-    for (;;) {
-        errno = 0;
-        const dirent* e = ::readdir(dir);
-        if (!e) {
-            readErrno = errno;
-            break;
-        }
-        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-        if (options.removeStaleReplacements && IsReplacementName(e->d_name)) {
+    const int readErrno = ForEachEntry(dir, [&](const dirent& e) {
+        if (options.removeStaleReplacements && IsReplacementName(e.d_name)) {
             Leftover left;
-            if (IsStaleReplacement(dfd, e->d_name, now, &left)) stale.push_back(std::move(left));
-            continue;
+            if (IsStaleReplacement(dfd, e.d_name, now, &left)) stale.push_back(std::move(left));
+            return;
         }
-        if (options.foldersOnly && e->d_type != DT_DIR && e->d_type != DT_LNK && e->d_type != DT_UNKNOWN) continue;
-        if (!WildcardMatch(pattern, e->d_name)) continue;
+        if (options.foldersOnly && e.d_type != DT_DIR && e.d_type != DT_LNK && e.d_type != DT_UNKNOWN) return;
+        if (!WildcardMatch(pattern, e.d_name)) return;
         DirEntry entry;
-        entry.name = e->d_name;
-        if (!StatAt(dfd, e->d_name, entry.facts, times, options.birthTime)) continue;  // vanished or a dangling link
+        entry.name = e.d_name;
+        if (!StatAt(dfd, e.d_name, entry.facts, times, options.birthTime)) return;  // vanished or a dangling link
         entries.push_back(std::move(entry));
-    }
+    });
     ::closedir(dir);
     // A folder that fails part-way was not listed: what it gave is not all it holds.
     if (readErrno != 0) return ErrorFromErrno(readErrno);
