@@ -7,6 +7,7 @@
 #include "mail/editor/clsContacts.h"
 #include "mail/editor/frmEmail.h"
 #include "mail/filters/frmBayesFilter.h"
+#include "mail/mailer/frmMailer.h"
 #include "mail/model/modLoadSaveMsg.h"
 #include "mail/model/modSubs.h"
 #include "mail/settings/SettingsAccess.h"
@@ -185,6 +186,8 @@ void frmMain::SaveOnSessionEnd() {
     });
     KeepUnsentMessages();
     if (placed_) SaveWindowSize();
+    // The mailer stores its place and layout as it unloads, which a session end never reaches.
+    if (IsMailerLoaded()) fMailer->SaveWindowSizes();
     if (settingsLoaded_ && !keys::SaveMainSettings(*mainSettings_)) trap(MakeError(errs::PathFileAccess));
     if (contacts_) contacts_->SaveContacts();
     WriteMailerCaches();

@@ -33,6 +33,7 @@
 #include "mail/editor/modAttachmentFiles.h"
 #include "mail/editor/clsContacts.h"
 #include "mail/editor/frmEmail.h"
+#include "mail/mailer/frmMailer.h"
 #include "mail/model/clsMessage.h"
 #include "mail/model/modLoadSaveMsg.h"
 #include "mail/model/modMailSubs.h"
@@ -42,6 +43,7 @@
 #include "testing/ScriptedServer.h"
 #include "mail/shell/tests/ShellTestSupport.h"
 #include "shared/ui/ElidingLabel.h"
+#include "shared/ui/WindowPlacement.h"
 #include "shared/Variant.h"
 #include "shared/cSHAREDSettings.h"
 #include "shared/ui/cSharedGraphicsAPI.h"
@@ -220,6 +222,23 @@ TEST(Shutdown, SessionEndSavesWithoutQuestions) {
     EXPECT_NEAR(SettingNumber(f, "MainWidth"), 8800, 15);
     EXPECT_TRUE(f.Exists("contacts.txt"));
     EXPECT_FALSE(f.ended);
+}
+
+// A log-out (the session's end, SIGTERM) brought the mailer back where it first opened: its place
+// and size were stored only as it unloaded, which a session end never reaches.
+TEST(Shutdown, SessionEndKeepsTheMailersPlaceAndSize) {
+    ShellFolder f;
+    f.OneAccount();
+    frmMain& main = f.Start();
+    main.show();
+    main.SwitchToMailer();
+    ASSERT_TRUE(main.IsMailerLoaded());
+    window_placement::SetOuterGeometry(main.fMailer, QSize(760, 600), QPoint(100, 80));
+    main.SaveOnSessionEnd();
+    EXPECT_NEAR(SettingNumber(f, "MailerWidth"), 760 * 15, 15);
+    EXPECT_NEAR(SettingNumber(f, "MailerHeight"), 600 * 15, 15);
+    EXPECT_NEAR(SettingNumber(f, "MailerLeft"), 100 * 15, 15);
+    EXPECT_NEAR(SettingNumber(f, "MailerTop"), 80 * 15, 15);
 }
 
 // A message being written when the session ends is kept, unread, in the Inbox, and the next start
