@@ -184,11 +184,14 @@ private:
             Settle();
             return;
         }
-        if (minimumOuter) window_->setMinimumSize(minimumOuter->shrunkBy(live).expandedTo(QSize(1, 1)));
+        // Still the maximised frame after the wait: the window manager never said otherwise, and the
+        // frame the window had before stands for its own.
+        const QMargins own = maximisedFrame_ == live && frame ? *frame : live;
+        if (minimumOuter) window_->setMinimumSize(minimumOuter->shrunkBy(own).expandedTo(QSize(1, 1)));
         maximisedFrame_.reset();
         settleTicks_ = 0;
-        frame = live;
-        LastFrame() = live;
+        frame = own;
+        LastFrame() = own;
         if (!pendingSize) return;
         const QSize size = *pendingSize;
         const std::optional<QPoint> corner = pendingCorner;
