@@ -636,7 +636,10 @@ void frmEmail::lstAttach_DblClick() {
 void frmEmail::lstAttach_DeleteKey() {
     if (!writingMode_) return;
     for (int i = lstAttach->topLevelItemCount() - 1; i >= 0; --i)
-        if (lstAttach->topLevelItem(i)->isSelected()) delete lstAttach->takeTopLevelItem(i);
+        if (lstAttach->topLevelItem(i)->isSelected()) {
+            delete lstAttach->takeTopLevelItem(i);
+            textChanged_ = true;
+        }
     DisplayAttachments();
 }
 
