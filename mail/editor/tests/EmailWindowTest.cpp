@@ -37,6 +37,7 @@
 #include "mail/model/clsMessage.h"
 #include "mail/model/modLoadSaveMsg.h"
 #include "mail/model/modMailSubs.h"
+#include "mail/model/modAttachments.h"
 #include "mail/model/modMime.h"
 #include "mail/model/TextBits.h"
 #include "mail/editor/EditorText.h"
@@ -491,7 +492,19 @@ TEST_F(EmailWindow, AddingOrRemovingAnAttachmentCountsAsAChange) {
             const std::vector<std::string> kept = modEmail::KeepUnsentMessages(folder);
             ASSERT_EQ(kept.size(), 1u);
             EXPECT_EQ(kept.front(), w->KeptFile());
-            EXPECT_FALSE(TempFolder::read(kept.front()).empty());
+            const std::shared_ptr<clsMessage> draft = modLoadSaveMsg::ReadFullMessage(kept.front());
+            ASSERT_FALSE(draft->Filename().empty());
+            if (c.change == Change::RemovedFromForward) {
+                EXPECT_EQ(draft->Subject(), "Fwd: Quarterly report");
+                EXPECT_FALSE(draft->HasAttachment());
+            } else {
+                // With the file it holds, as it was attached.
+                ASSERT_EQ(draft->AttachmentFilenames(), "plan.txt * ");
+                const int part = draft->MimePartCount();
+                EXPECT_EQ(draft->MimePart(part).Filename, "plan.txt");
+                EXPECT_EQ(draft->MimePart(part).Encoding, "base64");
+                EXPECT_EQ(modAttachments::DecodeBase64Exact(draft->MimePart(part).Content), "the plan");
+            }
             delete w.data();
         }
     }
