@@ -543,6 +543,9 @@ void frmEmail::AttachFile(const std::string& path) {
     const std::string file = cSharedFileSubs::FileOnly(path);
     row->setText(0, QFile::decodeName(QByteArray::fromStdString(file)));
     row->setData(0, Qt::UserRole, QFile::decodeName(QByteArray::fromStdString(path)));
+    // A file attached is the user's work as much as typed text: closing asks, the session's end keeps
+    // it. A forward that attaches the message itself clears the flag after its filling.
+    textChanged_ = true;
     DisplayAttachments();
 }
 

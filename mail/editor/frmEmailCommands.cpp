@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QRandomGenerator>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -37,6 +38,7 @@
 #include "mail/model/modSubs.h"
 #include "mail/settings/SettingsAccess.h"
 #include "mail/transport/SmtpText.h"
+#include "mail/transport/frmSendMailNew.h"
 #include "mail/transport/frmSendMailWrapperNew.h"
 #include "platform/CodePage.h"
 #include "platform/Clock.h"
@@ -334,9 +336,30 @@ std::string frmEmail::UnsentText() const {
     if (!answered.empty()) line("References", smtp_text::ReferencesValue(answeredReferences_, answered));
     const smtp_text::Transmitted body = smtp_text::ForTransmission(BodyText());
     line("MIME-Version", "1.0");
+    // The files attached are kept with the text: a message may be nothing but a file sent on.
+    const std::vector<std::pair<std::string, std::string>> files = AttachmentRows();
+    const std::string boundary =
+        files.empty() ? std::string() : "----=_Kept_" + std::to_string(QRandomGenerator::global()->generate64());
+    if (!files.empty()) {
+        line("Content-Type", "multipart/mixed; boundary=\"" + boundary + "\"");
+        head += "\r\n--" + boundary + "\r\n";
+    }
     line("Content-Type", "text/plain; charset=\"" + body.charset + "\"");
     line("Content-Transfer-Encoding", "8bit");
-    return head + "\r\n" + body.bytes;
+    std::string text = head + "\r\n" + body.bytes;
+    if (files.empty()) return text;
+    text += "\r\n";
+    for (const auto& [shown, path] : files) {
+        std::string part;
+        if (Result<void> r = frmSendMailNew::AppendAttachmentPart(part, boundary, cSharedFileSubs::FileOnly(path), path);
+            !r.ok()) {
+            // The file went from where it was attached: the rest of the message is kept all the same.
+            ErrorTrap("UnsentText", kModule)(r.error());
+            continue;
+        }
+        text += part;
+    }
+    return text + "--" + boundary + "--\r\n";
 }
 
 std::string frmEmail::KeepUnsent(const std::string& folder) {
@@ -636,7 +659,10 @@ void frmEmail::lstAttach_DblClick() {
 void frmEmail::lstAttach_DeleteKey() {
     if (!writingMode_) return;
     for (int i = lstAttach->topLevelItemCount() - 1; i >= 0; --i)
-        if (lstAttach->topLevelItem(i)->isSelected()) delete lstAttach->takeTopLevelItem(i);
+        if (lstAttach->topLevelItem(i)->isSelected()) {
+            delete lstAttach->takeTopLevelItem(i);
+            textChanged_ = true;
+        }
     DisplayAttachments();
 }
 

@@ -82,7 +82,9 @@ void frmEmail::ForwardMessage(std::shared_ptr<clsMessage> cMessage, bool AsAttac
     if (!cMessage) return;
     clsMessage& m = *cMessage;
     std::string t;
-    Guard(trap, [&] { t = m.MimePartCount() != 0 ? m.MimePart(1).Content : m.MessageBody(); });
+    // The text the reader sees, as a reply quotes it: the first part as stored may be Base64, or
+    // mark-up with its quoted-printable soft breaks still in.
+    Guard(trap, [&] { t = modMime::ExtractPlainMessage(m); });
     writingMode_ = true;
     Guard(trap, [&] { SetupForWriting(); });
     isReply_ = false;

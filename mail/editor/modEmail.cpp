@@ -1,5 +1,6 @@
 // Opening message windows for the scanner and mailer windows.
 #include <QApplication>
+#include <QPointer>
 
 #include "mail/editor/frmEmail.h"
 #include "mail/model/clsMessage.h"
@@ -51,9 +52,13 @@ frmEmail* ForwardFile(const std::string& path, bool asAttachment) {
 }
 
 std::vector<std::string> KeepUnsentMessages(const std::string& folder) {
-    std::vector<std::string> created;
+    // Keeping a message with files attached lets window messages run, in which a window may go.
+    std::vector<QPointer<frmEmail>> windows;
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* e = qobject_cast<frmEmail*>(w))
+        if (auto* e = qobject_cast<frmEmail*>(w)) windows.emplace_back(e);
+    std::vector<std::string> created;
+    for (const QPointer<frmEmail>& e : windows)
+        if (e)
             if (std::string file = e->KeepUnsent(folder); !file.empty()) created.push_back(std::move(file));
     return created;
 }

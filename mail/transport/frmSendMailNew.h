@@ -122,7 +122,11 @@ public:
     // The transmission-ready form of a text: leading dots doubled, lines over 998 characters broken.
     std::string FormatMail(const std::string& strIn);
     // The content type of a file by its extension, or strDefault.
-    std::string GetContentType(const std::string& strFile, const std::string& strDefault = {});
+    static std::string GetContentType(const std::string& strFile, const std::string& strDefault = {});
+    // One file as a part of a multipart/mixed body opened with `boundary`: the part's headers naming
+    // it `name`, then its bytes in Base64. Fails, naming the path, when the file cannot be read.
+    static Result<void> AppendAttachmentPart(std::string& out, const std::string& boundary, const std::string& name,
+                                             const std::string& path);
     // The whole outgoing message text that SpoolToFile writes.
     std::string OutgoingText();
 
@@ -198,7 +202,7 @@ private:
                                  bool withNames) const;
     // Long lines broken; with stuffDots also the dots doubled.
     std::string PrepareLines(const std::string& text, bool stuffDots);
-    Result<void> AppendBase64File(std::string& out, const std::string& path);
+    static Result<void> AppendBase64File(std::string& out, const std::string& path);
     void AppendUUEncodedFile(std::string& out, const std::string& path);
     std::string UUEncodeString(const std::string& text) const;
     std::string Boundary() const;

@@ -147,6 +147,20 @@ Result<void> frmSendMailNew::AppendBase64File(std::string& out, const std::strin
     return {};
 }
 
+Result<void> frmSendMailNew::AppendAttachmentPart(std::string& out, const std::string& boundary,
+                                                  const std::string& name, const std::string& path) {
+    const std::string quoted = ParameterName(name);
+    out += "--" + boundary + kCRLF;
+    out += "Content-Type: " + GetContentType(name, "application/octet-stream") + ";" + kCRLF;
+    out += "\tname=\"" + quoted + "\"" + kCRLF;
+    out += std::string("Content-Transfer-Encoding: base64") + kCRLF;
+    out += std::string("Content-Disposition: attachment;") + kCRLF;
+    out += "\tfilename=\"" + quoted + "\"" + kCRLF + kCRLF;
+    if (Result<void> r = AppendBase64File(out, path); !r.ok()) return r;
+    out += "\r\n\r\n";
+    return {};
+}
+
 std::string frmSendMailNew::UUEncodeString(const std::string& text) const {
     if (text.size() > 63) return "";
     std::string line(1, uuTable_[text.size() & 63]);
@@ -254,22 +268,14 @@ bool frmSendMailNew::SpoolToFile(const std::string& Filename) {
         boundary = text.substr(b + 11, text.find('"', b + 11) - b - 11);
     }
     for (size_t i = 0; i < attachPaths_.size(); ++i) {
-        const std::string name = ParameterName(attachNames_[i]);
         if (mime) {
-            text += "--" + boundary + kCRLF;
-            text += "Content-Type: " + GetContentType(attachNames_[i], "application/octet-stream") + ";" + kCRLF;
-            text += "\tname=\"" + name + "\"" + kCRLF;
-            text += std::string("Content-Transfer-Encoding: base64") + kCRLF;
-            text += std::string("Content-Disposition: attachment;") + kCRLF;
-            text += "\tfilename=\"" + name + "\"" + kCRLF + kCRLF;
-            Result<void> r = AppendBase64File(text, attachPaths_[i]);
+            Result<void> r = AppendAttachmentPart(text, boundary, attachNames_[i], attachPaths_[i]);
             if (!r.ok()) {
                 // A message without the attachment the user chose is not the message: nothing is spooled.
                 AddError(r.error().description);
                 SendFail();
                 return false;
             }
-            text += "\r\n\r\n";
         } else {
             // Not a header parameter: the name stands as it is, only kept on its line.
             text += "begin 600 " +

@@ -37,6 +37,10 @@
 #include "mail/model/clsMessage.h"
 #include "mail/model/modLoadSaveMsg.h"
 #include "mail/model/modMailSubs.h"
+#include "mail/model/modAttachments.h"
+#include "mail/model/modMime.h"
+#include "mail/model/TextBits.h"
+#include "mail/editor/EditorText.h"
 #include "mail/transport/SmtpText.h"
 #include "testing/ModalSteps.h"
 #include "platform/ProgramFolder.h"
@@ -424,6 +428,88 @@ TEST_F(EmailWindow, EveryTypedFieldCountsAsAChange) {
     EXPECT_EQ(p.dialogs.prompts().size(), asked);
 }
 
+// A new message holding only an attachment went at Escape or the title bar's close button without a
+// question, and the end of the session dropped it: only typing counted as a change.
+TEST_F(EmailWindow, AddingOrRemovingAnAttachmentCountsAsAChange) {
+    const std::string folder = p.Store("Inbox");
+    const std::string attached = p.folder.write("files/plan.txt", "the plan");
+    enum class Change { AttachButton, DroppedFile, RemovedFromForward };
+    enum class Close { Escape, TitleBar };
+    struct Case {
+        const char* name;
+        Change change;
+    };
+    const Case cases[] = {{"attach button", Change::AttachButton},
+                          {"file dropped on the body", Change::DroppedFile},
+                          {"the forwarded file removed", Change::RemovedFromForward}};
+    for (const Case& c : cases) {
+        for (const Close how : {Close::Escape, Close::TitleBar}) {
+            SCOPED_TRACE(std::string(c.name) + (how == Close::Escape ? ", Escape" : ", title bar"));
+            QPointer<frmEmail> w =
+                c.change == Change::RemovedFromForward ? modEmail::ForwardFile(file, true) : modEmail::NewMessage();
+            ASSERT_TRUE(w);
+            ASSERT_FALSE(w->TextChanged());
+            if (c.change == Change::AttachButton) {
+                platform::DialogAnswer chose;
+                chose.text = attached;
+                p.dialogs.answer("FileOpen", chose);
+                Child<QAction>(w, "attach")->trigger();
+            } else if (c.change == Change::DroppedFile) {
+                QMimeData data;
+                data.setUrls({QUrl::fromLocalFile(QString::fromStdString(attached))});
+                QWidget* target = Child<QTextEdit>(w, "TB1")->viewport();
+                QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(target, &enter);
+                QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(target, &drop);
+            } else {
+                auto* list = Child<QTreeWidget>(w, "lstAttach");
+                list->topLevelItem(0)->setSelected(true);
+                QKeyEvent del(QEvent::KeyRelease, Qt::Key_Delete, Qt::NoModifier);
+                QApplication::sendEvent(list, &del);
+            }
+            ASSERT_EQ(w->AttachmentRows().size(), c.change == Change::RemovedFromForward ? 0u : 1u);
+            EXPECT_TRUE(w->TextChanged());
+
+            const size_t asked = p.dialogs.prompts().size();
+            p.dialogs.answerMsgBox(platform::vbNo);
+            if (how == Close::Escape) {
+                w->show();
+                w->activateWindow();
+                ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w.data(), Qt::Key_Escape);
+                editor_testing::RunUntil([&] { return p.dialogs.prompts().size() > asked; }, 2000);
+            } else {
+                EXPECT_FALSE(w->close());
+            }
+            ASSERT_EQ(p.dialogs.prompts().size(), asked + 1);
+            EXPECT_EQ(p.dialogs.prompts().back(), "You will lose any changes to this message. Are you sure?");
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            ASSERT_TRUE(w);
+            EXPECT_TRUE(w->isVisible());
+
+            // The end of the session keeps it as it keeps any message being written.
+            const std::vector<std::string> kept = modEmail::KeepUnsentMessages(folder);
+            ASSERT_EQ(kept.size(), 1u);
+            EXPECT_EQ(kept.front(), w->KeptFile());
+            const std::shared_ptr<clsMessage> draft = modLoadSaveMsg::ReadFullMessage(kept.front());
+            ASSERT_FALSE(draft->Filename().empty());
+            if (c.change == Change::RemovedFromForward) {
+                EXPECT_EQ(draft->Subject(), "Fwd: Quarterly report");
+                EXPECT_FALSE(draft->HasAttachment());
+            } else {
+                // With the file it holds, as it was attached.
+                ASSERT_EQ(draft->AttachmentFilenames(), "plan.txt * ");
+                const int part = draft->MimePartCount();
+                EXPECT_EQ(draft->MimePart(part).Filename, "plan.txt");
+                EXPECT_EQ(draft->MimePart(part).Encoding, "base64");
+                EXPECT_EQ(modAttachments::DecodeBase64Exact(draft->MimePart(part).Content), "the plan");
+            }
+            delete w.data();
+        }
+    }
+}
+
 TEST_F(EmailWindow, ReplyQuotesSignsAndAddressesTheReplyTo) {
     frmEmail* w = modEmail::ReplyToFile(file, false, false);
     ASSERT_NE(w, nullptr);
@@ -584,6 +670,63 @@ TEST_F(EmailWindow, ForwardInlineAndAsAttachment) {
     EXPECT_EQ(rows[0].first, "quarterly report (100500-261207).eml");
     EXPECT_EQ(rows[0].second, file);
     EXPECT_TRUE(Visible(a, "lstAttach"));
+}
+
+// A message whose first part is HTML was forwarded inline as it was stored: its Base64 lines, or its
+// mark-up with the quoted-printable soft breaks left in ("Madag=" and "ascar"). The forward carries
+// the text the reader sees, between the same opening and closing lines as before.
+TEST_F(EmailWindow, ForwardInlineOfAnHtmlFirstMessageCarriesTheTextTheReaderSees) {
+    const std::string html = "<html><body><p>Our trip to <b>Madagascar</b> is booked.</p></body></html>";
+    const std::string base64 = "PGh0bWw+PGJvZHk+PHA+T3VyIHRyaXAgdG8gPGI+TWFkYWdhc2NhcjwvYj4gaXMgYm9va2VkLjwvcD48"
+                               "L2JvZHk+PC9odG1sPg==";
+    struct Case {
+        const char* name;
+        std::string contentType, encoding, content, trailer;
+    };
+    const std::string pdf = "--XX\r\nContent-Type: application/pdf; name=\"plan.pdf\"\r\n"
+                            "Content-Disposition: attachment; filename=\"plan.pdf\"\r\n"
+                            "Content-Transfer-Encoding: base64\r\n\r\nJVBERi0=\r\n";
+    const Case cases[] = {
+        {"base64 HTML, then a file", "multipart/mixed; boundary=\"XX\"", "base64", base64 + "\r\n", pdf},
+        {"quoted-printable HTML with soft breaks, then a file", "multipart/mixed; boundary=\"XX\"",
+         "quoted-printable",
+         "<html><body><p>Our trip to <b>Madag=\r\nascar</b> is booked.</p></body></h=\r\ntml>\r\n", pdf},
+        {"quoted-printable HTML alone", "text/html; charset=us-ascii", "quoted-printable",
+         "<html><body><p>Our trip to <b>Madag=\r\nascar</b> is booked=2E</p></body></html>\r\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool multipart = c.contentType.rfind("multipart/", 0) == 0;
+        std::string text = "From: Ann Smith <ann@example.com>\r\nTo: me@home.example\r\nSubject: Holiday\r\n"
+                           "MIME-Version: 1.0\r\nContent-Type: " + c.contentType + "\r\n";
+        if (multipart)
+            text += "\r\n--XX\r\nContent-Type: text/html; charset=us-ascii\r\nContent-Transfer-Encoding: " +
+                    c.encoding + "\r\n\r\n" + c.content + c.trailer + "--XX--\r\n";
+        else
+            text += "Content-Transfer-Encoding: " + c.encoding + "\r\n\r\n" + c.content;
+        const std::string path = p.folder.write("Messages/Inbox/holiday.eml", text);
+        const std::string shown = modMime::ExtractPlainMessage(*modLoadSaveMsg::ReadFullMessage(path));
+        ASSERT_NE(shown.find("Madagascar"), std::string::npos) << shown;
+
+        frmEmail* w = modEmail::ForwardFile(path, false);
+        ASSERT_NE(w, nullptr);
+        const std::string body = w->BodyText();
+        EXPECT_EQ(body.rfind("- - - - Begin Forwarded Message: - - - - - - - - - - \r\n\r\nOriginal Sender: Ann Smith "
+                             "<ann@example.com>\r\nOriginal Subject: Holiday\r\n\r\n",
+                             0),
+                  0u)
+            << body;
+        EXPECT_NE(body.find("Our trip to Madagascar is booked."), std::string::npos) << body;
+        EXPECT_NE(body.find(editor_text::ToCRLF(mail_text::ReplaceAll(shown, "\r\n", "\n"))), std::string::npos) << body;
+        for (const char* raw : {"<b>", "<p>", "Madag=", "=\r\n", "PGh0bWw", "=2E"})
+            EXPECT_EQ(body.find(raw), std::string::npos) << raw << " in " << body;
+        EXPECT_NE(body.find("- - - - - End Forwarded Message: - - - - - - - - - - \r\n\r\n\r\n\r\nInbox Sig"),
+                  std::string::npos)
+            << body;
+        EXPECT_TRUE(w->AttachmentRows().empty());
+        EXPECT_FALSE(w->TextChanged());
+        w->close();
+    }
 }
 
 // A forward from a read window went out as "Re: " with the subject, as if it were an answer.

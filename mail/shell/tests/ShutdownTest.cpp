@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFrame>
@@ -40,6 +41,7 @@
 #include "mail/model/modSubs.h"
 #include "mail/settings/SettingsAccess.h"
 #include "mail/transport/frmSendMailWrapperNew.h"
+#include "platform/Dialogs.h"
 #include "testing/ScriptedServer.h"
 #include "mail/shell/tests/ShellTestSupport.h"
 #include "shared/ui/ElidingLabel.h"
@@ -239,6 +241,33 @@ TEST(Shutdown, SessionEndKeepsTheMailersPlaceAndSize) {
     EXPECT_NEAR(SettingNumber(f, "MailerHeight"), 600 * 15, 15);
     EXPECT_NEAR(SettingNumber(f, "MailerLeft"), 100 * 15, 15);
     EXPECT_NEAR(SettingNumber(f, "MailerTop"), 80 * 15, 15);
+}
+
+// A new message holding only a file was dropped at the end of the session: attaching counted as no
+// change. It is kept in the Inbox, unread, with the file.
+TEST(Shutdown, SessionEndKeepsANewMessageHoldingOnlyAnAttachment) {
+    ShellFolder f;
+    f.OneAccount();
+    frmMain& main = f.Start();
+    const std::string inbox = modSubs::InboxPath;
+    const int unreadBefore = modMailSubs::ReadUnreadTag(inbox);
+    const std::string attached = f.dir.write("files/minutes.pdf", "%PDF-1.4 minutes");
+    QPointer<frmEmail> w = modEmail::NewMessage();
+    platform::DialogAnswer chose;
+    chose.text = attached;
+    f.dialogs.answer("FileOpen", chose);
+    w->findChild<QAction*>("attach")->trigger();
+    ASSERT_EQ(w->AttachmentRows().size(), 1u);
+
+    main.SaveOnSessionEnd();
+    EXPECT_EQ(f.dialogs.prompts().size(), 0u);
+    ASSERT_FALSE(w->KeptFile().empty());
+    const std::shared_ptr<clsMessage> kept = modLoadSaveMsg::ReadFullMessage(w->KeptFile());
+    EXPECT_EQ(w->KeptFile().rfind(inbox + "/", 0), 0u) << w->KeptFile();
+    EXPECT_FALSE(kept->Read());
+    EXPECT_EQ(kept->AttachmentFilenames(), "minutes.pdf * ");
+    EXPECT_EQ(modMailSubs::ReadUnreadTag(inbox), unreadBefore + 1);
+    delete w.data();
 }
 
 // A message being written when the session ends is kept, unread, in the Inbox, and the next start
