@@ -726,9 +726,12 @@ void clsMessage::NewDecodePart(std::string_view part, int depth, std::string_vie
 
     std::string name = mime_header::ExtractFilename(header, contentType);
     std::string contentID = mime_header::ExtractContentID(header);
-    const bool sentAsFile = mime_header::DispositionIsAttachment(header);
     // A page without a name is listed under a made-up one, but it is the message's text.
-    const bool attached = sentAsFile || (!name.empty() && !(contentType == "text/html" && name == mime_header::kWebPageName));
+    const bool ownName = !name.empty() && !(contentType == "text/html" && name == mime_header::kWebPageName);
+    // Whether a part of a multipart was sent as a file decides whether it is read as the message's
+    // text; the one part of a message is its text either way.
+    const bool sentAsFile = !ownName && !defaultType.empty() && mime_header::DispositionIsAttachment(header);
+    const bool attached = ownName || sentAsFile;
     // A picture the page shows, sent without a file name, is listed and saved like any other, and
     // so is any part the sender marked as an attachment.
     if (name.empty()) name = mime_header::NameForUnnamedPart(contentType, contentID, m_UnnamedPartCounter, sentAsFile);
