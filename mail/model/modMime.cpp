@@ -80,11 +80,12 @@ std::string ExtractPlainMessage(const clsMessage& Message) {
     for (int i = 1; i <= parts; ++i) {
         const clsMimeType& part = Message.MimePart(i);
         if (!IsShownText(part)) continue;
-        std::string text;
-        if (part.ContentType == "text/plain")
-            text = part.Content;   // decoded by the walk already
-        else
-            guarded([&] { text = PartAsText(Message, i); });
+        std::string page;
+        std::string_view text = part.Content;   // plain text was decoded by the walk already
+        if (part.ContentType == "text/html") {
+            guarded([&] { page = PartAsText(Message, i); });
+            text = page;
+        }
         const std::string_view piece = mail_text::TrimBlankEnd(text);
         if (piece.find_first_not_of(" \t\r\n") == std::string_view::npos) continue;
         if (found) raw += "\r\n\r\n";
