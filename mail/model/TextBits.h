@@ -59,6 +59,14 @@ inline std::string_view EatCrapFromEnd(std::string_view s) {
     return s.substr(0, b);
 }
 
+// Drops trailing CR, LF and space: the line breaks and padding at the end of a text. Its own
+// characters (a signature's closing dashes) stay.
+inline std::string_view TrimBlankEnd(std::string_view s) {
+    size_t b = s.size();
+    while (b > 0 && (s[b - 1] == '\r' || s[b - 1] == '\n' || s[b - 1] == ' ')) --b;
+    return s.substr(0, b);
+}
+
 inline std::string_view CutAtNul(std::string_view s) {
     size_t p = s.find('\0');
     return p == std::string_view::npos ? s : s.substr(0, p);

@@ -165,19 +165,29 @@ std::string ExtractCharset(std::string_view block) {
     return {};
 }
 
+namespace {
+std::optional<std::string> ExtendedParameter(std::string_view block, std::string_view param);
+}  // namespace
+
 std::string ExtractBoundaryString(std::string_view block) {
     // Blanks may stand on either side of the "=" ("boundary= \"x\"" is legal syntax).
     auto blank = [&block](size_t k) { return k < block.size() && (block[k] == ' ' || block[k] == '\t'); };
     size_t i = std::string_view::npos;
+    bool extended = false;
     for (size_t p = FindNoCase(block, "boundary"); p != std::string_view::npos; p = FindNoCase(block, "boundary", p + 1)) {
         size_t k = p + 8;
+        extended = extended || (k < block.size() && block[k] == '*');
         while (blank(k)) ++k;
         if (k < block.size() && block[k] == '=') {
             i = k + 1;
             break;
         }
     }
-    if (i == std::string_view::npos) return {};
+    if (i == std::string_view::npos) {
+        // A long boundary some programs split into sections (boundary*0="..."; boundary*1="...").
+        if (!extended) return {};
+        return std::string(TrimSpaces(ExtendedParameter(block, "boundary").value_or(std::string())));
+    }
     while (blank(i)) ++i;
     if (i < block.size() && block[i] == '"') ++i;
     std::string taken;
@@ -318,7 +328,7 @@ std::string ExtractFilename(std::string_view block, std::string_view contentType
         clean = ReplaceAll(clean, "Attachment:", "");
         return std::string(TrimSpaces(clean));
     }
-    if (contentType == "text/html") return "View email as web page.html";
+    if (contentType == "text/html") return std::string(kWebPageName);
     return {};
 }
 
@@ -335,12 +345,36 @@ std::string AppendExtension(std::string name, std::string_view ct) {
     return name;
 }
 
+namespace {
+
+// Where the header `name` (with its colon) begins a line of the header block, up to `end`; npos
+// when it does not. A name inside another header's name or value does not count.
+size_t FindHeaderLine(std::string_view block, std::string_view name, size_t end) {
+    for (size_t p = FindNoCase(block, name); p != std::string_view::npos && p < end; p = FindNoCase(block, name, p + 1))
+        if (p == 0 || block[p - 1] == '\n') return p;
+    return std::string_view::npos;
+}
+
+}  // namespace
+
+bool DispositionIsAttachment(std::string_view block) {
+    constexpr std::string_view name = "content-disposition:";
+    const size_t end = std::min(block.find(kBlank), block.size());
+    size_t k = FindHeaderLine(block, name, end);
+    if (k == std::string_view::npos) return false;
+    k += name.size();
+    while (k < end && (block[k] == ' ' || block[k] == '\t' || block[k] == '\r' || block[k] == '\n')) ++k;
+    constexpr std::string_view attachment = "attachment";
+    if (k + attachment.size() > end || mail_text::Lower(block.substr(k, attachment.size())) != attachment) return false;
+    // The whole word: "attachments" or a made-up "attachment-ish" is not it.
+    const size_t after = k + attachment.size();
+    return after >= end || block[after] == ';' || block[after] == ' ' || block[after] == '\t' || block[after] == '\r';
+}
+
 std::string ExtractContentID(std::string_view block) {
     constexpr std::string_view name = "content-id:";
     const size_t end = std::min(block.find(kBlank), block.size());
-    for (size_t p = FindNoCase(block, name); p != std::string_view::npos && p < end; p = FindNoCase(block, name, p + 1)) {
-        // A header of its own, not the tail of another one's name or value.
-        if (p > 0 && block[p - 1] != '\n') continue;
+    if (const size_t p = FindHeaderLine(block, name, end); p != std::string_view::npos) {
         // The value with its folded lines, every blank and line break left out.
         std::string v;
         for (size_t k = p + name.size(); k < end; ++k) {
@@ -360,10 +394,12 @@ std::string ExtractContentID(std::string_view block) {
     return {};
 }
 
-std::string NameForUnnamedPart(std::string_view contentType, std::string_view contentID, int& counter) {
+std::string NameForUnnamedPart(std::string_view contentType, std::string_view contentID, int& counter,
+                               bool attached) {
     const bool picture = contentType.rfind("image/", 0) == 0;
     const bool text = contentType.empty() || contentType.rfind("text/", 0) == 0 || contentType == "message/rfc822";
-    if (!picture && (text || contentID.empty())) return {};
+    if (contentType == "message/rfc822") return {};
+    if (!picture && !attached && (text || contentID.empty())) return {};
     const QMimeType type = QMimeDatabase().mimeTypeForName(QString::fromLatin1(contentType.data(), qsizetype(contentType.size())));
     std::string extension = type.isValid() ? type.preferredSuffix().toStdString() : std::string();
     if (extension.empty()) {
@@ -518,6 +554,7 @@ void clsMessage::CreateFromText(const std::string& given, bool headerOnly) {
     const std::string& text = crlf.empty() ? given : crlf;
     m_AttachedMsgCounter = 0;
     m_UnnamedPartCounter = 0;
+    m_AlternativeCounter = 0;
     StrippedBody.clear();
     HtmlStrippedBody.clear();
     DeleteMimeParts();
@@ -601,7 +638,7 @@ void clsMessage::CreateFromText(const std::string& given, bool headerOnly) {
     if (sawSubject) m_Subject = modAttachments::ISODecode(rawSubject);
 
     if (!headerOnly) {
-        Guarded("NewDecodePart", [&] { NewDecodePart(text, 0, false); });
+        Guarded("NewDecodePart", [&] { NewDecodePart(text, 0, {}); });
         Guarded("CreateStrippedBody", [&] { CreateStrippedBody(); });
     }
 }
@@ -653,7 +690,7 @@ void clsMessage::ReadHeaderLine(std::string_view name, std::string_view value, s
     else if (name == "x-spam-tests-failed") m_SpamTestsFailed = value;
 }
 
-void clsMessage::NewDecodePart(std::string_view part, int depth, bool fromMultipart) {
+void clsMessage::NewDecodePart(std::string_view part, int depth, std::string_view defaultType) {
     std::string_view header, body;
     size_t blank = part.find(kBlank);
     if (part.substr(0, 2) == "\r\n") {
@@ -671,20 +708,33 @@ void clsMessage::NewDecodePart(std::string_view part, int depth, bool fromMultip
     std::string encoding = mime_header::ExtractContentEncoding(header);
     std::string boundary = mime_header::ExtractBoundaryString(header);
     // A part of a multipart without a type (one without any header lines, whose body follows its
-    // delimiter after an empty line) is plain text; so is any text sent without a type but with
-    // a transfer encoding.
-    if (contentType.empty() && (fromMultipart || !encoding.empty())) contentType = "text/plain";
+    // delimiter after an empty line) has its multipart's default: plain text, or a message in a
+    // digest. Any text sent without a type but with a transfer encoding is plain text.
+    if (contentType.empty()) {
+        if (!defaultType.empty())
+            contentType = defaultType;
+        else if (!encoding.empty())
+            contentType = "text/plain";
+    }
 
     if (contentType.rfind("multipart/", 0) == 0) {
         if (depth >= kMaxMimeDepth) return;
-        Guarded("NewDecodePart", [&] { DecodeMultipart(body, boundary, depth + 1); });
+        const std::string_view subtype = std::string_view(contentType).substr(10);
+        Guarded("NewDecodePart", [&] { DecodeMultipart(body, boundary, subtype, depth + 1); });
         return;
     }
 
     std::string name = mime_header::ExtractFilename(header, contentType);
     std::string contentID = mime_header::ExtractContentID(header);
-    // A picture the page shows, sent without a file name, is listed and saved like any other.
-    if (name.empty()) name = mime_header::NameForUnnamedPart(contentType, contentID, m_UnnamedPartCounter);
+    // A page without a name is listed under a made-up one, but it is the message's text.
+    const bool ownName = !name.empty() && !(contentType == "text/html" && name == mime_header::kWebPageName);
+    // Whether a part of a multipart was sent as a file decides whether it is read as the message's
+    // text; the one part of a message is its text either way.
+    const bool sentAsFile = !ownName && !defaultType.empty() && mime_header::DispositionIsAttachment(header);
+    const bool attached = ownName || sentAsFile;
+    // A picture the page shows, sent without a file name, is listed and saved like any other, and
+    // so is any part the sender marked as an attachment.
+    if (name.empty()) name = mime_header::NameForUnnamedPart(contentType, contentID, m_UnnamedPartCounter, sentAsFile);
     std::string decoded;
     bool exact = false;
     // Leading empty lines of a text body are layout; an attachment's bytes are all its own.
@@ -737,15 +787,18 @@ void clsMessage::NewDecodePart(std::string_view part, int depth, bool fromMultip
         m.Content = std::string(body);
         m.Size = int32_t(m.Content.size());
         m.ContentID = std::move(contentID);
+        m.Attached = attached;
         m_MimeParts->push_back(std::move(m));
         return;
     }
     AddMimePart(std::move(contentType), body, std::move(name), std::string(), encoding);
 }
 
-void clsMessage::DecodeMultipart(std::string_view body, std::string_view boundary, int depth) {
-    // Without a boundary every "--" would cut the body; such a multipart has no parts.
-    if (boundary.empty()) return;
+namespace {
+
+// Hands each part of a multipart body, cut at its delimiters, to onPart in document order.
+template <class OnPart>
+void WalkMultipartBody(std::string_view body, std::string_view boundary, OnPart&& onPart) {
     const std::string delimiter = "--" + std::string(boundary);
     DelimiterFinder finder(delimiter);
     // The delimiter's text followed by anything but blanks up to the line end (or the closing
@@ -780,16 +833,68 @@ void clsMessage::DecodeMultipart(std::string_view body, std::string_view boundar
             if (start >= body.size()) return;
             std::string_view last = body.substr(start);
             if (last.find_first_not_of(" \t\r\n") == std::string_view::npos) return;
-            NewDecodePart(last, depth, true);
+            onPart(last);
             return;
         }
         if (next < start + 1) throw std::invalid_argument("empty MIME part without a line break");
         std::string_view part = body.substr(start, next - 1 - start);
         // The line break before a delimiter belongs to the delimiter, not to the part's data.
         if (!part.empty() && part.back() == '\r' && body[next - 1] == '\n') part.remove_suffix(1);
-        NewDecodePart(part, depth, true);
+        onPart(part);
         pos = next;
     }
+}
+
+}  // namespace
+
+void clsMessage::DecodeMultipart(std::string_view body, std::string_view boundary, std::string_view subtype,
+                                 int depth) {
+    // Without a boundary every "--" would cut the body; such a multipart has no parts.
+    if (boundary.empty()) return;
+    // A digest's parts are messages unless they say otherwise; nested multiparts have the usual default.
+    const std::string_view defaultType = subtype == "digest" ? "message/rfc822" : "text/plain";
+    // The forms of an alternative say the same thing: where each form's leaves begin, so that one
+    // of them is read once the walk of all of them is done.
+    const bool alternative = subtype == "alternative";
+    const int group = alternative ? ++m_AlternativeCounter : 0;
+    const size_t firstLeaf = m_MimeParts->size();
+    std::vector<size_t> formStarts;
+    auto walkPart = [&](std::string_view part) {
+        if (alternative) formStarts.push_back(m_MimeParts->size());
+        NewDecodePart(part, depth, defaultType);
+    };
+    try {
+        WalkMultipartBody(body, boundary, walkPart);
+    } catch (...) {
+        // The parts found before a broken one stay, and are read like those of a whole alternative.
+        if (alternative) MarkAlternativeForms(group, firstLeaf, formStarts);
+        throw;
+    }
+    if (alternative) MarkAlternativeForms(group, firstLeaf, formStarts);
+}
+
+void clsMessage::MarkAlternativeForms(int group, size_t firstLeaf, const std::vector<size_t>& formStarts) {
+    std::vector<clsMimeType>& parts = *m_MimeParts;
+    // An inner alternative marked its own leaves first and keeps its number.
+    for (size_t k = firstLeaf; k < parts.size(); ++k)
+        if (parts[k].AlternativeGroup == 0) parts[k].AlternativeGroup = group;
+    auto formEnd = [&](size_t f) { return f + 1 < formStarts.size() ? formStarts[f + 1] : parts.size(); };
+    // The form to read: the first with plain text to show, else the first with a page; an empty
+    // plain text (some programs send one beside the page) is no form to read.
+    auto firstFormWith = [&](std::string_view type) -> size_t {
+        for (size_t f = 0; f < formStarts.size(); ++f)
+            for (size_t k = formStarts[f]; k < formEnd(f); ++k)
+                if (IsShownText(parts[k]) && parts[k].ContentType == type &&
+                    parts[k].Content.find_first_not_of(" \t\r\n") != std::string::npos)
+                    return f;
+        return formStarts.size();
+    };
+    size_t chosen = firstFormWith("text/plain");
+    if (chosen == formStarts.size()) chosen = firstFormWith("text/html");
+    if (chosen == formStarts.size()) return;
+    for (size_t f = 0; f < formStarts.size(); ++f)
+        if (f != chosen)
+            for (size_t k = formStarts[f]; k < formEnd(f); ++k) parts[k].OtherForm = true;
 }
 
 void clsMessage::AddMimePart(std::string contentType, std::string_view body, std::string name,
@@ -800,7 +905,8 @@ void clsMessage::AddMimePart(std::string contentType, std::string_view body, std
         m.Filename = std::move(name);
         m.SectionName = std::move(sectionName);
         m.Encoding = WithoutChar(encoding, '\r');
-        m.Content = std::string(mail_text::EatCrapFromEnd(body));
+        // The line breaks before the delimiter go; the text's own characters, dashes too, stay.
+        m.Content = std::string(mail_text::TrimBlankEnd(body));
         m.Size = int32_t(m.Content.size());
         m_MimeParts->push_back(std::move(m));
     } catch (const std::bad_alloc&) {

@@ -155,8 +155,13 @@ public:
 private:
     void ReadHeaderLine(std::string_view name, std::string_view value, std::string_view previous,
                         std::string& rawSubject, bool& sawSubject);
-    void NewDecodePart(std::string_view part, int depth, bool fromMultipart);
-    void DecodeMultipart(std::string_view body, std::string_view boundary, int depth);
+    // defaultType: the type of a part that names none ("" at the top of the message).
+    void NewDecodePart(std::string_view part, int depth, std::string_view defaultType);
+    // subtype: what follows "multipart/" in the type ("mixed", "alternative", "digest" ...).
+    void DecodeMultipart(std::string_view body, std::string_view boundary, std::string_view subtype, int depth);
+    // Marks the leaves of one alternative from firstLeaf on (formStarts: where each form's leaves
+    // begin) with its group number, and those of every form but the one to read as other forms.
+    void MarkAlternativeForms(int group, size_t firstLeaf, const std::vector<size_t>& formStarts);
     void AddMimePart(std::string contentType, std::string_view body, std::string name, std::string sectionName,
                      std::string_view encoding);
     void CreateStrippedBody();
@@ -173,6 +178,7 @@ private:
     std::optional<std::vector<std::string>> m_AttachmentNames;
     int m_AttachedMsgCounter = 0;
     int m_UnnamedPartCounter = 0;
+    int m_AlternativeCounter = 0;
 
     std::string m_SpamTestsFailed, m_XEnvelopeTo;
     bool m_Deleted = false, m_HasAttachment = false, m_Read = false;
@@ -194,12 +200,18 @@ std::string ExtractContentEncoding(std::string_view block);
 std::string ExtractBoundaryString(std::string_view block);
 // The charset parameter of the header block ("" when none).
 std::string ExtractCharset(std::string_view block);
+// The name an unnamed page is listed under.
+inline constexpr std::string_view kWebPageName = "View email as web page.html";
 std::string ExtractFilename(std::string_view block, std::string_view contentType);
+// Whether the block's Content-Disposition says "attachment".
+bool DispositionIsAttachment(std::string_view block);
 std::string AppendExtension(std::string name, std::string_view contentType);
 // The part's Content-ID without its angle brackets ("" when it has none).
 std::string ExtractContentID(std::string_view block);
 // The name a part that came without one is listed and saved under, when it is a picture or a page
 // can show it (it has a Content-ID): its kind, a number and the extension of its type ("image1.gif",
-// "attachment2.pdf"); `counter` numbers the names made for one message. "" for any other part.
-std::string NameForUnnamedPart(std::string_view contentType, std::string_view contentID, int& counter);
+// "attachment2.pdf"), or when the sender marked it as an attachment (attached); `counter` numbers the
+// names made for one message. "" for any other part, and for an attached message, named apart.
+std::string NameForUnnamedPart(std::string_view contentType, std::string_view contentID, int& counter,
+                               bool attached = false);
 }  // namespace mime_header

@@ -115,7 +115,17 @@ std::string CharsetToSystem(std::string_view charsetIn, std::string_view bytes) 
     const std::string cs = CharsetLabel(charsetIn);
     if (SystemBytes(cs)) return platform::SystemText(bytes);
     if (Cp1252Bytes(cs)) return platform::Cp1252ToSystem(bytes);
-    QStringDecoder decoder(cs.c_str());
+    // UTF-16 and UTF-32 named without their byte order are big-endian unless a byte-order mark says
+    // otherwise, whatever the order of this machine.
+    auto littleMark = [&bytes](size_t zeros) {
+        if (bytes.size() < 2 + zeros || bytes[0] != '\xFF' || bytes[1] != '\xFE') return false;
+        return bytes.substr(2, zeros).find_first_not_of('\0') == std::string_view::npos;
+    };
+    const bool utf16 = cs == "utf-16" || cs == "utf16" || cs == "ucs-2";
+    const bool utf32 = cs == "utf-32" || cs == "utf32" || cs == "ucs-4";
+    QStringDecoder decoder = utf16   ? QStringDecoder(littleMark(0) ? QStringConverter::Utf16LE : QStringConverter::Utf16BE)
+                             : utf32 ? QStringDecoder(littleMark(2) ? QStringConverter::Utf32LE : QStringConverter::Utf32BE)
+                                     : QStringDecoder(cs.c_str());
     // An unknown charset: the bytes as they came, read like any text without one.
     if (!decoder.isValid()) return platform::SystemText(bytes);
     return platform::ToSystemText(decoder.decode(QByteArrayView(bytes.data(), qsizetype(bytes.size()))));

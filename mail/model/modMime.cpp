@@ -74,36 +74,38 @@ std::string ExtractPlainMessage(const clsMessage& Message) {
     };
     const int parts = Message.MimePartCount();
     bool found = false;
-    guarded([&] {
-        if (parts >= 2 && Message.MimePart(1).ContentType == "text/html" &&
-            Message.MimePart(parts - 1).ContentType == "text/plain") {
-            raw = PartAsText(Message, 1) + "\r\n" + DecodedPartBody(Message, 2);
-            found = true;
+    // Every text part the message shows as its own, in order, a blank line between two: a list's
+    // footer, the text after an attachment, the page and the words after it. Of an alternative
+    // only the form the walk chose is read.
+    for (int i = 1; i <= parts; ++i) {
+        const clsMimeType& part = Message.MimePart(i);
+        if (!IsShownText(part)) continue;
+        std::string page;
+        std::string_view text = part.Content;   // plain text was decoded by the walk already
+        if (part.ContentType == "text/html") {
+            guarded([&] { page = PartAsText(Message, i); });
+            text = page;
         }
-    });
-    if (!found) {
-        for (int i = 1; i <= parts; ++i) {
-            if (Message.MimePart(i).ContentType != "text/plain") continue;
-            if (!Message.MimePart(i).Content.empty()) {
-                raw = Message.MimePart(i).Content;
-                found = true;
-            }
-            break;
+        const std::string_view piece = mail_text::TrimBlankEnd(text);
+        if (piece.find_first_not_of(" \t\r\n") == std::string_view::npos) continue;
+        if (found) raw += "\r\n\r\n";
+        raw += piece;
+        found = true;
+    }
+    // No text of its own: the first text the sender attached, rather than nothing.
+    for (const bool plain : {true, false}) {
+        for (int i = 1; i <= parts && !found; ++i) {
+            if (Message.MimePart(i).ContentType != (plain ? "text/plain" : "text/html")) continue;
+            guarded([&] { raw = plain ? DecodedPartBody(Message, i) : PartAsText(Message, i); });
+            found = !mail_text::TrimBlankEnd(raw).empty();
         }
     }
-    if (!found) {
-        for (int i = 1; i <= parts; ++i) {
-            if (Message.MimePart(i).ContentType != "text/html") continue;
-            guarded([&] { raw = PartAsText(Message, i); });
-            found = true;
-            break;
-        }
-    }
+    if (!found) raw.clear();
     if (!found && parts <= 1) {
         if (mail_text::ContainsNoCase(Message.MessageBody(), "<html>"))
             guarded([&] { raw = PartAsText(Message, 1); });
         else
-            raw = std::string(mail_text::EatCrapFromEnd(Message.MessageBody()));
+            raw = std::string(mail_text::TrimBlankEnd(Message.MessageBody()));
     }
 
     if (store_settings::Tweaks()) {

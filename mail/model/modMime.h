@@ -1,6 +1,6 @@
 #pragma once
-// The plain text of a message as the user reads and prints it: its plain-text part, else its HTML
-// part turned into text, else its body, cleaned up.
+// The plain text of a message as the user reads and prints it: its text parts one after the other
+// (HTML turned into text, one form of an alternative), else its body, cleaned up.
 #include <string>
 
 class clsMessage;

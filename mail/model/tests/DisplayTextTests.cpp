@@ -17,19 +17,20 @@ clsMessage Parsed(const std::string& text) {
     return m;
 }
 
-std::string Multipart(const std::vector<std::pair<std::string, std::string>>& parts) {
-    std::string t = "From: a@b.org\r\nSubject: s\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"XX\"\r\n\r\n";
+std::string Multipart(const std::vector<std::pair<std::string, std::string>>& parts, const std::string& subtype = "mixed") {
+    std::string t = "From: a@b.org\r\nSubject: s\r\nMIME-Version: 1.0\r\nContent-Type: multipart/" + subtype +
+                    "; boundary=\"XX\"\r\n\r\n";
     for (const auto& [type, body] : parts) t += "--XX\r\nContent-Type: " + type + "\r\n\r\n" + body + "\r\n";
     return t + "--XX--\r\n";
 }
 }  // namespace
 
-TEST(DisplayText, PlainPartWinsInEitherOrder) {
+TEST(DisplayText, PlainFormOfAnAlternativeWinsInEitherOrder) {
     for (bool htmlFirst : {false, true}) {
         std::vector<std::pair<std::string, std::string>> parts = {{"text/plain", "Plain words"},
                                                                    {"text/html", "<p>Html words</p>"}};
         if (htmlFirst) std::swap(parts[0], parts[1]);
-        const std::string shown = modMime::ExtractPlainMessage(Parsed(Multipart(parts)));
+        const std::string shown = modMime::ExtractPlainMessage(Parsed(Multipart(parts, "alternative")));
         EXPECT_NE(shown.find("Plain words"), std::string::npos) << htmlFirst;
         EXPECT_EQ(shown.find("Html words"), std::string::npos) << htmlFirst;
     }
@@ -39,7 +40,7 @@ TEST(DisplayText, HtmlThenPlainThenAttachmentShowsBoth) {
     const std::string text = Multipart({{"text/html", "<b>Bold</b> one"}, {"text/plain", "Second"},
                                         {"application/octet-stream; name=\"a.bin\"", "AAAA"}});
     const std::string shown = modMime::ExtractPlainMessage(Parsed(text));
-    EXPECT_NE(shown.find("Bold one\r\nSecond"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Bold one\r\n\r\nSecond"), std::string::npos) << shown;
 }
 
 TEST(DisplayText, HtmlBecomesLines) {
@@ -65,8 +66,9 @@ TEST(DisplayText, HtmlBecomesLines) {
 }
 
 TEST(DisplayText, SinglePartBodyAndCleanUp) {
+    // Blank lines and blanks at the end go; a closing "--" is the text's own.
     EXPECT_EQ(modMime::ExtractPlainMessage(Parsed("Subject: s\r\n\r\nLine one\r\nLine two\r\n-- \r\n\r\n")),
-              "Line one\r\nLine two");
+              "Line one\r\nLine two\r\n--");
     // Code-page punctuation replaced, NULs removed.
     EXPECT_EQ(modMime::ExtractPlainMessage(Parsed(std::string("Subject: s\r\n\r\nwait\x85 \x8Bok\x97yes") + '\0' + "!")),
               "wait... <ok--yes!");
@@ -161,5 +163,106 @@ TEST(DisplayText, Iso2022JpBodiesShowTheirLetters) {
         EXPECT_EQ(m.From(), "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E <k@jp.example>") << c.name;
         EXPECT_EQ(modMime::ExtractPlainMessage(m), want) << c.name;
         EXPECT_EQ(m.StrippedBody, want) << c.name;
+    }
+}
+
+namespace {
+std::string Part(const std::string& headers, const std::string& body) { return headers + "\r\n" + body; }
+
+// A multipart of whole parts (headers, empty line, body), each given as written.
+std::string Nest(const std::string& subtype, const std::string& boundary, const std::vector<std::string>& parts) {
+    std::string t = "Content-Type: multipart/" + subtype + "; boundary=\"" + boundary + "\"\r\n\r\n";
+    for (const std::string& p : parts) t += "--" + boundary + "\r\n" + p + "\r\n";
+    return t + "--" + boundary + "--";
+}
+
+std::string MailOf(const std::string& mime) { return "From: a@b.org\r\nSubject: s\r\nMIME-Version: 1.0\r\n" + mime + "\r\n"; }
+}  // namespace
+
+// Every text part a message shows as its own is shown, in order: a list's footer after the text, the
+// words after an attachment, the page's text and then the plain footer. A part sent as a file stays
+// an attachment, a picture is never read as text, and an alternative shows one of its forms.
+TEST(DisplayText, EveryInlineTextPartIsShownInOrder) {
+    const std::string plain = "Content-Type: text/plain; charset=us-ascii\r\n";
+    const std::string html = "Content-Type: text/html; charset=us-ascii\r\n";
+    const std::string pdf = "Content-Type: application/pdf; name=\"r.pdf\"\r\nContent-Transfer-Encoding: base64\r\n";
+    const std::string gif = "Content-Type: image/gif\r\nContent-Transfer-Encoding: base64\r\n";
+    const std::string gifBytes = QByteArray("GIF89a\x01\x00\x01\x00", 10).toBase64().toStdString();
+    const struct {
+        const char* name;
+        std::string mime, shown;
+    } cases[] = {
+        {"text, a PDF, more text",
+         Nest("mixed", "m", {Part(plain, "Please look at the trace below."), Part(pdf, "QUJD"),
+                             Part(plain, "Traceback: line 12 in main")}),
+         "Please look at the trace below.\r\n\r\nTraceback: line 12 in main"},
+        {"an empty first text part", Nest("mixed", "m", {Part(plain, "\r\n  \r\n"), Part(plain, "Second part.")}),
+         "Second part."},
+        {"a page and a list footer", Nest("mixed", "m", {Part(html, "<p>The message itself.</p>"), Part(plain, "List footer text.")}),
+         "The message itself.\r\n\r\nList footer text."},
+        {"a page, a picture, a footer, a PDF",
+         Nest("mixed", "m", {Part(html, "<p>Look at this.</p>"), Part(gif, gifBytes), Part(plain, "List footer text."),
+                             Part(pdf, "QUJD")}),
+         "Look at this.\r\n\r\nList footer text."},
+        {"an alternative, then a footer",
+         Nest("mixed", "m", {Nest("alternative", "a", {Part(plain, "Plain form."), Part(html, "<p>Page form.</p>")}),
+                             Part(plain, "Footer.")}),
+         "Plain form.\r\n\r\nFooter."},
+        {"an alternative whose plain form is empty", Nest("alternative", "a", {Part(plain, ""), Part(html, "<p>Only the page.</p>")}),
+         "Only the page."},
+        {"a plain form beside a page with pictures",
+         Nest("alternative", "a", {Part(plain, "Plain form."),
+                                   Nest("related", "r", {Part(html, "<p>Page form.</p>"), Part(gif, gifBytes)})}),
+         "Plain form."},
+        {"alternatives inside an alternative",
+         Nest("alternative", "a", {Part(html, "<p>Outer page.</p>"),
+                                   Nest("alternative", "i", {Part(plain, "Inner plain."), Part(html, "<p>Inner page.</p>")})}),
+         "Inner plain."},
+        {"text parts sent as files stay attachments",
+         Nest("mixed", "m", {Part(plain, "Body."), Part("Content-Type: text/plain; name=\"log.txt\"\r\n", "attached log"),
+                             Part(plain + "Content-Disposition: attachment\r\n", "attached note"),
+                             Part(html + "Content-Disposition: attachment\r\n", "<p>attached page</p>")}),
+         "Body."},
+        {"only text sent as a file: shown rather than nothing",
+         Nest("mixed", "m", {Part(pdf, "QUJD"), Part("Content-Type: text/plain; name=\"n.txt\"\r\nContent-Transfer-Encoding: base64\r\n",
+                                                     QByteArray("attached words").toBase64().toStdString())}),
+         "attached words"},
+    };
+    for (const auto& c : cases) {
+        const clsMessage m = Parsed(MailOf(c.mime));
+        EXPECT_EQ(modMime::ExtractPlainMessage(m), c.shown) << c.name;
+    }
+}
+
+// UTF-16 named without its byte order is big-endian unless a byte-order mark says otherwise; the
+// mark itself is not text.
+TEST(DisplayText, Utf16WithoutAByteOrderMarkIsBigEndian) {
+    const std::u16string words = u"Gr\u00FC\u00DFe \u65E5";
+    auto utf16 = [&](bool big, const std::string& mark) {
+        std::string bytes = mark;
+        for (char16_t c : words) {
+            const char hi = char(c >> 8), lo = char(c & 0xFF);
+            bytes += big ? std::string{hi, lo} : std::string{lo, hi};
+        }
+        return bytes;
+    };
+    std::string utf32;
+    for (char16_t c : words) utf32 += std::string{'\0', '\0', char(c >> 8), char(c & 0xFF)};
+    const struct {
+        const char* charset;
+        std::string bytes;
+    } cases[] = {
+        {"utf-16", utf16(true, "")},
+        {"UTF-16", utf16(true, "\xFE\xFF")},
+        {"utf-16", utf16(false, "\xFF\xFE")},
+        {"utf-16le", utf16(false, "")},
+        {"utf-16be", utf16(true, "")},
+        {"utf-32", utf32},
+    };
+    for (const auto& c : cases) {
+        const std::string text = std::string("Subject: s\r\nContent-Type: text/plain; charset=\"") + c.charset +
+                                 "\"\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+                                 QByteArray::fromStdString(c.bytes).toBase64().toStdString() + "\r\n";
+        EXPECT_EQ(modMime::ExtractPlainMessage(Parsed(text)), "Gr\xC3\xBC\xC3\x9F" "e \xE6\x97\xA5") << c.charset;
     }
 }

@@ -10,6 +10,8 @@
 #include "mail/model/clsMessage.h"
 #include "mail/model/TextBits.h"
 #include "mail/model/modAttachments.h"
+#include "mail/model/modLoadSaveMsg.h"
+#include "mail/model/modMime.h"
 #include "shared/cSHAREDHtml2.h"
 #include "testing/TempFolder.h"
 
@@ -539,4 +541,123 @@ TEST(Attachments, LeadingEmptyLinesAreTheAttachmentsOwnBytes) {
     EXPECT_EQ(part.Content, data);
     modAttachments::WriteFile(dir.file(part.Filename), part.Content, part.Encoding);
     EXPECT_EQ(testing_support::TempFolder::read(dir.file(part.Filename)), data);
+}
+
+// In a digest a part that names no type is a message: listed and opened like a forwarded one.
+// Parts inside a multipart nested in the digest keep the usual default, plain text.
+TEST(MimeParts, DigestPartsWithoutATypeAreAttachedMessages) {
+    model_testing::ProgramFolder dir;
+    const std::string text =
+        "Subject: list digest\r\nContent-Type: multipart/mixed; boundary=\"out\"\r\n\r\n"
+        "--out\r\nContent-Type: text/plain\r\n\r\nToday's topics: 1. Boats 2. Trains\r\n"
+        "--out\r\nContent-Type: multipart/digest; boundary=\"dig\"\r\n\r\n"
+        "--dig\r\n\r\nFrom: ann@x.example\r\nSubject: Boats\r\n\r\nBoats float.\r\n"
+        "--dig\r\nContent-Description: second\r\n\r\nFrom: bo@x.example\r\nSubject: Trains\r\n\r\nTrains run.\r\n"
+        "--dig\r\nContent-Type: text/plain\r\n\r\nA note typed as text.\r\n"
+        "--dig\r\nContent-Type: multipart/mixed; boundary=\"in\"\r\n\r\n--in\r\n\r\nNested untyped text.\r\n--in--\r\n"
+        "--dig--\r\n"
+        "--out--\r\n";
+    auto m = Parse(text);
+    ASSERT_EQ(m->MimePartCount(), 5);
+    ASSERT_NE(m->AttachmentNames(), nullptr);
+    EXPECT_EQ(*m->AttachmentNames(), (std::vector<std::string>{"Attached_Msg 1.eml", "Attached_Msg 2.eml"}));
+    EXPECT_TRUE(m->HasAttachment());
+    EXPECT_EQ(m->MimePart(2).ContentType, "message/rfc822");
+    EXPECT_EQ(m->MimePart(2).Content, "From: ann@x.example\r\nSubject: Boats\r\n\r\nBoats float.");
+    EXPECT_EQ(m->MimePart(3).Filename, "Attached_Msg 2.eml");
+    EXPECT_EQ(m->MimePart(4).ContentType, "text/plain");
+    EXPECT_EQ(m->MimePart(5).ContentType, "text/plain");
+    EXPECT_EQ(m->MimePart(5).Content, "Nested untyped text.");
+    // Opened as an attached message is opened: written out and read back as a message of its own.
+    for (int i = 2; i <= 3; ++i) {
+        const clsMimeType& part = m->MimePart(i);
+        const std::string path = dir.file(part.Filename);
+        modAttachments::WriteFile(path, part.Content, part.Encoding);
+        EXPECT_EQ(modLoadSaveMsg::ReadFullMessage(path)->Subject(), i == 2 ? "Boats" : "Trains");
+    }
+    EXPECT_EQ(modMime::ExtractPlainMessage(*m),
+              "Today's topics: 1. Boats 2. Trains\r\n\r\nA note typed as text.\r\n\r\nNested untyped text.");
+}
+
+// A boundary split into sections, quoted or not, or given with a charset, is one boundary.
+TEST(MimeParts, BoundaryInSectionsIsJoined) {
+    const struct {
+        const char* params;
+        const char* boundary;
+    } cases[] = {
+        {"boundary*0=\"Abc\"; boundary*1=\"Def\"", "AbcDef"},
+        {"\r\n boundary*0=Abc;\r\n boundary*1=Def", "AbcDef"},
+        {"boundary*1=\"Def\"; boundary*0=\"Abc\"", "AbcDef"},
+        {"boundary*0=\"=_Abc\";\r\n\tboundary*1=\"_Def=\"; charset=x", "=_Abc_Def="},
+        {"boundary*=us-ascii''Abc%2DDef", "Abc-Def"},
+    };
+    for (const auto& c : cases) {
+        const std::string header = std::string("Content-Type: multipart/mixed; ") + c.params + "\r\n\r\n";
+        EXPECT_EQ(mime_header::ExtractBoundaryString(header), c.boundary) << c.params;
+        const std::string b = c.boundary;
+        auto m = Parse("Subject: s\r\n" + header + "--" + b + "\r\nContent-Type: text/plain\r\n\r\nThe text.\r\n--" + b +
+                       "\r\nContent-Type: application/pdf; name=\"a.pdf\"\r\n\r\nQUJD\r\n--" + b + "--\r\n");
+        ASSERT_EQ(m->MimePartCount(), 2) << c.params;
+        EXPECT_EQ(modMime::ExtractPlainMessage(*m), "The text.") << c.params;
+    }
+}
+
+// The walk records which leaves are forms of which alternative and which form is read, and which
+// parts the sender sent as files; the part list itself is what it always was.
+TEST(MimeParts, AlternativeFormsAndAttachedPartsAreMarked) {
+    auto m = Parse(
+        "Content-Type: multipart/mixed; boundary=m\r\n\r\n"
+        "--m\r\nContent-Type: multipart/alternative; boundary=a\r\n\r\n"
+        "--a\r\nContent-Type: text/plain\r\n\r\nplain\r\n"
+        "--a\r\nContent-Type: multipart/related; boundary=r\r\n\r\n"
+        "--r\r\nContent-Type: text/html\r\n\r\n<p>page</p>\r\n"
+        "--r\r\nContent-Type: image/png\r\nContent-ID: <p@x>\r\n\r\nPNG\r\n--r--\r\n"
+        "--a--\r\n"
+        "--m\r\nContent-Type: multipart/alternative; boundary=b\r\n\r\n"
+        "--b\r\nContent-Type: text/plain\r\n\r\n \r\n"
+        "--b\r\nContent-Type: text/html\r\n\r\n<p>second page</p>\r\n--b--\r\n"
+        "--m\r\nContent-Type: text/plain\r\nContent-Disposition: attachment\r\n\r\nnote\r\n"
+        "--m--\r\n");
+    ASSERT_EQ(m->MimePartCount(), 6);
+    const struct {
+        const char* type;
+        int group;
+        bool otherForm, attached;
+        const char* filename;
+    } want[] = {
+        {"text/plain", 1, false, false, ""},
+        {"text/html", 1, true, false, "View email as web page.html"},
+        {"image/png", 1, true, false, "image1.png"},   // a page's picture, not a file
+        {"text/plain", 2, true, false, ""},   // blank: the page is read instead
+        {"text/html", 2, false, false, "View email as web page.html"},
+        {"text/plain", 0, false, true, "attachment2.txt"},
+    };
+    for (int i = 1; i <= 6; ++i) {
+        const clsMimeType& part = m->MimePart(i);
+        const auto& w = want[i - 1];
+        EXPECT_EQ(part.ContentType, w.type) << i;
+        EXPECT_EQ(part.AlternativeGroup, w.group) << i;
+        EXPECT_EQ(part.OtherForm, w.otherForm) << i;
+        EXPECT_EQ(part.Attached, w.attached) << i;
+        EXPECT_EQ(part.Filename, w.filename) << i;
+    }
+    EXPECT_EQ(m->MimePart(6).Content, "note");
+    EXPECT_EQ(modMime::ExtractPlainMessage(*m), "plain\r\n\r\nsecond page");
+}
+
+// The end of a text part is its own: the dashes that close a signature block stay; only the line
+// breaks before the delimiter go. Attachments keep every byte.
+TEST(MimeParts, TextPartsKeepTheirClosingDashes) {
+    const std::string sig = "-----BEGIN PGP SIGNATURE-----\r\niQEzBAEBCAAdFiEE\r\n-----END PGP SIGNATURE-----";
+    auto m = Parse(
+        "Content-Type: multipart/mixed; boundary=m\r\n\r\n"
+        "--m\r\nContent-Type: text/plain\r\n\r\nHello\r\n" + sig + "\r\n\r\n"
+        "--m\r\nContent-Type: text/plain\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\nclosing line=\r\n --\r\n"
+        "--m\r\nContent-Type: application/octet-stream\r\nContent-Transfer-Encoding: base64\r\n\r\n" + Base64("bytes--") +
+        "--m--\r\n");
+    ASSERT_EQ(m->MimePartCount(), 3);
+    EXPECT_EQ(m->MimePart(1).Content, "Hello\r\n" + sig);
+    EXPECT_EQ(m->MimePart(2).Content, "closing line --");
+    EXPECT_EQ(m->MimePart(3).Content, "bytes--");
+    EXPECT_EQ(modMime::ExtractPlainMessage(*m), "Hello\r\n" + sig + "\r\n\r\nclosing line --");
 }

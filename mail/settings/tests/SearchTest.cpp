@@ -211,6 +211,16 @@ TEST_F(SearchFixture, BodyWordsFoundInEveryShapeAsByAFullRead) {
          head + "Content-Type: multipart/alternative; boundary=\"b\"\r\n\r\n--b\r\nContent-Type: text/plain\r\n\r\n"
                 "Nothing here.\r\n--b\r\nContent-Type: text/html\r\n\r\n<p>payment</p>\r\n--b--\r\n",
          "payment", false, true},
+        // Every text part is read, not only the first: the words after an attachment, after an empty part.
+        {"word in the text after an attachment",
+         head + "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n--b\r\nContent-Type: text/plain\r\n\r\n"
+                "See the trace below.\r\n--b\r\nContent-Type: application/pdf; name=\"a.pdf\"\r\n\r\nQUJD\r\n"
+                "--b\r\nContent-Type: text/plain\r\n\r\nThe payment trace.\r\n--b--\r\n",
+         "trace below;payment trace", true, true},
+        {"word after an empty first part",
+         head + "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n--b\r\nContent-Type: text/plain\r\n\r\n\r\n"
+                "--b\r\nContent-Type: text/plain\r\n\r\nThe payment is late.\r\n--b--\r\n",
+         "payment", true, true},
         {"empty word, plain body", plain + "Anything.\r\n", "anything;", true, true},
         {"UTF-8 body, a word outside ASCII", head + "Content-Type: text/plain; charset=utf-8\r\n\r\nUn CAF\xC3\x89 noir\r\n",
          "caf\xC3\xA9", true, true},
