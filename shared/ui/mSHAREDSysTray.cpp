@@ -16,9 +16,17 @@ namespace {
 
 constexpr const char* kModule = "mSHAREDSysTray";
 
+void ReleaseDesktopIcon();
+
 // The desktop's notification area through QSystemTrayIcon.
 class SystemTrayHost : public TrayHost {
 public:
+    // The icon is a window of the application: gone with it, it would be destroyed afterwards by the
+    // exit handlers, which crashed every end of the program through main (a log-out's SIGTERM).
+    ~SystemTrayHost() override {
+        if (!QCoreApplication::instance()) (void)icon_.release();
+    }
+
     bool Notify(int message, const IconRecord& record) override {
         switch (message) {
         case NIM_ADD:
@@ -27,6 +35,8 @@ public:
                 return false;
             if (!icon_) {
                 icon_ = std::make_unique<QSystemTrayIcon>();
+                // Called while the application object still stands, whichever way the program ends.
+                qAddPostRoutine(ReleaseDesktopIcon);
                 QObject::connect(icon_.get(), &QSystemTrayIcon::activated,
                                  [this](QSystemTrayIcon::ActivationReason reason) {
                                      emit Events().MouseAction(window_.data(), reason);
@@ -70,6 +80,14 @@ State& S() {
     return state;
 }
 
+// The application object is going: the icon leaves the notification area with it.
+void ReleaseDesktopIcon() {
+    State& s = S();
+    if (!dynamic_cast<SystemTrayHost*>(s.host.get())) return;
+    s.host.reset();
+    s.inTray = false;
+}
+
 TrayHost& Host() {
     State& s = S();
     if (!s.host) s.host = std::make_unique<SystemTrayHost>();
@@ -101,8 +119,9 @@ std::string IconRecord::TipText() const {
 }
 
 TrayEvents& Events() {
-    static TrayEvents events;
-    return events;
+    // Never destroyed: a QObject must not outlive the application into the exit handlers.
+    static auto* events = new TrayEvents;
+    return *events;
 }
 
 bool InTray() { return S().inTray; }
