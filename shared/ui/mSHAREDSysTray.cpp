@@ -21,8 +21,9 @@ void ReleaseDesktopIcon();
 // The desktop's notification area through QSystemTrayIcon.
 class SystemTrayHost : public TrayHost {
 public:
-    // The icon is a window of the application: gone with it, it would be destroyed afterwards by the
-    // exit handlers, which crashed every end of the program through main (a log-out's SIGTERM).
+    // The icon is one of the application's windows. Destroyed after the application object, by the
+    // exit handlers that end the static holding it, it crashed every end through main (a log-out's
+    // SIGTERM): the application's own clean-up releases it first, and one still here then is let go.
     ~SystemTrayHost() override {
         if (!QCoreApplication::instance()) (void)icon_.release();
     }
@@ -35,7 +36,7 @@ public:
                 return false;
             if (!icon_) {
                 icon_ = std::make_unique<QSystemTrayIcon>();
-                // Called while the application object still stands, whichever way the program ends.
+                // Run while the application object still stands, whichever way main ends.
                 qAddPostRoutine(ReleaseDesktopIcon);
                 QObject::connect(icon_.get(), &QSystemTrayIcon::activated,
                                  [this](QSystemTrayIcon::ActivationReason reason) {

@@ -37,13 +37,18 @@ public:
 class Help : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The desktop's own opener, where one is installed, would take the pages before the handler.
+        qputenv("PATH", dir.path().c_str());
         QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
         platform::SetExecutableFolder(dir.path());
     }
     void TearDown() override {
         platform::SetExecutableFolder(std::nullopt);
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        qputenv("PATH", path);
     }
+
+    const QByteArray path = qgetenv("PATH");
 
     testing_support::TempFolder dir{true};
     testing_support::ScriptedDialogs script;
