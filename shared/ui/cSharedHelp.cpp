@@ -1,9 +1,13 @@
 #include "shared/ui/cSharedHelp.h"
 
+#include <QFile>
 #include <QKeySequence>
+#include <QPointer>
 #include <QShortcut>
+#include <QUrl>
 #include <QWidget>
 
+#include "platform/CaseBlindPath.h"
 #include "platform/Dialogs.h"
 #include "platform/ProgramFolder.h"
 #include "shared/cSharedFileSubs.h"
@@ -30,11 +34,13 @@ void cSharedHelp::ShowHelp(long hWnd, const std::string& DisplayTopic) {
     // The browser opener takes local files only when the program vouches for them; the help pages
     // are the program's own.
     cSharedWWW::RegisterOwnFile(page);
-    if (!cSharedWWW().WebSiteVisit(hWnd, page)) CannotOpen(page, owner);
+    // The opener's answer comes later: the box still opens over the asking window while it stands.
+    QPointer<QWidget> asking(owner);
+    cSharedWWW().WebSiteVisitWatched(hWnd, page, [page, asking] { CannotOpen(page, asking); });
 }
 
-// Where the desktop has no program set up for web pages the request just fails: the user learns of
-// it and of the page to open by hand.
+// Where the desktop has no program set up for web pages the opener fails (or none is there): the
+// user learns of it and of the page to open by hand.
 void cSharedHelp::CannotOpen(const std::string& file, QWidget* owner) {
     platform::MsgBox("Cannot open help file " + file + "\n\nNo program is set up to show it. Open the file in a web browser.",
                      platform::vbOKOnly, {}, owner);
@@ -53,5 +59,6 @@ void cSharedHelp::ShowHelpFile(const std::string& Helpfile) {
         platform::MsgBox("Cannot find help file " + Helpfile, platform::vbOKOnly);
         return;
     }
-    if (files.RunFile(Helpfile, cSharedFileSubs::PathOnly(Helpfile)) <= 32) CannotOpen(Helpfile, nullptr);
+    const QUrl file = QUrl::fromLocalFile(QFile::decodeName(platform::ResolvePath(Helpfile).c_str()));
+    cSharedWWW::OpenWatched(file, [Helpfile] { CannotOpen(Helpfile, nullptr); });
 }

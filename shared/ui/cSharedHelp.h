@@ -7,10 +7,12 @@ class QWidget;
 
 class cSharedHelp {
 public:
-    // Opens the help entry page; tells the user when it is missing. DisplayTopic names the page the
+    // Opens the help entry page; tells the user when it is missing, or when the desktop's opener
+    // reports that it cannot show it (that answer comes later; nothing waits for it). DisplayTopic names the page the
     // caller would like ("settings.htm") and is not used: the entry page leads to every page.
     void ShowHelp(long hWnd, const std::string& DisplayTopic = {});
-    // Opens the file with the program the desktop associates with it, or tells the user it is missing.
+    // Opens the file with the program the desktop associates with it, or tells the user it is missing
+    // or that the desktop cannot open it.
     void ShowHelpFile(const std::string& Helpfile);
 
     // The full path of the help entry page.

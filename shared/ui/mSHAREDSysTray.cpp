@@ -16,9 +16,18 @@ namespace {
 
 constexpr const char* kModule = "mSHAREDSysTray";
 
+void ReleaseDesktopIcon();
+
 // The desktop's notification area through QSystemTrayIcon.
 class SystemTrayHost : public TrayHost {
 public:
+    // The icon is one of the application's windows. Destroyed after the application object, by the
+    // exit handlers that end the static holding it, it crashed every end through main (a log-out's
+    // SIGTERM): the application's own clean-up releases it first, and one still here then is let go.
+    ~SystemTrayHost() override {
+        if (!QCoreApplication::instance()) (void)icon_.release();
+    }
+
     bool Notify(int message, const IconRecord& record) override {
         switch (message) {
         case NIM_ADD:
@@ -27,6 +36,8 @@ public:
                 return false;
             if (!icon_) {
                 icon_ = std::make_unique<QSystemTrayIcon>();
+                // Run while the application object still stands, whichever way main ends.
+                qAddPostRoutine(ReleaseDesktopIcon);
                 QObject::connect(icon_.get(), &QSystemTrayIcon::activated,
                                  [this](QSystemTrayIcon::ActivationReason reason) {
                                      emit Events().MouseAction(window_.data(), reason);
@@ -70,6 +81,14 @@ State& S() {
     return state;
 }
 
+// The application object is going: the icon leaves the notification area with it.
+void ReleaseDesktopIcon() {
+    State& s = S();
+    if (!dynamic_cast<SystemTrayHost*>(s.host.get())) return;
+    s.host.reset();
+    s.inTray = false;
+}
+
 TrayHost& Host() {
     State& s = S();
     if (!s.host) s.host = std::make_unique<SystemTrayHost>();
@@ -101,8 +120,9 @@ std::string IconRecord::TipText() const {
 }
 
 TrayEvents& Events() {
-    static TrayEvents events;
-    return events;
+    // Never destroyed: a QObject must not outlive the application into the exit handlers.
+    static auto* events = new TrayEvents;
+    return *events;
 }
 
 bool InTray() { return S().inTray; }

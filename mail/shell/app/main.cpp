@@ -23,9 +23,10 @@ void OnTerminate(int) {
     (void)!::write(gSignalPipe[1], &byte, 1);
 }
 
-// A session that ends by SIGTERM (or SIGHUP when the terminal goes) ends the program as the desktop's
-// own session end does: the saves without a question. The start-up may still be running then (it
-// lets window messages run), so the main loop is not entered afterwards.
+// A session that ends by SIGTERM (or SIGHUP when the terminal goes, SIGINT for a Ctrl+C in it) ends
+// the program as the desktop's own session end does: the saves without a question, and status 0. The
+// start-up may still be running then (it lets window messages run), so the main loop is not entered
+// afterwards.
 void EndOnSignals(frmMain* scanner) {
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, gSignalPipe) != 0) return;
     auto* notifier = new QSocketNotifier(gSignalPipe[0], QSocketNotifier::Read, scanner);
@@ -54,6 +55,7 @@ void EndOnSignals(frmMain* scanner) {
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGTERM, &action, nullptr);
     ::sigaction(SIGHUP, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
 }
 }  // namespace
 

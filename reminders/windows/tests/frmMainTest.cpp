@@ -45,8 +45,16 @@ using zorbel::frmMain;
 class HelpOpened : public QObject {
     Q_OBJECT
 public:
-    HelpOpened() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
-    ~HelpOpened() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+    // The desktop's own opener, where one is installed, would take the page before the handler.
+    HelpOpened() {
+        qputenv("PATH", "");
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open");
+    }
+    ~HelpOpened() override {
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        qputenv("PATH", path);
+    }
+    const QByteArray path = qgetenv("PATH");
     QStringList urls;
     Q_INVOKABLE void open(const QUrl& url) { urls << url.toLocalFile(); }
 };

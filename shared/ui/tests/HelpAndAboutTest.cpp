@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
+#include <sys/stat.h>
 
 #include "platform/ProgramFolder.h"
 #include "shared/cSharedLogging.h"
@@ -18,6 +20,7 @@
 #include "shared/ui/fSHAREDErrorRpt.h"
 #include "shared/ui/fSHAREDProxy.h"
 #include "shared/cSHAREDSettings.h"
+#include "testing/RunUntil.h"
 #include "testing/ScriptedDialogs.h"
 #include "testing/TempFolder.h"
 #include "UiTestApp.h"
@@ -34,13 +37,18 @@ public:
 class Help : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The desktop's own opener, where one is installed, would take the pages before the handler.
+        qputenv("PATH", dir.path().c_str());
         QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
         platform::SetExecutableFolder(dir.path());
     }
     void TearDown() override {
         platform::SetExecutableFolder(std::nullopt);
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        qputenv("PATH", path);
     }
+
+    const QByteArray path = qgetenv("PATH");
 
     testing_support::TempFolder dir{true};
     testing_support::ScriptedDialogs script;
@@ -147,6 +155,58 @@ TEST_F(Help, ADesktopThatCannotOpenThePageSaysSoAndNamesTheFile) {
                                                           "Cannot open help file " + index + why,
                                                           "Cannot open help file " + guide + why}));
     EXPECT_TRUE(opened.urls.isEmpty());
+}
+
+// A desktop whose opener is there but opens nothing (xdg-open ends with 3, "no method available")
+// showed nothing at all: only the opener's start was known. Whenever it reports failure (a status,
+// a crash, a start that fails) the box names the page, from a window's Help and for a help file
+// alike; an opener that opens the page brings no box.
+TEST_F(Help, AnOpenerThatReportsFailureBringsTheBoxNamingTheFile) {
+    const std::string index = dir.write("Help/Index.htm", "<html>help</html>");
+    const std::string guide = dir.write("Other/guide.htm", "<html>guide</html>");
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QByteArray::fromStdString(dir.file("bin")) + ':' + path);
+    QWidget window;
+    const std::string why = "\n\nNo program is set up to show it. Open the file in a web browser.";
+    struct Case {
+        const char* name;
+        const char* opener;
+    };
+    for (const Case& c : {Case{"no method available", "#!/bin/sh\nexit 3\n"}, Case{"the action failed", "#!/bin/sh\nexit 4\n"},
+                          Case{"a crash", "#!/bin/sh\nkill -SEGV $$\n"}, Case{"no start", "#!/nonexistent/shell\n"}}) {
+        SCOPED_TRACE(c.name);
+        testing_support::ScriptedDialogs boxes;
+        const std::string opener = dir.write("bin/xdg-open", c.opener);
+        ASSERT_EQ(::chmod(opener.c_str(), 0755), 0);
+        SharedHelp().ShowHelp(long(window.winId()), "settings.htm");
+        SharedHelp().ShowHelpFile(guide);
+        EXPECT_TRUE(testing_support::RunUntil([&] { return boxes.prompts().size() == 2; }, 20000)) << boxes.prompts().size();
+        // The two openers run side by side: either may answer first.
+        std::vector<std::string> prompts = boxes.prompts();
+        std::sort(prompts.begin(), prompts.end());
+        EXPECT_EQ(prompts, (std::vector<std::string>{"Cannot open help file " + index + why, "Cannot open help file " + guide + why}));
+    }
+    {
+        // The opener is handed the page and opens it.
+        testing_support::ScriptedDialogs boxes;
+        const std::string opener = dir.write("bin/xdg-open", "#!/bin/sh\necho \"$1\" >> \"$0.asked\"\n");
+        ASSERT_EQ(::chmod(opener.c_str(), 0755), 0);
+        SharedHelp().ShowHelp(long(window.winId()), "settings.htm");
+        SharedHelp().ShowHelpFile(guide);
+        const std::string asked = dir.file("bin/xdg-open.asked");
+        const auto lines = [&] {
+            const std::string text = testing_support::TempFolder::read(asked);
+            return std::count(text.begin(), text.end(), '\n');
+        };
+        EXPECT_TRUE(testing_support::RunUntil([&] { return lines() == 2; }, 20000));
+        const auto url = [](const std::string& file) { return QUrl::fromLocalFile(QString::fromStdString(file)).toEncoded().toStdString(); };
+        const std::string handed = testing_support::TempFolder::read(asked);
+        EXPECT_TRUE(handed == url(index) + "\n" + url(guide) + "\n" || handed == url(guide) + "\n" + url(index) + "\n") << handed;
+        testing_support::RunFor(500);
+        EXPECT_TRUE(boxes.prompts().empty());
+    }
+    qputenv("PATH", path);
 }
 
 TEST(About, VersionLineNamesTheProgramVersionAndItsDescription) {

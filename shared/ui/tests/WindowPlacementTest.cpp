@@ -20,6 +20,7 @@
 #include "testing/PeerProcess.h"
 #include "testing/QtApp.h"
 #include "testing/RunUntil.h"
+#include "testing/XDesktop.h"
 
 using testing_support::RunFor;
 using testing_support::RunUntil;
@@ -243,38 +244,8 @@ TEST(WindowPlacementChild, DISABLED_AtItsMinimumIsMaximisedAndPutBack) {
 
 namespace {
 
-// An X server of its own with openbox on it, for the children to run on.
-struct WindowManagerDisplay {
-    QProcess server, manager;
-    QProcessEnvironment env;
-
-    bool Start() {
-        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
-        if (xvfb.isEmpty() || openbox.isEmpty()) return false;
-        testing_support::App();
-        testing_peers::EndWithTestProgram(server);
-        server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                            QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                            QStringLiteral("1280x1024x24")});
-        EXPECT_TRUE(server.waitForStarted(5000));
-        QByteArray number;
-        EXPECT_TRUE(RunUntil([&] {
-            number += server.readAllStandardOutput();
-            return number.contains('\n');
-        }, 10000));
-        const QString display = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
-        env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), display);
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        testing_peers::EndWithTestProgram(manager);
-        manager.setProcessEnvironment(env);
-        manager.start(openbox, {});
-        EXPECT_TRUE(manager.waitForStarted(5000));
-        RunFor(500);
-        return true;
-    }
-
+// A desktop of its own, for the children to run on.
+struct WindowManagerDisplay : testing_support::XDesktop {
     // Runs one child test with the geometry given and returns its standard output.
     QString RunChild(const QString& child, const QString& geometry) {
         QProcess process;
@@ -288,13 +259,6 @@ struct WindowManagerDisplay {
         EXPECT_TRUE(process.waitForFinished(60000));
         return QString::fromLocal8Bit(process.readAllStandardOutput()) + QString::fromLocal8Bit(process.readAllStandardError());
     }
-
-    ~WindowManagerDisplay() {
-        manager.kill();
-        manager.waitForFinished(5000);
-        server.kill();
-        server.waitForFinished(5000);
-    }
 };
 
 }  // namespace
@@ -304,7 +268,10 @@ struct WindowManagerDisplay {
 // under a real window manager, each given what the one before stored, keep the same place and size.
 TEST(WindowPlacement, AnOuterSizeAndPlaceStoredAndRestoredUnderAWindowManagerStayTheSame) {
     WindowManagerDisplay display;
-    if (!display.Start()) GTEST_SKIP() << "needs Xvfb and openbox";
+    if (!display.Start()) {
+        if (!display.Missing().isEmpty()) GTEST_SKIP() << "needs " << display.Missing().toStdString();
+        FAIL() << "the desktop did not come up";
+    }
 
     QString geometry = QStringLiteral("200 150 700 500");
     for (int start = 1; start <= 5; ++start) {
@@ -327,7 +294,10 @@ TEST(WindowPlacement, AnOuterSizeAndPlaceStoredAndRestoredUnderAWindowManagerSta
 // window manager it opens maximised, stores the size and place it had, and un-maximises to them.
 TEST(WindowPlacement, AWindowStoredMaximisedUnMaximisesUnderAWindowManagerToTheSizeAndPlaceItHad) {
     WindowManagerDisplay display;
-    if (!display.Start()) GTEST_SKIP() << "needs Xvfb and openbox";
+    if (!display.Start()) {
+        if (!display.Missing().isEmpty()) GTEST_SKIP() << "needs " << display.Missing().toStdString();
+        FAIL() << "the desktop did not come up";
+    }
 
     const QString geometry = QStringLiteral("230 170 640 480");
     const QString out = display.RunChild(QStringLiteral("DISABLED_OpensMaximisedAndReportsItsNormalGeometry"), geometry);
@@ -347,7 +317,10 @@ TEST(WindowPlacement, AWindowStoredMaximisedUnMaximisesUnderAWindowManagerToTheS
 // maximised, and un-maximising puts it back where and as large as it was.
 TEST(WindowPlacement, AWindowAtItsMinimumMaximisedByTheUserStaysMaximisedAndGoesBackWhereItWas) {
     WindowManagerDisplay display;
-    if (!display.Start()) GTEST_SKIP() << "needs Xvfb and openbox";
+    if (!display.Start()) {
+        if (!display.Missing().isEmpty()) GTEST_SKIP() << "needs " << display.Missing().toStdString();
+        FAIL() << "the desktop did not come up";
+    }
 
     const QString geometry = QStringLiteral("300 220 513 489");
     const QString out = display.RunChild(QStringLiteral("DISABLED_AtItsMinimumIsMaximisedAndPutBack"), geometry);

@@ -1,0 +1,188 @@
+// The real program on a desktop with a window manager and a notification area, ended each way a user
+// or the desktop ends it: a log-out's SIGTERM, Ctrl+C's SIGINT, Quit in the tray menu, and the close
+// box where no notification area is there. Every way ends with status 0, never by a signal (a crash
+// and its core), and through the program's own end.
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <csignal>
+#include <functional>
+#include <string>
+
+#include "testing/PeerProcess.h"
+#include "testing/RunUntil.h"
+#include "testing/XDesktop.h"
+
+using testing_support::RunUntil;
+using testing_support::XDesktop;
+
+namespace {
+
+// The program with a data folder of its own holding one account, so it starts without the wizard.
+struct Program {
+    QTemporaryDir data, runtime;
+    QProcessEnvironment env;
+    QProcess process;
+
+    explicit Program(const XDesktop& desktop) : env(desktop.env) {
+        QDir().mkpath(data.path() + "/corvex");
+        QFile ini(data.path() + "/corvex/Corvex.ini");
+        if (ini.open(QIODevice::WriteOnly)) ini.write("SERVER0,pop.example.test\r\nREPLYADDRESS0,me@example.test\r\n");
+        // A temporary file a stopped copy left in the store, old enough to be cleared: the sweep that
+        // clears it starts from the main loop, so its going tells that the start-up is over.
+        QDir().mkpath(data.path() + "/corvex/Messages/Inbox");
+        QFile leftover(Leftover());
+        if (leftover.open(QIODevice::WriteOnly)) {
+            leftover.write("Subject: cut");
+            leftover.flush();
+            leftover.setFileTime(QDateTime::currentDateTime().addSecs(-180), QFileDevice::FileModificationTime);
+        }
+        env.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    }
+    ~Program() {
+        if (process.state() == QProcess::NotRunning) return;
+        process.kill();
+        process.waitForFinished(5000);
+    }
+
+    QString Leftover() const { return data.path() + "/corvex/Messages/Inbox/.cut.eml.new-Ab12Cd"; }
+    // The start-up is over and the program runs its main loop: a signal then ends it through main.
+    bool InMainLoop() const { return RunUntil([&] { return !QFile::exists(Leftover()); }, 60000); }
+
+    bool Start(const QStringList& arguments = {}) {
+        testing_peers::EndWithTestProgram(process);
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(CORVEX_BIN_DIR "/Corvex"), arguments);
+        return process.waitForStarted(5000);
+    }
+    // A second copy started with the command line given, which hands it to this one and ends.
+    bool Relay(const QStringList& arguments) {
+        QProcess copy;
+        testing_peers::EndWithTestProgram(copy);
+        copy.setProcessEnvironment(env);
+        copy.start(QStringLiteral(CORVEX_BIN_DIR "/Corvex"), arguments);
+        return copy.waitForFinished(30000) && copy.exitStatus() == QProcess::NormalExit && copy.exitCode() == 0;
+    }
+    bool Ended() {
+        if (process.waitForFinished(30000)) return true;
+        process.kill();
+        process.waitForFinished(5000);
+        return false;
+    }
+    std::string Log() const {
+        QFile f(data.path() + "/corvex/log.txt");
+        return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
+    }
+    std::string Output() { return process.readAllStandardError().toStdString(); }
+};
+
+// The program's windows shown on the desktop (its main window, its icon, menus, message windows).
+int ShownWindows(const XDesktop& desktop) {
+    return int(desktop.Run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                       QStringLiteral("--class"), QStringLiteral("Corvex")})
+                   .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                   .size());
+}
+
+// Waits until one more of the program's windows is shown than were before.
+bool AnotherWindowShown(const XDesktop& desktop, int before) {
+    return RunUntil([&] { return ShownWindows(desktop) > before; }, 30000);
+}
+
+bool Start(XDesktop& desktop, bool withTray) {
+    if (desktop.Start(withTray)) return true;
+    if (desktop.Missing().isEmpty()) ADD_FAILURE() << "the desktop did not come up";
+    return false;
+}
+
+}  // namespace
+
+// At every log-out the desktop's SIGTERM crashed the program (status 139, a core) after it had saved:
+// its tray icon, held in a static, was destroyed by the exit handlers after the application object.
+// Each way out, with the icon in the tray, with and without a message window open, ends with 0.
+TEST(DesktopEnd, EveryWayOutWithTheIconInTheTrayEndsWithStatusZero) {
+    XDesktop desktop;
+    if (!Start(desktop, true)) GTEST_SKIP() << "needs " << desktop.Missing().toStdString();
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) GTEST_SKIP() << "needs xdotool";
+
+    struct Way {
+        const char* name;
+        bool messageOpen;
+        std::function<void(Program&, const QString& icon)> end;
+        const char* logged;   // the program's own end, in its log
+    };
+    const auto signal = [](int number) {
+        return [number](Program& program, const QString&) { ::kill(pid_t(program.process.processId()), number); };
+    };
+    const Way ways[] = {
+        {"SIGTERM", false, signal(SIGTERM), "Saving on session end"},
+        {"SIGTERM with a message window open", true, signal(SIGTERM), "Saving on session end"},
+        {"SIGINT", false, signal(SIGINT), "Saving on session end"},
+        {"Quit in the tray menu", false,
+         [&desktop](Program&, const QString& icon) {
+             const int before = ShownWindows(desktop);
+             desktop.Run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"), icon,
+                                                     QStringLiteral("8"), QStringLiteral("8"), QStringLiteral("click"),
+                                                     QStringLiteral("3")});
+             ASSERT_TRUE(AnotherWindowShown(desktop, before)) << "the tray menu opens";
+             // From the end of the menu: Dismiss Menu, then Quit.
+             desktop.Run(QStringLiteral("xdotool"),
+                         {QStringLiteral("key"), QStringLiteral("Up"), QStringLiteral("Up"), QStringLiteral("Return")});
+         },
+         "Finished Shutdown of Corvex"},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        Program program(desktop);
+        ASSERT_TRUE(program.Start());
+        QString icon;
+        ASSERT_TRUE(RunUntil([&] { return !(icon = desktop.DockedIcon(QStringLiteral("Corvex"))).isEmpty(); }, 60000))
+            << "the icon is docked in the tray\n" << program.Output();
+        ASSERT_TRUE(program.InMainLoop()) << program.Log();
+        if (way.messageOpen) {
+            const int before = ShownWindows(desktop);
+            ASSERT_TRUE(program.Relay({QStringLiteral("/mailto:you@example.test")}));
+            ASSERT_TRUE(AnotherWindowShown(desktop, before)) << "a message window opens";
+        }
+        way.end(program, icon);
+        ASSERT_TRUE(program.Ended()) << "still running 30 s later";
+        EXPECT_EQ(program.process.exitStatus(), QProcess::NormalExit) << "ended by signal " << program.process.exitCode();
+        EXPECT_EQ(program.process.exitCode(), 0);
+        EXPECT_NE(program.Log().find(way.logged), std::string::npos) << program.Log();
+    }
+}
+
+// Without a notification area nothing could bring a hidden window back, so the close box quits.
+TEST(DesktopEnd, TheCloseBoxWithoutATrayEndsWithStatusZero) {
+    XDesktop desktop;
+    if (!Start(desktop, false)) GTEST_SKIP() << "needs " << desktop.Missing().toStdString();
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) GTEST_SKIP() << "needs xdotool";
+    Program program(desktop);
+    ASSERT_TRUE(program.Start());
+    // The main window, once shown (the splash screen before it bears the same title).
+    QString window;
+    ASSERT_TRUE(RunUntil([&] {
+        const QStringList shown = desktop.Run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                                          QStringLiteral("--name"), QStringLiteral("^Corvex$")})
+                                      .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        for (const QString& id : shown)
+            if (desktop.Run(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("_NET_WM_WINDOW_TYPE")})
+                    .contains(QStringLiteral("= _NET_WM_WINDOW_TYPE_NORMAL")))
+                window = id;
+        return !window.isEmpty();
+    }, 60000)) << program.Output();
+    ASSERT_TRUE(program.InMainLoop()) << program.Log();
+    // The window manager's close (Alt+F4) asks the window to close, as its close box does.
+    desktop.Run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window,
+                                            QStringLiteral("key"), QStringLiteral("alt+F4")});
+    ASSERT_TRUE(program.Ended()) << "still running 30 s later";
+    EXPECT_EQ(program.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.process.exitCode(), 0);
+    EXPECT_NE(program.Log().find("Finished Shutdown of Corvex"), std::string::npos) << program.Log();
+}

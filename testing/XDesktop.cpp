@@ -1,0 +1,96 @@
+#include "testing/XDesktop.h"
+
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+#include "testing/PeerProcess.h"
+#include "testing/QtApp.h"
+#include "testing/RunUntil.h"
+
+namespace testing_support {
+
+namespace {
+QString Tool(const char* name) { return QStandardPaths::findExecutable(QString::fromLatin1(name)); }
+}  // namespace
+
+bool XDesktop::StartChild(QProcess& process, const QString& program, const QStringList& arguments) {
+    testing_peers::EndWithTestProgram(process);
+    process.setProcessEnvironment(env);
+    process.start(program, arguments);
+    return process.waitForStarted(5000);
+}
+
+bool XDesktop::Start(bool withTray) {
+    QStringList tools = {QStringLiteral("Xvfb"), QStringLiteral("openbox")};
+    if (withTray) tools << QStringLiteral("trayer") << QStringLiteral("xwininfo");
+    for (const QString& tool : tools)
+        if (QStandardPaths::findExecutable(tool).isEmpty()) missing_ += (missing_.isEmpty() ? QString() : QStringLiteral(", ")) + tool;
+    if (!missing_.isEmpty()) return false;
+    App();
+    // The server picks a free display and says which.
+    testing_peers::EndWithTestProgram(server_);
+    server_.start(Tool("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                                 QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                                 QStringLiteral("1280x1024x24")});
+    if (!server_.waitForStarted(5000)) return false;
+    QByteArray number;
+    if (!RunUntil([&] {
+            number += server_.readAllStandardOutput();
+            return number.contains('\n');
+        }, 10000))
+        return false;
+    env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + QString::fromLatin1(number.trimmed()));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    if (!StartChild(manager_, Tool("openbox"), {})) return false;
+    // The window manager is up once it has put its own window on the screen; without the tool to
+    // look, a moment is given.
+    if (Tool("xwininfo").isEmpty()) {
+        RunFor(500);
+    } else if (!RunUntil([&] { return Run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")})
+                                          .contains(QStringLiteral("\"Openbox\"")); }, 10000)) {
+        return false;
+    }
+    if (!withTray) return true;
+    if (!StartChild(tray_, Tool("trayer"),
+                    {QStringLiteral("--edge"), QStringLiteral("bottom"), QStringLiteral("--align"), QStringLiteral("right"),
+                     QStringLiteral("--widthtype"), QStringLiteral("pixel"), QStringLiteral("--width"), QStringLiteral("120"),
+                     QStringLiteral("--height"), QStringLiteral("28"), QStringLiteral("--transparent"), QStringLiteral("false")}))
+        return false;
+    // Its panel is mapped once it has taken the notification area.
+    return RunUntil([&] { return !Run(QStringLiteral("xwininfo"), {QStringLiteral("-name"), QStringLiteral("panel")}).isEmpty(); },
+                    10000);
+}
+
+QString XDesktop::Run(const QString& tool, const QStringList& arguments) const {
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(QStandardPaths::findExecutable(tool), arguments);
+    if (!process.waitForFinished(10000)) {
+        process.kill();
+        process.waitForFinished(1000);
+        return {};
+    }
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) return {};
+    return QString::fromLocal8Bit(process.readAllStandardOutput());
+}
+
+QString XDesktop::DockedIcon(const QString& windowClass) const {
+    // trayer's panel holds a socket window for each icon, the icon's own window inside it.
+    const QString tree = Run(QStringLiteral("xwininfo"), {QStringLiteral("-name"), QStringLiteral("panel"), QStringLiteral("-tree")});
+    const QRegularExpression icon(QStringLiteral("^\\s+(0x[0-9a-f]+) .*\\(\"[^\"]*\" \"%1\"\\)")
+                                      .arg(QRegularExpression::escape(windowClass)),
+                                  QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch match = icon.match(tree);
+    return match.hasMatch() ? match.captured(1) : QString();
+}
+
+XDesktop::~XDesktop() {
+    for (QProcess* process : {&tray_, &manager_, &server_}) {
+        if (process->state() == QProcess::NotRunning) continue;
+        process->kill();
+        process->waitForFinished(5000);
+    }
+}
+
+}  // namespace testing_support
