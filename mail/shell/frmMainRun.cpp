@@ -543,7 +543,12 @@ void frmMain::fGetMail_POPError(const std::string& Servername, const std::string
     const std::string text = WithoutLineBreaks(ProgressString);
     SetPanelText(1, text);
     SetPanelPicture(1, true);
-    // Several messages may stay on the server in one session: the row names every one, not the last.
+    AddAccountProblem(Servername, text);
+}
+
+void frmMain::AddAccountProblem(const std::string& Servername, const std::string& text) {
+    // Several messages may stay on the server in one session, and the session may then fail: the
+    // row names every problem, not the last.
     if (Servername != problemAccount_) {
         problemAccount_ = Servername;
         accountProblems_.clear();
@@ -567,7 +572,7 @@ void frmMain::fGetMail_DoingServer(const std::string& ServerString) {
 }
 
 void frmMain::fGetMail_TimedOut(const std::string& Servername, int TimeoutSeconds) {
-    ReplaceServerStatus(Servername, "Timed out after " + std::to_string(TimeoutSeconds) + " seconds.");
+    AddAccountProblem(Servername, "Timed out after " + std::to_string(TimeoutSeconds) + " seconds.");
     DoNextAccount();
 }
 
