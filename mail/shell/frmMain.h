@@ -547,6 +547,9 @@ private:
     // What went wrong on the account being fetched, each told once, in order.
     std::string problemAccount_;
     std::vector<std::string> accountProblems_;
+    // Adds one to the account's row: its text alone, or "N problems: A | B" with one a line in the
+    // row's tooltip.
+    void AddAccountProblem(const std::string& Servername, const std::string& text);
 
     std::string commandLine_;
     frmSplash* splash_ = nullptr;

@@ -493,7 +493,14 @@ void frmMain::fGetMail_SpecificMessage(std::shared_ptr<clsMessage> Message) {
         SetPanelText(1, "Viewing email");
         modEmail::OpenMessage(Message);
     } else if (FetchSaveToInbox) {
-        // Named and counted as a download stores it: it is the same mail, asked for by hand.
+        // Named, counted and remembered as a download stores it: it is the same mail, asked for by hand.
+        const std::string refused = fGetMail ? fGetMail->SpecificMessageRefused() : std::string();
+        if (!refused.empty()) {
+            SharedLog().AddAction(refused, "fGetMail_SpecificMessage", kModule);
+            SetPanelText(1, refused);
+            SetPanelPicture(1, true);
+            return;
+        }
         files.MkMissingDir(modSubs::InboxPath);
         const std::string file = DownloadedName(*Message, modSubs::InboxPath);
         if (!files.WriteTextFile(file, receivedText())) {
@@ -504,10 +511,15 @@ void frmMain::fGetMail_SpecificMessage(std::shared_ptr<clsMessage> Message) {
         }
         Message->setFilename(file);
         SharedLog().AddAction(file + " saved");
+        const Result<void> remembered = fGetMail ? fGetMail->SpecificMessageStored(*Message) : Result<void>();
         AnnounceStoredMessage(file, modSubs::InboxPath, Message);
-        SetPanelText(1, fGetMail && fGetMail->FetchedStoredBefore()
-                            ? "Saved a second copy to Inbox (already stored)"
-                            : "Selected message saved to Inbox");
+        if (!remembered.ok()) {
+            SetPanelText(1, remembered.error().description);
+            SetPanelPicture(1, true);
+            return;
+        }
+        SetPanelText(1, fGetMail && fGetMail->FetchedStoredBefore() ? "Saved a second copy to Inbox (already stored)"
+                                                                    : "Selected message saved to Inbox");
     }
 }
 
@@ -531,7 +543,12 @@ void frmMain::fGetMail_POPError(const std::string& Servername, const std::string
     const std::string text = WithoutLineBreaks(ProgressString);
     SetPanelText(1, text);
     SetPanelPicture(1, true);
-    // Several messages may stay on the server in one session: the row names every one, not the last.
+    AddAccountProblem(Servername, text);
+}
+
+void frmMain::AddAccountProblem(const std::string& Servername, const std::string& text) {
+    // Several messages may stay on the server in one session, and the session may then fail: the
+    // row names every problem, not the last.
     if (Servername != problemAccount_) {
         problemAccount_ = Servername;
         accountProblems_.clear();
@@ -555,7 +572,7 @@ void frmMain::fGetMail_DoingServer(const std::string& ServerString) {
 }
 
 void frmMain::fGetMail_TimedOut(const std::string& Servername, int TimeoutSeconds) {
-    ReplaceServerStatus(Servername, "Timed out after " + std::to_string(TimeoutSeconds) + " seconds.");
+    AddAccountProblem(Servername, "Timed out after " + std::to_string(TimeoutSeconds) + " seconds.");
     DoNextAccount();
 }
 

@@ -59,6 +59,15 @@ bool ReadWhole(const std::string& text, long long& out) {
     return true;
 }
 
+// A line of a unique-id listing, "n uid" (the reply to "UIDL n" holds one after its "+OK").
+bool UidlLine(std::string_view text, long long& n, std::string& uid) {
+    const std::string line = TrimBlanks(text);
+    const size_t blank = line.find(' ');
+    if (blank == std::string::npos || !ReadWhole(line.substr(0, blank), n)) return false;
+    uid = TrimBlanks(std::string_view(line).substr(blank + 1));
+    return !uid.empty();
+}
+
 // The size a reply's status line gives ("+OK 1234 octets"), -1 when it gives none.
 double StatusBytes(const std::string& line) {
     const size_t start = line.find(' ');
@@ -388,11 +397,11 @@ void frmGetMail::Begintransfer(int AccountNum, bool vDelete, bool ForceCheck) {
         emit DoingServer(acc.TITLE);
         emit Progress("Checking mail on " + acc.TITLE);
         if (gen != generation_) return;   // the owner cancelled from its handler
-        if (!memory.ok() && mode_ == ModeDownload && DeleteOnRetrieve() != 1) {
-            // Without it every message left on the server would be stored once more, at every check.
-            RefuseSession(memory.error().description + ". It lists the messages downloaded from " + acc.TITLE +
-                          " before, so nothing is downloaded from there until it can be read again.");
-            return;
+        if (!memory.ok() && mode_ == ModeDownload) {
+            if (const std::string why = StoringRefused(acc.TITLE); !why.empty()) {
+                RefuseSession(why);
+                return;
+            }
         }
 
         state_ = StGreeting;
@@ -726,6 +735,7 @@ bool frmGetMail::HandleStatus(const std::string& line, const std::string& asSent
         ErrorPath(why, why);
         return false;
     }
+    if (state_ == StUidl && mode_ == ModeOneMessage) return HandleUidlOfRequested(line, ok);
     if (!ok && state_ == StUidl) {
         // No unique ids: messages are known by Message-ID and size instead.
         FirstHeader();
@@ -1058,13 +1068,11 @@ bool frmGetMail::HandleUidl() {
     while (start < replyBuffer_.size()) {
         size_t end = replyBuffer_.find("\r\n", start);
         if (end == std::string::npos) end = replyBuffer_.size();
-        const std::string line = TrimBlanks(std::string_view(replyBuffer_).substr(start, end - start));
+        const std::string_view line = std::string_view(replyBuffer_).substr(start, end - start);
         start = end + 2;
-        const size_t blank = line.find(' ');
         long long n = 0;
-        if (blank == std::string::npos || !ReadWhole(line.substr(0, blank), n)) continue;
-        const std::string uid = TrimBlanks(line.substr(blank + 1));
-        if (uid.empty()) continue;
+        std::string uid;
+        if (!UidlLine(line, n, uid)) continue;
         uidls_[n] = uid;
         seenIds_.insert(Pop3Unconfirmed::ByUidl(uid));
     }
@@ -1274,6 +1282,43 @@ bool frmGetMail::ActOnHeader(const std::shared_ptr<clsMessage>& rec, bool retrSe
     return true;
 }
 
+Result<void> frmGetMail::RememberStored(const clsMessage& rec, bool deletes, bool byUniqueIds) {
+    // Remembered: what this session deletes (until QUIT confirms it), and what it leaves on a
+    // server that names its messages with unique ids, so a later session does not store it again.
+    // An ignored message stays on the server even when downloads are deleted: remembered, a later
+    // session would delete it.
+    if (currentIdentity_.empty() || !(deletes ? !rec.Ignored : byUniqueIds)) return {};
+    const std::string& file = rec.StoredFilename();
+    const std::optional<platform::FileFacts> facts = platform::Stat(file);
+    const Result<void> noted = unconfirmed_.AddStored(currentIdentity_, file, facts ? facts->size : -1);
+    storedIds_.insert(currentIdentity_);
+    return noted;
+}
+
+std::string frmGetMail::StoringRefused(const std::string& accountTitle) {
+    // Without the memory every message left on the server would be stored once more, at every check.
+    if (unconfirmed_.Unreadable().empty() || DeleteOnRetrieve() == 1) return {};
+    return unconfirmed_.Unreadable() + ". It lists the messages downloaded from " + accountTitle +
+           " before, so nothing is downloaded from there until it can be read again.";
+}
+
+std::string frmGetMail::SpecificMessageRefused() {
+    if (mode_ != ModeOneMessage || !running_) return {};
+    return StoringRefused(accounts_[account_ < 0 ? kAccounts : account_].TITLE);
+}
+
+Result<void> frmGetMail::SpecificMessageStored(const clsMessage& Message) {
+    if (mode_ != ModeOneMessage || !running_) return {};
+    // The fetch leaves the message on the server: the next download skips it, or deletes it where
+    // downloads are deleted, as a message it stored itself.
+    const Result<void> noted = RememberStored(Message, DeleteOnRetrieve() == 1, uidls_.count(requested_) != 0);
+    if (noted.ok()) return noted;
+    const std::string text =
+        noted.error().description + ". The next download from " + Title() + " may store this message a second time";
+    Log(text);
+    return RunError{noted.error().number, text};
+}
+
 bool frmGetMail::RecognisedAsStored() {
     // One remembered message accounts for one message on the server: another one that shares its
     // identity (two messages with one Message-ID and size, where the server has no unique ids), or
@@ -1297,6 +1342,24 @@ bool frmGetMail::CheckIdentity() {
         if (!Same(gen)) return false;
         SendQuit();
         return true;
+    }
+    // Known as a download would know it, should the owner store it: by its unique id where the
+    // server gives one (asked next), else by its Message-ID and size.
+    currentIdentity_ = StoredIdentity(rec, requested_);
+    state_ = StUidl;
+    Send("UIDL " + Num(requested_));
+    return true;
+}
+
+bool frmGetMail::HandleUidlOfRequested(const std::string& line, bool ok) {
+    // "+OK n uid"; a server without unique ids refuses, and the identity stays as it was.
+    long long n = 0;
+    std::string uid;
+    const size_t blank = line.find(' ');
+    if (ok && blank != std::string::npos && UidlLine(std::string_view(line).substr(blank + 1), n, uid) &&
+        n == requested_) {
+        uidls_[n] = uid;
+        currentIdentity_ = Pop3Unconfirmed::ByUidl(uid);
     }
     Log("Sending RETR " + Num(requested_) + " command");
     // The current number stays as the greeting left it: a fetch by number walks no messages.
@@ -1337,7 +1400,8 @@ bool frmGetMail::HandleMessage() {
     if (mode_ == ModeOneMessage) {
         const auto& seen = scanIds_[account_ < 0 ? kAccounts : account_];
         const auto it = seen.find(requested_);
-        fetchedStoredBefore_ = it != seen.end() && unconfirmed_.Contains(it->second.stored);
+        fetchedStoredBefore_ =
+            unconfirmed_.Contains(currentIdentity_) || (it != seen.end() && unconfirmed_.Contains(it->second.stored));
         emit Progress("Selected message downloaded");
         if (!Same(gen)) return false;
         processed_ = requested_;
@@ -1378,15 +1442,8 @@ bool frmGetMail::HandleMessage() {
     if (!Same(gen)) return false;
 
     const bool deleteAll = retrDeletes_;
-    // Remembered: what this session deletes (until QUIT confirms it), and what it leaves on a
-    // server that names its messages with unique ids, so a later session does not store it again.
-    // An ignored message stays on the server even when downloads are deleted: remembered, a later
-    // session would delete it.
-    if (stored && !currentIdentity_.empty() && (deleteAll ? !rec->Ignored : uidlListed_)) {
-        const std::string& file = rec->StoredFilename();
-        const std::optional<platform::FileFacts> facts = platform::Stat(file);
-        const Result<void> noted = unconfirmed_.AddStored(currentIdentity_, file, facts ? facts->size : -1);
-        storedIds_.insert(currentIdentity_);
+    if (stored) {
+        const Result<void> noted = RememberStored(*rec, deleteAll, uidlListed_);
         if (!noted.ok() && !deleteAll) {
             // Mail left on the server that is not surely remembered would be stored again at the next
             // check. The message stays stored (QUIT still tries to save the memory whole); nothing

@@ -8,7 +8,8 @@
 // Finished. A downloaded message is deleted on the server only after the owner has said, through the
 // Stored argument of MessageReceived, that it is safely stored, and the DELE reply is read before any
 // reply after it is acted on. A fetch by number first checks that the number still names the message
-// the last scan of the account saw there.
+// the last scan of the account saw there, and asks its unique id, so that a message the owner stores
+// from it is remembered as a download remembers one.
 //
 // Where the server takes commands ahead of its replies (PIPELINING in its CAPA), a download keeps
 // it busy: the next header is asked for before each message, and a message whose header passes is
@@ -107,6 +108,14 @@ public:
     int MailTimeout() const { return mailTimeout_; }
     // The message the last fetch by number delivered had been downloaded and stored before.
     bool FetchedStoredBefore() const { return fetchedStoredBefore_; }
+    // For the owner's SpecificMessage handler when it means to store the message: why it must not
+    // (mail is left on the server and the memory of what was stored from there cannot be read, as
+    // when a download refuses); empty when it may.
+    std::string SpecificMessageRefused();
+    // The owner has stored the message SpecificMessage handed it, in the record's file (from its
+    // SpecificMessage handler): remembered as a download remembers a message it stores, so the next
+    // download does not store it again. Fails when it could not be remembered (the text says why).
+    Result<void> SpecificMessageStored(const clsMessage& Message);
     // The last session logged in over a connection its server could not encrypt.
     bool LoggedInInClear() const { return inClear_; }
     std::string AccountTitle(int AccountNum) const;
@@ -185,6 +194,14 @@ private:
     // Messages stored in an earlier session whose deletion the server never confirmed.
     std::string StoredIdentity(const clsMessage& header, long long n) const;
     bool RecognisedAsStored();
+    // Remembers the session's current message, just stored in `rec`'s file, where a later session
+    // must know it again; `deletes`: it is to be deleted on the server; `byUniqueIds`: the server
+    // names it by a unique id. Fails when the note could not be written.
+    Result<void> RememberStored(const clsMessage& rec, bool deletes, bool byUniqueIds);
+    // Why nothing may be stored from the account (see SpecificMessageRefused); empty when it may.
+    std::string StoringRefused(const std::string& accountTitle);
+    // The reply to "UIDL n" before a fetch by number.
+    bool HandleUidlOfRequested(const std::string& line, bool ok);
     void SaveUnconfirmed();
     void ForgetUnsynced();
     void ConfirmDeletions();

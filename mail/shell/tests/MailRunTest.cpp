@@ -38,6 +38,7 @@
 #include "testing/FileFaults.h"
 #include "testing/ModalSteps.h"
 #include "testing/Pop3Peer.h"
+#include "testing/ScriptedServer.h"
 #include "testing/SmtpPeer.h"
 #include "testing/TestCertificates.h"
 
@@ -523,6 +524,40 @@ TEST(MailRun, EveryMessageCutShortIsNamedInTheAccountRow) {
     }
     EXPECT_EQ(tip.rfind("Message 2 on Home", 0), 0u) << tip;
     EXPECT_EQ(tip.substr(lineBreak + 1).rfind("Message 4 on Home", 0), 0u) << tip;
+}
+
+// A message cut short and then a server that falls silent: the time-out is named beside the cut
+// message in the account's row, not in its place.
+TEST(MailRun, ATimeOutAfterAMessageCutShortKeepsItNamedInTheAccountRow) {
+    using namespace testing_support;
+    const std::string header = "From: Ann <ann@example.org>\r\nTo: me@example.test\r\nSubject: One\r\n"
+                               "Message-ID: <t1@example.org>\r\n";
+    const std::string cut = header + "\r\nThe first lines of a long message\r\n";
+    ShellFolder f;
+    ScriptedServer server("127.0.40.10");
+    server.AddScript({Say("+OK POP3 ready"), Expect("CAPA"), Say("-ERR"), Expect("USER alice"), Say("+OK"),
+                      Expect("PASS secret"), Say("+OK"), Expect("LIST"), Say("+OK 2 messages\r\n1 4000\r\n2 300\r\n."),
+                      Expect("STAT"), Say("+OK 2 4300"), Expect("UIDL"), Say("-ERR"), Expect("TOP 1 1"),
+                      Say("+OK\r\n" + header + "\r\n."), Expect("RETR 1"), Say("+OK 4000 octets\r\n" + cut + "."),
+                      Expect("TOP 2 1"), Stall()});
+    f.Settings("Corvex.ini", {"SERVER0,127.0.40.10:" + std::to_string(server.Port()), "UNAME0,alice", "PWD0,secret",
+                              "TITLE0,Home", "REPLYADDRESS0,me@example.test", "MailTimeout,2"});
+    frmMain& main = f.Start();
+    main.LastRunEndText.clear();
+    main.ProcessMail(false, false, 0, true, false);
+    const QTreeWidgetItem* home = nullptr;
+    auto row = [&] {
+        home = main.ListServerMail->topLevelItem(0);
+        return home ? home->text(frmMain::colSubject).toStdString() : std::string();
+    };
+    ASSERT_TRUE(RunUntil([&] { return !main.Checking && row().find("Timed out") != std::string::npos; })) << row();
+    EXPECT_TRUE(server.Mismatches().empty()) << server.Mismatches().front();
+    EXPECT_TRUE(Eml(modSubs::InboxPath).empty());
+
+    const std::string cutText = "Message 1 on Home arrived cut short (" + std::to_string(cut.size()) +
+                                " of 4000 bytes); it stays on the server";
+    EXPECT_EQ(row(), "2 problems: " + cutText + " | Timed out after 2 seconds.");
+    EXPECT_EQ(home->toolTip(frmMain::colSubject).toStdString(), cutText + "\nTimed out after 2 seconds.");
 }
 
 TEST(MailRun, AutomaticCheckCountsDownAndStartsAnUnattendedRun) {

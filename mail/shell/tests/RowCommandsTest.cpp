@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMenu>
@@ -12,6 +13,7 @@
 #include <QTreeWidget>
 #include <algorithm>
 #include <functional>
+#include <set>
 #include <sys/stat.h>
 
 #include "mail/mailer/frmMailer.h"
@@ -23,6 +25,7 @@
 #include "mail/model/modMailSubs.h"
 #include "mail/model/modSubs.h"
 #include "mail/shell/tests/ShellTestSupport.h"
+#include "mail/transport/Pop3Unconfirmed.h"
 #include "mail/transport/frmGetMail.h"
 #include "shared/cSHAREDSettings.h"
 #include "testing/ModalSteps.h"
@@ -335,6 +338,66 @@ TEST(RowCommands, SavingToTheInboxAMessageStoredBeforeNamesItBySubjectCountsItAn
     }));
     EXPECT_EQ(main.PanelText(1), "Selected message saved to Inbox");
     EXPECT_EQ(modMailSubs::ReadUnreadTag(modSubs::InboxPath), unread + 2);
+}
+
+// A message saved to the inbox from its row is one the next download knows it stored: on an account
+// that leaves mail on the server the download skips it, on one that deletes downloaded mail it deletes
+// it; either way it is stored once, and the others are downloaded.
+TEST(RowCommands, AMessageSavedToTheInboxIsNotStoredAgainByTheNextDownload) {
+    struct Case {
+        const char* address;
+        std::vector<std::string> settings;
+        std::vector<std::string> remaining;   // on the server after the download
+    };
+    const std::vector<Case> cases = {
+        {"127.0.40.1", {}, kMail},
+        {"127.0.40.2", {"DELETEONRETRIEVE,1"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        Scanned s(c.address, c.settings);
+        ASSERT_TRUE(s.ready) << s.pop.StartError() << s.pop.Log();
+        frmMain& main = s.Main();
+        s.Select({"Report"});
+        s.Entry("mnuDownloadSelectedMessage")->trigger();
+        ASSERT_TRUE(RunUntil(
+            [&] { return s.Files(modSubs::InboxPath).size() == 1 && !main.fGetMail->SessionRunning(); }));
+        EXPECT_EQ(main.PanelText(1), "Selected message saved to Inbox");
+
+        main.LastRunEndText.clear();
+        main.ProcessMail(false, false, 0, true, false);
+        ASSERT_TRUE(RunUntil([&] { return !main.Checking && !main.LastRunEndText.empty(); })) << s.pop.Log();
+        std::multiset<std::string> ids;
+        for (const std::string& file : s.Files(modSubs::InboxPath)) {
+            const std::string text = testing_support::TempFolder::read(file);
+            const size_t at = text.find("Message-ID: <");
+            ids.insert(at == std::string::npos ? file : text.substr(at + 13, text.find('>', at) - at - 13));
+        }
+        EXPECT_EQ(ids, (std::multiset<std::string>{"a1@example.org", "b1@example.org", "c1@work.example",
+                                                   "d1@example.net", "s1@spam.example", "s2@spam.example"}));
+        EXPECT_EQ(s.pop.Remaining(), c.remaining);
+    }
+}
+
+// The memory of what was downloaded from the account cannot be read: the message is not saved from its
+// row either, as a download that leaves mail on the server refuses, and the memory stays as it is.
+TEST(RowCommands, AMessageIsNotSavedToTheInboxWhileTheServerMailMemoryCannotBeRead) {
+    Scanned s("127.0.40.3");
+    ASSERT_TRUE(s.ready) << s.pop.StartError() << s.pop.Log();
+    frmMain& main = s.Main();
+    const std::string memory = Pop3Unconfirmed::FileFor(0);
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(memory)));
+    s.Select({"Report"});
+    s.Entry("mnuDownloadSelectedMessage")->trigger();
+    ASSERT_TRUE(RunUntil([&] { return !main.fGetMail->SessionRunning(); }));
+    EXPECT_TRUE(s.Files(modSubs::InboxPath).empty());
+    const std::string panel = main.PanelText(1);
+    EXPECT_EQ(panel.rfind("Could not read " + memory, 0), 0u) << panel;
+    const std::string why = ". It lists the messages downloaded from Home before, so nothing is downloaded from there "
+                            "until it can be read again.";
+    EXPECT_NE(panel.find(why), std::string::npos) << panel;
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(memory)).isDir());
+    EXPECT_EQ(s.pop.Remaining(), kMail);
 }
 
 // A message whose headers are not followed by a blank line (a header-only message) is saved and

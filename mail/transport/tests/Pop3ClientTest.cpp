@@ -1180,8 +1180,8 @@ TEST(Pop3Fetch, AMessageIsFetchedByNumberOnlyWhileTheNumberStillNamesIt) {
     server.AddScript(Scan(msgs));
     // Unchanged: the headers of message 2 are those the scan saw.
     server.AddScript(Login() + Listing(msgs) +
-                     Script{Expect("TOP 2 0"), Say("+OK\r\n" + Headers(msgs[1]) + "\r\n."), Expect("RETR 2"),
-                            Say(RetrReply(msgs[1]))} +
+                     Script{Expect("TOP 2 0"), Say("+OK\r\n" + Headers(msgs[1]) + "\r\n."), Expect("UIDL 2"),
+                            Say("+OK 2 uid-2"), Expect("RETR 2"), Say(RetrReply(msgs[1]))} +
                      Quit());
     // Changed: message 2 is another message now.
     server.AddScript(Login() + Listing(changed) +
@@ -1217,14 +1217,17 @@ TEST(Pop3Fetch, AMessageIsFetchedByNumberOnlyWhileTheNumberStillNamesIt) {
 }
 
 // Without a Message-ID a message is known by its header block, which ends at the first empty line:
-// for a message without headers, its very first line.
+// for a message without headers, its very first line. A server without unique ids refuses the UIDL
+// asked before the fetch, and the fetch goes on.
 TEST(Pop3Fetch, AMessageWithoutHeadersCanBeFetchedByNumber) {
     const std::string msg = "\r\nA body without headers\r\nsecond line\r\n";
     ScriptedServer server(kAddress);
     server.AddScript(Login() + Listing({msg}) +
                      Script{Expect("TOP 1 1"), Say("+OK\r\n\r\nA body without headers\r\n.")} + Quit());
     server.AddScript(Login() + Listing({msg}) +
-                     Script{Expect("TOP 1 0"), Say("+OK\r\n\r\n."), Expect("RETR 1"), Say(RetrReply(msg))} + Quit());
+                     Script{Expect("TOP 1 0"), Say("+OK\r\n\r\n."), Expect("UIDL 1"), Say("-ERR no unique ids"),
+                            Expect("RETR 1"), Say(RetrReply(msg))} +
+                         Quit());
     Harness h(kAddress, server.Port());
     h.client->GetHeaders(0, false, false, false);
     ASSERT_TRUE(h.RunSession());
