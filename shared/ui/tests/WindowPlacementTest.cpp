@@ -13,6 +13,7 @@
 #include <QStandardPaths>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <QThread>
 #include <QWindow>
 #include <cstdio>
 
@@ -241,6 +242,36 @@ TEST(WindowPlacementChild, DISABLED_AtItsMinimumIsMaximisedAndPutBack) {
     std::fflush(stdout);
 }
 
+// A window shown normally under a real window manager in a process of its own is maximised by the
+// window manager while the program is busy, so that the new frame and the new state reach it
+// together, as on a loaded machine. It writes the normal geometry it would store while maximised,
+// and where un-maximising put it.
+TEST(WindowPlacementChild, DISABLED_IsMaximisedWhileBusyAndPutBack) {
+    const QRect wanted = ChildGeometry();
+    ASSERT_FALSE(wanted.isEmpty());
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Placement"));
+    window_placement::SetOuterGeometry(&window, wanted.size(), wanted.topLeft());
+    window.show();
+    RunUntil([&] {
+        return !window.windowHandle()->frameMargins().isNull() && window_placement::OuterGeometry(&window) == wanted;
+    }, 20000);
+    RunFor(300);
+    // Asked of the window manager alone, as its title bar's button asks it: the widget hears of
+    // the new state only from the window manager.
+    window.windowHandle()->setWindowStates(Qt::WindowMaximized);
+    QThread::msleep(1000);
+    RunUntil([&] { return window.isMaximized() && window.width() > wanted.width(); }, 20000);
+    RunFor(500);
+    std::printf("STEP maximised %d %s\n", int(window.isMaximized()),
+                qPrintable(Words(window_placement::NormalOuterGeometry(&window))));
+    window.setWindowState(Qt::WindowNoState);
+    RunUntil([&] { return !window.isMaximized() && window_placement::OuterGeometry(&window) == wanted; }, 5000);
+    RunFor(300);
+    std::printf("STEP restored %d %s\n", int(!window.isMaximized()), qPrintable(Words(window_placement::OuterGeometry(&window))));
+    std::fflush(stdout);
+}
+
 namespace {
 
 // An X server of its own with openbox on it, for the children to run on.
@@ -357,4 +388,24 @@ TEST(WindowPlacement, AWindowAtItsMinimumMaximisedByTheUserStaysMaximisedAndGoes
     const qsizetype back = out.indexOf(QStringLiteral("STEP restored "));
     ASSERT_GE(back, 0) << out.toStdString();
     EXPECT_EQ(out.mid(back).section(QLatin1Char('\n'), 0, 0).toStdString(), "STEP restored 1 " + geometry.toStdString());
+}
+
+// A mailer maximised with its title bar's button on a busy machine was stored, and came back once
+// un-maximised, a border off and 2 by 6 pixels smaller: the maximised frame reached the program a
+// moment before the maximised state and was kept as the window's own. It stores the size and place
+// it had, and un-maximising puts it back there.
+TEST(WindowPlacement, AWindowMaximisedWhileTheProgramIsBusyKeepsItsOwnFrame) {
+    WindowManagerDisplay display;
+    if (!display.Start()) GTEST_SKIP() << "needs Xvfb and openbox";
+
+    const QString geometry = QStringLiteral("240 160 700 520");
+    const QString out = display.RunChild(QStringLiteral("DISABLED_IsMaximisedWhileBusyAndPutBack"), geometry);
+    for (const char* step : {"maximised", "restored"}) {
+        const qsizetype at = out.indexOf(QStringLiteral("STEP %1 ").arg(QLatin1String(step)));
+        ASSERT_GE(at, 0) << step << "\n" << out.toStdString();
+        const QStringList v = out.mid(at).section(QLatin1Char('\n'), 0, 0).split(QLatin1Char(' '));
+        ASSERT_EQ(v.size(), 7) << out.toStdString();
+        EXPECT_EQ(v[2], QStringLiteral("1")) << step << ": the window's state did not follow";
+        EXPECT_EQ(QStringList(v.mid(3, 4)).join(QLatin1Char(' ')).toStdString(), geometry.toStdString()) << step;
+    }
 }
