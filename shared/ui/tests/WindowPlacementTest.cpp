@@ -7,10 +7,8 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
-#include <QStandardPaths>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <QThread>
@@ -18,12 +16,14 @@
 #include <cstdio>
 
 #include "shared/ui/WindowPlacement.h"
-#include "testing/PeerProcess.h"
 #include "testing/QtApp.h"
 #include "testing/RunUntil.h"
+#include "testing/WindowManagerDisplay.h"
 
 using testing_support::RunFor;
 using testing_support::RunUntil;
+using testing_support::WindowManagerDisplay;
+using testing_support::Words;
 
 TEST(WindowPlacement, AWindowShownPartlyOffItsScreenIsMovedAndShrunkOntoIt) {
     testing_support::App();
@@ -144,14 +144,14 @@ TEST(WindowPlacement, AWindowShownWithoutAPlaceOpensOverTheWindowItBelongsTo) {
 }
 
 namespace {
-// What a child run is given in CORVEX_PLACEMENT_CHILD ("x y width height"), with the application
-// up and windows kept on screen as the program keeps them; an empty rectangle when it is missing.
+// What a child run is given, with the application up and windows kept on screen as the program
+// keeps them.
 QRect ChildGeometry() {
-    const QStringList given = qEnvironmentVariable("CORVEX_PLACEMENT_CHILD").split(QLatin1Char(' '));
-    if (given.size() != 4) return {};
+    const QRect given = testing_support::ChildGeometry();
+    if (given.isEmpty()) return {};
     testing_support::App();
     window_placement::KeepWindowsOnScreen();
-    return QRect(given[0].toInt(), given[1].toInt(), given[2].toInt(), given[3].toInt());
+    return given;
 }
 }  // namespace
 
@@ -177,10 +177,6 @@ TEST(WindowPlacementChild, DISABLED_ShowsAndReportsItsOuterGeometry) {
                 shown.height(), stored.x(), stored.y(), stored.width(), stored.height());
     std::fflush(stdout);
 }
-
-namespace {
-QString Words(QRect r) { return QStringLiteral("%1 %2 %3 %4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()); }
-}  // namespace
 
 // A window stored maximised, opened under a real window manager in a process of its own: given the
 // outer size and place in CORVEX_PLACEMENT_CHILD, it opens maximised, is un-maximised by the window
@@ -273,61 +269,10 @@ TEST(WindowPlacementChild, DISABLED_IsMaximisedWhileBusyAndPutBack) {
 }
 
 namespace {
-
-// An X server of its own with openbox on it, for the children to run on.
-struct WindowManagerDisplay {
-    QProcess server, manager;
-    QProcessEnvironment env;
-
-    bool Start() {
-        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
-        if (xvfb.isEmpty() || openbox.isEmpty()) return false;
-        testing_support::App();
-        testing_peers::EndWithTestProgram(server);
-        server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                            QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                            QStringLiteral("1280x1024x24")});
-        EXPECT_TRUE(server.waitForStarted(5000));
-        QByteArray number;
-        EXPECT_TRUE(RunUntil([&] {
-            number += server.readAllStandardOutput();
-            return number.contains('\n');
-        }, 10000));
-        const QString display = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
-        env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), display);
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        testing_peers::EndWithTestProgram(manager);
-        manager.setProcessEnvironment(env);
-        manager.start(openbox, {});
-        EXPECT_TRUE(manager.waitForStarted(5000));
-        RunFor(500);
-        return true;
-    }
-
-    // Runs one child test with the geometry given and returns its standard output.
-    QString RunChild(const QString& child, const QString& geometry) {
-        QProcess process;
-        testing_peers::EndWithTestProgram(process);
-        QProcessEnvironment childEnv = env;
-        childEnv.insert(QStringLiteral("CORVEX_PLACEMENT_CHILD"), geometry);
-        process.setProcessEnvironment(childEnv);
-        process.start(QCoreApplication::applicationFilePath(),
-                      {QStringLiteral("--gtest_filter=WindowPlacementChild.") + child,
-                       QStringLiteral("--gtest_also_run_disabled_tests")});
-        EXPECT_TRUE(process.waitForFinished(60000));
-        return QString::fromLocal8Bit(process.readAllStandardOutput()) + QString::fromLocal8Bit(process.readAllStandardError());
-    }
-
-    ~WindowManagerDisplay() {
-        manager.kill();
-        manager.waitForFinished(5000);
-        server.kill();
-        server.waitForFinished(5000);
-    }
-};
-
+// Runs one child of this suite under the window manager.
+QString RunChild(WindowManagerDisplay& display, const QString& child, const QString& geometry) {
+    return display.RunChild(QStringLiteral("WindowPlacementChild.") + child, geometry);
+}
 }  // namespace
 
 // The scanner window grew by its frame at every start, and the mailer moved up by its title bar:
@@ -339,7 +284,7 @@ TEST(WindowPlacement, AnOuterSizeAndPlaceStoredAndRestoredUnderAWindowManagerSta
 
     QString geometry = QStringLiteral("200 150 700 500");
     for (int start = 1; start <= 5; ++start) {
-        const QString out = display.RunChild(QStringLiteral("DISABLED_ShowsAndReportsItsOuterGeometry"), geometry);
+        const QString out = RunChild(display, QStringLiteral("DISABLED_ShowsAndReportsItsOuterGeometry"), geometry);
         const qsizetype at = out.indexOf(QStringLiteral("PLACEMENT "));
         ASSERT_GE(at, 0) << out.toStdString();
         const QStringList v = out.mid(at).section(QLatin1Char('\n'), 0, 0).split(QLatin1Char(' '));
@@ -361,7 +306,7 @@ TEST(WindowPlacement, AWindowStoredMaximisedUnMaximisesUnderAWindowManagerToTheS
     if (!display.Start()) GTEST_SKIP() << "needs Xvfb and openbox";
 
     const QString geometry = QStringLiteral("230 170 640 480");
-    const QString out = display.RunChild(QStringLiteral("DISABLED_OpensMaximisedAndReportsItsNormalGeometry"), geometry);
+    const QString out = RunChild(display, QStringLiteral("DISABLED_OpensMaximisedAndReportsItsNormalGeometry"), geometry);
     for (const char* step : {"opened", "restored", "remaximised", "hidden"}) {
         const qsizetype at = out.indexOf(QStringLiteral("STEP %1 ").arg(QLatin1String(step)));
         ASSERT_GE(at, 0) << step << "\n" << out.toStdString();
@@ -381,7 +326,7 @@ TEST(WindowPlacement, AWindowAtItsMinimumMaximisedByTheUserStaysMaximisedAndGoes
     if (!display.Start()) GTEST_SKIP() << "needs Xvfb and openbox";
 
     const QString geometry = QStringLiteral("300 220 513 489");
-    const QString out = display.RunChild(QStringLiteral("DISABLED_AtItsMinimumIsMaximisedAndPutBack"), geometry);
+    const QString out = RunChild(display, QStringLiteral("DISABLED_AtItsMinimumIsMaximisedAndPutBack"), geometry);
     const qsizetype max = out.indexOf(QStringLiteral("STEP maximised "));
     ASSERT_GE(max, 0) << out.toStdString();
     EXPECT_EQ(out.mid(max).section(QLatin1Char('\n'), 0, 0).toStdString(), "STEP maximised 1 1");
@@ -399,7 +344,7 @@ TEST(WindowPlacement, AWindowMaximisedWhileTheProgramIsBusyKeepsItsOwnFrame) {
     if (!display.Start()) GTEST_SKIP() << "needs Xvfb and openbox";
 
     const QString geometry = QStringLiteral("240 160 700 520");
-    const QString out = display.RunChild(QStringLiteral("DISABLED_IsMaximisedWhileBusyAndPutBack"), geometry);
+    const QString out = RunChild(display, QStringLiteral("DISABLED_IsMaximisedWhileBusyAndPutBack"), geometry);
     for (const char* step : {"maximised", "restored"}) {
         const qsizetype at = out.indexOf(QStringLiteral("STEP %1 ").arg(QLatin1String(step)));
         ASSERT_GE(at, 0) << step << "\n" << out.toStdString();
