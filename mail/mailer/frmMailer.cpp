@@ -251,6 +251,9 @@ void frmMailer::CreateControls() {
     TreeView1->viewport()->setAcceptDrops(true);
     ListView1->header()->setSectionsClickable(true);
     ListView1->header()->setStretchLastSection(false);
+    connect(ListView1->header(), &QHeaderView::sectionResized, this, [this](int section, int, int width) {
+        if (section == MessageListModel::ColSubject && !fillingList_) subjectWidth_ = width;
+    });
     static const int kDesignWidths[] = {24, 50, 150, 230, 120, 120, 45};
     for (int c = 0; c < MessageListModel::ColumnCount; ++c) ListView1->setColumnWidth(c, kDesignWidths[c]);
     connect(ListView1->header(), &QHeaderView::sectionClicked, this, [this](int s) { ListHeaderClicked(s); });
@@ -548,7 +551,8 @@ void frmMailer::Form_Load() {
         ListView1->setColumnWidth(column, std::max(ListView1->columnWidth(column),
                                                    metrics.horizontalAdvance(QString::fromLatin1(widest)) + margin));
     for (int c = 0; c < 6; ++c) {
-        const double current = ListView1->columnWidth(c) * t;
+        // The subject's own width, not the room the window's first arrangement gave it.
+        const double current = (c == MessageListModel::ColSubject ? subjectWidth_ : ListView1->columnWidth(c)) * t;
         if (auto v = ReadNumber(kColumnKeys[c], current, trap)) ListView1->setColumnWidth(c, int(std::lround(*v / t)));
     }
     SetFontSizes();
@@ -638,9 +642,23 @@ void frmMailer::HideForm() {
     ErrorTrap trap("HideForm", kModule);
     hide();
     SharedDelay().newDoEvents();
-    const double t = Tpp();
-    for (int c = 0; c < 6; ++c) Settings().sSet(kColumnKeys[c], float(ListView1->columnWidth(c) * t));
+    SaveColumnWidths();
     Settings().sSet("MailerWindowState", WindowStateNumber());
+}
+
+// The subject is stored at its own width, not with the room a maximised window gave it: stored
+// that wide, it pushed the dates out of view once the window was un-maximised.
+void frmMailer::SaveColumnWidths() {
+    const double t = Tpp();
+    for (int c = 0; c < 6; ++c) {
+        const int width = c == MessageListModel::ColSubject ? subjectWidth_ : ListView1->columnWidth(c);
+        Settings().sSet(kColumnKeys[c], float(width * t));
+    }
+}
+
+void frmMailer::SaveLayoutAtSessionEnd() {
+    SaveWindowSizes();
+    if (controlsBuilt_) SaveColumnWidths();
 }
 
 void frmMailer::Form_Unload() {
@@ -738,14 +756,19 @@ std::string frmMailer::StatusPanelText(int panel) const {
 
 // The subject takes the room the other columns leave, so no part of the list stands empty; room for
 // a vertical scroll bar is kept, so the list does not scroll sideways once it fills. A subject the
-// user made wider keeps its width.
+// user made wider keeps its width. The room goes back as the list narrows (the window un-maximised),
+// down to the subject's own width, so the columns after it stay in view.
 void frmMailer::FillListWidth() {
     const int subject = MessageListModel::ColSubject;
     QHeaderView* header = ListView1->header();
     const QScrollBar* bar = ListView1->verticalScrollBar();
     const int barRoom = bar->isVisible() ? 0 : ListView1->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, bar);
     const int room = ListView1->viewport()->width() - barRoom - (header->length() - header->sectionSize(subject));
-    if (room > header->sectionSize(subject)) ListView1->setColumnWidth(subject, room);
+    const int width = std::max(room, subjectWidth_);
+    if (width == header->sectionSize(subject)) return;
+    fillingList_ = true;
+    ListView1->setColumnWidth(subject, width);
+    fillingList_ = false;
 }
 
 void frmMailer::ResizeControls() {

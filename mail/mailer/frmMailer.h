@@ -101,6 +101,9 @@ public:
     void FillListWidth();
     void SaveWindowSizes();
     void HideForm();
+    // What leaving the program stores, for a session end that never unloads the window: the layout
+    // sizes, the window's size, place and state, and the message list's column widths.
+    void SaveLayoutAtSessionEnd();
 
     // ---- folder tree ----
     struct FolderNode {
@@ -469,6 +472,11 @@ private:
     bool loading_ = false;
     bool sizing_ = false;
     bool unloading_ = false;
+    // The subject column's own width (the design's, the stored one, or where the user dragged it),
+    // in pixels; the room the other columns leave widens it only while the list has that room.
+    int subjectWidth_ = 0;
+    bool fillingList_ = false;
+    void SaveColumnWidths();
 
     // ---- folder tree ----
     void cMailer_ClearFolders();

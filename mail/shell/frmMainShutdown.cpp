@@ -187,7 +187,7 @@ void frmMain::SaveOnSessionEnd() {
     KeepUnsentMessages();
     if (placed_) SaveWindowSize();
     // The mailer stores its place and layout as it unloads, which a session end never reaches.
-    if (IsMailerLoaded()) fMailer->SaveWindowSizes();
+    if (IsMailerLoaded()) fMailer->SaveLayoutAtSessionEnd();
     if (settingsLoaded_ && !keys::SaveMainSettings(*mainSettings_)) trap(MakeError(errs::PathFileAccess));
     if (contacts_) contacts_->SaveContacts();
     WriteMailerCaches();

@@ -176,6 +176,7 @@ private:
         // window still has as the state changes, and the resize that follows un-maximises it.
         if (Unplaced(window_)) {
             maximisedFrame_ = live;
+            if (confirm_) confirm_->stop();
             return;
         }
         // Un-maximised, it keeps the maximised frame a moment before the window manager gives it its
@@ -187,6 +188,16 @@ private:
         // Still the maximised frame after the wait: the window manager never said otherwise, and the
         // frame the window had before stands for its own.
         const QMargins own = maximisedFrame_ == live && frame ? *frame : live;
+        // A window manager that maximises a window gives it the maximised frame before it says the
+        // window is maximised, and a busy program hears of both at once, the frame first: taken as
+        // the window's own, it would be stored and the window put back a border off and smaller.
+        // A frame other than the one the window had is its own once it still stands a moment later.
+        if (framed_ && frame && own != *frame && !confirming_) {
+            Confirm();
+            return;
+        }
+        if (confirm_) confirm_->stop();
+        framed_ = true;
         if (minimumOuter) window_->setMinimumSize(minimumOuter->shrunkBy(own).expandedTo(QSize(1, 1)));
         maximisedFrame_.reset();
         settleTicks_ = 0;
@@ -213,7 +224,22 @@ private:
         if (!settle_->isActive()) settle_->start();
     }
 
+    void Confirm() {
+        if (!confirm_) {
+            confirm_ = new QTimer(this);
+            confirm_->setSingleShot(true);
+            confirm_->setInterval(kConfirmMs);
+            connect(confirm_, &QTimer::timeout, this, [this] {
+                confirming_ = true;
+                Observe();
+                confirming_ = false;
+            });
+        }
+        if (!confirm_->isActive()) confirm_->start();
+    }
+
     static constexpr int kSettleTicks = 20;
+    static constexpr int kConfirmMs = 200;
     QWidget* window_;
     QWindow* handle_ = nullptr;
     Qt::WindowStates hiddenState_;
@@ -221,6 +247,9 @@ private:
     std::optional<QMargins> maximisedFrame_;
     QTimer* settle_ = nullptr;
     int settleTicks_ = 0;
+    bool framed_ = false;       // a frame the window manager gave has been taken as the window's own
+    QTimer* confirm_ = nullptr;
+    bool confirming_ = false;
 };
 
 FrameKeeper* KeeperFor(QWidget* window) {

@@ -163,12 +163,70 @@ TEST_F(Layout, DatesShowWholeAndTheSubjectFillsTheList) {
     w->resize(1500, w->height());
     EXPECT_EQ(used(), room());
 
-    // Wider: the subject takes the new room. Narrower: the list scrolls sideways, nothing is cut back.
+    // Wider: the subject takes the new room. Narrower: it gives the room back, and the columns after
+    // it stay in view (kept at the wider window's width, they were pushed out of it).
     w->resize(w->width() + 200, w->height());
     EXPECT_EQ(used(), room());
-    const int subject = list->columnWidth(MessageListModel::ColSubject);
     w->resize(w->width() - 300, w->height());
-    EXPECT_EQ(list->columnWidth(MessageListModel::ColSubject), subject);
+    EXPECT_EQ(used(), room());
+
+    // A subject the user made wider than the list keeps its width: the list scrolls sideways.
+    const int widened = room();
+    list->setColumnWidth(MessageListModel::ColSubject, widened);
+    w->resize(w->width() - 100, w->height());
+    EXPECT_EQ(list->columnWidth(MessageListModel::ColSubject), widened);
+}
+
+// A mailer saved maximised stored the subject at the width the maximised window gave it: at the next
+// start, un-maximised, the subject filled the list and pushed "Received" and "Sent" out of view (and
+// so did un-maximising a window opened maximised, without any save). The subject is stored at its
+// own width, and un-maximising gives back the room it took, whether the window was maximised in this
+// session or opened so.
+TEST_F(Layout, UnMaximisedTheDatesStayInViewAndTheSubjectIsStoredAtItsOwnWidth) {
+    Put("Inbox", {.subject = "Quarterly report"});
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect normal(area.left() + 40, area.top() + 30, std::min(1150, area.width() - 100), 700);
+    Main().sSet("MailerWidth", Twips(normal.width()));
+    Main().sSet("MailerHeight", Twips(normal.height()));
+    Main().sSet("MailerLeft", Twips(normal.left()));
+    Main().sSet("MailerTop", Twips(normal.top()));
+    // Widths the user chose, narrow enough for every column to fit the normal window.
+    for (const auto& [key, px] : {std::pair{"MLR_FROMWIDTH", 80}, std::pair{"MLR_SUBJECTWIDTH", 100},
+                                  std::pair{"MLR_SENTWIDTH", 80}, std::pair{"MLR_RECVWIDTH", 80}})
+        Main().sSet(key, Twips(px));
+    QTreeView* list = nullptr;
+    // Every column ends inside the list, the dates included.
+    auto allInView = [&] {
+        const QHeaderView* header = list->header();
+        return header->offset() == 0 && header->length() <= list->viewport()->width();
+    };
+    Open();
+    list = w->MessageList();
+    ASSERT_TRUE(allInView()) << list->header()->length() << " > " << list->viewport()->width();
+
+    for (const char* save : {"session end", "close box"}) {
+        SCOPED_TRACE(save);
+        w->showMaximized();
+        ASSERT_TRUE(testing_support::RunUntil([&] { return w->isMaximized() && w->width() > normal.width(); }));
+        w->ResizeControls();
+        const int maximisedSubject = list->columnWidth(MessageListModel::ColSubject);
+        if (std::string(save) == "session end") w->SaveLayoutAtSessionEnd();
+        else w->close();
+        EXPECT_EQ(Main().sGet("MailerWindowState", 0).toLong(), 2);
+        EXPECT_EQ(Main().sGet("MLR_SUBJECTWIDTH", 0).toDouble(), Twips(100)) << "maximised: " << maximisedSubject;
+
+        // The next start opens maximised; un-maximised, every column is in view again.
+        w.reset();
+        Open();
+        list = w->MessageList();
+        ASSERT_TRUE(testing_support::RunUntil([&] { return w->isVisible() && w->isMaximized(); }));
+        w->ResizeControls();
+        EXPECT_EQ(list->columnWidth(MessageListModel::ColSubject), maximisedSubject);
+        w->showNormal();
+        ASSERT_TRUE(testing_support::RunUntil([&] { return !w->isMaximized() && w->width() < area.width() - 50; }));
+        w->ResizeControls();
+        EXPECT_TRUE(allInView()) << list->header()->length() << " > " << list->viewport()->width();
+    }
 }
 
 // A progress text wider than its panel was cut mid-letter: it ends in an ellipsis, whole in the tip.

@@ -7,23 +7,23 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
-#include <QStandardPaths>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <QThread>
 #include <QWindow>
 #include <cstdio>
 
 #include "shared/ui/WindowPlacement.h"
-#include "testing/PeerProcess.h"
 #include "testing/QtApp.h"
 #include "testing/RunUntil.h"
-#include "testing/XDesktop.h"
+#include "testing/WindowManagerDisplay.h"
 
 using testing_support::RunFor;
 using testing_support::RunUntil;
+using testing_support::WindowManagerDisplay;
+using testing_support::Words;
 
 TEST(WindowPlacement, AWindowShownPartlyOffItsScreenIsMovedAndShrunkOntoIt) {
     testing_support::App();
@@ -144,14 +144,14 @@ TEST(WindowPlacement, AWindowShownWithoutAPlaceOpensOverTheWindowItBelongsTo) {
 }
 
 namespace {
-// What a child run is given in CORVEX_PLACEMENT_CHILD ("x y width height"), with the application
-// up and windows kept on screen as the program keeps them; an empty rectangle when it is missing.
+// What a child run is given, with the application up and windows kept on screen as the program
+// keeps them.
 QRect ChildGeometry() {
-    const QStringList given = qEnvironmentVariable("CORVEX_PLACEMENT_CHILD").split(QLatin1Char(' '));
-    if (given.size() != 4) return {};
+    const QRect given = testing_support::ChildGeometry();
+    if (given.isEmpty()) return {};
     testing_support::App();
     window_placement::KeepWindowsOnScreen();
-    return QRect(given[0].toInt(), given[1].toInt(), given[2].toInt(), given[3].toInt());
+    return given;
 }
 }  // namespace
 
@@ -177,10 +177,6 @@ TEST(WindowPlacementChild, DISABLED_ShowsAndReportsItsOuterGeometry) {
                 shown.height(), stored.x(), stored.y(), stored.width(), stored.height());
     std::fflush(stdout);
 }
-
-namespace {
-QString Words(QRect r) { return QStringLiteral("%1 %2 %3 %4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()); }
-}  // namespace
 
 // A window stored maximised, opened under a real window manager in a process of its own: given the
 // outer size and place in CORVEX_PLACEMENT_CHILD, it opens maximised, is un-maximised by the window
@@ -242,25 +238,41 @@ TEST(WindowPlacementChild, DISABLED_AtItsMinimumIsMaximisedAndPutBack) {
     std::fflush(stdout);
 }
 
+// A window shown normally under a real window manager in a process of its own is maximised by the
+// window manager while the program is busy, so that the new frame and the new state reach it
+// together, as on a loaded machine. It writes the normal geometry it would store while maximised,
+// and where un-maximising put it.
+TEST(WindowPlacementChild, DISABLED_IsMaximisedWhileBusyAndPutBack) {
+    const QRect wanted = ChildGeometry();
+    ASSERT_FALSE(wanted.isEmpty());
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Placement"));
+    window_placement::SetOuterGeometry(&window, wanted.size(), wanted.topLeft());
+    window.show();
+    RunUntil([&] {
+        return !window.windowHandle()->frameMargins().isNull() && window_placement::OuterGeometry(&window) == wanted;
+    }, 20000);
+    RunFor(300);
+    // Asked of the window manager alone, as its title bar's button asks it: the widget hears of
+    // the new state only from the window manager.
+    window.windowHandle()->setWindowStates(Qt::WindowMaximized);
+    QThread::msleep(1000);
+    RunUntil([&] { return window.isMaximized() && window.width() > wanted.width(); }, 20000);
+    RunFor(500);
+    std::printf("STEP maximised %d %s\n", int(window.isMaximized()),
+                qPrintable(Words(window_placement::NormalOuterGeometry(&window))));
+    window.setWindowState(Qt::WindowNoState);
+    RunUntil([&] { return !window.isMaximized() && window_placement::OuterGeometry(&window) == wanted; }, 5000);
+    RunFor(300);
+    std::printf("STEP restored %d %s\n", int(!window.isMaximized()), qPrintable(Words(window_placement::OuterGeometry(&window))));
+    std::fflush(stdout);
+}
+
 namespace {
-
-// A desktop of its own, for the children to run on.
-struct WindowManagerDisplay : testing_support::XDesktop {
-    // Runs one child test with the geometry given and returns its standard output.
-    QString RunChild(const QString& child, const QString& geometry) {
-        QProcess process;
-        testing_peers::EndWithTestProgram(process);
-        QProcessEnvironment childEnv = env;
-        childEnv.insert(QStringLiteral("CORVEX_PLACEMENT_CHILD"), geometry);
-        process.setProcessEnvironment(childEnv);
-        process.start(QCoreApplication::applicationFilePath(),
-                      {QStringLiteral("--gtest_filter=WindowPlacementChild.") + child,
-                       QStringLiteral("--gtest_also_run_disabled_tests")});
-        EXPECT_TRUE(process.waitForFinished(60000));
-        return QString::fromLocal8Bit(process.readAllStandardOutput()) + QString::fromLocal8Bit(process.readAllStandardError());
-    }
-};
-
+// Runs one child of this suite under the window manager.
+QString RunChild(WindowManagerDisplay& display, const QString& child, const QString& geometry) {
+    return display.RunChild(QStringLiteral("WindowPlacementChild.") + child, geometry);
+}
 }  // namespace
 
 // The scanner window grew by its frame at every start, and the mailer moved up by its title bar:
@@ -275,7 +287,7 @@ TEST(WindowPlacement, AnOuterSizeAndPlaceStoredAndRestoredUnderAWindowManagerSta
 
     QString geometry = QStringLiteral("200 150 700 500");
     for (int start = 1; start <= 5; ++start) {
-        const QString out = display.RunChild(QStringLiteral("DISABLED_ShowsAndReportsItsOuterGeometry"), geometry);
+        const QString out = RunChild(display, QStringLiteral("DISABLED_ShowsAndReportsItsOuterGeometry"), geometry);
         const qsizetype at = out.indexOf(QStringLiteral("PLACEMENT "));
         ASSERT_GE(at, 0) << out.toStdString();
         const QStringList v = out.mid(at).section(QLatin1Char('\n'), 0, 0).split(QLatin1Char(' '));
@@ -300,7 +312,7 @@ TEST(WindowPlacement, AWindowStoredMaximisedUnMaximisesUnderAWindowManagerToTheS
     }
 
     const QString geometry = QStringLiteral("230 170 640 480");
-    const QString out = display.RunChild(QStringLiteral("DISABLED_OpensMaximisedAndReportsItsNormalGeometry"), geometry);
+    const QString out = RunChild(display, QStringLiteral("DISABLED_OpensMaximisedAndReportsItsNormalGeometry"), geometry);
     for (const char* step : {"opened", "restored", "remaximised", "hidden"}) {
         const qsizetype at = out.indexOf(QStringLiteral("STEP %1 ").arg(QLatin1String(step)));
         ASSERT_GE(at, 0) << step << "\n" << out.toStdString();
@@ -323,11 +335,34 @@ TEST(WindowPlacement, AWindowAtItsMinimumMaximisedByTheUserStaysMaximisedAndGoes
     }
 
     const QString geometry = QStringLiteral("300 220 513 489");
-    const QString out = display.RunChild(QStringLiteral("DISABLED_AtItsMinimumIsMaximisedAndPutBack"), geometry);
+    const QString out = RunChild(display, QStringLiteral("DISABLED_AtItsMinimumIsMaximisedAndPutBack"), geometry);
     const qsizetype max = out.indexOf(QStringLiteral("STEP maximised "));
     ASSERT_GE(max, 0) << out.toStdString();
     EXPECT_EQ(out.mid(max).section(QLatin1Char('\n'), 0, 0).toStdString(), "STEP maximised 1 1");
     const qsizetype back = out.indexOf(QStringLiteral("STEP restored "));
     ASSERT_GE(back, 0) << out.toStdString();
     EXPECT_EQ(out.mid(back).section(QLatin1Char('\n'), 0, 0).toStdString(), "STEP restored 1 " + geometry.toStdString());
+}
+
+// A mailer maximised with its title bar's button on a busy machine was stored, and came back once
+// un-maximised, a border off and 2 by 6 pixels smaller: the maximised frame reached the program a
+// moment before the maximised state and was kept as the window's own. It stores the size and place
+// it had, and un-maximising puts it back there.
+TEST(WindowPlacement, AWindowMaximisedWhileTheProgramIsBusyKeepsItsOwnFrame) {
+    WindowManagerDisplay display;
+    if (!display.Start()) {
+        if (!display.Missing().isEmpty()) GTEST_SKIP() << "needs " << display.Missing().toStdString();
+        FAIL() << "the desktop did not come up";
+    }
+
+    const QString geometry = QStringLiteral("240 160 700 520");
+    const QString out = RunChild(display, QStringLiteral("DISABLED_IsMaximisedWhileBusyAndPutBack"), geometry);
+    for (const char* step : {"maximised", "restored"}) {
+        const qsizetype at = out.indexOf(QStringLiteral("STEP %1 ").arg(QLatin1String(step)));
+        ASSERT_GE(at, 0) << step << "\n" << out.toStdString();
+        const QStringList v = out.mid(at).section(QLatin1Char('\n'), 0, 0).split(QLatin1Char(' '));
+        ASSERT_EQ(v.size(), 7) << out.toStdString();
+        EXPECT_EQ(v[2], QStringLiteral("1")) << step << ": the window's state did not follow";
+        EXPECT_EQ(QStringList(v.mid(3, 4)).join(QLatin1Char(' ')).toStdString(), geometry.toStdString()) << step;
+    }
 }

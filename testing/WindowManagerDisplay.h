@@ -1,0 +1,51 @@
+#pragma once
+// A desktop of the test's own (XDesktop), for tests of window sizes and places under a real
+// window manager. The checks run in children of the test program (disabled tests run by name), on
+// that display; a child is given its geometry in CORVEX_PLACEMENT_CHILD ("x y width height").
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRect>
+#include <QStringList>
+
+#include "testing/PeerProcess.h"
+#include "testing/XDesktop.h"
+
+namespace testing_support {
+
+struct WindowManagerDisplay : XDesktop {
+    // Runs one disabled test of this program ("Suite.DISABLED_Name") with the geometry given and
+    // returns its output.
+    QString RunChild(const QString& test, const QString& geometry) {
+        QProcess process;
+        testing_peers::EndWithTestProgram(process);
+        QProcessEnvironment childEnv = env;
+        childEnv.insert(QStringLiteral("CORVEX_PLACEMENT_CHILD"), geometry);
+        process.setProcessEnvironment(childEnv);
+        process.start(QCoreApplication::applicationFilePath(),
+                      {QStringLiteral("--gtest_filter=") + test, QStringLiteral("--gtest_also_run_disabled_tests")});
+        EXPECT_TRUE(process.waitForFinished(60000));
+        return QString::fromLocal8Bit(process.readAllStandardOutput()) + QString::fromLocal8Bit(process.readAllStandardError());
+    }
+};
+
+// What a child was given in CORVEX_PLACEMENT_CHILD; an empty rectangle when it is missing.
+inline QRect ChildGeometry() {
+    const QStringList given = qEnvironmentVariable("CORVEX_PLACEMENT_CHILD").split(QLatin1Char(' '));
+    if (given.size() != 4) return {};
+    return QRect(given[0].toInt(), given[1].toInt(), given[2].toInt(), given[3].toInt());
+}
+
+// The words a child writes for a rectangle: "x y width height".
+inline QString Words(QRect r) { return QStringLiteral("%1 %2 %3 %4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()); }
+
+// The line a child wrote that starts "STEP <step> ", split at its spaces; empty when missing.
+inline QStringList StepLine(const QString& out, const QString& step) {
+    const qsizetype at = out.indexOf(QStringLiteral("STEP %1 ").arg(step));
+    if (at < 0) return {};
+    return out.mid(at).section(QLatin1Char('\n'), 0, 0).split(QLatin1Char(' '));
+}
+
+}  // namespace testing_support
