@@ -109,10 +109,14 @@ Result<void> HtmlConversion::NativeRemoveChar(std::string& text, unsigned char c
 Result<std::string> HtmlConversion::NativeTwoBuffer(const char* exportName, std::string& text) {
     Result<GlintTwoBufferFn> fn = Export<GlintTwoBufferFn>(exportName);
     if (!fn.ok()) return fn.error();
-    std::string work(2 * text.size(), ' ');
-    fn.value()(text.data(), work.data());
-    work.resize(std::strlen(work.c_str()));  // cut at its NUL without a second copy
-    return work;
+    // Every two-buffer export writes its whole text, NUL included, into the work buffer before it
+    // reads any of it, so the buffer is left unfilled: filling twice the text's length cost more
+    // than the call.
+    const size_t size = 2 * text.size();
+    std::unique_ptr<char[]> work(new char[size + 1]);
+    work[size] = '\0';
+    fn.value()(text.data(), work.get());
+    return std::string(work.get(), strnlen(work.get(), size));
 }
 
 // ---- members --------------------------------------------------------------------------------------

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <array>
+
 #include <QFile>
 #include <QSaveFile>
 #include <QStringDecoder>
@@ -61,17 +63,30 @@ std::string DecodeQuotedPrintableExact(std::string_view t) {
         out.resize(out.size() - padding);
         padding = 0;
     };
+    // Bytes that end a run of text standing for itself.
+    static constexpr auto kStops = [] {
+        std::array<bool, 256> stops{};
+        stops['\r'] = stops['\n'] = stops['='] = true;
+        return stops;
+    }();
+    auto blank = [](char c) { return c == ' ' || c == '\t'; };
     for (size_t r = 0; r < t.size();) {
-        char c = t[r];
+        size_t e = r;
+        while (e < t.size() && !kStops[static_cast<unsigned char>(t[e])]) ++e;
+        if (e > r) {
+            // The run as it stands, in one copy; its trailing blanks join the padding before it
+            // when it holds nothing else.
+            out.append(t.data() + r, e - r);
+            size_t b = e;
+            while (b > r && blank(t[b - 1])) --b;
+            padding = b == r ? padding + (e - r) : e - b;
+            r = e;
+            continue;
+        }
+        const char c = t[r];
         if (c == '\r' || c == '\n') {
             dropPadding();
             out.push_back(c);
-            ++r;
-            continue;
-        }
-        if (c != '=') {
-            out.push_back(c);
-            padding = (c == ' ' || c == '\t') ? padding + 1 : 0;
             ++r;
             continue;
         }
