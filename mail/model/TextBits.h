@@ -54,6 +54,39 @@ inline size_t FindNoCase(std::string_view hay, std::string_view needle, size_t f
     }
 }
 
+// The next place at or after a given one that holds any of a few bytes (the text's size when none
+// does). Each byte has its own scan with the library's byte search, going on from where it stopped
+// once the walk has passed it, so a walk over a long text reads it about once per byte sought.
+template <size_t N>
+class NextOfAny {
+public:
+    NextOfAny(std::string_view text, const char (&bytes)[N + 1]) : text_(text) {
+        for (size_t k = 0; k < N; ++k) {
+            bytes_[k] = bytes[k];
+            next_[k] = Scan(k, 0);
+        }
+    }
+    size_t operator()(size_t from) {
+        size_t best = text_.size();
+        for (size_t k = 0; k < N; ++k) {
+            if (next_[k] < from) next_[k] = Scan(k, from);
+            best = std::min(best, next_[k]);
+        }
+        return best;
+    }
+
+private:
+    size_t Scan(size_t k, size_t from) const {
+        if (from >= text_.size()) return text_.size();
+        const void* p = std::memchr(text_.data() + from, bytes_[k], text_.size() - from);
+        return p ? size_t(static_cast<const char*>(p) - text_.data()) : text_.size();
+    }
+
+    std::string_view text_;
+    char bytes_[N];
+    size_t next_[N];
+};
+
 inline bool ContainsNoCase(std::string_view hay, std::string_view needle) {
     return FindNoCase(hay, needle) != std::string_view::npos;
 }

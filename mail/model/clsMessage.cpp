@@ -1,7 +1,6 @@
 #include "mail/model/clsMessage.h"
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <cmath>
 #include <functional>
@@ -707,9 +706,12 @@ void clsMessage::NewDecodePart(std::string_view part, int depth, bool fromMultip
         exact = true;
     } else {
         if (encoding == "quoted-printable") {
-            // Even without an "=" the blanks that end its lines are padding, not text.
-            decoded = modAttachments::QuotedPrintableDecode(body);
-            body = decoded;
+            // Even without an "=" the blanks that end its lines are padding, not text; a text
+            // with neither is read where it lies.
+            if (!modAttachments::QuotedPrintableIsVerbatim(body)) {
+                decoded = modAttachments::QuotedPrintableDecode(body);
+                body = decoded;
+            }
             encoding.clear();
         }
         if (encoding == "base64") {
@@ -852,18 +854,13 @@ void clsMessage::CreateStrippedBody() {
     if (text->empty()) return;
     const std::string lowType = mail_text::Lower(type);
     const bool shown = Contains(lowType, "text") || Contains(lowType, "html");
-    static constexpr auto kLineEnds = [] {
-        std::array<bool, 256> ends{};
-        ends['\r'] = ends['\n'] = ends['\0'] = true;
-        return ends;
-    }();
     const std::string& t = *text;
     std::string h;
     StrippedBody.reserve(t.size());
     if (shown) h.reserve(t.size());
+    mail_text::NextOfAny<3> lineEnd(t, "\r\n\0");
     for (size_t r = 0; r < t.size();) {
-        size_t e = r;
-        while (e < t.size() && !kLineEnds[static_cast<unsigned char>(t[e])]) ++e;
+        const size_t e = lineEnd(r);
         StrippedBody.append(t, r, e - r);
         if (shown) h.append(t, r, e - r);
         if (e == t.size()) break;
