@@ -73,13 +73,13 @@ std::string DecodeQuotedPrintableExact(std::string_view t) {
     while (r < t.size()) {
         const size_t e = stop(r);
         if (e > r) {
-            // The run that stands for itself, in one copy; its trailing blanks join the padding
-            // before it when it holds nothing else.
+            // The run that stands for itself, in one copy. Every byte before it was a line end or
+            // an "=", so its own trailing blanks are all the padding there is.
             std::memcpy(w, t.data() + r, e - r);
             w += e - r;
             size_t b = e;
             while (b > r && blank(t[b - 1])) --b;
-            padding = b == r ? padding + (e - r) : e - b;
+            padding = e - b;
             r = e;
         }
         // Line ends and "=" sequences, one after another, until a byte that stands for itself.
