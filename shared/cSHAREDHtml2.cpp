@@ -1,6 +1,7 @@
 #include "shared/cSHAREDHtml2.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -109,10 +110,14 @@ Result<void> HtmlConversion::NativeRemoveChar(std::string& text, unsigned char c
 Result<std::string> HtmlConversion::NativeTwoBuffer(const char* exportName, std::string& text) {
     Result<GlintTwoBufferFn> fn = Export<GlintTwoBufferFn>(exportName);
     if (!fn.ok()) return fn.error();
-    std::string work(2 * text.size(), ' ');
-    fn.value()(text.data(), work.data());
-    work.resize(std::strlen(work.c_str()));  // cut at its NUL without a second copy
-    return work;
+    // Every two-buffer export writes its whole text, NUL included, into the work buffer before it
+    // reads any of it, so the buffer is left unfilled: filling twice the text's length cost more
+    // than the call.
+    const size_t size = 2 * text.size();
+    std::unique_ptr<char[]> work(new char[size + 1]);
+    work[size] = '\0';
+    fn.value()(text.data(), work.get());
+    return std::string(work.get(), strnlen(work.get(), size));
 }
 
 // ---- members --------------------------------------------------------------------------------------
@@ -205,7 +210,10 @@ constexpr std::pair<std::string_view, std::string_view> kKnownNumeric[] = {
 
 // What the reference "&#" + number + ";" becomes (empty: it is removed).
 std::string NumericReference(const std::string& number) {
-    const double n = LeadingNumber(number);
+    // Plain digits, as references are written, read the same as the general reading gives them.
+    const bool digits = !number.empty() && number.size() <= 9 &&
+                        std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const double n = digits ? double(std::stol(number)) : LeadingNumber(number);
     std::string with;
     const double code = std::nearbyint(n);
     if (code >= 128 && code < 160) {
@@ -243,12 +251,15 @@ std::optional<std::string> ConstRefsInOneWalk(const std::string& s) {
         r = amp;
         if (r + 1 < s.size() && s[r + 1] == '#') {
             bool known = false;
-            for (const auto& [ref, with] : kKnownNumeric) {
-                if (!StartsWith(s, r, ref, true)) continue;
-                out += with;
-                r += ref.size();
-                known = true;
-                break;
+            // Every known reference's number starts with 8.
+            if (r + 2 < s.size() && s[r + 2] == '8') {
+                for (const auto& [ref, with] : kKnownNumeric) {
+                    if (!StartsWith(s, r, ref, true)) continue;
+                    out += with;
+                    r += ref.size();
+                    known = true;
+                    break;
+                }
             }
             if (known) continue;
             const size_t q = s.find(';', r);
@@ -264,13 +275,17 @@ std::optional<std::string> ConstRefsInOneWalk(const std::string& s) {
             continue;
         }
         bool named = false;
-        for (size_t k = 0; k < std::size(kNamed); ++k) {
-            // "&hellip;" and "&bull;" in any case, the two primes exactly.
-            if (!StartsWith(s, r, kNamed[k].first, k >= 2)) continue;
-            out += kNamed[k].second;
-            r += kNamed[k].first.size();
-            named = true;
-            break;
+        // The names start with h, b or p in either case.
+        const char first = r + 1 < s.size() ? char(s[r + 1] | 0x20) : '\0';
+        if (first == 'h' || first == 'b' || first == 'p') {
+            for (size_t k = 0; k < std::size(kNamed); ++k) {
+                // "&hellip;" and "&bull;" in any case, the two primes exactly.
+                if (!StartsWith(s, r, kNamed[k].first, k >= 2)) continue;
+                out += kNamed[k].second;
+                r += kNamed[k].first.size();
+                named = true;
+                break;
+            }
         }
         if (named) continue;
         out += '&';

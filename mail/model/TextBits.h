@@ -17,28 +17,75 @@ inline std::string Lower(std::string_view s) {
     return out;
 }
 
-// Case-blind (ASCII letters) search of an ASCII needle; npos when absent.
+// ASCII letters folded to lower case, every other byte as it is.
+struct LowerTable {
+    unsigned char at[256];
+    constexpr LowerTable() : at() {
+        for (int c = 0; c < 256; ++c) at[c] = static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    }
+};
+inline constexpr LowerTable kLower{};
+
+// Case-blind (ASCII letters) search of an ASCII needle; npos when absent. The library's byte scan
+// finds the candidates: one scan for a first byte that is not a letter, one for each case of a
+// letter, each going on from where it stopped, so the text is read about once per case.
 inline size_t FindNoCase(std::string_view hay, std::string_view needle, size_t from = 0) {
     if (needle.empty()) return from <= hay.size() ? from : std::string_view::npos;
     if (from >= hay.size() || hay.size() - from < needle.size()) return std::string_view::npos;
-    const char f0 = LowerAscii(needle[0]);
-    const char f1 = (f0 >= 'a' && f0 <= 'z') ? char(f0 - 32) : f0;
-    const size_t last = hay.size() - needle.size();
-    for (size_t i = from; i <= last; ++i) {
-        if (f0 == f1) {
-            // Not a letter (a tag's '<', mostly): the library's scan finds the candidates.
-            const void* at = std::memchr(hay.data() + i, f0, last - i + 1);
-            if (!at) return std::string_view::npos;
-            i = size_t(static_cast<const char*>(at) - hay.data());
-        } else if (const char c = hay[i]; c != f0 && c != f1) {
-            continue;
-        }
+    const auto* h = reinterpret_cast<const unsigned char*>(hay.data());
+    const auto* n = reinterpret_cast<const unsigned char*>(needle.data());
+    const unsigned char f0 = kLower.at[n[0]];
+    const unsigned char f1 = (f0 >= 'a' && f0 <= 'z') ? static_cast<unsigned char>(f0 - 32) : f0;
+    const size_t end = hay.size() - needle.size() + 1;  // candidates start before this
+    auto next = [&](unsigned char c, size_t at) {
+        const void* p = at < end ? std::memchr(h + at, c, end - at) : nullptr;
+        return p ? size_t(static_cast<const unsigned char*>(p) - h) : end;
+    };
+    size_t lower = next(f0, from);
+    size_t upper = f1 == f0 ? end : next(f1, from);
+    while (true) {
+        const size_t i = std::min(lower, upper);
+        if (i >= end) return std::string_view::npos;
         size_t k = 1;
-        while (k < needle.size() && LowerAscii(hay[i + k]) == LowerAscii(needle[k])) ++k;
+        while (k < needle.size() && kLower.at[h[i + k]] == kLower.at[n[k]]) ++k;
         if (k == needle.size()) return i;
+        if (i == lower) lower = next(f0, i + 1);
+        else upper = next(f1, i + 1);
     }
-    return std::string_view::npos;
 }
+
+// The next place at or after a given one that holds any of a few bytes (the text's size when none
+// does). Each byte has its own scan with the library's byte search, going on from where it stopped
+// once the walk has passed it, so a walk over a long text reads it about once per byte sought.
+template <size_t N>
+class NextOfAny {
+public:
+    NextOfAny(std::string_view text, const char (&bytes)[N + 1]) : text_(text) {
+        for (size_t k = 0; k < N; ++k) {
+            bytes_[k] = bytes[k];
+            next_[k] = Scan(k, 0);
+        }
+    }
+    size_t operator()(size_t from) {
+        size_t best = text_.size();
+        for (size_t k = 0; k < N; ++k) {
+            if (next_[k] < from) next_[k] = Scan(k, from);
+            best = std::min(best, next_[k]);
+        }
+        return best;
+    }
+
+private:
+    size_t Scan(size_t k, size_t from) const {
+        if (from >= text_.size()) return text_.size();
+        const void* p = std::memchr(text_.data() + from, bytes_[k], text_.size() - from);
+        return p ? size_t(static_cast<const char*>(p) - text_.data()) : text_.size();
+    }
+
+    std::string_view text_;
+    char bytes_[N];
+    size_t next_[N];
+};
 
 inline bool ContainsNoCase(std::string_view hay, std::string_view needle) {
     return FindNoCase(hay, needle) != std::string_view::npos;

@@ -756,9 +756,12 @@ void clsMessage::NewDecodePart(std::string_view part, int depth, std::string_vie
         exact = true;
     } else {
         if (encoding == "quoted-printable") {
-            // Even without an "=" the blanks that end its lines are padding, not text.
-            decoded = modAttachments::QuotedPrintableDecode(body);
-            body = decoded;
+            // Even without an "=" the blanks that end its lines are padding, not text; a text
+            // with neither is read where it lies.
+            if (!modAttachments::QuotedPrintableIsVerbatim(body)) {
+                decoded = modAttachments::QuotedPrintableDecode(body);
+                body = decoded;
+            }
             encoding.clear();
         }
         if (encoding == "base64") {
@@ -948,37 +951,33 @@ void clsMessage::CreateStrippedBody() {
         text = &decoded;
     }
 
-    // Every CR LF becomes one space, then every other CR or LF a space: one walk does both. A NUL
-    // (a decoded "=00", a stray byte) counts as a line end, so the entity routines, which read up to
-    // a NUL, never lose the words after it.
+    // The two texts are made in one walk. The filters' text: every CR LF becomes one space, then
+    // every other CR or LF a space. The shown text (for a text or HTML part only): CR, LF and NUL
+    // are left out. A NUL counts as a line end, so the entity routines, which read up to a NUL,
+    // never lose the words after it.
     StrippedBody.clear();
-    if (!text->empty()) {
-        StrippedBody.resize(text->size());
-        const std::string& t = *text;
-        size_t w = 0;
-        for (size_t r = 0; r < t.size(); ++r) {
-            const char c = t[r];
-            if (c == '\r' && r + 1 < t.size() && t[r + 1] == '\n') {
-                StrippedBody[w++] = ' ';
-                ++r;
-            } else {
-                StrippedBody[w++] = (c == '\r' || c == '\n' || c == '\0') ? ' ' : c;
-            }
-        }
-        StrippedBody.resize(w);
-        model_services::DecodeEntities(StrippedBody);
+    HtmlStrippedBody.clear();
+    if (text->empty()) return;
+    const std::string lowType = mail_text::Lower(type);
+    const bool shown = Contains(lowType, "text") || Contains(lowType, "html");
+    const std::string& t = *text;
+    std::string h;
+    StrippedBody.reserve(t.size());
+    if (shown) h.reserve(t.size());
+    mail_text::NextOfAny<3> lineEnd(t, "\r\n\0");
+    for (size_t r = 0; r < t.size();) {
+        const size_t e = lineEnd(r);
+        StrippedBody.append(t, r, e - r);
+        if (shown) h.append(t, r, e - r);
+        if (e == t.size()) break;
+        StrippedBody += ' ';
+        r = t[e] == '\r' && e + 1 < t.size() && t[e + 1] == '\n' ? e + 2 : e + 1;
     }
-    std::string lowType = mail_text::Lower(type);
-    if (!text->empty() && (Contains(lowType, "text") || Contains(lowType, "html"))) {
-        std::string h(text->size(), '\0');
-        h.erase(std::remove_copy_if(text->begin(), text->end(), h.begin(),
-                                    [](char c) { return c == '\r' || c == '\n' || c == '\0'; }),
-                h.end());
+    model_services::DecodeEntities(StrippedBody);
+    if (shown) {
         model_services::DecodeEntities(h);
         model_services::StripHtml(h);
         HtmlStrippedBody = std::move(h);
-    } else {
-        HtmlStrippedBody.clear();
     }
 }
 

@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <array>
+#include <cstring>
+
 #include <QFile>
 #include <QSaveFile>
 #include <QStringDecoder>
@@ -16,10 +19,13 @@ namespace modAttachments {
 namespace {
 
 int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
+    static constexpr auto kValues = [] {
+        std::array<signed char, 256> v{};
+        for (int b = 0; b < 256; ++b)
+            v[b] = b >= '0' && b <= '9' ? b - '0' : b >= 'A' && b <= 'F' ? b - 'A' + 10 : b >= 'a' && b <= 'f' ? b - 'a' + 10 : -1;
+        return v;
+    }();
+    return kValues[static_cast<unsigned char>(c)];
 }
 
 // Labels whose bytes are the system's text already, or the older text it still reads.
@@ -52,56 +58,77 @@ size_t DecodedSize(std::string_view body, std::string_view encoding) {
 }
 
 std::string DecodeQuotedPrintableExact(std::string_view t) {
-    std::string out;
-    out.reserve(t.size());
+    // Every byte of the text gives at most one byte, so the result is written in place into a
+    // buffer of the text's size.
+    std::string out(t.size(), '\0');
+    char* const start = out.data();
+    char* w = start;
     // Blanks written literally at the end of an encoded line are transport padding, not data; an
     // encoded blank (=20) is data and stays.
     size_t padding = 0;
-    auto dropPadding = [&] {
-        out.resize(out.size() - padding);
-        padding = 0;
-    };
-    for (size_t r = 0; r < t.size();) {
-        char c = t[r];
-        if (c == '\r' || c == '\n') {
-            dropPadding();
-            out.push_back(c);
-            ++r;
-            continue;
+    auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    auto hex = [&t](size_t at) { return at < t.size() ? HexValue(t[at]) : -1; };
+    mail_text::NextOfAny<3> stop(t, "\r\n=");
+    size_t r = 0;
+    while (r < t.size()) {
+        const size_t e = stop(r);
+        if (e > r) {
+            // The run that stands for itself, in one copy. Every byte before it was a line end or
+            // an "=", so its own trailing blanks are all the padding there is.
+            std::memcpy(w, t.data() + r, e - r);
+            w += e - r;
+            size_t b = e;
+            while (b > r && blank(t[b - 1])) --b;
+            padding = e - b;
+            r = e;
         }
-        if (c != '=') {
-            out.push_back(c);
-            padding = (c == ' ' || c == '\t') ? padding + 1 : 0;
-            ++r;
-            continue;
+        // Line ends and "=" sequences, one after another, until a byte that stands for itself.
+        while (r < t.size()) {
+            const char c = t[r];
+            if (c == '\r' || c == '\n') {
+                w -= padding;
+                padding = 0;
+                *w++ = c;
+                ++r;
+                continue;
+            }
+            if (c != '=') break;
+            const int hi = hex(r + 1), lo = hi < 0 ? -1 : hex(r + 2);
+            if (lo >= 0) {
+                *w++ = char(hi * 16 + lo);
+                padding = 0;
+                r += 3;
+                continue;
+            }
+            // A soft line break: "=" with optional padding blanks, then the end of the line or text.
+            size_t k = r + 1;
+            while (k < t.size() && blank(t[k])) ++k;
+            if (k == t.size()) {
+                r = k;
+            } else if (t[k] == '\r' && k + 1 < t.size() && t[k + 1] == '\n') {
+                r = k + 2;
+            } else if (t[k] == '\n' || t[k] == '\r') {
+                r = k + 1;
+            } else {
+                *w++ = '=';  // a stray "=" stands for itself
+                ++r;
+            }
+            padding = 0;  // blanks before a soft break are data: the line goes on
         }
-        int hi = r + 1 < t.size() ? HexValue(t[r + 1]) : -1;
-        int lo = r + 2 < t.size() ? HexValue(t[r + 2]) : -1;
-        if (hi >= 0 && lo >= 0) {
-            out.push_back(char(hi * 16 + lo));
-            padding = 0;
-            r += 3;
-            continue;
-        }
-        // A soft line break: "=" with optional padding blanks, then the end of the line or text.
-        size_t k = r + 1;
-        while (k < t.size() && (t[k] == ' ' || t[k] == '\t')) ++k;
-        if (k == t.size()) {
-            r = k;
-        } else if (t[k] == '\r' && k + 1 < t.size() && t[k + 1] == '\n') {
-            r = k + 2;
-        } else if (t[k] == '\n' || t[k] == '\r') {
-            r = k + 1;
-        } else {
-            out.push_back('=');  // a stray "=" stands for itself
-            padding = 0;
-            ++r;
-            continue;
-        }
-        padding = 0;  // blanks before a soft break are data: the line goes on
     }
-    dropPadding();
+    w -= padding;
+    out.resize(size_t(w - start));
     return out;
+}
+
+bool QuotedPrintableIsVerbatim(std::string_view t) {
+    if (t.find('=') != std::string_view::npos) return false;
+    if (!t.empty() && (t.back() == ' ' || t.back() == '\t')) return false;
+    // No blank just before a line end: there is no padding to drop.
+    mail_text::NextOfAny<2> end(t, "\r\n");
+    for (size_t at = end(0); at < t.size(); at = end(at + 1))
+        if (at > 0 && (t[at - 1] == ' ' || t[at - 1] == '\t')) return false;
+    return true;
 }
 
 bool SpellsAsciiAsItIs(std::string_view charset) {

@@ -12,6 +12,9 @@ namespace modAttachments {
 // CR LF or LF. Bodies, the search and attachment files all read it through this one decoder.
 std::string DecodeQuotedPrintableExact(std::string_view text);
 inline std::string QuotedPrintableDecode(std::string_view text) { return DecodeQuotedPrintableExact(text); }
+// Whether decoding would give the text back unchanged (no "=", no blank at a line's end), so a
+// reader may keep the text where it lies.
+bool QuotedPrintableIsVerbatim(std::string_view text);
 
 // A header value with its encoded words (=?charset?B?...?= and =?charset?Q?...?=) decoded into
 // the system's text (UTF-8), then cleaned of quotes, line breaks and control characters and trimmed.

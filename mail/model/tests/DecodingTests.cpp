@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <random>
 
 #include "shared/cSharedLogging.h"
 
@@ -46,6 +47,70 @@ TEST(QuotedPrintableDecode, SoftBreaksJoinAtAnyColumnAndNothingElseMoves) {
         std::string text(500, 'w'), wrapped;
         for (size_t i = 0; i < text.size(); i += width - 1) wrapped += text.substr(i, width - 1) + "=\r\n";
         EXPECT_EQ(QuotedPrintableDecode(wrapped + "end\r\n"), text + "end\r\n") << width;
+    }
+}
+
+// The decoder's rules one byte at a time: what the decoder, which copies the runs between line
+// ends and "=" whole, must give for any text.
+std::string QuotedPrintableByteByByte(std::string_view t) {
+    auto hex = [](char c) {
+        return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    };
+    std::string out;
+    size_t padding = 0;
+    for (size_t r = 0; r < t.size();) {
+        const char c = t[r];
+        if (c == '\r' || c == '\n') {
+            out.resize(out.size() - padding);
+            padding = 0;
+            out += c;
+            ++r;
+        } else if (c != '=') {
+            out += c;
+            padding = c == ' ' || c == '\t' ? padding + 1 : 0;
+            ++r;
+        } else if (r + 2 < t.size() && hex(t[r + 1]) >= 0 && hex(t[r + 2]) >= 0) {
+            out += char(hex(t[r + 1]) * 16 + hex(t[r + 2]));
+            padding = 0;
+            r += 3;
+        } else {
+            size_t k = r + 1;
+            while (k < t.size() && (t[k] == ' ' || t[k] == '\t')) ++k;
+            if (k == t.size()) {
+                r = k;
+            } else if (t.substr(k, 2) == "\r\n") {
+                r = k + 2;
+            } else if (t[k] == '\r' || t[k] == '\n') {
+                r = k + 1;
+            } else {
+                out += '=';
+                ++r;
+            }
+            padding = 0;
+        }
+    }
+    out.resize(out.size() - padding);
+    return out;
+}
+
+// Blanks that end a run, runs of blanks across encoded bytes and soft breaks, encoded bytes one
+// after another, lone CRs and LFs: the decoder gives what the rules give, and a text it calls
+// verbatim is one that decoding leaves as it is.
+TEST(QuotedPrintableDecode, RunsCopiedWholeGiveWhatTheRulesGiveByteByByte) {
+    const char* tokens[] = {"word", " ", "\t", "  ", "\r\n", "\r", "\n", "=", "=\r\n", "= \r\n", "=\n",
+                            "=20", "=3D", "=C3=A9", "=e9", "=G", "=4", "=0", "=00", "x"};
+    std::mt19937 rng(58);
+    for (int i = 0; i < 20000; ++i) {
+        std::string t;
+        for (int k = rng() % 16; k > 0; --k) t += tokens[rng() % std::size(tokens)];
+        const std::string want = QuotedPrintableByteByByte(t);
+        ASSERT_EQ(DecodeQuotedPrintableExact(t), want) << t;
+        if (QuotedPrintableIsVerbatim(t)) {
+            ASSERT_EQ(want, t) << t;
+        }
+        if (t.find('=') == std::string::npos) {
+            ASSERT_EQ(QuotedPrintableIsVerbatim(t), want == t) << t;
+        }
     }
 }
 

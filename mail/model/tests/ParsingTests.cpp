@@ -50,6 +50,48 @@ std::string AllBytes() {
 
 }  // namespace
 
+// The case-blind search finds the first match whichever case its first letter has there, from
+// the place it is asked to start; random texts of few letters make near matches of both cases
+// follow one another closely.
+TEST(TextBits, CaseBlindSearchFindsTheFirstMatchInEitherCase) {
+    using mail_text::FindNoCase;
+    constexpr size_t npos = std::string_view::npos;
+    EXPECT_EQ(FindNoCase("Content-Type: x", "content-type:"), 0u);
+    EXPECT_EQ(FindNoCase("x: y\r\ncONTENT-type: z", "Content-Type"), 6u);
+    EXPECT_EQ(FindNoCase("name=a; NAME=b", "name=", 1), 8u);
+    EXPECT_EQ(FindNoCase("<b><STYLE>", "<style>"), 3u);
+    EXPECT_EQ(FindNoCase("abc", "abcd"), npos);
+    EXPECT_EQ(FindNoCase("abc", ""), 0u);
+    EXPECT_EQ(FindNoCase("abc", "c", 3), npos);
+    EXPECT_EQ(FindNoCase(std::string_view("a\0Bc", 4), "bC"), 2u);
+
+    auto naive = [](std::string_view hay, std::string_view needle, size_t from) {
+        for (size_t i = from; i + needle.size() <= hay.size(); ++i)
+            if (mail_text::Lower(hay.substr(i, needle.size())) == mail_text::Lower(needle)) return i;
+        return npos;
+    };
+    const char letters[] = {'a', 'A', 'b', 'B', '-', '<', '\0'};
+    std::mt19937 rng(13);
+    for (int i = 0; i < 50000; ++i) {
+        std::string hay(rng() % 24, ' '), needle(1 + rng() % 4, ' ');
+        for (char& c : hay) c = letters[rng() % std::size(letters)];
+        for (char& c : needle) c = letters[rng() % (std::size(letters) - 1)];
+        const size_t from = rng() % 26;
+        ASSERT_EQ(FindNoCase(hay, needle, from), from > hay.size() ? npos : naive(hay, needle, from))
+            << hay << " / " << needle << " from " << from;
+    }
+}
+
+// The walk over the places of a few bytes sees each of them once, in order, NUL included.
+TEST(TextBits, NextOfAnyGivesEveryPlaceOfTheBytesInOrder) {
+    const std::string text("ab\r\ncd\0e\nf\r", 11);
+    mail_text::NextOfAny<3> next(text, "\r\n\0");
+    std::vector<size_t> seen;
+    for (size_t at = next(0); at < text.size(); at = next(at + 1)) seen.push_back(at);
+    EXPECT_EQ(seen, (std::vector<size_t>{2, 3, 6, 8, 10}));
+    EXPECT_EQ(next(11), text.size());
+}
+
 TEST(HeaderParsing, FoldedAndRepeatedHeadersFollowTheirRules) {
     auto m = Parse(
         "Received: from a\r\n\tby b\r\nReceived: from c\r\n by d\r\n"
