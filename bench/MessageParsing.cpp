@@ -1,4 +1,4 @@
-// bench-link: mail_model
+// bench-link: mail_model mail_transport
 // bench-optional: gmime
 // Parsing speed of the message model on four shapes of mail, and on a corpus of many messages set
 // against GMime parsing the same bytes: throughput in bytes and messages.
@@ -23,6 +23,7 @@
 #include "bench/Measure.h"
 
 #include "mail/model/clsMessage.h"
+#include "mail/transport/SmtpText.h"
 #include "platform/ProgramFolder.h"
 
 namespace {
@@ -174,41 +175,6 @@ std::string TextOf(Dice& d, const Script& script, size_t bytes) {
     return s;
 }
 
-std::string QuotedPrintable(std::string_view text) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out, line;
-    auto flush = [&](bool soft) {
-        out += line;
-        out += soft ? "=\r\n" : "\r\n";
-        line.clear();
-    };
-    for (size_t i = 0; i < text.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-            if (!line.empty() && (line.back() == ' ' || line.back() == '\t')) {
-                const char b = line.back();
-                line.pop_back();
-                line += '=';
-                line += hex[b >> 4];
-                line += hex[b & 15];
-            }
-            flush(false);
-            ++i;
-            continue;
-        }
-        std::string piece;
-        if (c == '=' || c >= 0x80 || (c < 0x20 && c != '\t')) {
-            piece = {'=', hex[c >> 4], hex[c & 15]};
-        } else {
-            piece = std::string(1, char(c));
-        }
-        if (line.size() + piece.size() > 75) flush(true);
-        line += piece;
-    }
-    if (!line.empty()) out += line;
-    return out;
-}
-
 std::string Base64(std::string_view bytes) {
     static const char* abc = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string out;
@@ -280,7 +246,7 @@ std::string TextPart(Dice& d, size_t bytes) {
     }
     const Script& s = EightBitScripts()[d.Below(uint32_t(EightBitScripts().size()))];
     return "Content-Type: text/plain; charset=\"" + std::string(s.charset) +
-           "\"\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n" + QuotedPrintable(TextOf(d, s, bytes));
+           "\"\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n" + smtp_text::QuotedPrintable(TextOf(d, s, bytes));
 }
 
 std::string AttachmentPart(Dice& d, int k) {
@@ -315,7 +281,7 @@ std::string GeneratedMessage(Dice& d, int n) {
         const Script& s = EightBitScripts()[d.Below(uint32_t(EightBitScripts().size()))];
         m = CorpusHeaders(d, n, "Content-Type: text/plain; charset=\"" + std::string(s.charset) +
                                     "\"\r\nContent-Transfer-Encoding: quoted-printable\r\n") +
-            "\r\n" + QuotedPrintable(TextOf(d, s, d.Between(500, 8000)));
+            "\r\n" + smtp_text::QuotedPrintable(TextOf(d, s, d.Between(500, 8000)));
     } else if (kind < 63) {  // Base64 text
         m = CorpusHeaders(d, n, "Content-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: base64\r\n") +
             "\r\n" + Base64(TextOf(d, EightBitScripts().back(), d.Between(500, 5000)));
@@ -324,10 +290,10 @@ std::string GeneratedMessage(Dice& d, int n) {
         m = CorpusHeaders(d, n, "Content-Type: multipart/alternative; boundary=\"" + b + "\"\r\n") + "\r\n" +
             Multipart(b, {TextPart(d, d.Between(500, 4000)),
                           "Content-Type: text/html; charset=\"utf-8\"\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n" +
-                              QuotedPrintable(html)});
+                              smtp_text::QuotedPrintable(html)});
     } else if (kind < 85) {  // a newsletter or spam as HTML alone
         m = CorpusHeaders(d, n, "Content-Type: text/html; charset=\"iso-8859-1\"\r\nContent-Transfer-Encoding: quoted-printable\r\n") +
-            "\r\n" + QuotedPrintable(NewsletterHtml(d, d.Between(2000, 30000)));
+            "\r\n" + smtp_text::QuotedPrintable(NewsletterHtml(d, d.Between(2000, 30000)));
     } else if (kind < 91) {  // text with attachments
         std::vector<std::string> parts{TextPart(d, d.Between(200, 3000))};
         for (size_t k = 0, files = d.Between(1, 2); k < files; ++k) parts.push_back(AttachmentPart(d, int(k)));

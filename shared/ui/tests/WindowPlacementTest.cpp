@@ -14,6 +14,7 @@
 #include <QThread>
 #include <QWindow>
 #include <cstdio>
+#include <initializer_list>
 
 #include "shared/ui/WindowPlacement.h"
 #include "testing/QtApp.h"
@@ -273,6 +274,17 @@ namespace {
 QString RunChild(WindowManagerDisplay& display, const QString& child, const QString& geometry) {
     return display.RunChild(QStringLiteral("WindowPlacementChild.") + child, geometry);
 }
+
+// Every step named was written by the child ("STEP <step> <state followed> x y width height"), its
+// window in the state the step asked for and at the geometry given.
+void ExpectStepsAt(const QString& out, std::initializer_list<const char*> steps, const QString& geometry) {
+    for (const char* step : steps) {
+        const QStringList v = testing_support::StepLine(out, QLatin1String(step));
+        ASSERT_EQ(v.size(), 7) << step << "\n" << out.toStdString();
+        EXPECT_EQ(v[2], QStringLiteral("1")) << step << ": the window's state did not follow";
+        EXPECT_EQ(QStringList(v.mid(3, 4)).join(QLatin1Char(' ')).toStdString(), geometry.toStdString()) << step;
+    }
+}
 }  // namespace
 
 // The scanner window grew by its frame at every start, and the mailer moved up by its title bar:
@@ -313,14 +325,7 @@ TEST(WindowPlacement, AWindowStoredMaximisedUnMaximisesUnderAWindowManagerToTheS
 
     const QString geometry = QStringLiteral("230 170 640 480");
     const QString out = RunChild(display, QStringLiteral("DISABLED_OpensMaximisedAndReportsItsNormalGeometry"), geometry);
-    for (const char* step : {"opened", "restored", "remaximised", "hidden"}) {
-        const qsizetype at = out.indexOf(QStringLiteral("STEP %1 ").arg(QLatin1String(step)));
-        ASSERT_GE(at, 0) << step << "\n" << out.toStdString();
-        const QStringList v = out.mid(at).section(QLatin1Char('\n'), 0, 0).split(QLatin1Char(' '));
-        ASSERT_EQ(v.size(), 7) << out.toStdString();
-        EXPECT_EQ(v[2], QStringLiteral("1")) << step << ": the window's state did not follow";
-        EXPECT_EQ(QStringList(v.mid(3, 4)).join(QLatin1Char(' ')).toStdString(), geometry.toStdString()) << step;
-    }
+    ExpectStepsAt(out, {"opened", "restored", "remaximised", "hidden"}, geometry);
 }
 
 // A window at its minimum, maximised by the user on its first start, was un-maximised at once at the
@@ -357,12 +362,5 @@ TEST(WindowPlacement, AWindowMaximisedWhileTheProgramIsBusyKeepsItsOwnFrame) {
 
     const QString geometry = QStringLiteral("240 160 700 520");
     const QString out = RunChild(display, QStringLiteral("DISABLED_IsMaximisedWhileBusyAndPutBack"), geometry);
-    for (const char* step : {"maximised", "restored"}) {
-        const qsizetype at = out.indexOf(QStringLiteral("STEP %1 ").arg(QLatin1String(step)));
-        ASSERT_GE(at, 0) << step << "\n" << out.toStdString();
-        const QStringList v = out.mid(at).section(QLatin1Char('\n'), 0, 0).split(QLatin1Char(' '));
-        ASSERT_EQ(v.size(), 7) << out.toStdString();
-        EXPECT_EQ(v[2], QStringLiteral("1")) << step << ": the window's state did not follow";
-        EXPECT_EQ(QStringList(v.mid(3, 4)).join(QLatin1Char(' ')).toStdString(), geometry.toStdString()) << step;
-    }
+    ExpectStepsAt(out, {"maximised", "restored"}, geometry);
 }
