@@ -154,6 +154,15 @@ QRect ChildGeometry() {
     window_placement::KeepWindowsOnScreen();
     return given;
 }
+
+// Shows the window and waits until the window manager has framed it at the outer geometry wanted.
+void ShowFramedAt(QWidget& window, const QRect& wanted) {
+    window.show();
+    RunUntil([&] {
+        return !window.windowHandle()->frameMargins().isNull() && window_placement::OuterGeometry(&window) == wanted;
+    }, 20000);
+    RunFor(300);
+}
 }  // namespace
 
 // A window run under a real window manager in a process of its own: it is given the outer size and
@@ -223,11 +232,7 @@ TEST(WindowPlacementChild, DISABLED_AtItsMinimumIsMaximisedAndPutBack) {
     window.setWindowTitle(QStringLiteral("Placement"));
     window_placement::SetOuterMinimumSize(&window, wanted.size());
     window_placement::SetOuterGeometry(&window, wanted.size(), wanted.topLeft());
-    window.show();
-    RunUntil([&] {
-        return !window.windowHandle()->frameMargins().isNull() && window_placement::OuterGeometry(&window) == wanted;
-    }, 20000);
-    RunFor(300);
+    ShowFramedAt(window, wanted);
     window.setWindowState(Qt::WindowMaximized);
     RunUntil([&] { return window.isMaximized() && window.width() > wanted.width(); }, 20000);
     RunFor(1000);
@@ -249,11 +254,7 @@ TEST(WindowPlacementChild, DISABLED_IsMaximisedWhileBusyAndPutBack) {
     QWidget window;
     window.setWindowTitle(QStringLiteral("Placement"));
     window_placement::SetOuterGeometry(&window, wanted.size(), wanted.topLeft());
-    window.show();
-    RunUntil([&] {
-        return !window.windowHandle()->frameMargins().isNull() && window_placement::OuterGeometry(&window) == wanted;
-    }, 20000);
-    RunFor(300);
+    ShowFramedAt(window, wanted);
     // Asked of the window manager alone, as its title bar's button asks it: the widget hears of
     // the new state only from the window manager.
     window.windowHandle()->setWindowStates(Qt::WindowMaximized);
