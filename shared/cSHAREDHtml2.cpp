@@ -207,6 +207,12 @@ constexpr std::pair<std::string_view, std::string_view> kKnownNumeric[] = {
     {"&#8230;", "..."}, {"&#8220;", "\""}, {"&#8221;", "\""}, {"&#8243;", "\""}, {"&#8216;", "'"},
     {"&#8217;", "'"},   {"&#8242;", "'"},  {"&#8212;", "-"},  {"&#8211;", "-"},  {"&#8364;", "\xE2\x82\xAC"},
     {"&#8226;", "\xE2\x80\xA2"}};
+// The walk below tries these only after "&#8".
+static_assert([] {
+    for (const auto& known : kKnownNumeric)
+        if (known.first.substr(0, 3) != "&#8") return false;
+    return true;
+}());
 
 // What the reference "&#" + number + ";" becomes (empty: it is removed).
 std::string NumericReference(const std::string& number) {
@@ -241,6 +247,12 @@ bool StartsWith(const std::string& s, size_t at, std::string_view with, bool mat
 std::optional<std::string> ConstRefsInOneWalk(const std::string& s) {
     static constexpr std::pair<std::string_view, std::string_view> kNamed[] = {
         {"&hellip;", "..."}, {"&bull;", "\xE2\x80\xA2"}, {"&prime;", "'"}, {"&Prime;", "\""}};
+    // The walk tries these only where h, b or p (either case) follows the "&".
+    static_assert([] {
+        for (const auto& named : kNamed)
+            if (const char c = char(named.first[1] | 0x20); c != 'h' && c != 'b' && c != 'p') return false;
+        return true;
+    }());
     std::string out;
     out.reserve(s.size());
     size_t r = 0;

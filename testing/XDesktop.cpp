@@ -32,34 +32,57 @@ bool XDesktop::Start(bool withTray) {
     server_.start(Tool("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
                                  QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
                                  QStringLiteral("1280x1024x24")});
-    if (!server_.waitForStarted(5000)) return false;
+    if (!server_.waitForStarted(5000)) return Failed("Xvfb did not start");
     QByteArray number;
     if (!RunUntil([&] {
             number += server_.readAllStandardOutput();
             return number.contains('\n');
         }, 10000))
-        return false;
+        return Failed("Xvfb named no display: " + server_.readAllStandardError());
     env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + QString::fromLatin1(number.trimmed()));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    if (!StartChild(manager_, Tool("openbox"), {})) return false;
     // The window manager is up once it has put its own window on the screen; without the tool to
-    // look, a moment is given.
-    if (Tool("xwininfo").isEmpty()) {
-        RunFor(500);
-    } else if (!RunUntil([&] { return Run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")})
-                                          .contains(QStringLiteral("\"Openbox\"")); }, 10000)) {
-        return false;
+    // look, a moment is given. On a machine starting several desktops at once it was seen to end
+    // now and then before it showed anything: it is started again then.
+    auto managerShown = [&] {
+        return Run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")})
+            .contains(QStringLiteral("\"Openbox\""));
+    };
+    QByteArray ended;
+    for (int attempt = 0;; ++attempt) {
+        if (!StartChild(manager_, Tool("openbox"), {})) return Failed("openbox did not start");
+        if (Tool("xwininfo").isEmpty()) {
+            RunFor(500);
+            break;
+        }
+        if (RunUntil([&] { return manager_.state() == QProcess::NotRunning || managerShown(); }, 20000) &&
+            manager_.state() != QProcess::NotRunning)
+            break;
+        if (manager_.state() != QProcess::NotRunning || attempt == 2)
+            return Failed("openbox never showed its window on " + env.value(QStringLiteral("DISPLAY")).toLocal8Bit() +
+                          ended + (manager_.state() == QProcess::NotRunning ? " and ended" : " and still runs") +
+                          ": " + manager_.readAllStandardError());
+        ended += " (ended with " +
+                 QByteArray(manager_.exitStatus() == QProcess::CrashExit ? "signal " : "status ") +
+                 QByteArray::number(manager_.exitCode()) + ": " + manager_.readAllStandardError() + ")";
     }
     if (!withTray) return true;
     if (!StartChild(tray_, Tool("trayer"),
                     {QStringLiteral("--edge"), QStringLiteral("bottom"), QStringLiteral("--align"), QStringLiteral("right"),
                      QStringLiteral("--widthtype"), QStringLiteral("pixel"), QStringLiteral("--width"), QStringLiteral("120"),
                      QStringLiteral("--height"), QStringLiteral("28"), QStringLiteral("--transparent"), QStringLiteral("false")}))
-        return false;
+        return Failed("trayer did not start");
     // Its panel is mapped once it has taken the notification area.
-    return RunUntil([&] { return !Run(QStringLiteral("xwininfo"), {QStringLiteral("-name"), QStringLiteral("panel")}).isEmpty(); },
-                    10000);
+    if (!RunUntil([&] { return !Run(QStringLiteral("xwininfo"), {QStringLiteral("-name"), QStringLiteral("panel")}).isEmpty(); },
+                  10000))
+        return Failed("trayer never showed its panel: " + tray_.readAllStandardError());
+    return true;
+}
+
+bool XDesktop::Failed(const QByteArray& why) {
+    failure_ = QString::fromLocal8Bit(why);
+    return false;
 }
 
 QString XDesktop::Run(const QString& tool, const QStringList& arguments) const {

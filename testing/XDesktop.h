@@ -20,6 +20,8 @@ public:
     // come up; Missing() names what is missing.
     bool Start(bool withTray = false);
     const QString& Missing() const { return missing_; }
+    // Which step failed when the desktop did not come up.
+    const QString& Failure() const { return failure_; }
 
     // DISPLAY and the xcb platform, for the programs shown on this desktop.
     QProcessEnvironment env;
@@ -31,9 +33,10 @@ public:
 
 private:
     bool StartChild(QProcess& process, const QString& program, const QStringList& arguments);
+    bool Failed(const QByteArray& why);
 
     QProcess server_, manager_, tray_;
-    QString missing_;
+    QString missing_, failure_;
 };
 
 }  // namespace testing_support

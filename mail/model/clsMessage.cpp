@@ -397,8 +397,9 @@ std::string ExtractContentID(std::string_view block) {
 std::string NameForUnnamedPart(std::string_view contentType, std::string_view contentID, int& counter,
                                bool attached) {
     const bool picture = contentType.rfind("image/", 0) == 0;
-    const bool text = contentType.empty() || contentType.rfind("text/", 0) == 0 || contentType == "message/rfc822";
+    // An attached message has a name of its own making ("Attached_Msg N.eml").
     if (contentType == "message/rfc822") return {};
+    const bool text = contentType.empty() || contentType.rfind("text/", 0) == 0;
     if (!picture && !attached && (text || contentID.empty())) return {};
     const QMimeType type = QMimeDatabase().mimeTypeForName(QString::fromLatin1(contentType.data(), qsizetype(contentType.size())));
     std::string extension = type.isValid() ? type.preferredSuffix().toStdString() : std::string();

@@ -97,7 +97,7 @@ bool AnotherWindowShown(const XDesktop& desktop, int before) {
 
 bool Start(XDesktop& desktop, bool withTray) {
     if (desktop.Start(withTray)) return true;
-    if (desktop.Missing().isEmpty()) ADD_FAILURE() << "the desktop did not come up";
+    if (desktop.Missing().isEmpty()) ADD_FAILURE() << "the desktop did not come up: " << desktop.Failure().toStdString();
     return false;
 }
 

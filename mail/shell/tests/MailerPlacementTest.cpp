@@ -89,7 +89,7 @@ TEST(MailerPlacement, MaximisedAtASessionEndItUnMaximisesToItsSizeWithEveryColum
     testing_support::WindowManagerDisplay display;
     if (!display.Start()) {
         if (!display.Missing().isEmpty()) GTEST_SKIP() << "needs " << display.Missing().toStdString();
-        FAIL() << "the desktop did not come up";
+        FAIL() << "the desktop did not come up: " << display.Failure().toStdString();
     }
 
     const QString geometry = QStringLiteral("60 40 1180 760");

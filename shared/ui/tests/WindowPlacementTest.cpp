@@ -295,7 +295,7 @@ TEST(WindowPlacement, AnOuterSizeAndPlaceStoredAndRestoredUnderAWindowManagerSta
     WindowManagerDisplay display;
     if (!display.Start()) {
         if (!display.Missing().isEmpty()) GTEST_SKIP() << "needs " << display.Missing().toStdString();
-        FAIL() << "the desktop did not come up";
+        FAIL() << "the desktop did not come up: " << display.Failure().toStdString();
     }
 
     QString geometry = QStringLiteral("200 150 700 500");
@@ -321,7 +321,7 @@ TEST(WindowPlacement, AWindowStoredMaximisedUnMaximisesUnderAWindowManagerToTheS
     WindowManagerDisplay display;
     if (!display.Start()) {
         if (!display.Missing().isEmpty()) GTEST_SKIP() << "needs " << display.Missing().toStdString();
-        FAIL() << "the desktop did not come up";
+        FAIL() << "the desktop did not come up: " << display.Failure().toStdString();
     }
 
     const QString geometry = QStringLiteral("230 170 640 480");
@@ -337,7 +337,7 @@ TEST(WindowPlacement, AWindowAtItsMinimumMaximisedByTheUserStaysMaximisedAndGoes
     WindowManagerDisplay display;
     if (!display.Start()) {
         if (!display.Missing().isEmpty()) GTEST_SKIP() << "needs " << display.Missing().toStdString();
-        FAIL() << "the desktop did not come up";
+        FAIL() << "the desktop did not come up: " << display.Failure().toStdString();
     }
 
     const QString geometry = QStringLiteral("300 220 513 489");
@@ -358,7 +358,7 @@ TEST(WindowPlacement, AWindowMaximisedWhileTheProgramIsBusyKeepsItsOwnFrame) {
     WindowManagerDisplay display;
     if (!display.Start()) {
         if (!display.Missing().isEmpty()) GTEST_SKIP() << "needs " << display.Missing().toStdString();
-        FAIL() << "the desktop did not come up";
+        FAIL() << "the desktop did not come up: " << display.Failure().toStdString();
     }
 
     const QString geometry = QStringLiteral("240 160 700 520");
