@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "mail/model/StoreSettings.h"
 #include "mail/model/TextBits.h"
@@ -158,6 +159,42 @@ int EmailColumn(const std::vector<std::string>& codes) {
     return -1;
 }
 
+std::string FillCodes(const std::string& text, const std::vector<std::string>& codes,
+                      const std::vector<std::string>& values) {
+    std::vector<size_t> order;
+    for (size_t c = 0; c < codes.size() && c < values.size(); ++c)
+        if (!codes[c].empty()) order.push_back(c);
+    // Equal codes keep header order, so the first column of a doubled code fills it.
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return codes[a].size() > codes[b].size(); });
+    bool canStart[256] = {};
+    for (size_t c : order) canStart[mail_text::kLower.at[static_cast<unsigned char>(codes[c][0])]] = true;
+
+    const auto matchesAt = [&](size_t at, const std::string& code) {
+        if (text.size() - at < code.size()) return false;
+        for (size_t k = 0; k < code.size(); ++k)
+            if (mail_text::kLower.at[static_cast<unsigned char>(text[at + k])] !=
+                mail_text::kLower.at[static_cast<unsigned char>(code[k])])
+                return false;
+        return true;
+    };
+    std::string out;
+    out.reserve(text.size());
+    size_t at = 0;
+    while (at < text.size()) {
+        if (canStart[mail_text::kLower.at[static_cast<unsigned char>(text[at])]]) {
+            const auto hit = std::find_if(order.begin(), order.end(), [&](size_t c) { return matchesAt(at, codes[c]); });
+            if (hit != order.end()) {
+                out += values[*hit];
+                at += codes[*hit].size();
+                continue;
+            }
+        }
+        out += text[at++];
+    }
+    return out;
+}
+
 bool HasControlCharacters(const std::string& text) {
     for (unsigned char c : text)
         if (c < 0x20 || c == 0x7F) return true;
@@ -170,11 +207,14 @@ std::string WithoutSubjectWord(const std::string& line) {
 }
 }  // namespace
 
-Report Merge(const std::string& templateText, const std::string& dataText, const SpoolFn& spool,
+Report Merge(const std::string& givenTemplate, const std::string& givenData, const SpoolFn& spool,
              const std::string& outboxFolder) {
     ErrorTrap trap("DoMailMerge", kForm);
     Report report;
-    const std::vector<std::string> lines = tool_text::SplitAll(dataText, "\r\n");
+    // Files written on Linux end their lines in LF alone, and a file edited in two places may mix
+    // both; mail's own line end is CR LF, as when a message file is read.
+    const std::string templateText = mail_text::WithCrLfLineEnds(givenTemplate);
+    const std::vector<std::string> lines = tool_text::SplitAll(mail_text::WithCrLfLineEnds(givenData), "\r\n");
     if (lines.empty()) return report;
     const std::vector<std::string> codes = tool_text::SplitAll(lines[0], ",");
     const int emailColumn = EmailColumn(codes);
@@ -203,16 +243,15 @@ Report Merge(const std::string& templateText, const std::string& dataText, const
         }
         if (values.size() < codes.size()) continue;
 
-        const std::string& address = values[size_t(emailColumn)];
+        const std::string address = values[size_t(emailColumn)];
         if (HasControlCharacters(address)) {
             ++report.Skipped;
             report.Lines.push_back(rowName + ": the e-mail address holds control characters (skipped)");
             continue;
         }
 
-        std::string text = templateText;
-        for (size_t c = 0; c < codes.size(); ++c)
-            text = htmltags::ReplaceAll(text, codes[c], std::string(mail_text::TrimSpaces(values[c])), /*matchCase=*/false);
+        for (std::string& value : values) value = std::string(mail_text::TrimSpaces(value));
+        const std::string text = FillCodes(templateText, codes, values);
 
         std::string body = text;
         const size_t cr = text.find('\r');
@@ -266,7 +305,7 @@ void DoMailMerge(QWidget* parent, const SpoolFn& spool, const std::string& outbo
         platform::MsgBox("Warning: Your email will have no subject line. Continue anyway?", platform::vbYesNo, {},
                          parent) != platform::vbYes)
         return;
-    if (EmailColumn(tool_text::SplitAll(dataText.substr(0, dataText.find("\r\n")), ",")) < 0) {
+    if (EmailColumn(tool_text::SplitAll(dataText.substr(0, dataText.find_first_of("\r\n")), ",")) < 0) {
         platform::MsgBox("Error: Your mail merge data file must contain an $EMAIL field", platform::vbOKOnly, {},
                          parent);
         return;

@@ -53,12 +53,18 @@ struct Report {
 // -1 when there is none.
 int EmailColumn(const std::vector<std::string>& codes);
 
+// The text with every field code replaced by the value of its column, in one pass: where several
+// codes match at one place the longest wins ("$NAMEFULL" over "$NAME"), codes compare without
+// regard to ASCII case, and a value is never searched for codes again.
+std::string FillCodes(const std::string& text, const std::vector<std::string>& codes,
+                      const std::vector<std::string>& values);
+
 // Whether the text holds CR, LF or another control character.
 bool HasControlCharacters(const std::string& text);
 
 // Merges every data row into the template and queues one message per row through `spool`, raising
 // the outbox's unread count for each one queued. The data text's first line holds the codes and
-// must have an e-mail column (see EmailColumn).
+// must have an e-mail column (see EmailColumn). Lines of either text may end in CR LF or LF alone.
 Report Merge(const std::string& templateText, const std::string& dataText, const SpoolFn& spool,
              const std::string& outboxFolder);
 

@@ -87,7 +87,7 @@ TEST_F(MergeFixture, OneOutboxMessagePerRowThroughTheReplyAddressAccount) {
         "$EMAIL,$FIRST,$NOTE\r\n"
         " ann@example.org ,Ann,\"Smith, John\", and more\r\n"   // quoted commas: the last field keeps them
         "bob at example,Bob,x\r\n"                              // no "@": skipped
-        "eve@example.org\nBcc: victim@example.org,Eve,x\r\n"     // a line break in the address: refused
+        "eve@example.org\rBcc: victim@example.org,Eve,x\r\n"     // a lone CR in the address: refused
         "short,row\r\n"                                          // too few values: passed over
         "cy@example.org,Cy,plain\r\n";
     const mail_merge::Report r = Run(templ, data);
@@ -128,6 +128,121 @@ TEST_F(MergeFixture, TemplateWithoutALineEndHasNoSubject) {
     const size_t subject = text.find("\r\nSubject:");
     ASSERT_NE(subject, std::string::npos) << text;
     EXPECT_EQ(text.substr(subject, text.find("\r\n", subject + 2) - subject), "\r\nSubject: ") << text;
+}
+
+// What the merge handed to the outbox, field by field.
+struct Queued {
+    std::string to, subject, body;
+};
+
+struct CapturingMerge : MergeFixture {
+    std::vector<Queued> queued;
+    mail_merge::Report Capture(const std::string& templ, const std::string& data) {
+        return mail_merge::Merge(
+            templ, data,
+            [&](clsMessage& m) {
+                queued.push_back({m.To_Email(), m.Subject(), m.MessageBody()});
+                return true;
+            },
+            modSubs::OutboxPath);
+    }
+};
+
+// Files written on Linux end their lines in LF alone; a file touched by two editors mixes both.
+// Every form reads as CR LF does, and the body goes out with mail's own CR LF line ends.
+TEST_F(CapturingMerge, DataAndTemplateReadWithAnyLineEnds) {
+    const std::string data =
+        "$EMAIL,$FIRSTNAME,$CITY\n"
+        "ivan@example.org,\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD,\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0\n"  // Иван, Москва
+        "mei@example.org,\xE7\xBE\x8E,\xE6\x9D\xB1\xE4\xBA\xAC\n"   // 美, 東京
+        "ann@example.org,Ann,Leeds\n";
+    const std::string templ = "Subject: Hello $FIRSTNAME\n\nDear $FIRSTNAME,\nhow is $CITY?\n";
+    const std::vector<std::string> expectedBodies = {
+        "Dear \xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD,\r\nhow is \xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0?\r\n",
+        "Dear \xE7\xBE\x8E,\r\nhow is \xE6\x9D\xB1\xE4\xBA\xAC?\r\n",
+        "Dear Ann,\r\nhow is Leeds?\r\n"};
+    const auto crlf = [](std::string s) { return htmltags::ReplaceAll(s, "\n", "\r\n", true); };
+    const auto mixed = [&](std::string s) {   // every second line end CR LF
+        std::string out;
+        bool flip = false;
+        for (char c : s) {
+            if (c == '\n' && (flip = !flip)) out += '\r';
+            out += c;
+        }
+        return out;
+    };
+    const struct {
+        const char* name;
+        std::string data, templ;
+    } cases[] = {
+        {"LF", data, templ},
+        {"CR LF", crlf(data), crlf(templ)},
+        {"mixed", mixed(data), mixed(templ)},
+        {"LF data, CR LF template", data, crlf(templ)},
+        {"no final line end", data.substr(0, data.size() - 1), templ},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        queued.clear();
+        const mail_merge::Report r = Capture(c.templ, c.data);
+        EXPECT_EQ(r.Text(), "Processed 3 name(s)\r\n3 saved to the outbox and \r\n0 had invalid email address(es) (skipped)");
+        ASSERT_EQ(queued.size(), 3u);
+        EXPECT_EQ(queued[0].to, "ivan@example.org");
+        EXPECT_EQ(queued[0].subject, "Hello \xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD");
+        EXPECT_EQ(queued[1].subject, "Hello \xE7\xBE\x8E");
+        EXPECT_EQ(queued[2].to, "ann@example.org");
+        for (size_t i = 0; i < 3; ++i) EXPECT_EQ(queued[i].body, expectedBodies[i]) << i;
+    }
+}
+
+// The whole run reads the same LF files from disk: the e-mail column is found in a header line
+// that ends in LF, and the report counts every row.
+TEST_F(MergeFixture, WholeRunMergesFilesWithLinuxLineEnds) {
+    const std::string data = files.write("names.csv", "$EMAIL,$FIRSTNAME,$CITY\na@b.test,Al,Oslo\nc@d.test,Cy,Rome\n"
+                                                      "e@f.test,Ed,Bonn\n");
+    const std::string templ = files.write("letter.txt", "Subject: Hello $FIRSTNAME\nSee you in $CITY\n");
+    platform::dialogs::Script(platform::kMsgBox, Button(platform::vbOK));   // the report
+    RunWhole(data, templ);
+    ASSERT_EQ(platform::dialogs::Asked().size(), 1u);
+    EXPECT_TRUE(Has(platform::dialogs::Asked()[0].prompt, "Processed 3 name(s)\r\n3 saved"))
+        << platform::dialogs::Asked()[0].prompt;
+    std::vector<std::string> texts;
+    for (const auto& [name, text] : Outbox()) texts.push_back(text);
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_TRUE(Has(texts[0], "Subject: Hello Al\r\n")) << texts[0];
+    EXPECT_TRUE(Has(texts[0], "\r\n\r\nSee you in Oslo")) << texts[0];
+}
+
+TEST(MergeText, EveryCodeIsReplacedWholeInOnePass) {
+    const std::vector<std::string> codes = {"$EMAIL", "$NAME", "$NAMEFULL", "$NOTE", "", "$NAME"};
+    const std::vector<std::string> values = {"x@y.test", "Ann", "Ann Lee", "ask $NAME about $NAMEFULL", "empty", "second"};
+    const struct {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"Hi $NAMEFULL", "Hi Ann Lee"},
+        {"Hi $NAME", "Hi Ann"},                                   // a doubled code: the first column fills it
+        {"$namefull/$Name/$NAMEFUL", "Ann Lee/Ann/AnnFUL"},       // any case; the longest code that fits
+        {"$NAMEFULL$NAME$EMAIL", "Ann LeeAnnx@y.test"},           // codes back to back
+        {"Note: $NOTE", "Note: ask $NAME about $NAMEFULL"},       // a value is never searched again
+        {"$NAM $ $", "$NAM $ $"},                                 // a code cut short at the end
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(mail_merge::FillCodes(c.text, codes, values), c.expected) << c.text;
+    // The longer code found first in the header is no different from one found last.
+    EXPECT_EQ(mail_merge::FillCodes("$AB $A", {"$AB", "$A"}, {"long", "short"}), "long short");
+}
+
+TEST_F(CapturingMerge, CodeThatBeginsWithAnotherIsFilledWhole) {
+    const mail_merge::Report r =
+        Capture("Subject: For $NAMEFULL\r\nHi $NAMEFULL ($NAME)\r\n",
+                "$EMAIL,$NAME,$NAMEFULL\r\nx@y.test,Ann,Ann Lee\r\nz@y.test,$NAMEFULL,Zed\r\n");
+    EXPECT_EQ(r.Saved, 2);
+    ASSERT_EQ(queued.size(), 2u);
+    EXPECT_EQ(queued[0].subject, "For Ann Lee");
+    EXPECT_EQ(queued[0].body, "Hi Ann Lee (Ann)\r\n");
+    EXPECT_EQ(queued[1].body, "Hi Zed ($NAMEFULL)\r\n");
 }
 
 TEST_F(MergeFixture, HeaderOnlyAndTrailingLineQueueNothing) {
