@@ -54,6 +54,13 @@ std::string Compose(const Template& t) {
 
 std::string RootFolder() { return cSharedFileSubs::AddForwardSlashIfMissing(modSubs::DataFolderPath) + "Autoreply/"; }
 
+std::string SavePath(const std::string& typed) {
+    // A name without a folder (or below one) means a place in the template tree: taken as it stands
+    // it would land in whatever folder the program was started from, outside the tree.
+    if (typed.empty() || typed.front() == '/') return typed;
+    return RootFolder() + typed;
+}
+
 }  // namespace modTemplates
 
 namespace {
@@ -233,7 +240,7 @@ void frmResponseTemplate::Pick() {
 }
 
 void frmResponseTemplate::cmdSave_Click() {
-    const std::string file = Filename();
+    const std::string file = modTemplates::SavePath(Filename());
     if (file.empty()) return;
     const std::string text = modTemplates::Compose({Subject(), Attachment(), Content()});
     if (!SharedFiles().WriteTextFile(file, text)) return;

@@ -24,6 +24,9 @@ Template Parse(const std::string& text);
 std::string Compose(const Template& t);
 // The root of the template tree: the data folder's Autoreply folder, ending in '/'.
 std::string RootFolder();
+// Where a template is saved for the name typed in its Filename box: a full path as it stands, any
+// other name inside the template folder.
+std::string SavePath(const std::string& typed);
 }  // namespace modTemplates
 
 class frmResponseTemplate : public QDialog {

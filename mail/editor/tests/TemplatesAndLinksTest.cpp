@@ -1,5 +1,6 @@
 // Reply-template files and their window's preselection; link marking of message text; the
 // signature and shortcut windows.
+#include <QDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -64,6 +65,42 @@ TEST(TemplateWindow, GuessShowsTheBestTemplateAndSaveWritesANewOne) {
     EXPECT_EQ(w.CurrentTemplate(), p.folder.file("Data/Autoreply/new one.txt"));
     w.findChild<QPushButton*>("cmdOK")->click();
     EXPECT_TRUE(w.DidPick);
+}
+
+// A name typed without a folder is a new template beside the others, shown in the tree; a full
+// path is written where it points. The program's working folder never receives one.
+TEST(TemplateWindow, SaveUnderABareNameWritesIntoTheTemplateFolder) {
+    Program p;
+    p.folder.write("Data/Autoreply/Support/printer trouble.txt", "subject:Printer help\r\nTry turning it off.");
+    TempFolder elsewhere, workingFolder;
+    const QString startedIn = QDir::currentPath();
+    QDir::setCurrent(QString::fromStdString(workingFolder.path()));
+    struct Case {
+        std::string typed, written;
+        bool inTree;
+    } cases[] = {
+        {"thanks.txt", p.folder.file("Data/Autoreply/thanks.txt"), true},
+        {"Support/more thanks.txt", p.folder.file("Data/Autoreply/Support/more thanks.txt"), true},
+        {elsewhere.file("kept.txt"), elsewhere.file("kept.txt"), false},
+    };
+    frmResponseTemplate w;
+    w.Guess("printer trouble");
+    auto* tree = w.findChild<QTreeWidget*>("TreeView1");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        w.findChild<QLineEdit*>("txtFilename")->setText(QString::fromStdString(c.typed));
+        w.findChild<QPushButton*>("cmdSave")->click();
+        EXPECT_EQ(TempFolder::read(c.written), "subject:Printer help\r\nTry turning it off.");
+        EXPECT_EQ(w.CurrentTemplate(), c.written);
+        EXPECT_EQ(w.Filename(), c.written);
+        const QString label = QString::fromStdString(c.written.substr(c.written.rfind('/') + 1));
+        EXPECT_EQ(tree->findItems(label, Qt::MatchExactly | Qt::MatchRecursive).size(), c.inTree ? 1 : 0);
+        if (c.inTree) {
+            EXPECT_EQ(tree->currentItem()->text(0), label);
+        }
+    }
+    EXPECT_TRUE(QDir(QString::fromStdString(workingFolder.path())).isEmpty());
+    QDir::setCurrent(startedIn);
 }
 
 TEST(SignatureWindow, BlankFolderSignatureShowsDefaultAndOkWritesIt) {
