@@ -37,6 +37,15 @@ std::vector<std::string> Keys(const clsContacts& book) {
 QTreeWidget* List(frmContacts& w) { return w.findChild<QTreeWidget*>("lstContacts"); }
 void Click(QWidget& w, const char* name) { w.findChild<QPushButton*>(name)->click(); }
 
+// Whether the window lists the whole book of three; when it does not, the failure is noted and the
+// window closed, so the test goes on to fail instead of reaching for a row that is not there.
+bool ListsAllThree(frmContacts& w) {
+    if (List(w)->topLevelItemCount() == 3) return true;
+    ADD_FAILURE() << "the list shows " << List(w)->topLevelItemCount() << " of the book's 3 contacts";
+    Click(w, "cmdCancel");
+    return false;
+}
+
 class ContactWindows : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -44,6 +53,10 @@ protected:
         book->UpdateContact(Contact("Ann", "ann@x.example", "golf,work"));
         book->UpdateContact(Contact("Bob", "bob@x.example", "Golfers"));
         book->UpdateContact(Contact("Cy", "cy@x.example", "home"));
+        // The contacts window lives for the whole run, as it does in the program, and keeps the tag
+        // chosen in its filter from one use to the next: each test starts from the whole list.
+        auto* tags = modContacts::ContactsWindow().findChild<QComboBox*>("cmbTags");
+        if (tags->count() > 0) tags->setCurrentIndex(0);
     }
     void ImportFile(const std::string& path) {
         platform::DialogAnswer a;
@@ -65,6 +78,7 @@ TEST_F(ContactWindows, PickerReturnsOneContactAListOrNothing) {
     std::string email, name, key, list;
     // Two selected rows: their addresses in list order.
     WhenShown<frmContacts>([](frmContacts& w) {
+        if (!ListsAllThree(w)) return;
         List(w)->topLevelItem(2)->setSelected(true);
         List(w)->topLevelItem(0)->setSelected(true);
         Click(w, "cmdSendSelected");
@@ -166,6 +180,7 @@ TEST_F(ContactWindows, DeleteAskedYesRemovesEverySelectedRow) {
     WhenShown<frmContacts>([](frmContacts& w) {
         EXPECT_EQ(w.findChild<QPushButton*>("cmdCancel")->text(), "Exit");
         EXPECT_TRUE(w.findChild<QPushButton*>("cmdSendAll")->isHidden());
+        if (!ListsAllThree(w)) return;
         List(w)->topLevelItem(0)->setSelected(true);
         List(w)->topLevelItem(2)->setSelected(true);
         Click(w, "cmdDelete");
