@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QTreeWidget>
+#include <optional>
 
 #include "mail/editor/EditorGeometry.h"
 #include "mail/editor/EditorServices.h"
@@ -32,20 +33,6 @@ namespace {
 constexpr const char* kModule = "frmContacts";
 constexpr long kMinWidth = 6100;
 constexpr long kMinHeight = 4800;
-
-
-
-std::vector<std::string> Split(const std::string& text, const std::string& sep) {
-    std::vector<std::string> out;
-    size_t start = 0;
-    while (true) {
-        const size_t at = text.find(sep, start);
-        out.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
-        if (at == std::string::npos) break;
-        start = at + sep.size();
-    }
-    return out;
-}
 
 std::string clsContact::*FieldOfColumn(std::string column) {
     column = Trim(column);
@@ -84,40 +71,147 @@ std::string clsContact::*FieldOfColumn(std::string column) {
 
 namespace modContactImport {
 
-Result<long> Import(clsContacts& book, const std::string& source) {
+namespace {
+
+struct CsvRecord {
+    long line = 0;   // where the record starts
+    std::vector<std::string> fields;
+    bool unclosed = false;   // the text ended inside quotes
+};
+
+// Reads the records of a comma-separated text in one pass, giving each to `take`. A field that
+// begins with a quote (blanks before it are dropped) runs to the closing quote, holding commas, line
+// ends and doubled quotes (one quote each); anything after the closing quote joins the field.
+template <class Take>
+void ReadRecords(const std::string& text, Take&& take) {
+    const size_t n = text.size();
+    // A line end of any kind: CR LF, LF or CR; gives its length.
+    const auto lineEnd = [&](size_t at) -> size_t {
+        if (text[at] == '\n') return 1;
+        if (text[at] == '\r') return at + 1 < n && text[at + 1] == '\n' ? 2 : 1;
+        return 0;
+    };
+    size_t at = 0;
+    long line = 1;
+    while (at < n) {
+        CsvRecord record;
+        record.line = line;
+        std::string field;
+        bool inside = false;
+        while (at < n) {
+            const char c = text[at];
+            if (inside) {
+                if (c == '"') {
+                    if (at + 1 < n && text[at + 1] == '"') {
+                        field += '"';
+                        at += 2;
+                    } else {
+                        inside = false;
+                        ++at;
+                    }
+                } else if (const size_t end = lineEnd(at)) {
+                    field.append(text, at, end);
+                    at += end;
+                    ++line;
+                } else {
+                    field += c;
+                    ++at;
+                }
+                continue;
+            }
+            if (c == '"' && field.find_first_not_of(' ') == std::string::npos) {
+                field.clear();
+                inside = true;
+                ++at;
+            } else if (c == ',') {
+                record.fields.push_back(std::move(field));
+                field.clear();
+                ++at;
+            } else if (const size_t end = lineEnd(at)) {
+                at += end;
+                ++line;
+                break;
+            } else {
+                field += c;
+                ++at;
+            }
+        }
+        record.fields.push_back(std::move(field));
+        record.unclosed = inside;
+        take(std::move(record));
+    }
+}
+
+bool Blank(const std::vector<std::string>& fields) {
+    for (const std::string& f : fields)
+        if (f.find_first_not_of(" \t\r\n") != std::string::npos) return false;
+    return true;
+}
+
+}  // namespace
+
+std::string Report::Text() const {
+    std::string text =
+        "Contacts imported: " + std::to_string(Added) + " added, " + std::to_string(Updated) + " updated.";
+    if (Skipped.empty()) return text;
+    text += "\r\n" + std::to_string(Skipped.size()) + " line(s) skipped:";
+    // A box of thousands of lines helps nobody; the log holds every one of them.
+    constexpr size_t kShown = 25;
+    for (size_t i = 0; i < Skipped.size() && i < kShown; ++i)
+        text += "\r\nLine " + std::to_string(Skipped[i].line) + ": " + Skipped[i].reason;
+    if (Skipped.size() > kShown)
+        text += "\r\n... and " + std::to_string(Skipped.size() - kShown) + " more (see the log)";
+    return text;
+}
+
+Result<Report> Import(clsContacts& book, const std::string& source) {
     // A UTF-8 file's byte-order mark would be part of the first column's name, which then goes
     // unrecognised (usually the name column: every contact nameless, dropped at the next start).
-    std::string text = platform::UserTextFile(source);
-    // Quotes become blanks; a line break inside quotes is part of its field and becomes a blank too.
-    bool inside = false;
-    for (char& c : text) {
-        if (c == '"') {
-            c = ' ';
-            inside = !inside;
-        } else if (inside && (c == '\r' || c == '\n')) {
-            c = ' ';
-        }
-    }
-    const std::vector<std::string> lines = Split(text, "\r\n");
-    const std::vector<std::string> columns = Split(lines.front(), ",");
+    const std::string text = platform::UserTextFile(source);
+    Report report;
+    bool header = true;
+    size_t columns = 0;
     std::vector<std::string clsContact::*> fields;
-    fields.reserve(columns.size());
-    for (const std::string& c : columns) fields.push_back(FieldOfColumn(c));
-    long read = 0;
-    for (size_t i = 1; i < lines.size(); ++i) {
-        const std::vector<std::string> values = Split(lines[i], ",");
-        if (values.size() != columns.size()) continue;
-        auto contact = std::make_shared<clsContact>();
-        for (size_t k = 0; k < values.size(); ++k)
-            if (fields[k]) (*contact).*(fields[k]) = Trim(values[k]);
-        try {
-            book.AddContact(contact);
-        } catch (const std::exception& e) {
-            return RunError{errs::InvalidCall, e.what()};
+    std::optional<RunError> failure;
+    ReadRecords(text, [&](CsvRecord&& record) {
+        if (failure) return;
+        if (header) {
+            header = false;
+            columns = record.fields.size();
+            for (const std::string& c : record.fields) fields.push_back(FieldOfColumn(c));
+            return;
         }
-        ++read;
-    }
-    return read;
+        const auto skip = [&](std::string reason) { report.Skipped.push_back({record.line, std::move(reason)}); };
+        if (record.unclosed) return skip("a quoted field is not closed");
+        if (Blank(record.fields)) return;   // an empty line holds no contact
+        if (record.fields.size() != columns)
+            return skip(std::to_string(record.fields.size()) + " field(s), but the header names " +
+                        std::to_string(columns) + " column(s)");
+        // The file's values; an empty cell gives nothing. The contacts file keeps one line per field.
+        auto incoming = std::make_shared<clsContact>();
+        for (size_t k = 0; k < columns; ++k)
+            if (fields[k])
+                if (std::string value = Trim(OneLine(record.fields[k])); !value.empty())
+                    (*incoming).*(fields[k]) = std::move(value);
+        // The book drops an entry without a name or an address when it is next loaded.
+        if (incoming->strName.empty()) return skip("no name");
+        if (incoming->strEmail.empty()) return skip("no e-mail address");
+        try {
+            if (book.ContactExists(incoming->strName, incoming->strEmail)) {
+                const std::shared_ptr<clsContact> existing = book.ContactByKey(incoming->strName + incoming->strEmail);
+                for (std::string clsContact::*field : fields)
+                    if (field && !((*incoming).*field).empty()) (*existing).*field = (*incoming).*field;
+                ++report.Updated;
+            } else {
+                book.AddContact(std::move(incoming));
+                ++report.Added;
+            }
+        } catch (const std::exception& e) {
+            failure = RunError{errs::InvalidCall, e.what()};
+        }
+    });
+    if (failure) return *failure;
+    return report;
 }
 
 }  // namespace modContactImport
@@ -289,7 +383,7 @@ void frmContacts::cmdImport_Click() {
     if (file.empty()) return;
     clsContacts& book = editor_services::AddressBook();
     std::string text;
-    Result<long> result = RunError{errs::FileNotFound, "File not found"};
+    Result<modContactImport::Report> result = RunError{errs::FileNotFound, "File not found"};
     if (SharedFiles().ReadTextFile(file, text)) result = modContactImport::Import(book, text);
     else if (SharedFiles().LastError().number != 0) result = SharedFiles().LastError();
     if (!result.ok()) {
@@ -298,9 +392,15 @@ void frmContacts::cmdImport_Click() {
         platform::MsgBox("Error importing contacts file: " + result.error().description, platform::vbOKOnly, {}, this);
         return;
     }
+    const modContactImport::Report& report = result.value();
+    for (const auto& skipped : report.Skipped)
+        SharedLog().AddAction("Contact import: " + file + " line " + std::to_string(skipped.line) +
+                                  " skipped: " + skipped.reason,
+                              "cmdImport_Click", kModule);
     book.SaveContacts();
     RebuildTagFilter();
     FillList(FilterText());
+    platform::MsgBox(report.Text(), platform::vbOKOnly, {}, this);
 }
 
 void frmContacts::cmdSendSelected_Click() {

@@ -17,9 +17,24 @@ class QTreeWidgetItem;
 class clsContacts;
 
 namespace modContactImport {
-// Stores one contact per line of a comma-separated text whose first line names the columns. Gives
-// the number of lines read; a failure is returned as an error (the book keeps what was stored).
-Result<long> Import(clsContacts& book, const std::string& text);
+// What an import did: contacts added, contacts already in the book that took the file's values, and
+// the lines left out (numbered from 1, the header being line 1), each with the reason.
+struct Report {
+    struct Skip {
+        long line = 0;
+        std::string reason;
+    };
+    long Added = 0;
+    long Updated = 0;
+    std::vector<Skip> Skipped;
+    // The text the user is shown at the end of an import.
+    std::string Text() const;
+};
+// Stores one contact per record of a comma-separated text (quoted fields as RFC 4180 writes them;
+// lines ending in CR LF, LF or CR) whose first record names the columns. A contact already in the
+// book keeps what the file does not give it: its tags, and every field whose cell is empty. A
+// failure is returned as an error (the book keeps what was stored).
+Result<Report> Import(clsContacts& book, const std::string& text);
 }
 
 class frmContacts : public QDialog {

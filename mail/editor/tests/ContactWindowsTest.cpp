@@ -127,7 +127,7 @@ TEST_F(ContactWindows, PickerReturnsOneContactAListOrNothing) {
 
 TEST_F(ContactWindows, ImportStoresOneContactPerMatchingLine) {
     ImportFile(CORVEX_TEST_DATA "/contacts.csv");
-    ASSERT_EQ(book->Count(), 6);
+    ASSERT_EQ(book->Count(), 7);
     const auto ann = book->ContactByKey("Ann Ableann@x.example");
     EXPECT_EQ(ann->strMobile, "0400 111");
     EXPECT_EQ(ann->strHomeAddr1, "1 High St");   // a column name with blanks and quotes around it
@@ -136,12 +136,120 @@ TEST_F(ContactWindows, ImportStoresOneContactPerMatchingLine) {
     EXPECT_EQ(ann->strGroupList, "Friends");
     EXPECT_EQ(ann->strTags, "");
     EXPECT_TRUE(book->ContactExists("Bob Baker", "bob@x.example"));
-    // A quoted comma makes one field too many; the short line has too few: both passed over.
-    EXPECT_FALSE(book->ContactExists("Cole", " Carl"));
-    // Line breaks inside quotes are blanks.
-    EXPECT_EQ(book->ContactByKey("Dee Dunndee@x.example")->strMobile, "0400  222");
+    // A comma inside quotes belongs to its field.
+    EXPECT_TRUE(book->ContactExists("Cole, Carl", "carl@x.example"));
+    // A line break inside quotes is one blank, as the contacts file keeps every field on one line.
+    EXPECT_EQ(book->ContactByKey("Dee Dunndee@x.example")->strMobile, "0400 222");
     const std::string file = TempFolder::read(p.folder.file("Data/contacts.txt"));
     EXPECT_NE(file.find("<contact>\r\nname Dee Dunn\r\n"), std::string::npos);
+    EXPECT_NE(file.find("<contact>\r\nname Cole, Carl\r\n"), std::string::npos);
+    EXPECT_EQ(p.dialogs.prompts(), std::vector<std::string>{"Contacts imported: 4 added, 0 updated.\r\n"
+                                                            "1 line(s) skipped:\r\n"
+                                                            "Line 5: 2 field(s), but the header names 8 column(s)"});
+}
+
+// The address book's own export form: UTF-8 with a header, quoted fields where a value holds a
+// comma, and lines ending in LF. Contacts already in the book take the file's values and keep what
+// the file does not give them; every line left out is named with its reason, in the box and the log.
+TEST_F(ContactWindows, ImportReportsAndKeepsWhatTheFileDoesNotGive) {
+    book->ContactByKey("Bobbob@x.example")->strMobile = "0400 9";
+    book->ContactByKey("Bobbob@x.example")->strHomePhone = "555 0";
+    book->SaveContacts();
+    const std::string logFile = SharedLog().CurrentLogFilename();
+    SharedLog().OverrideLogFilename(p.folder.file("import.log"));
+    ImportFile(p.folder.write("export.csv",
+                              "Name,E-mail Address,Mobile Phone,Groups\n"          // 1
+                              "\"Smith, John\",john@smith.test,0400 1,Friends\n"  // 2
+                              "Ann,ann@x.example,0400 2,Golfers\n"                // 3: known, new mobile
+                              "Bob,bob@x.example,,\n"                             // 4: known, nothing new
+                              "short,line\n"                                      // 5
+                              "\n"                                                // 6: empty, not a contact
+                              ",nobody@x.example,,\n"                             // 7
+                              "Nameless,,0400 3,\n"));                            // 8
+    EXPECT_EQ(Keys(*book), (std::vector<std::string>{"Annann@x.example", "Bobbob@x.example", "Cycy@x.example",
+                                                     "Smith, Johnjohn@smith.test"}));
+    const auto ann = book->ContactByKey("Annann@x.example");
+    EXPECT_EQ(ann->strTags, "golf,work");
+    EXPECT_EQ(ann->strMobile, "0400 2");
+    EXPECT_EQ(ann->strGroupList, "Golfers");
+    const auto bob = book->ContactByKey("Bobbob@x.example");
+    EXPECT_EQ(bob->strTags, "Golfers");
+    EXPECT_EQ(bob->strMobile, "0400 9");
+    EXPECT_EQ(bob->strHomePhone, "555 0");
+    EXPECT_EQ(book->ContactByKey("Smith, Johnjohn@smith.test")->strMobile, "0400 1");
+
+    EXPECT_EQ(p.dialogs.prompts(), std::vector<std::string>{"Contacts imported: 1 added, 2 updated.\r\n"
+                                                            "3 line(s) skipped:\r\n"
+                                                            "Line 5: 2 field(s), but the header names 4 column(s)\r\n"
+                                                            "Line 7: no name\r\n"
+                                                            "Line 8: no e-mail address"});
+    // The book as saved is the book as shown, tags and all, after a restart too.
+    clsContacts restarted(p.folder.file("Data"));
+    restarted.LoadContacts();
+    EXPECT_EQ(Keys(restarted), Keys(*book));
+    EXPECT_EQ(restarted.ContactByKey("Annann@x.example")->strTags, "golf,work");
+    EXPECT_EQ(restarted.ContactByKey("Bobbob@x.example")->strHomePhone, "555 0");
+    SharedLog().WriteActionsToLog();
+    const std::string log = TempFolder::read(p.folder.file("import.log"));
+    EXPECT_NE(log.find("export.csv line 7 skipped: no name"), std::string::npos) << log;
+    SharedLog().OverrideLogFilename(logFile);
+}
+
+// Quoted fields as RFC 4180 writes them, whatever ends the lines; a record that runs over several
+// lines takes the number of its first, and the lines after it keep their own.
+TEST(ContactImport, ReadsQuotedFieldsWithAnyLineEnds) {
+    const std::string lines[] = {
+        "Name,E-mail Address,\"Home Street\",Notes",
+        "\"Quote \"\"Q\"\" Quinn\",q@x.example,\"1 Main St, Flat 2\",plain",
+        "\"Multi", "Line\",ml@x.example,\"3 Long", "Road\",x",
+        "  \"Padded\" ,pad@x.example,,",
+        "Tom 5'10\",tom@x.example,,",
+        "Zed,zed@x.example,\"open,",
+    };
+    const auto joined = [&](const std::vector<std::string>& ends) {
+        std::string text;
+        for (size_t i = 0; i < std::size(lines); ++i) text += lines[i] + ends[i % ends.size()];
+        return text;
+    };
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"LF", joined({"\n"})},
+        {"CR LF", joined({"\r\n"})},
+        {"CR", joined({"\r"})},
+        {"mixed", joined({"\r\n", "\n", "\r"})},
+        {"byte-order mark, no final line end", "\xEF\xBB\xBF" + joined({"\n"}).substr(0, joined({"\n"}).size() - 1)},
+    };
+    TempFolder data;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clsContacts book(data.path());
+        const Result<modContactImport::Report> r = modContactImport::Import(book, c.text);
+        ASSERT_TRUE(r.ok());
+        EXPECT_EQ(r.value().Text(), "Contacts imported: 4 added, 0 updated.\r\n1 line(s) skipped:\r\n"
+                                    "Line 8: a quoted field is not closed");
+        EXPECT_EQ(Keys(book), (std::vector<std::string>{"Quote \"Q\" Quinnq@x.example", "Multi Lineml@x.example",
+                                                        "Paddedpad@x.example", "Tom 5'10\"tom@x.example"}));
+        EXPECT_EQ(book.ContactByKey("Quote \"Q\" Quinnq@x.example")->strHomeAddr1, "1 Main St, Flat 2");
+        EXPECT_EQ(book.ContactByKey("Multi Lineml@x.example")->strHomeAddr1, "3 Long Road");
+    }
+}
+
+TEST(ContactImport, ReportNamesTheFirstSkippedLinesAndCountsTheRest) {
+    std::string text = "Name,Email\n";
+    for (int i = 0; i < 30; ++i) text += "only one field\n";
+    TempFolder data;
+    clsContacts book(data.path());
+    const Result<modContactImport::Report> r = modContactImport::Import(book, text);
+    ASSERT_TRUE(r.ok());
+    ASSERT_EQ(r.value().Skipped.size(), 30u);
+    EXPECT_EQ(r.value().Skipped.back().line, 31);
+    const std::string shown = r.value().Text();
+    EXPECT_NE(shown.find("30 line(s) skipped:\r\nLine 2: 1 field(s), but the header names 2 column(s)\r\n"), std::string::npos);
+    EXPECT_NE(shown.find("\r\nLine 26: "), std::string::npos);
+    EXPECT_EQ(shown.find("\r\nLine 27: "), std::string::npos);
+    EXPECT_EQ(shown.substr(shown.rfind("\r\n")), "\r\n... and 5 more (see the log)");
 }
 
 TEST_F(ContactWindows, ImportHasNoLineLimit) {
