@@ -305,7 +305,10 @@ void DoMailMerge(QWidget* parent, const SpoolFn& spool, const std::string& outbo
         platform::MsgBox("Warning: Your email will have no subject line. Continue anyway?", platform::vbYesNo, {},
                          parent) != platform::vbYes)
         return;
-    if (EmailColumn(tool_text::SplitAll(dataText.substr(0, dataText.find_first_of("\r\n")), ",")) < 0) {
+    // The header line as the merge reads it: up to the first LF, with or without its CR.
+    std::string header = dataText.substr(0, dataText.find('\n'));
+    if (!header.empty() && header.back() == '\r') header.pop_back();
+    if (EmailColumn(tool_text::SplitAll(header, ",")) < 0) {
         platform::MsgBox("Error: Your mail merge data file must contain an $EMAIL field", platform::vbOKOnly, {},
                          parent);
         return;
