@@ -269,6 +269,9 @@ void frmEmail::BuildControls() {
     Label1[1] = MakeLabel(Frame1, "Label1", QStringLiteral("Subject:"), true);
     Label1[1]->setProperty("Index", 1);
     Place(Label1[1], 90, 1035, 1000, 255);
+    // The captions run wider than their words and reach under the ". . ." pickers beside To and CC:
+    // they lie beneath every box and button of the header, so a click there lands on the control.
+    for (QLabel* caption : Frame1->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) caption->lower();
     lblInReplyTo = MakeLabel(client_, "lblInReplyTo", QString(), false);
     lblInReplyTo->setTextFormat(Qt::PlainText);
     lblInReplyTo->hide();

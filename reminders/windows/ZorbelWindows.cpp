@@ -82,6 +82,8 @@ bool SettingIs(const char* key, double number) {
     return ok && v == number;
 }
 
+bool DayFirstDates() { return SettingIs("DateStyle", 1); }
+
 bool SettingOn(const char* key, bool whenAbsent) {
     return modZorbel::Settings().sGet(key, Variant(whenAbsent)).toBool();
 }

@@ -41,6 +41,9 @@ void PlaceTw(QWidget* w, double left, double top, double width, double height);
 bool SettingIs(const char* key, double number);
 // A Boolean setting with its default.
 bool SettingOn(const char* key, bool whenAbsent = false);
+// Whether dates show the day before the month (DD/MM/YYYY). Only a DateStyle of 1 asks for it; a
+// fresh set-up, without the setting, shows the month first like any other value.
+bool DayFirstDates();
 
 // The one icon of every component window.
 const QIcon& ComponentIcon();

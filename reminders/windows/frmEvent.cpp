@@ -345,7 +345,7 @@ void frmEvent::Form_Load() {
     // The stored event stays as it is until Save hands back the edited copy.
     EventData = EventData ? EventData->Clone() : std::make_shared<clsEvent>();
 
-    dateFormat_ = SettingIs("DateStyle", 1) ? "DD/MM/YYYY" : "MM/DD/YYYY";
+    dateFormat_ = DayFirstDates() ? "DD/MM/YYYY" : "MM/DD/YYYY";
     for (QLabel* l : lblStartDate) l->setText(Q(dateFormat_));
 
     const QLocale& locale = SharedDates().Locale();

@@ -418,7 +418,7 @@ void frmMain::AddListItem(clsEvent& e) {
     auto* row = new EventItem();
     row->setText(0, days);
     row->setText(1, locale.dayName(due.dayOfWeek(), QLocale::ShortFormat));
-    row->setText(2, SettingIs("DateStyle", 1) ? dd + sep + mm : mm + sep + dd);
+    row->setText(2, DayFirstDates() ? dd + sep + mm : mm + sep + dd);
     row->setText(3, QStringLiteral("%1").arg(due.year(), 4, 10, QLatin1Char('0')));
     for (int c = 0; c <= 3; ++c) row->setData(c, sort_value::Role, double(e.DueDate()));
     row->setText(4, desc);

@@ -41,8 +41,9 @@ std::string MonthTitle(const QDate& first) {
            std::to_string(first.year());
 }
 
-// Up to n characters of a description, as the day boxes show it.
-std::string Head(const std::string& s, size_t n) { return s.substr(0, std::min(n, s.size())); }
+// Up to n characters of a description, as the day boxes show it: counted in letters, not bytes, so
+// a title in any script is cut between two of them and never shows half of one.
+std::string Head(const std::string& s, size_t n) { return s.substr(0, systext::BytePosOfChar(s, n)); }
 
 // The local store's events due on a date, in store order, without the deleted ones.
 std::vector<EventPtr> DueOn(const QDate& date) {

@@ -166,9 +166,8 @@ void frmOptions::Form_Load() {
     txtSharedDBPath->setText(Q(files.AddSlashIfMissing(
         settings.sGet("SharedDataPath", Variant(cSharedFileSubs::PathOnly(modZorbel::LocalEventsFile()))).toString())));
     txtOwner->setText(Q(settings.sGet("Owner", Variant("Not Set")).toString()));
-    bool ok = false;
-    const double style = settings.sGet("DateStyle", Variant(1L)).toDouble(&ok);
-    (ok && style == 1 ? optEuroDate : optUSDate)->setChecked(true);
+    // The format ticked is the one the list and the editor use, so Save without a change keeps it.
+    (DayFirstDates() ? optEuroDate : optUSDate)->setChecked(true);
     if (settings.sGet("Networked", Variant(false)).toBool()) {
         optNetworked->setChecked(true);
         ReadSharedIni();

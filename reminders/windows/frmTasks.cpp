@@ -7,6 +7,7 @@
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
 #include "platform/Dialogs.h"
+#include "platform/InputBoxOrCancel.h"
 #include "reminders/engine/modZorbel.h"
 #include "reminders/windows/PrinterTwips.h"
 #include "reminders/windows/ZorbelWindows.h"
@@ -149,7 +150,10 @@ void frmTasks::SaveTasks() {
 }
 
 void frmTasks::cmd_add_Click() {
-    AddTask(platform::InputBox("Enter a todo item:", "Enter a task", "", this));
+    // Cancel (or Esc) means the user thought better of it: no task, and the file stays as it was.
+    const std::optional<std::string> task = platform::InputBoxOrCancel("Enter a todo item:", "Enter a task", "", this);
+    if (!task) return;
+    AddTask(*task);
     SaveTasks();
 }
 

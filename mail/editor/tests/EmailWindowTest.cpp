@@ -999,6 +999,49 @@ TEST_F(EmailWindow, PickerFillsToAndCC) {
     EXPECT_EQ(to->text(), "Bob <bob@x.example>");
 }
 
+// The "To:" and "CC:" captions reach under the pickers beside them: a click anywhere on a picker
+// still reaches the picker, found under the pointer as the mouse finds it, and opens the contacts.
+TEST_F(EmailWindow, PickerButtonsTakeAMouseClickThroughTheirCaptions) {
+    auto ann = std::make_shared<clsContact>();
+    ann->strName = "Ann";
+    ann->strEmail = "ann@x.example";
+    editor_services::AddressBook().AddContact(ann);
+    frmEmail* w = modEmail::NewMessage();
+    auto* to = Child<QLineEdit>(w, "txtTo");
+    auto* cc = Child<QLineEdit>(w, "txtCC");
+    const auto pickers = w->findChildren<QPushButton*>("cmdPicTo");
+    ASSERT_EQ(pickers.size(), 2);
+    for (int index : {0, 1}) {
+        QPushButton* picker = pickers[index];
+        for (const QPoint spot : {picker->rect().center(), QPoint(3, picker->height() / 2)}) {
+            SCOPED_TRACE(std::to_string(index) + (spot.x() == 3 ? " left edge" : " centre"));
+            to->clear();
+            cc->clear();
+            const QPoint at = picker->mapTo(w, spot);
+            QWidget* under = w->childAt(at);
+            ASSERT_NE(under, nullptr);
+            EXPECT_EQ(under, picker) << under->objectName().toStdString() << " lies over the picker";
+            auto opened = std::make_shared<bool>(false);
+            editor_testing::WhenShown<frmContacts>([opened](frmContacts& c) {
+                *opened = true;
+                auto* list = c.findChild<QTreeWidget*>("lstContacts");
+                list->setCurrentItem(list->topLevelItem(0));
+                c.findChild<QPushButton*>("cmdSendSelected")->click();
+            });
+            const QPointF local = under->mapFrom(w, at), global = under->mapToGlobal(local);
+            QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(under, &press);
+            QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(under, &release);
+            // A click that missed leaves the watch for the picker running: let it run out here.
+            for (int i = 0; i < 400 && !*opened; ++i) QCoreApplication::processEvents();
+            EXPECT_TRUE(*opened);
+            EXPECT_EQ((index == 0 ? to : cc)->text(), "Ann <ann@x.example>");
+            EXPECT_EQ((index == 0 ? cc : to)->text(), "");
+        }
+    }
+}
+
 TEST_F(EmailWindow, TemplateFillsSubjectAttachmentAndContent) {
     p.folder.write("Data/Autoreply/Sales/price list.txt", "subject:Our prices\r\nattachment:prices.pdf\r\nDear customer,\r\nhere they are.");
     frmEmail* w = modEmail::NewMessage();

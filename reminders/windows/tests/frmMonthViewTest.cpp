@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QLabel>
 
+#include "platform/CodePage.h"
 #include "reminders/windows/PrinterTwips.h"
 #include "reminders/windows/frmMonthView.h"
 #include "shared/cSharedFileSubs.h"
@@ -101,6 +102,39 @@ TEST_F(MonthView, RecurringEventsShowAtEveryOccurrenceOfTheMonth) {
     EXPECT_EQ(Box(w, 17)->palette().color(QPalette::Window), QColor(255, 224, 192));  // 15 May
     w.StepMonth(1);
     for (int i = 0; i < 42; ++i) EXPECT_NE(Box(w, i)->palette().color(QPalette::Window), QColor(255, 224, 192)) << i;
+}
+
+TEST_F(MonthView, TitlesAreCutByLettersNeverInsideOne) {
+    // 22 letters for a recurring event, 12 for a one-off, whatever the script and however many bytes
+    // each letter takes; the tooltip keeps the whole title.
+    struct Case {
+        int day;
+        bool recurring;
+        std::string desc, shown;
+    } cases[] = {
+        {3, true, "Weekly Еженедельно", "Weekly Еженедельно"},
+        {4, true, "Ежемесячная планёрка отдела", "Ежемесячная планёрка о"},
+        {5, false, "Однократное событие", "Однократное "},
+        {6, false, "Однократно", "Однократно"},
+        {7, false, "会議会議会議会議会議会議会議", "会議会議会議会議会議会議"},
+        {8, true, "🎂🎂 Birthday party for Ann at noon", "🎂🎂 Birthday party for "},
+        {10, false, "Caf\xe9 au lait with Bob", "Caf\xe9 au lait"},  // an older file's Windows-1252 byte
+    };
+    for (const Case& c : cases) {
+        if (c.recurring)
+            Recurring(c.desc, D(2024, 6, c.day), 5, 60);  // once in June
+        else
+            Once(c.desc, D(2024, 6, c.day));
+    }
+    modZorbel::LocalDB()->SaveDB();
+    frmMonthView w;
+    w.LoadMonth(6, 2024, 20);  // 1 June 2024 is a Saturday: day d lies in box d + 5
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.desc);
+        QLabel* box = Box(w, c.day + 5);
+        EXPECT_EQ(box->text(), QString::number(c.day) + "\n" + platform::FromSystemText(c.shown) + "\n");
+        EXPECT_TRUE(box->toolTip().startsWith(platform::FromSystemText(c.desc)));
+    }
 }
 
 TEST_F(MonthView, SteppingAndTheEventListFile) {

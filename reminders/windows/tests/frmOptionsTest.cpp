@@ -1,11 +1,16 @@
 // The options dialog with its shared user list, and the category editor.
 #include <QCheckBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QTreeWidget>
 
 #include "reminders/engine/modShared.h"
 #include "reminders/windows/frmEditLayers.h"
+#include "reminders/windows/frmEvent.h"
+#include "reminders/windows/frmMain.h"
 #include "reminders/windows/frmOptions.h"
+#include "shared/cSharedDateSubs.h"
 #include "shared/cSharedFileSubs.h"
 #include "WindowsFixture.h"
 
@@ -24,6 +29,48 @@ protected:
 };
 
 }  // namespace
+
+// The dialog ticks the format the event list and the editor show, and Save without a change leaves
+// them showing it; a fresh set-up (no DateStyle) shows the month first.
+TEST_F(Options, TheDateFormatTickedIsTheOneInUseAndSaveKeepsIt) {
+    zorbel::InstallWindows();
+    const std::string sep = SharedDates().DateSeparator();
+    struct Case {
+        const char* line;  // the DateStyle line of the settings file, or none
+        bool dayFirst;
+    } cases[] = {{nullptr, false}, {"DATESTYLE,2", false}, {"DATESTYLE,1", true}, {"DATESTYLE,3", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line ? c.line : "no DateStyle");
+        const std::string data = dir.file(std::string("data") + (c.line ? c.line + 10 : ""));  // one event file a case
+        SharedFiles().MkMissingDir(data);
+        std::vector<std::string> ini = {"OWNER,Single", "DATAPATH," + data, "NOAUTOBACKUPS,TRUE", "NOSOUNDS,TRUE"};
+        if (c.line) ini.push_back(c.line);
+        Start(ini);
+        Add(modZorbel::LocalDB(), "Dentist", D(2024, 5, 20))->setRecurring(false);
+        modZorbel::LocalDB()->SaveDB();
+        const std::string listed = c.dayFirst ? "20" + sep + "05" : "05" + sep + "20";
+        const QString pattern = c.dayFirst ? "DD/MM/YYYY" : "MM/DD/YYYY";
+        auto inUse = [&] {
+            zorbel::frmMain list;
+            list.FillEvents(20);
+            auto* rows = Find<QTreeWidget>(&list, "ListEvents");
+            EXPECT_EQ(rows->topLevelItemCount(), 1);
+            zorbel::frmEvent editor;
+            editor.EnsureLoaded();
+            return std::make_pair(rows->topLevelItemCount() ? rows->topLevelItem(0)->text(2).toStdString() : "",
+                                  Find<QLabel>(&editor, "lblMonthlyStartDate")->text());
+        };
+        EXPECT_EQ(inUse(), std::make_pair(listed, pattern));
+        frmOptions w;
+        EXPECT_EQ(Find<QRadioButton>(&w, "optEuroDate")->isChecked(), c.dayFirst);
+        EXPECT_EQ(Find<QRadioButton>(&w, "optUSDate")->isChecked(), !c.dayFirst);
+        Click(&w, "cmdSave");
+        EXPECT_FALSE(w.Abort);
+        EXPECT_EQ(inUse(), std::make_pair(listed, pattern));
+        modZorbel::StartWithPath(dir.path());  // and so it stays once the file is read again
+        EXPECT_EQ(inUse(), std::make_pair(listed, pattern));
+    }
+}
 
 TEST_F(Options, SaveChecksTheIdAndTheSoundAndStoresTheFolders) {
     StartSingle();

@@ -64,7 +64,8 @@ TEST_F(TaskList, TasksRoundTripUnchangedAndTheLastDeletionLeavesNoFile) {
             script.answerInputBox(t);
             Click(&w, "cmd_add");
         }
-        Click(&w, "cmd_add");  // cancelled: an empty task all the same
+        script.answerInputBox("");  // OK on an empty field: an empty task, sorted first
+        Click(&w, "cmd_add");
         EXPECT_EQ(w.Tasks(), (std::vector<std::string>{"", "  Buy <milk> & \"eggs\"  ", "call Bob", "Zebra"}));
     }
     {
@@ -89,6 +90,25 @@ TEST_F(TaskList, TasksRoundTripUnchangedAndTheLastDeletionLeavesNoFile) {
         }
     }
     EXPECT_FALSE(XmlExists());
+}
+
+TEST_F(TaskList, CancellingAddTaskAddsNothing) {
+    // Without a file none is made; with one, it keeps its bytes.
+    for (const bool withFile : {false, true}) {
+        SCOPED_TRACE(withFile);
+        if (withFile) dir.write("data/tasklist.xml", frmTasks::TaskFileText({"keep me"}));
+        frmTasks w;
+        script.cancel(platform::kInputBox);
+        Click(&w, "cmd_add");
+        Click(&w, "cmd_add");  // nobody there to answer: the box gives its cancel
+        EXPECT_EQ(script.prompts(platform::kInputBox), (std::vector<std::string>{"Enter a todo item:", "Enter a todo item:"}));
+        EXPECT_EQ(w.Tasks(), withFile ? std::vector<std::string>{"keep me"} : std::vector<std::string>{});
+        EXPECT_EQ(XmlExists(), withFile);
+        if (withFile) EXPECT_EQ(Xml(), frmTasks::TaskFileText({"keep me"}));
+        platform::dialogs::Reset();
+    }
+    frmTasks again;
+    EXPECT_EQ(again.Tasks(), (std::vector<std::string>{"keep me"}));
 }
 
 TEST_F(TaskList, ReadingCutsAtTheClosingTagAndAFailedSaveKeepsTheOldFile) {
