@@ -276,6 +276,14 @@ void frmMailer::CreateControls() {
     named(ListEvents, "ListEvents");
     ListEvents->setRootIsDecorated(false);
     ListEvents->setHeaderLabels({QStringLiteral("D"), QStringLiteral("Event"), QStringLiteral("Date")});
+    // The event fills the list, as the subject does the message list; "D" and "Date" start at their
+    // captions' width, not the header's stock one, which left "Date" out of view until a first fill.
+    ListEvents->header()->setStretchLastSection(false);
+    ListEvents->resizeColumnToContents(kEventsDays);
+    ListEvents->resizeColumnToContents(kEventsDate);
+    connect(ListEvents->header(), &QHeaderView::sectionResized, this, [this](int section, int, int width) {
+        if (section == kEventsText && !fillingList_) eventWidth_ = width;
+    });
 
     picMsg = new QFrame(this);
     named(picMsg, "picMsg");
@@ -758,16 +766,25 @@ std::string frmMailer::StatusPanelText(int panel) const {
 // a vertical scroll bar is kept, so the list does not scroll sideways once it fills. A subject the
 // user made wider keeps its width. The room goes back as the list narrows (the window un-maximised),
 // down to the subject's own width, so the columns after it stay in view.
-void frmMailer::FillListWidth() {
-    const int subject = MessageListModel::ColSubject;
-    QHeaderView* header = ListView1->header();
-    const QScrollBar* bar = ListView1->verticalScrollBar();
-    const int barRoom = bar->isVisible() ? 0 : ListView1->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, bar);
-    const int room = ListView1->viewport()->width() - barRoom - (header->length() - header->sectionSize(subject));
-    const int width = std::max(room, subjectWidth_);
-    if (width == header->sectionSize(subject)) return;
+void frmMailer::FillListWidth() { FillColumn(ListView1, MessageListModel::ColSubject, subjectWidth_); }
+
+// The reminder list follows the same rule: the event takes what "D" and "Date" leave, down to its own
+// width (its caption's, unless the user dragged it wider). Its width is worked out again at every
+// arrangement, so what a taller or wider window or an earlier fill gave it never pushes "Date" out of
+// view: the list is narrow, and a fixed floor wider than its caption did that by itself.
+void frmMailer::FillEventsWidth() {
+    FillColumn(ListEvents, kEventsText, std::max(eventWidth_, ListEvents->header()->sectionSizeHint(kEventsText)));
+}
+
+void frmMailer::FillColumn(QTreeView* list, int column, int ownWidth) {
+    QHeaderView* header = list->header();
+    const QScrollBar* bar = list->verticalScrollBar();
+    const int barRoom = bar->isVisible() ? 0 : list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, bar);
+    const int room = list->viewport()->width() - barRoom - (header->length() - header->sectionSize(column));
+    const int width = std::max(room, ownWidth);
+    if (width == header->sectionSize(column)) return;
     fillingList_ = true;
-    ListView1->setColumnWidth(subject, width);
+    list->setColumnWidth(column, width);
     fillingList_ = false;
 }
 
@@ -814,6 +831,7 @@ void frmMailer::ResizeControls() {
 
     Place(TreeView1, treeLeft, treeTop, TreeViewWidth, TreeViewHeight);
     Place(ListEvents, treeLeft, eventsTop, TreeViewWidth, eventsHeight);
+    FillEventsWidth();
 
     const double treeWidth = TreeViewWidth;
     const double vdLeft = treeLeft + treeWidth;

@@ -99,6 +99,7 @@ public:
 
     void ResizeControls();
     void FillListWidth();
+    void FillEventsWidth();
     void SaveWindowSizes();
     void HideForm();
     // What leaving the program stores, for a session end that never unloads the window: the layout
@@ -475,7 +476,12 @@ private:
     // The subject column's own width (the design's, the stored one, or where the user dragged it),
     // in pixels; the room the other columns leave widens it only while the list has that room.
     int subjectWidth_ = 0;
+    // The reminder list's columns, and the event's own width where the user dragged it (0 until then:
+    // its caption's width).
+    static constexpr int kEventsDays = 0, kEventsText = 1, kEventsDate = 2;
+    int eventWidth_ = 0;
     bool fillingList_ = false;
+    void FillColumn(QTreeView* list, int column, int ownWidth);
     void SaveColumnWidths();
 
     // ---- folder tree ----

@@ -72,8 +72,7 @@ void frmMailer::ShowEvents(const std::string& AllEvents) {
             for (int c = 0; c < 3; ++c) row->setForeground(c, QBrush(colour));
     }
     // The days and the date take what they need; the description has the rest.
-    ListEvents->resizeColumnToContents(0);
-    ListEvents->resizeColumnToContents(2);
-    const int rest = ListEvents->viewport()->width() - ListEvents->columnWidth(0) - ListEvents->columnWidth(2);
-    ListEvents->setColumnWidth(1, std::max(rest, 60));
+    ListEvents->resizeColumnToContents(kEventsDays);
+    ListEvents->resizeColumnToContents(kEventsDate);
+    FillEventsWidth();
 }

@@ -53,28 +53,44 @@ Result<std::string> GetText(const cSHAREDSettings& store, const Slot& slot, Read
     return v.toString();
 }
 
-Result<bool> GetBool(const cSHAREDSettings& store, const Slot& slot, Reader reader,
-                     const Variant& given) {
+Variant GetFilled(const cSHAREDSettings& store, const Slot& slot, Reader reader) {
+    Variant v = Get(store, slot, reader);
+    if (v.isString() && v.stringRef().find_first_not_of(' ') == std::string::npos)
+        return DefaultValue(store, slot, reader);
+    return v;
+}
+
+Result<bool> AsBool(const Variant& value) {
     bool ok = false;
-    bool b = Get(store, slot, reader, given).toBool(&ok);
+    const bool b = value.toBool(&ok);
     if (!ok) return TypeMismatch();
     return b;
 }
 
-Result<long> GetLong(const cSHAREDSettings& store, const Slot& slot, Reader reader,
-                     const Variant& given) {
+Result<long> AsLong(const Variant& value) {
     bool ok = false;
-    long n = static_cast<long>(Get(store, slot, reader, given).toLong(&ok));
+    const long n = static_cast<long>(value.toLong(&ok));
     if (!ok) return TypeMismatch();
     return n;
 }
 
-Result<double> GetNumber(const cSHAREDSettings& store, const Slot& slot, Reader reader,
-                         const Variant& given) {
+Result<double> AsNumber(const Variant& value) {
     bool ok = false;
-    double d = Get(store, slot, reader, given).toDouble(&ok);
+    const double d = value.toDouble(&ok);
     if (!ok) return TypeMismatch();
     return d;
+}
+
+Result<bool> GetBool(const cSHAREDSettings& store, const Slot& slot, Reader reader, const Variant& given) {
+    return AsBool(Get(store, slot, reader, given));
+}
+
+Result<long> GetLong(const cSHAREDSettings& store, const Slot& slot, Reader reader, const Variant& given) {
+    return AsLong(Get(store, slot, reader, given));
+}
+
+Result<double> GetNumber(const cSHAREDSettings& store, const Slot& slot, Reader reader, const Variant& given) {
+    return AsNumber(Get(store, slot, reader, given));
 }
 
 Result<std::string> GetPassword(const cSHAREDSettings& store, const Slot& slot, Reader reader) {

@@ -23,6 +23,9 @@ namespace keys {
 // default for keys whose reader supplies it (the columns' designed widths, the message-store root).
 Variant Get(const cSHAREDSettings& store, const Slot& slot, Reader reader = Reader::Any,
             const Variant& given = Variant());
+// The stored value, or the reader's default when the key is absent or holds nothing but blanks: a
+// blank left by an older version or a hand edit is no value to a read that wants a number or a flag.
+Variant GetFilled(const cSHAREDSettings& store, const Slot& slot, Reader reader = Reader::Any);
 // The reader's default alone, as a read of an absent key gives it.
 Variant DefaultValue(const cSHAREDSettings& store, const Slot& slot, Reader reader = Reader::Any,
                      const Variant& given = Variant());
@@ -35,6 +38,10 @@ Result<long> GetLong(const cSHAREDSettings& store, const Slot& slot, Reader read
                      const Variant& given = Variant());
 Result<double> GetNumber(const cSHAREDSettings& store, const Slot& slot, Reader reader = Reader::Any,
                          const Variant& given = Variant());
+// The typed reads' conversions, for a value already read.
+Result<bool> AsBool(const Variant& value);
+Result<long> AsLong(const Variant& value);
+Result<double> AsNumber(const Variant& value);
 // A scrambled key, unscrambled. A password stored in the clear comes back as it is.
 Result<std::string> GetPassword(const cSHAREDSettings& store, const Slot& slot,
                                 Reader reader = Reader::Any);

@@ -92,8 +92,8 @@ constexpr ReaderDefault kCHECK[] = {{R::Any, BoolDefault(true)},
                                     {R::SettingsWindow, BoolDefault(false)}};
 constexpr ReaderDefault kSMTPPORT[] = {{R::Any, IntDefault(25)},
                                        {R::SettingsWindow, TextDefault("25")}};
-// The settings window passes an empty text: the conversion fails and its flag stays off.
-constexpr ReaderDefault kSMTPAuth[] = {{R::Any, TextDefault("")}, {R::SpoolUpload, NoDefault()}};
+// An absent key is a flag that is off, for the settings window as for the spool upload.
+constexpr ReaderDefault kSMTPAuth[] = {{R::Any, BoolDefault(false)}, {R::SpoolUpload, NoDefault()}};
 constexpr ReaderDefault kSpoolNone[] = {{R::Any, TextDefault("")}, {R::SpoolUpload, NoDefault()}};
 constexpr ReaderDefault kREPLYADDRESS[] = {{R::Any, TextDefault("")},
                                            {R::BounceReport, NoDefault()}};

@@ -479,6 +479,9 @@ void frmSettings::Form_Load() {
     const keys::Reader W = keys::Reader::SettingsWindow;
     ErrorTrap trap("Form_Load", kForm);
     auto text = [&](const cSHAREDSettings& s, const keys::Slot& k) { return trap.value_or(keys::GetText(s, k, W), std::string()); };
+    // Flags, check states and sizes: an absent or blank key shows the window's default.
+    auto filled = [&](const keys::Slot& k) { return keys::GetFilled(main, k, W); };
+    auto checkState = [&](QCheckBox* box, const keys::Slot& k) { SetCheckState(box, keys::AsLong(filled(k)), trap); };
 
     // 1. The language list, with the saved language chosen (which translates the window).
     cSharedLang& lang = SharedLang();
@@ -502,21 +505,21 @@ void frmSettings::Form_Load() {
     // 5. Options.
     {
         // Only a value that reads true clears the box; an absent one reads as nothing.
-        const auto off = keys::GetBool(main, keys::DisableAutoUpdateCheck, W);
+        const auto off = keys::AsBool(filled(keys::DisableAutoUpdateCheck));
         chkAutoUpdateCheck->setChecked(!(off && off.value()));
     }
-    SetCheckState(chkScanOnStartup, keys::GetLong(main, keys::ScanOnStart, W), trap);
-    SetCheckState(chkRetrieveOnStartup, keys::GetLong(main, keys::RetrieveOnStart, W), trap);
-    SetCheckState(chkDisableReadFromServer, keys::GetLong(main, keys::DisableReadOnServer, W), trap);
+    checkState(chkScanOnStartup, keys::ScanOnStart);
+    checkState(chkRetrieveOnStartup, keys::RetrieveOnStart);
+    checkState(chkDisableReadFromServer, keys::DisableReadOnServer);
     SetText(txtSeconds, text(main, keys::DELAY));
-    SetCheckState(chkAutoDelete, keys::GetLong(main, keys::AUTODELETE, W), trap);
-    SetCheckState(chkAudio, keys::GetLong(main, keys::AUDIO, W), trap);
-    SetCheckState(chkStartMinimised, keys::GetLong(main, keys::STARTMIN, W), trap);
-    SetCheckState(chkDeleteOnRetrieve, keys::GetLong(main, keys::DELETEONRETRIEVE, W), trap);
+    checkState(chkAutoDelete, keys::AUTODELETE);
+    checkState(chkAudio, keys::AUDIO);
+    checkState(chkStartMinimised, keys::STARTMIN);
+    checkState(chkDeleteOnRetrieve, keys::DELETEONRETRIEVE);
     SetText(txtBounceSubject, text(main, keys::BOUNCESUBJECT));
     SetText(txtBouncePrefix, text(main, keys::BOUNCEPREFIX));
     SetText(txtMaxSize, text(main, keys::MaxMailSize));
-    if (auto scannerFirst = keys::GetBool(main, keys::ShowScannerFirst, W)) {
+    if (auto scannerFirst = keys::AsBool(filled(keys::ShowScannerFirst))) {
         optWindow_[0]->setChecked(scannerFirst.value());
         optWindow_[1]->setChecked(!scannerFirst.value());
     } else {
@@ -534,13 +537,12 @@ void frmSettings::Form_Load() {
         if (TrimBlanks(a.Server).empty()) {
             a.Check = false;
         } else {
-            a.Check = trap.value_or(keys::GetBool(main, keys::CHECK(n), W), a.Check);
+            a.Check = trap.value_or(keys::AsBool(filled(keys::CHECK(n))), a.Check);
         }
         a.Title = text(main, keys::TITLE(n));
-        a.StopAtLast = trap.value_or(keys::GetBool(main, keys::STOPATLAST(n), W), a.StopAtLast);
+        a.StopAtLast = trap.value_or(keys::AsBool(filled(keys::STOPATLAST(n))), a.StopAtLast);
         a.SMTPServer = text(main, keys::SMTP(n));
-        // An absent key gives an empty text, which is no Boolean: the flag stays off.
-        a.SMTPAuth = trap.value_or(keys::GetBool(main, keys::SMTPAuth(n), W), a.SMTPAuth);
+        a.SMTPAuth = trap.value_or(keys::AsBool(filled(keys::SMTPAuth(n))), a.SMTPAuth);
         a.SMTPPort = text(main, keys::SMTPPORT(n));
         a.SMTPPassword = trap.value_or(keys::GetPassword(main, keys::SMTPPWD(n), W), a.SMTPPassword);
         a.SMTPUser = text(main, keys::SMTPUNAME(n));
@@ -577,12 +579,12 @@ void frmSettings::Form_Load() {
             box->setCurrentIndex(box->currentIndex() + 1);
     };
     {
-        auto listSize = keys::GetNumber(main, keys::FontSize, W);
+        auto listSize = keys::AsNumber(filled(keys::FontSize));
         double size = listSize ? listSize.value() : 8;
         if (size < 6) size = 8;
         moveTowards(cmbFontSize, size);
     }
-    if (auto msgSize = keys::GetNumber(main, keys::MsgFontSize, W))
+    if (auto msgSize = keys::AsNumber(filled(keys::MsgFontSize)))
         moveTowards(cmbMsgFontSize, msgSize.value());
     else
         trap(msgSize.error());

@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QScreen>
 #include <QStyle>
 #include <QToolBar>
@@ -25,6 +26,16 @@ struct Layout : MailerFixture {
     double OuterW() { return Twips(w->frameGeometry().width()); }
     double OuterH() { return Twips(w->frameGeometry().height()); }
     QWidget* Child(const char* name) { return w->findChild<QWidget*>(name); }
+    // A place and size, well inside the screen, that the next opening takes and un-maximising goes back to.
+    QRect StoreNormalPlace() {
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        const QRect normal(area.left() + 40, area.top() + 30, std::min(1150, area.width() - 100), 700);
+        Main().sSet("MailerWidth", Twips(normal.width()));
+        Main().sSet("MailerHeight", Twips(normal.height()));
+        Main().sSet("MailerLeft", Twips(normal.left()));
+        Main().sSet("MailerTop", Twips(normal.top()));
+        return normal;
+    }
     void Mouse(QWidget* target, QEvent::Type type, QPoint local, Qt::MouseButtons buttons) {
         QMouseEvent e(type, QPointF(local), QPointF(target->mapToGlobal(local)),
                       type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
@@ -185,11 +196,7 @@ TEST_F(Layout, DatesShowWholeAndTheSubjectFillsTheList) {
 TEST_F(Layout, UnMaximisedTheDatesStayInViewAndTheSubjectIsStoredAtItsOwnWidth) {
     Put("Inbox", {.subject = "Quarterly report"});
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-    const QRect normal(area.left() + 40, area.top() + 30, std::min(1150, area.width() - 100), 700);
-    Main().sSet("MailerWidth", Twips(normal.width()));
-    Main().sSet("MailerHeight", Twips(normal.height()));
-    Main().sSet("MailerLeft", Twips(normal.left()));
-    Main().sSet("MailerTop", Twips(normal.top()));
+    const QRect normal = StoreNormalPlace();
     // Widths the user chose, narrow enough for every column to fit the normal window.
     for (const auto& [key, px] : {std::pair{"MLR_FROMWIDTH", 80}, std::pair{"MLR_SUBJECTWIDTH", 100},
                                   std::pair{"MLR_SENTWIDTH", 80}, std::pair{"MLR_RECVWIDTH", 80}})
@@ -226,6 +233,69 @@ TEST_F(Layout, UnMaximisedTheDatesStayInViewAndTheSubjectIsStoredAtItsOwnWidth) 
         ASSERT_TRUE(testing_support::RunUntil([&] { return !w->isMaximized() && w->width() < area.width() - 50; }));
         w->ResizeControls();
         EXPECT_TRUE(allInView()) << list->header()->length() << " > " << list->viewport()->width();
+    }
+}
+
+// The reminder list under the folder tree kept the column widths of the first fill it had (or the
+// header's stock 100 pixels when nothing had filled it yet): after a maximised session ended by a
+// log-out and an un-maximise, "Date" stood out of view behind a horizontal scroll bar. "D" and
+// "Date" take what they need, the event the rest, as the list's width is now, at every arrangement.
+TEST_F(Layout, TheReminderListsColumnsFitItAfterMaximiseSessionEndAndUnMaximise) {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect normal = StoreNormalPlace();
+    const std::string events = "0000,2025-12-09,Dentist\r\n0003,2025-12-12,Call Ann, Bob and Cy about the long "
+                               "overdue quarterly report\r\n";
+    QTreeWidget* list = nullptr;
+    auto fits = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const QHeaderView* header = list->header();
+        EXPECT_EQ(header->offset(), 0);
+        EXPECT_LE(header->length(), list->viewport()->width());
+        EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+        // "Date" ends inside the list and shows its caption whole.
+        EXPECT_LE(header->sectionViewportPosition(2) + header->sectionSize(2), list->viewport()->width());
+        EXPECT_GE(header->sectionSize(2), header->sectionSizeHint(2));
+        EXPECT_GE(header->sectionSize(0), header->sectionSizeHint(0));
+    };
+    struct Case {
+        const char* name;
+        bool shownBeforeSessionEnd, shownAfterStart;
+    };
+    for (const Case& c : {Case{"events shown in both sessions", true, true},
+                          Case{"events shown only before the session end", true, false},
+                          Case{"events first shown maximised", false, true}}) {
+        SCOPED_TRACE(c.name);
+        Main().DeleteSettingByName("MailerWindowState");
+        w.reset();
+        Open();
+        list = w->EventsList();
+        ASSERT_FALSE(w->isMaximized());
+        fits("opened");
+        if (c.shownBeforeSessionEnd) {
+            w->ShowEvents(events);
+            fits("filled");
+        }
+        w->showMaximized();
+        ASSERT_TRUE(testing_support::RunUntil([&] { return w->isMaximized() && w->width() > normal.width(); }));
+        if (c.shownBeforeSessionEnd) w->ShowEvents(events);
+        fits("maximised");
+        w->SaveLayoutAtSessionEnd();
+        ASSERT_EQ(Main().sGet("MailerWindowState", 0).toLong(), 2);
+
+        // The next start opens maximised; un-maximised, the list's columns fit it again.
+        w.reset();
+        Open();
+        list = w->EventsList();
+        ASSERT_TRUE(testing_support::RunUntil([&] { return w->isVisible() && w->isMaximized(); }));
+        if (c.shownAfterStart) w->ShowEvents(events);
+        fits("maximised at the next start");
+        w->showNormal();
+        ASSERT_TRUE(testing_support::RunUntil([&] { return !w->isMaximized() && w->width() < area.width() - 50; }));
+        QCoreApplication::processEvents();
+        fits("un-maximised");
+        if (c.shownAfterStart) {
+            EXPECT_EQ(list->topLevelItemCount(), 2);
+        }
     }
 }
 

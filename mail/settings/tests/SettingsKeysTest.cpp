@@ -55,7 +55,7 @@ TEST(SettingsKeys, EmptyStoreGivesEachReadersDefault) {
         {keys::STOPATLAST(19), Reader::SettingsWindow, "False", false},
         {keys::SMTPPORT(2), Reader::SmtpSetup, "25", false},
         {keys::SMTPPORT(2), Reader::SettingsWindow, "25", false},
-        {keys::SMTPAuth(2), Reader::SettingsWindow, "", false},
+        {keys::SMTPAuth(2), Reader::SettingsWindow, "False", false},
         {keys::SMTPAuth(2), Reader::SpoolUpload, "", true},
         {keys::SMTPUNAME(2), Reader::SpoolUpload, "", true},
         {keys::REPLYADDRESS(1), Reader::BounceReport, "", true},
@@ -238,9 +238,18 @@ TEST(SettingsKeys, HandWrittenMixedCaseFileReadsThroughTheCatalogue) {
     Result<bool> garbled = keys::GetBool(store, keys::SMTPAuth(5), Reader::SpoolUpload);
     ASSERT_FALSE(garbled.ok());
     EXPECT_EQ(garbled.error().number, errs::TypeMismatch);
-    // The settings window's read of an absent SMTPAuth passes an empty text: it fails the same way,
-    // so the window's flag keeps its earlier (off) state; the spool upload reads it as off.
-    EXPECT_FALSE(keys::GetBool(store, keys::SMTPAuth(9), Reader::SettingsWindow).ok());
+    // A blank value is no value to a filled read, which gives the reader's default; text stays a mismatch.
+    keys::Set(store, keys::SMTPAuth(6), std::string("  "));
+    keys::Set(store, keys::ScanOnStart, std::string());
+    keys::Set(store, keys::STOPATLAST(6), std::string("-1 "));
+    EXPECT_FALSE(keys::AsBool(keys::GetFilled(store, keys::SMTPAuth(6), Reader::SettingsWindow)).value());
+    EXPECT_FALSE(keys::GetBool(store, keys::SMTPAuth(6), Reader::SettingsWindow).ok());
+    EXPECT_EQ(keys::AsLong(keys::GetFilled(store, keys::ScanOnStart, Reader::SettingsWindow)).value(), 1);
+    EXPECT_TRUE(keys::AsBool(keys::GetFilled(store, keys::STOPATLAST(6), Reader::SettingsWindow)).value());
+    EXPECT_EQ(keys::AsBool(keys::GetFilled(store, keys::SMTPAuth(5), Reader::SettingsWindow)).error().number,
+              errs::TypeMismatch);
+    // An absent SMTPAuth is off, to the settings window as to the spool upload: no mismatch to log.
+    EXPECT_FALSE(keys::GetBool(store, keys::SMTPAuth(9), Reader::SettingsWindow).value());
     EXPECT_FALSE(keys::GetBool(store, keys::SMTPAuth(9), Reader::SpoolUpload).value());
 
     // Writing through the catalogue reaches the same file, with no second file in another case.

@@ -2,6 +2,7 @@
 // it writes to Corvex.ini, Paths.ini and sig.txt, and what a failed save leaves behind.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -498,6 +499,101 @@ TEST_F(SettingsWindow, LoadingShowsStoredValuesWithTheWindowsOwnDefaults) {
     EXPECT_EQ(keys::GetText(main, keys::ScanOnStart).value(), "0");
     EXPECT_TRUE(keys::GetBool(main, keys::SMTPAuth(2)).value());
     EXPECT_EQ(keys::GetText(main, keys::TITLE(1)).value(), "Kept");
+}
+
+// Opening the window wrote "Type mismatch (13) in Form_Load of module frmSettings" for every slot
+// without an SMTPAuth key (twenty lines on a fresh set-up) and for any option stored blank, and left
+// such fields at whatever state the control started in. Each field shows its stored value, or the
+// window's default when the key is absent or blank, and opening logs nothing.
+TEST_F(SettingsWindow, OpeningLogsNoMismatchAndShowsStoredValuesOrDefaults) {
+    const std::string previousLog = SharedLog().CurrentLogFilename();
+    SharedLog().WriteActionsToLog();
+    SharedLog().OverrideLogFilename(dir.file("log.txt"));
+
+    // What the window shows of the fields that used to fail, and of the neighbours they share a step with.
+    struct Shown {
+        bool auth0 = false, auth1 = false, check0 = false, stop0 = false, scan = true, retrieve = false,
+             audio = false, startMin = false, scannerFirst = true;
+        const char* timeout = "30";
+        const char* msgFont = "10";
+    };
+    struct Case {
+        const char* name;
+        const char* ini;   // nullptr: no Corvex.ini at all
+        Shown shown;
+    };
+    // Every key, as the window's OK writes them.
+    Expected saved;
+    saved.acct[0].server = "pop.example.org";
+    saved.acct[0].check = saved.acct[0].stop = saved.acct[0].auth = true;
+    saved.scan = 0;
+    saved.retrieve = saved.audio = saved.startMin = 1;
+    saved.scannerFirst = false;
+    saved.timeout = 45;
+    saved.msgFontSize = "12";
+    cSHAREDSettings savedStore;
+    saved.StoreInto(savedStore);
+    ASSERT_TRUE(savedStore.SaveSettings(dir.file("saved.ini")));
+    const std::string savedIni = Read(dir.file("saved.ini"));
+    const Case cases[] = {
+        {"fresh set-up", nullptr, {}},
+        {"as the window's OK saves it", savedIni.c_str(),
+         {.auth0 = true, .check0 = true, .stop0 = true, .scan = false, .retrieve = true, .audio = true,
+          .startMin = true, .scannerFirst = false, .timeout = "45", .msgFont = "12"}},
+        {"as the first-run wizard and a shut-down leave it",
+         "PWD0,\r\nUNAME0,joe\r\nSERVER0,pop.example.org\r\nTITLE0,Home\r\nCHECK0,TRUE\r\nSMTP0,smtp.example.org\r\n"
+         "REPLYADDRESS0,joe@example.org\r\nDISPLAYNAME0,Joe\r\nLANGID,English\r\nAUDIO,1\r\nMAINWIDTH,9000\r\n"
+         "MAINHEIGHT,7300\r\nMAINWINDOWSTATE, 0 \r\nMAILERWINDOWSTATE, 2 \r\nTREEVIEWWIDTH, 2580 \r\n",
+         {.check0 = true, .audio = true}},
+        {"flags, check states and sizes as the window stores them",
+         "SERVER0,pop.example.org\r\nCHECK0,-1 \r\nSTOPATLAST0,-1 \r\nSMTPAUTH0,-1 \r\nSMTPAUTH1, 0 \r\n"
+         "SCANONSTART, 0 \r\nRETRIEVEONSTART, 1 \r\nAUDIO, 0 \r\nSTARTMIN, 1 \r\nSHOWSCANNERFIRST, 0 \r\n"
+         "MAILTIMEOUT, 45 \r\nMSGFONTSIZE,12\r\n",
+         {.auth0 = true, .check0 = true, .stop0 = true, .scan = false, .retrieve = true, .startMin = true,
+          .scannerFirst = false, .timeout = "45", .msgFont = "12"}},
+        {"older file with values left blank",
+         "SERVER0,pop.example.org\r\nCHECK0,\r\nSTOPATLAST0, \r\nSMTPAUTH0,\r\nSMTPAUTH1,\r\nSCANONSTART,\r\n"
+         "RETRIEVEONSTART,\r\nAUDIO,\r\nSTARTMIN, \r\nSHOWSCANNERFIRST,\r\nMSGFONTSIZE,\r\n",
+         {}},
+    };
+    // What the window's handlers logged.
+    auto logged = [&] {
+        SharedLog().WriteActionsToLog();
+        std::string lines;
+        for (const QString& line : QString::fromStdString(Read(dir.file("log.txt"))).split(QStringLiteral("\r\n")))
+            if (line.contains(QLatin1String("frmSettings"))) lines += line.toStdString() + "\n";
+        return lines;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.ini) dir.write("Corvex.ini", c.ini);
+        else ::unlink(MainFile().c_str());
+        main.DeleteAllSettings();
+        StartUp();
+        dir.write("log.txt", "");
+
+        frmSettings w;
+        EXPECT_EQ(logged(), "");
+
+        const Shown& s = c.shown;
+        EXPECT_EQ(w.chkSMTPAuth->isChecked(), s.auth0);
+        EXPECT_EQ(w.txtSMTPUser->isEnabled(), s.auth0);
+        EXPECT_EQ(w.chkUseServer->isChecked(), s.check0);
+        EXPECT_EQ(w.chkStopAtLast->isChecked(), s.stop0);
+        EXPECT_EQ(w.chkScanOnStartup->isChecked(), s.scan);
+        EXPECT_EQ(w.chkRetrieveOnStartup->isChecked(), s.retrieve);
+        EXPECT_EQ(w.chkAudio->isChecked(), s.audio);
+        EXPECT_EQ(w.chkStartMinimised->isChecked(), s.startMin);
+        EXPECT_EQ(w.optWindow(0)->isChecked(), s.scannerFirst);
+        EXPECT_EQ(w.optWindow(1)->isChecked(), !s.scannerFirst);
+        EXPECT_EQ(w.txtTimeout->text().toStdString(), s.timeout);
+        EXPECT_EQ(w.cmbMsgFontSize->currentText().toStdString(), s.msgFont);
+        ChooseAccount(w, 1);
+        EXPECT_EQ(w.chkSMTPAuth->isChecked(), s.auth1);
+        EXPECT_EQ(w.txtSMTPPasswd->isEnabled(), s.auth1);
+        EXPECT_EQ(logged(), "");
+    }
+    SharedLog().OverrideLogFilename(previousLog);
 }
 
 TEST_F(SettingsWindow, FontListsFollowTheStoredSizesWithinTheirRange) {

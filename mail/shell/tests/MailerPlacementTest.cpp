@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QThread>
 #include <QTreeView>
+#include <QTreeWidget>
 #include <QWindow>
 #include <cstdio>
 
@@ -22,12 +23,14 @@ using testing_support::Words;
 
 namespace {
 
-// Every column of the message list ends inside it, the dates included.
-bool ColumnsInView(frmMailer& mailer) {
-    const QTreeView* list = mailer.MessageList();
+// Every column of a list ends inside it.
+bool AllInView(const QTreeView* list) {
     const QHeaderView* header = list->header();
     return header->offset() == 0 && header->length() <= list->viewport()->width();
 }
+
+// The message list's dates and the reminder list's "Date" included.
+bool ColumnsInView(frmMailer& mailer) { return AllInView(mailer.MessageList()) && AllInView(mailer.EventsList()); }
 
 bool Framed(const QWidget& w) { return w.windowHandle() && !w.windowHandle()->frameMargins().isNull(); }
 
@@ -83,8 +86,8 @@ TEST(MailerPlacementChild, DISABLED_MaximisedAtASessionEndAndUnMaximisedAtTheNex
 
 // A mailer maximised at a log-out came back, once un-maximised, a border off and 2 by 6 pixels
 // smaller than it was, and with the subject as wide as the maximised window had made it, so that
-// "Received" and "Sent" were out of view. It comes back exactly where and as large as it was, with
-// every column in view.
+// "Received" and "Sent" were out of view; the reminder list's "Date" was out of view too. It comes
+// back exactly where and as large as it was, with every column of both lists in view.
 TEST(MailerPlacement, MaximisedAtASessionEndItUnMaximisesToItsSizeWithEveryColumnInView) {
     testing_support::WindowManagerDisplay display;
     if (!display.Start()) {
