@@ -116,6 +116,30 @@ std::string HeaderValueAt(std::string_view block, size_t at) {
     return mail_text::Lower(v);
 }
 
+// Where the header lines at the start of a part end (after the line break of the last one): lines
+// of a field name and a colon, and the folded lines that continue them. 0 when the part does not
+// begin with one.
+size_t HeaderLinesEnd(std::string_view part) {
+    size_t at = 0;
+    while (at < part.size()) {
+        size_t eol = part.find('\n', at);
+        const size_t next = eol == std::string_view::npos ? part.size() : eol + 1;
+        std::string_view line = part.substr(at, next - at);
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+        if (line.empty()) return at == 0 ? 0 : next;
+        if (line[0] == ' ' || line[0] == '\t') {
+            if (at == 0) return 0;
+        } else {
+            const size_t colon = line.find(':');
+            if (colon == 0 || colon == std::string_view::npos) return at;
+            for (size_t k = 0; k < colon; ++k)
+                if (line[k] <= ' ' || line[k] > '~') return at;
+        }
+        at = next;
+    }
+    return at;
+}
+
 }  // namespace
 
 namespace mime_header {
@@ -693,13 +717,25 @@ void clsMessage::ReadHeaderLine(std::string_view name, std::string_view value, s
 
 void clsMessage::NewDecodePart(std::string_view part, int depth, std::string_view defaultType) {
     std::string_view header, body;
+    // A header block made up for a part that has no blank line; the helpers read up to one.
+    std::string closedHeader;
     size_t blank = part.find(kBlank);
     if (part.substr(0, 2) == "\r\n") {
         // A part without headers: its body starts right after the empty header block.
         body = part.substr(2);
     } else if (blank == std::string_view::npos) {
-        header = part.substr(0, std::min<size_t>(3, part.size()));
-        body = part.size() > 3 ? part.substr(3) : std::string_view();
+        // No blank line: the next delimiter came right after the headers (or the blank line after
+        // them), so the part is its header lines and an empty body; text that does not read as a
+        // header line is the body. None of it is ever cut in the middle of a line.
+        const size_t headerEnd = HeaderLinesEnd(part);
+        if (headerEnd > 0) {
+            closedHeader.assign(part.substr(0, headerEnd));
+            while (!closedHeader.empty() && (closedHeader.back() == '\r' || closedHeader.back() == '\n'))
+                closedHeader.pop_back();
+            closedHeader += kBlank;
+            header = closedHeader;
+        }
+        body = part.substr(headerEnd);
     } else {
         header = part.substr(0, blank + 4);
         body = part.substr(blank + 4);
@@ -840,11 +876,12 @@ void WalkMultipartBody(std::string_view body, std::string_view boundary, OnPart&
             onPart(last);
             return;
         }
-        if (next < start + 1) throw std::invalid_argument("empty MIME part without a line break");
-        std::string_view part = body.substr(start, next - 1 - start);
+        // Two delimiter lines in a row (or with one line break between them) hold an empty part:
+        // nothing to show, and the parts after it are read.
+        std::string_view part = next > start ? body.substr(start, next - 1 - start) : std::string_view();
         // The line break before a delimiter belongs to the delimiter, not to the part's data.
         if (!part.empty() && part.back() == '\r' && body[next - 1] == '\n') part.remove_suffix(1);
-        onPart(part);
+        if (!part.empty()) onPart(part);
         pos = next;
     }
 }

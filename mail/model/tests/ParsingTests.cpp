@@ -282,10 +282,11 @@ TEST(MimeParts, MalformedStructuresLoseOnlyWhatIsBroken) {
     auto none = Parse("Content-Type: multipart/mixed\r\n\r\n--\r\n\r\ntext\r\n----\r\n");
     EXPECT_EQ(none->MimePartCount(), 0);
     EXPECT_EQ(none->StrippedBody, "--  text ---- ");
-    // a delimiter right after the previous one's line: parts before it stay
-    auto empty = Parse("Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n\r\nok\r\n--b\r\n--b\r\n\r\nlost\r\n--b--");
-    ASSERT_GE(empty->MimePartCount(), 1);
+    // a delimiter right after the previous one's line: an empty part, and the parts around it stay
+    auto empty = Parse("Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n\r\nok\r\n--b\r\n--b\r\n\r\nkept\r\n--b--");
+    ASSERT_EQ(empty->MimePartCount(), 2);
     EXPECT_EQ(empty->MimePart(1).Content, "ok");
+    EXPECT_EQ(empty->MimePart(2).Content, "kept");
 }
 
 TEST(MimeParts, DeepNestingStopsWithoutHarm) {
