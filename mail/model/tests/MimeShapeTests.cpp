@@ -120,3 +120,32 @@ TEST(MimeShapes, AnEmptyPartBetweenTwoDelimitersLosesNothingAfterIt) {
          "Inner text.", {"a.pdf"}},
     });
 }
+
+// A message that is one forwarded message is shown like a forwarded message attached to another:
+// listed to open, never its header lines as text. Opening it shows the inner message's own text.
+TEST(MimeShapes, AWholeBodyMessageIsListedLikeAnAttachedOne) {
+    const std::string inner = "From: inner@example.org\r\nSubject: the original\r\n\r\nThe original words.\r\n";
+    ExpectShapes({
+        {"whole body", kHead + "Content-Type: message/rfc822\r\n\r\n" + inner, "", {"Attached_Msg 1.eml"}},
+        {"whole body, with a charset parameter",
+         kHead + "Content-Type: message/rfc822; charset=us-ascii\r\nContent-Transfer-Encoding: 7bit\r\n\r\n" + inner,
+         "", {"Attached_Msg 1.eml"}},
+        {"the only part of a multipart",
+         Mixed("--b\r\nContent-Type: message/rfc822\r\n\r\n" + inner + "--b--\r\n"), "", {"Attached_Msg 1.eml"}},
+        {"beside a text, as before",
+         Mixed("--b\r\nContent-Type: text/plain\r\n\r\nSee below.\r\n--b\r\nContent-Type: message/rfc822\r\n\r\n" + inner +
+               "--b--\r\n"),
+         "See below.", {"Attached_Msg 1.eml"}},
+    });
+
+    for (const bool lf : {false, true}) {
+        std::string text = kHead + "Content-Type: message/rfc822\r\n\r\n" + inner;
+        if (lf) text = LfOnly(text);
+        const clsMessage outer = Parsed(text);
+        ASSERT_EQ(outer.MimePartCount(), 1);
+        EXPECT_EQ(outer.MimePart(1).ContentType, "message/rfc822");
+        const clsMessage opened = Parsed(outer.MimePart(1).Content);
+        EXPECT_EQ(opened.Subject(), "the original");
+        EXPECT_EQ(modMime::ExtractPlainMessage(opened), "The original words.");
+    }
+}
