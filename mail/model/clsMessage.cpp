@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <new>
+#include <unordered_set>
 #include <stdexcept>
 
 #include <QMimeDatabase>
@@ -418,24 +419,41 @@ std::string ExtractContentID(std::string_view block) {
     return {};
 }
 
-std::string NameForUnnamedPart(std::string_view contentType, std::string_view contentID, int& counter,
-                               bool attached) {
-    const bool picture = contentType.rfind("image/", 0) == 0;
-    // An attached message has a name of its own making ("Attached_Msg N.eml").
-    if (contentType == "message/rfc822") return {};
-    const bool text = contentType.empty() || contentType.rfind("text/", 0) == 0;
-    if (!picture && !attached && (text || contentID.empty())) return {};
+namespace {
+
+// The extension a file of this type is saved with. Where the type database's first choice is not
+// the one mail programs write, the usual one wins; a type it does not know still says what it is by
+// its subtype, when that is a plain word.
+std::string ExtensionForType(std::string_view contentType) {
+    static const std::pair<std::string_view, std::string_view> kUsual[] = {
+        {"text/calendar", "ics"}, {"text/vcard", "vcf"}, {"text/x-vcard", "vcf"}, {"application/octet-stream", "bin"},
+    };
+    for (const auto& [type, extension] : kUsual)
+        if (contentType == type) return std::string(extension);
     const QMimeType type = QMimeDatabase().mimeTypeForName(QString::fromLatin1(contentType.data(), qsizetype(contentType.size())));
     std::string extension = type.isValid() ? type.preferredSuffix().toStdString() : std::string();
     if (extension.empty()) {
-        // A type the database does not know still says what it is: its subtype, when that is a plain word.
         std::string_view sub = contentType.substr(std::min(contentType.find('/') + 1, contentType.size()));
         if (sub.rfind("x-", 0) == 0) sub.remove_prefix(2);
         if (!sub.empty() && sub.size() <= 8 &&
             std::all_of(sub.begin(), sub.end(), [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }))
             extension = sub;
     }
+    return extension;
+}
+
+}  // namespace
+
+std::string NameForUnnamedPart(std::string_view contentType, int& counter, bool attached) {
+    // An attached message has a name of its own making ("Attached_Msg N.eml").
+    if (contentType == "message/rfc822") return {};
+    // Plain text and pages are the message's own text unless the sender attached them; every other
+    // kind (a document, a sound, an invitation, a card) is reached only from the list.
+    const bool shownText = contentType.empty() || contentType == "text/plain" || contentType == "text/html";
+    if (shownText && !attached) return {};
+    const bool picture = contentType.rfind("image/", 0) == 0;
     std::string name = (picture ? "image" : "attachment") + std::to_string(++counter);
+    const std::string extension = ExtensionForType(contentType);
     return extension.empty() ? name : name + "." + extension;
 }
 
@@ -664,6 +682,7 @@ void clsMessage::CreateFromText(const std::string& given, bool headerOnly) {
 
     if (!headerOnly) {
         Guarded("NewDecodePart", [&] { NewDecodePart(text, 0, {}); });
+        std::unordered_set<std::string>().swap(m_ListedNames);
         Guarded("CreateStrippedBody", [&] { CreateStrippedBody(); });
     }
 }
@@ -769,9 +788,9 @@ void clsMessage::NewDecodePart(std::string_view part, int depth, std::string_vie
     // text; the one part of a message is its text either way.
     const bool sentAsFile = !ownName && !defaultType.empty() && mime_header::DispositionIsAttachment(header);
     const bool attached = ownName || sentAsFile;
-    // A picture the page shows, sent without a file name, is listed and saved like any other, and
-    // so is any part the sender marked as an attachment.
-    if (name.empty()) name = mime_header::NameForUnnamedPart(contentType, contentID, m_UnnamedPartCounter, sentAsFile);
+    // A part sent without a file name that is not the message's text (a picture, a document, an
+    // invitation), or that the sender marked as an attachment, is listed and saved like any other.
+    if (name.empty()) name = mime_header::NameForUnnamedPart(contentType, m_UnnamedPartCounter, sentAsFile);
     std::string decoded;
     bool exact = false;
     // Leading empty lines of a text body are layout; an attachment's bytes are all its own.
@@ -782,14 +801,12 @@ void clsMessage::NewDecodePart(std::string_view part, int depth, std::string_vie
         // A name that cleans to nothing ("*") would leave an attachment that can be neither saved
         // nor opened: it is named by its place among the parts.
         if (name.empty()) name = "attachment " + std::to_string(m_MimeParts->size() + 1);
-        AddAttachment(name);
-        m_HasAttachment = true;
+        ListAttachment(name);
         exact = true;
     } else if (contentType == "message/rfc822") {
         ++m_AttachedMsgCounter;
         name = "Attached_Msg " + std::to_string(m_AttachedMsgCounter) + ".eml";
-        AddAttachment(name);
-        m_HasAttachment = true;
+        ListAttachment(name);
         exact = true;
     } else {
         if (encoding == "quoted-printable") {
@@ -832,6 +849,27 @@ void clsMessage::NewDecodePart(std::string_view part, int depth, std::string_vie
         return;
     }
     AddMimePart(std::move(contentType), body, std::move(name), std::string(), encoding);
+}
+
+void clsMessage::ListAttachment(std::string& name) {
+    // Two entries of one name would be one file once saved, and the user could not tell them apart:
+    // a later one gets a number before its extension ("page (2).html"), letter case aside as on
+    // the disks where attachments are saved.
+    if (!m_ListedNames.insert(mail_text::Lower(name)).second) {
+        const size_t dot = name.rfind('.');
+        const bool hasExtension = dot != std::string::npos && dot > 0;
+        const std::string stem = hasExtension ? name.substr(0, dot) : name;
+        const std::string extension = hasExtension ? name.substr(dot) : std::string();
+        for (int n = 2;; ++n) {
+            std::string candidate = stem + " (" + std::to_string(n) + ")" + extension;
+            if (m_ListedNames.insert(mail_text::Lower(candidate)).second) {
+                name = std::move(candidate);
+                break;
+            }
+        }
+    }
+    AddAttachment(name);
+    m_HasAttachment = true;
 }
 
 namespace {

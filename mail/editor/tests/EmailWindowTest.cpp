@@ -228,6 +228,47 @@ TEST_F(EmailWindow, APictureWithoutANameIsListedAndOpens) {
     EXPECT_EQ(gif.readAll(), QByteArray("GIF89a"));
 }
 
+// A message that is one forwarded message, beside nothing else, shows none of the inner header
+// lines as its text; the list holds it, and a double click opens it with its own text. Parts that
+// came without a name and are not text are listed as well.
+TEST_F(EmailWindow, AForwardedMessageAsTheWholeBodyIsListedAndOpens) {
+    const std::string whole = p.folder.write(
+        "Messages/Inbox/forwarded (100500-261207).eml",
+        "From: relay@example.org\r\nTo: me@home.example\r\nSubject: Fwd: the original\r\nX-Message-Read: 1\r\n"
+        "MIME-Version: 1.0\r\nContent-Type: message/rfc822\r\n\r\n"
+        "From: inner@example.org\r\nSubject: the original\r\n\r\nThe original words.\r\n");
+    frmEmail* w = modEmail::OpenMessageFile(whole);
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(Body(w).contains("inner@example.org")) << Body(w).toStdString();
+    EXPECT_EQ(w->AttachmentRows(), (std::vector<std::pair<std::string, std::string>>{{"Attached_Msg 1.eml", "1"}}));
+    EXPECT_TRUE(Visible(w, "lstAttach"));
+
+    auto* list = Child<QTreeWidget>(w, "lstAttach");
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    const QPoint at = list->visualItemRect(list->topLevelItem(0)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+    std::vector<frmEmail*> others;
+    for (QWidget* t : QApplication::topLevelWidgets())
+        if (auto* e = qobject_cast<frmEmail*>(t); e && e != w) others.push_back(e);
+    ASSERT_EQ(others.size(), 1u);
+    EXPECT_TRUE(Body(others[0]).contains("The original words.")) << Body(others[0]).toStdString();
+
+    const std::string files = p.folder.write(
+        "Messages/Inbox/files (100500-261207).eml",
+        "From: a@example.org\r\nTo: me@home.example\r\nSubject: files\r\nX-Message-Read: 1\r\nMIME-Version: 1.0\r\n"
+        "Content-Type: multipart/mixed; boundary=\"F\"\r\n\r\n"
+        "--F\r\nContent-Type: text/plain\r\n\r\nTwo files.\r\n"
+        "--F\r\nContent-Type: application/pdf\r\nContent-Transfer-Encoding: base64\r\n\r\nJVBERi0=\r\n"
+        "--F\r\nContent-Type: application/ms-tnef\r\nContent-Transfer-Encoding: base64\r\n\r\neJ8+Ig==\r\n--F--\r\n");
+    frmEmail* f = modEmail::OpenMessageFile(files);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(Body(f).trimmed(), "Two files.");
+    EXPECT_EQ(f->AttachmentRows(),
+              (std::vector<std::pair<std::string, std::string>>{{"attachment1.pdf", "2"}, {"attachment2.tnef", "3"}}));
+}
+
 TEST_F(EmailWindow, NewMessageHasTwentySendersSignatureAndNoChanges) {
     frmEmail* w = modEmail::NewMessage("friend@x.example");
     auto* from = Child<QComboBox>(w, "cmbFrom");
