@@ -119,6 +119,13 @@ protected:
         QApplication::sendEvent(tb, &press);
     }
     static bool Visible(frmEmail* w, const char* name) { return !Child<QWidget>(w, name)->isHidden(); }
+    // The message windows on screen besides w, as a click in w opened them.
+    static std::vector<frmEmail*> OtherWindows(frmEmail* w) {
+        std::vector<frmEmail*> out;
+        for (QWidget* t : QApplication::topLevelWidgets())
+            if (auto* e = qobject_cast<frmEmail*>(t); e && e != w && e->isVisible()) out.push_back(e);
+        return out;
+    }
     static bool ButtonVisible(frmEmail* w, const char* key) { return Child<QAction>(w, key)->isVisible(); }
 
     Program p;
@@ -249,9 +256,7 @@ TEST_F(EmailWindow, AForwardedMessageAsTheWholeBodyIsListedAndOpens) {
     const QPoint at = list->visualItemRect(list->topLevelItem(0)).center();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
-    std::vector<frmEmail*> others;
-    for (QWidget* t : QApplication::topLevelWidgets())
-        if (auto* e = qobject_cast<frmEmail*>(t); e && e != w) others.push_back(e);
+    const std::vector<frmEmail*> others = OtherWindows(w);
     ASSERT_EQ(others.size(), 1u);
     EXPECT_TRUE(Body(others[0]).contains("The original words.")) << Body(others[0]).toStdString();
 
@@ -930,10 +935,9 @@ TEST_F(EmailWindow, ClickOnUnderlinedMailAddressOpensNewMessageInLowerCase) {
     SetCaret(w, at + 3);
     QMouseEvent click(QEvent::MouseButtonRelease, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(Child<QTextEdit>(w, "TB1")->viewport(), &click);
-    frmEmail* opened = nullptr;
-    for (QWidget* t : QApplication::topLevelWidgets())
-        if (auto* e = qobject_cast<frmEmail*>(t); e && e != w && e->isVisible()) opened = e;
-    ASSERT_NE(opened, nullptr);
+    const std::vector<frmEmail*> others = OtherWindows(w);
+    ASSERT_FALSE(others.empty());
+    frmEmail* opened = others.back();
     EXPECT_EQ(Child<QLineEdit>(opened, "txtTo")->text(), "sales@example.com");
     EXPECT_EQ(Child<QTextEdit>(w, "TB1")->textCursor().position(), at + 3);
 }
@@ -951,12 +955,7 @@ TEST_F(EmailWindow, ClickInAMessageBeingWrittenPlacesTheCaretAndCtrlClickFollows
         c.setPosition(pos);
         return tb->cursorRect(c).center();
     };
-    auto others = [&] {
-        std::vector<frmEmail*> out;
-        for (QWidget* t : QApplication::topLevelWidgets())
-            if (auto* e = qobject_cast<frmEmail*>(t); e && e != w && e->isVisible()) out.push_back(e);
-        return out;
-    };
+    auto others = [&] { return OtherWindows(w); };
     w->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(w));
     QTest::mouseClick(tb->viewport(), Qt::LeftButton, Qt::NoModifier, pointAt(at + 5));
