@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <new>
+#include <unordered_set>
 #include <stdexcept>
 
 #include <QMimeDatabase>
@@ -114,6 +115,30 @@ std::string HeaderValueAt(std::string_view block, size_t at) {
     size_t end = block.find("\r\n", colon + 2);
     std::string_view v = block.substr(colon + 1, end == std::string_view::npos ? std::string_view::npos : end - colon - 1);
     return mail_text::Lower(v);
+}
+
+// Where the header lines at the start of a part end (after the line break of the last one): lines
+// of a field name and a colon, and the folded lines that continue them. 0 when the part does not
+// begin with one.
+size_t HeaderLinesEnd(std::string_view part) {
+    size_t at = 0;
+    while (at < part.size()) {
+        size_t eol = part.find('\n', at);
+        const size_t next = eol == std::string_view::npos ? part.size() : eol + 1;
+        std::string_view line = part.substr(at, next - at);
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+        if (line.empty()) return at == 0 ? 0 : next;
+        if (line[0] == ' ' || line[0] == '\t') {
+            if (at == 0) return 0;
+        } else {
+            const size_t colon = line.find(':');
+            if (colon == 0 || colon == std::string_view::npos) return at;
+            for (size_t k = 0; k < colon; ++k)
+                if (line[k] <= ' ' || line[k] > '~') return at;
+        }
+        at = next;
+    }
+    return at;
 }
 
 }  // namespace
@@ -394,24 +419,41 @@ std::string ExtractContentID(std::string_view block) {
     return {};
 }
 
-std::string NameForUnnamedPart(std::string_view contentType, std::string_view contentID, int& counter,
-                               bool attached) {
-    const bool picture = contentType.rfind("image/", 0) == 0;
-    // An attached message has a name of its own making ("Attached_Msg N.eml").
-    if (contentType == "message/rfc822") return {};
-    const bool text = contentType.empty() || contentType.rfind("text/", 0) == 0;
-    if (!picture && !attached && (text || contentID.empty())) return {};
+namespace {
+
+// The extension a file of this type is saved with. Where the type database's first choice is not
+// the one mail programs write, the usual one wins; a type it does not know still says what it is by
+// its subtype, when that is a plain word.
+std::string ExtensionForType(std::string_view contentType) {
+    static const std::pair<std::string_view, std::string_view> kUsual[] = {
+        {"text/calendar", "ics"}, {"text/vcard", "vcf"}, {"text/x-vcard", "vcf"}, {"application/octet-stream", "bin"},
+    };
+    for (const auto& [type, extension] : kUsual)
+        if (contentType == type) return std::string(extension);
     const QMimeType type = QMimeDatabase().mimeTypeForName(QString::fromLatin1(contentType.data(), qsizetype(contentType.size())));
     std::string extension = type.isValid() ? type.preferredSuffix().toStdString() : std::string();
     if (extension.empty()) {
-        // A type the database does not know still says what it is: its subtype, when that is a plain word.
         std::string_view sub = contentType.substr(std::min(contentType.find('/') + 1, contentType.size()));
         if (sub.rfind("x-", 0) == 0) sub.remove_prefix(2);
         if (!sub.empty() && sub.size() <= 8 &&
             std::all_of(sub.begin(), sub.end(), [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }))
             extension = sub;
     }
+    return extension;
+}
+
+}  // namespace
+
+std::string NameForUnnamedPart(std::string_view contentType, int& counter, bool attached) {
+    // An attached message has a name of its own making ("Attached_Msg N.eml").
+    if (contentType == "message/rfc822") return {};
+    // Plain text and pages are the message's own text unless the sender attached them; every other
+    // kind (a document, a sound, an invitation, a card) is reached only from the list.
+    const bool shownText = contentType.empty() || contentType == "text/plain" || contentType == "text/html";
+    if (shownText && !attached) return {};
+    const bool picture = contentType.rfind("image/", 0) == 0;
     std::string name = (picture ? "image" : "attachment") + std::to_string(++counter);
+    const std::string extension = ExtensionForType(contentType);
     return extension.empty() ? name : name + "." + extension;
 }
 
@@ -640,6 +682,7 @@ void clsMessage::CreateFromText(const std::string& given, bool headerOnly) {
 
     if (!headerOnly) {
         Guarded("NewDecodePart", [&] { NewDecodePart(text, 0, {}); });
+        std::unordered_set<std::string>().swap(m_ListedNames);
         Guarded("CreateStrippedBody", [&] { CreateStrippedBody(); });
     }
 }
@@ -693,13 +736,25 @@ void clsMessage::ReadHeaderLine(std::string_view name, std::string_view value, s
 
 void clsMessage::NewDecodePart(std::string_view part, int depth, std::string_view defaultType) {
     std::string_view header, body;
+    // A header block made up for a part that has no blank line; the helpers read up to one.
+    std::string closedHeader;
     size_t blank = part.find(kBlank);
     if (part.substr(0, 2) == "\r\n") {
         // A part without headers: its body starts right after the empty header block.
         body = part.substr(2);
     } else if (blank == std::string_view::npos) {
-        header = part.substr(0, std::min<size_t>(3, part.size()));
-        body = part.size() > 3 ? part.substr(3) : std::string_view();
+        // No blank line: the next delimiter came right after the headers (or the blank line after
+        // them), so the part is its header lines and an empty body; text that does not read as a
+        // header line is the body. None of it is ever cut in the middle of a line.
+        const size_t headerEnd = HeaderLinesEnd(part);
+        if (headerEnd > 0) {
+            closedHeader.assign(part.substr(0, headerEnd));
+            while (!closedHeader.empty() && (closedHeader.back() == '\r' || closedHeader.back() == '\n'))
+                closedHeader.pop_back();
+            closedHeader += kBlank;
+            header = closedHeader;
+        }
+        body = part.substr(headerEnd);
     } else {
         header = part.substr(0, blank + 4);
         body = part.substr(blank + 4);
@@ -733,9 +788,9 @@ void clsMessage::NewDecodePart(std::string_view part, int depth, std::string_vie
     // text; the one part of a message is its text either way.
     const bool sentAsFile = !ownName && !defaultType.empty() && mime_header::DispositionIsAttachment(header);
     const bool attached = ownName || sentAsFile;
-    // A picture the page shows, sent without a file name, is listed and saved like any other, and
-    // so is any part the sender marked as an attachment.
-    if (name.empty()) name = mime_header::NameForUnnamedPart(contentType, contentID, m_UnnamedPartCounter, sentAsFile);
+    // A part sent without a file name that is not the message's text (a picture, a document, an
+    // invitation), or that the sender marked as an attachment, is listed and saved like any other.
+    if (name.empty()) name = mime_header::NameForUnnamedPart(contentType, m_UnnamedPartCounter, sentAsFile);
     std::string decoded;
     bool exact = false;
     // Leading empty lines of a text body are layout; an attachment's bytes are all its own.
@@ -746,14 +801,12 @@ void clsMessage::NewDecodePart(std::string_view part, int depth, std::string_vie
         // A name that cleans to nothing ("*") would leave an attachment that can be neither saved
         // nor opened: it is named by its place among the parts.
         if (name.empty()) name = "attachment " + std::to_string(m_MimeParts->size() + 1);
-        AddAttachment(name);
-        m_HasAttachment = true;
+        ListAttachment(name);
         exact = true;
     } else if (contentType == "message/rfc822") {
         ++m_AttachedMsgCounter;
         name = "Attached_Msg " + std::to_string(m_AttachedMsgCounter) + ".eml";
-        AddAttachment(name);
-        m_HasAttachment = true;
+        ListAttachment(name);
         exact = true;
     } else {
         if (encoding == "quoted-printable") {
@@ -798,6 +851,27 @@ void clsMessage::NewDecodePart(std::string_view part, int depth, std::string_vie
     AddMimePart(std::move(contentType), body, std::move(name), std::string(), encoding);
 }
 
+void clsMessage::ListAttachment(std::string& name) {
+    // Two entries of one name would be one file once saved, and the user could not tell them apart:
+    // a later one gets a number before its extension ("page (2).html"), letter case aside as on
+    // the disks where attachments are saved.
+    if (!m_ListedNames.insert(mail_text::Lower(name)).second) {
+        const size_t dot = name.rfind('.');
+        const bool hasExtension = dot != std::string::npos && dot > 0;
+        const std::string stem = hasExtension ? name.substr(0, dot) : name;
+        const std::string extension = hasExtension ? name.substr(dot) : std::string();
+        for (int n = 2;; ++n) {
+            std::string candidate = stem + " (" + std::to_string(n) + ")" + extension;
+            if (m_ListedNames.insert(mail_text::Lower(candidate)).second) {
+                name = std::move(candidate);
+                break;
+            }
+        }
+    }
+    AddAttachment(name);
+    m_HasAttachment = true;
+}
+
 namespace {
 
 // Hands each part of a multipart body, cut at its delimiters, to onPart in document order.
@@ -840,11 +914,12 @@ void WalkMultipartBody(std::string_view body, std::string_view boundary, OnPart&
             onPart(last);
             return;
         }
-        if (next < start + 1) throw std::invalid_argument("empty MIME part without a line break");
-        std::string_view part = body.substr(start, next - 1 - start);
+        // Two delimiter lines in a row (or with one line break between them) hold an empty part:
+        // nothing to show, and the parts after it are read.
+        std::string_view part = next > start ? body.substr(start, next - 1 - start) : std::string_view();
         // The line break before a delimiter belongs to the delimiter, not to the part's data.
         if (!part.empty() && part.back() == '\r' && body[next - 1] == '\n') part.remove_suffix(1);
-        onPart(part);
+        if (!part.empty()) onPart(part);
         pos = next;
     }
 }

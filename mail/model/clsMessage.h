@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "mail/model/clsMimeType.h"
@@ -162,6 +163,9 @@ private:
     // Marks the leaves of one alternative from firstLeaf on (formStarts: where each form's leaves
     // begin) with its group number, and those of every form but the one to read as other forms.
     void MarkAlternativeForms(int group, size_t firstLeaf, const std::vector<size_t>& formStarts);
+    // Adds a part's name to the attachment list, first made unique among the names listed in this
+    // parse; the name the part is listed under is left in `name`.
+    void ListAttachment(std::string& name);
     void AddMimePart(std::string contentType, std::string_view body, std::string name, std::string sectionName,
                      std::string_view encoding);
     void CreateStrippedBody();
@@ -178,6 +182,7 @@ private:
     std::optional<std::vector<std::string>> m_AttachmentNames;
     int m_AttachedMsgCounter = 0;
     int m_UnnamedPartCounter = 0;
+    std::unordered_set<std::string> m_ListedNames;   // lower case, during a parse only
     int m_AlternativeCounter = 0;
 
     std::string m_SpamTestsFailed, m_XEnvelopeTo;
@@ -208,10 +213,9 @@ bool DispositionIsAttachment(std::string_view block);
 std::string AppendExtension(std::string name, std::string_view contentType);
 // The part's Content-ID without its angle brackets ("" when it has none).
 std::string ExtractContentID(std::string_view block);
-// The name a part that came without one is listed and saved under, when it is a picture or a page
-// can show it (it has a Content-ID): its kind, a number and the extension of its type ("image1.gif",
-// "attachment2.pdf"), or when the sender marked it as an attachment (attached); `counter` numbers the
-// names made for one message. "" for any other part, and for an attached message, named apart.
-std::string NameForUnnamedPart(std::string_view contentType, std::string_view contentID, int& counter,
-                               bool attached = false);
+// The name a part that came without one is listed and saved under when it is not the message's
+// own text (plain text or a page), or when the sender marked it as an attachment (attached): its
+// kind, a number and the extension of its type ("image1.gif", "attachment2.pdf"); `counter` numbers
+// the names made for one message. "" for the message's text, and for an attached message, named apart.
+std::string NameForUnnamedPart(std::string_view contentType, int& counter, bool attached = false);
 }  // namespace mime_header

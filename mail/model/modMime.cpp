@@ -101,7 +101,11 @@ std::string ExtractPlainMessage(const clsMessage& Message) {
         }
     }
     if (!found) raw.clear();
-    if (!found && parts <= 1) {
+    // A message whose one part is listed to open (a forwarded message, a file) shows nothing of it
+    // as text: its body would be header lines or encoded bytes. A text of any kind is its body.
+    const bool listedOnly = parts == 1 && !Message.MimePart(1).Filename.empty() &&
+                            Message.MimePart(1).ContentType.rfind("text/", 0) != 0;
+    if (!found && parts <= 1 && !listedOnly) {
         if (mail_text::ContainsNoCase(Message.MessageBody(), "<html>"))
             guarded([&] { raw = PartAsText(Message, 1); });
         else

@@ -119,6 +119,13 @@ protected:
         QApplication::sendEvent(tb, &press);
     }
     static bool Visible(frmEmail* w, const char* name) { return !Child<QWidget>(w, name)->isHidden(); }
+    // The message windows on screen besides w, as a click in w opened them.
+    static std::vector<frmEmail*> OtherWindows(frmEmail* w) {
+        std::vector<frmEmail*> out;
+        for (QWidget* t : QApplication::topLevelWidgets())
+            if (auto* e = qobject_cast<frmEmail*>(t); e && e != w && e->isVisible()) out.push_back(e);
+        return out;
+    }
     static bool ButtonVisible(frmEmail* w, const char* key) { return Child<QAction>(w, key)->isVisible(); }
 
     Program p;
@@ -226,6 +233,45 @@ TEST_F(EmailWindow, APictureWithoutANameIsListedAndOpens) {
     QFile gif(QString::fromStdString(opened[0]));
     ASSERT_TRUE(gif.open(QIODevice::ReadOnly));
     EXPECT_EQ(gif.readAll(), QByteArray("GIF89a"));
+}
+
+// A message that is one forwarded message, beside nothing else, shows none of the inner header
+// lines as its text; the list holds it, and a double click opens it with its own text. Parts that
+// came without a name and are not text are listed as well.
+TEST_F(EmailWindow, AForwardedMessageAsTheWholeBodyIsListedAndOpens) {
+    const std::string whole = p.folder.write(
+        "Messages/Inbox/forwarded (100500-261207).eml",
+        "From: relay@example.org\r\nTo: me@home.example\r\nSubject: Fwd: the original\r\nX-Message-Read: 1\r\n"
+        "MIME-Version: 1.0\r\nContent-Type: message/rfc822\r\n\r\n"
+        "From: inner@example.org\r\nSubject: the original\r\n\r\nThe original words.\r\n");
+    frmEmail* w = modEmail::OpenMessageFile(whole);
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(Body(w).contains("inner@example.org")) << Body(w).toStdString();
+    EXPECT_EQ(w->AttachmentRows(), (std::vector<std::pair<std::string, std::string>>{{"Attached_Msg 1.eml", "1"}}));
+    EXPECT_TRUE(Visible(w, "lstAttach"));
+
+    auto* list = Child<QTreeWidget>(w, "lstAttach");
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    const QPoint at = list->visualItemRect(list->topLevelItem(0)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+    const std::vector<frmEmail*> others = OtherWindows(w);
+    ASSERT_EQ(others.size(), 1u);
+    EXPECT_TRUE(Body(others[0]).contains("The original words.")) << Body(others[0]).toStdString();
+
+    const std::string files = p.folder.write(
+        "Messages/Inbox/files (100500-261207).eml",
+        "From: a@example.org\r\nTo: me@home.example\r\nSubject: files\r\nX-Message-Read: 1\r\nMIME-Version: 1.0\r\n"
+        "Content-Type: multipart/mixed; boundary=\"F\"\r\n\r\n"
+        "--F\r\nContent-Type: text/plain\r\n\r\nTwo files.\r\n"
+        "--F\r\nContent-Type: application/pdf\r\nContent-Transfer-Encoding: base64\r\n\r\nJVBERi0=\r\n"
+        "--F\r\nContent-Type: application/ms-tnef\r\nContent-Transfer-Encoding: base64\r\n\r\neJ8+Ig==\r\n--F--\r\n");
+    frmEmail* f = modEmail::OpenMessageFile(files);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(Body(f).trimmed(), "Two files.");
+    EXPECT_EQ(f->AttachmentRows(),
+              (std::vector<std::pair<std::string, std::string>>{{"attachment1.pdf", "2"}, {"attachment2.tnef", "3"}}));
 }
 
 TEST_F(EmailWindow, NewMessageHasTwentySendersSignatureAndNoChanges) {
@@ -889,10 +935,9 @@ TEST_F(EmailWindow, ClickOnUnderlinedMailAddressOpensNewMessageInLowerCase) {
     SetCaret(w, at + 3);
     QMouseEvent click(QEvent::MouseButtonRelease, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(Child<QTextEdit>(w, "TB1")->viewport(), &click);
-    frmEmail* opened = nullptr;
-    for (QWidget* t : QApplication::topLevelWidgets())
-        if (auto* e = qobject_cast<frmEmail*>(t); e && e != w && e->isVisible()) opened = e;
-    ASSERT_NE(opened, nullptr);
+    const std::vector<frmEmail*> others = OtherWindows(w);
+    ASSERT_FALSE(others.empty());
+    frmEmail* opened = others.back();
     EXPECT_EQ(Child<QLineEdit>(opened, "txtTo")->text(), "sales@example.com");
     EXPECT_EQ(Child<QTextEdit>(w, "TB1")->textCursor().position(), at + 3);
 }
@@ -910,12 +955,7 @@ TEST_F(EmailWindow, ClickInAMessageBeingWrittenPlacesTheCaretAndCtrlClickFollows
         c.setPosition(pos);
         return tb->cursorRect(c).center();
     };
-    auto others = [&] {
-        std::vector<frmEmail*> out;
-        for (QWidget* t : QApplication::topLevelWidgets())
-            if (auto* e = qobject_cast<frmEmail*>(t); e && e != w && e->isVisible()) out.push_back(e);
-        return out;
-    };
+    auto others = [&] { return OtherWindows(w); };
     w->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(w));
     QTest::mouseClick(tb->viewport(), Qt::LeftButton, Qt::NoModifier, pointAt(at + 5));

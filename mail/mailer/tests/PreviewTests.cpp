@@ -311,6 +311,26 @@ TEST_F(Preview, APictureWithoutANameIsListedBesideItsPage) {
     EXPECT_FALSE(w->findChild<QToolBar*>("Toolbar2")->isHidden());
 }
 
+// A message that is one forwarded message shows none of the inner header lines in the pane; the
+// menu lists it to open, as it lists a forwarded message beside a text. A file sent without a
+// name is listed under one made from its type.
+TEST_F(Preview, AForwardedMessageAsTheWholeBodyAndUnnamedFilesAreListed) {
+    MakeFolders({"Inbox"});
+    WriteFile(modSubs::MessageStorePath + "/Inbox/fwd.eml",
+              "From: relay@example.org\r\nTo: bob@example.net\r\nSubject: Fwd\r\nX-Message-Read: 1\r\n"
+              "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"M\"\r\n\r\n"
+              "--M\r\n--M\r\nContent-Type: message/rfc822\r\n\r\n"
+              "From: inner@example.org\r\nSubject: the original\r\n\r\nThe original words.\r\n"
+              "--M\r\nContent-Type: audio/mpeg\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+              Base64Lines(std::string(1024, 'm')) + "--M--\r\n");
+    OpenCatching();
+    ASSERT_TRUE(w->cPreviewMessage);
+    EXPECT_FALSE(Text()->toPlainText().contains("inner@example.org")) << Text()->toPlainText().toStdString();
+    EXPECT_EQ(Attachments(), (std::vector<std::pair<std::string, std::string>>{{"Attached_Msg 1.eml (0.1kb)", "1"},
+                                                                              {"attachment1.mp3 (1kb)", "2"}}));
+    EXPECT_FALSE(w->findChild<QToolBar*>("Toolbar2")->isHidden());
+}
+
 // The pane shows only a message the list shows: when the last row goes, deleted, moved away or
 // filtered out, the pane empties (and stays empty when it is drawn again at a new size), while
 // the message is kept for the commands.

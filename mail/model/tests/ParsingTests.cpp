@@ -17,35 +17,13 @@
 
 namespace {
 
+using model_testing::AllBytes;
+using model_testing::Base64;
+
 std::unique_ptr<clsMessage> Parse(const std::string& text, bool headerOnly = false) {
     auto m = std::make_unique<clsMessage>();
     m->CreateFromText(text, headerOnly);
     return m;
-}
-
-std::string Base64(const std::string& bytes, size_t lineLen = 76) {
-    static const char* abc = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out, line;
-    for (size_t i = 0; i < bytes.size(); i += 3) {
-        unsigned v = (unsigned char)bytes[i] << 16;
-        if (i + 1 < bytes.size()) v |= (unsigned char)bytes[i + 1] << 8;
-        if (i + 2 < bytes.size()) v |= (unsigned char)bytes[i + 2];
-        line += abc[(v >> 18) & 63];
-        line += abc[(v >> 12) & 63];
-        line += i + 1 < bytes.size() ? abc[(v >> 6) & 63] : '=';
-        line += i + 2 < bytes.size() ? abc[v & 63] : '=';
-        if (line.size() >= lineLen) { out += line + "\r\n"; line.clear(); }
-    }
-    if (!line.empty()) out += line + "\r\n";
-    return out;
-}
-
-std::string AllBytes() {
-    std::string s;
-    for (int r = 0; r < 3; ++r)
-        for (int i = 0; i < 256; ++i) s.push_back(char(i));
-    s += "\r\n-- \r\n";  // trailing line break, blank and hyphens are data too
-    return s;
 }
 
 }  // namespace
@@ -282,10 +260,11 @@ TEST(MimeParts, MalformedStructuresLoseOnlyWhatIsBroken) {
     auto none = Parse("Content-Type: multipart/mixed\r\n\r\n--\r\n\r\ntext\r\n----\r\n");
     EXPECT_EQ(none->MimePartCount(), 0);
     EXPECT_EQ(none->StrippedBody, "--  text ---- ");
-    // a delimiter right after the previous one's line: parts before it stay
-    auto empty = Parse("Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n\r\nok\r\n--b\r\n--b\r\n\r\nlost\r\n--b--");
-    ASSERT_GE(empty->MimePartCount(), 1);
+    // a delimiter right after the previous one's line: an empty part, and the parts around it stay
+    auto empty = Parse("Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n\r\nok\r\n--b\r\n--b\r\n\r\nkept\r\n--b--");
+    ASSERT_EQ(empty->MimePartCount(), 2);
     EXPECT_EQ(empty->MimePart(1).Content, "ok");
+    EXPECT_EQ(empty->MimePart(2).Content, "kept");
 }
 
 TEST(MimeParts, DeepNestingStopsWithoutHarm) {
@@ -357,24 +336,30 @@ TEST(Attachments, InlinePicturesWithoutANameAreListedUnderAMadeUpName) {
     EXPECT_EQ(m.MimePart(5).Content, "plain words");
 }
 
-TEST(Attachments, MadeUpNamesOnlyForPicturesAndPartsAPageNames) {
+// Every part that is not the message's own text gets a made-up name; text only when it was sent as
+// an attachment.
+TEST(Attachments, MadeUpNamesForEveryPartThatIsNotTheMessagesText) {
     const struct {
-        const char *type, *contentID, *name;
+        const char* type;
+        bool attached;
+        const char* name;
     } cases[] = {
-        {"image/gif", "", "image1.gif"},                 // a picture, whether a page names it or not
-        {"image/png", "a@b", "image1.png"},
-        {"image/x-blip", "", "image1.blip"},             // a type the database does not know
-        {"image/x-not/a word", "", "image1"},
-        {"application/pdf", "a@b", "attachment1.pdf"},   // anything else only when a page can name it
-        {"application/pdf", "", ""},
-        {"text/plain", "a@b", ""},                       // text is the message's own
-        {"text/html", "a@b", ""},
-        {"message/rfc822", "a@b", ""},
-        {"", "a@b", ""},
+        {"image/gif", false, "image1.gif"},
+        {"image/x-blip", false, "image1.blip"},             // a type the database does not know
+        {"image/x-not/a word", false, "image1"},
+        {"application/pdf", false, "attachment1.pdf"},
+        {"application/octet-stream", false, "attachment1.bin"},
+        {"text/calendar", false, "attachment1.ics"},        // data, not the message's text
+        {"text/plain", false, ""},                          // text is the message's own
+        {"text/html", false, ""},
+        {"", false, ""},
+        {"text/plain", true, "attachment1.txt"},            // unless the sender attached it
+        {"message/rfc822", false, ""},                      // named apart
+        {"message/rfc822", true, ""},
     };
     for (const auto& c : cases) {
         int counter = 0;
-        EXPECT_EQ(mime_header::NameForUnnamedPart(c.type, c.contentID, counter), c.name) << c.type;
+        EXPECT_EQ(mime_header::NameForUnnamedPart(c.type, counter, c.attached), c.name) << c.type;
         EXPECT_EQ(counter, *c.name ? 1 : 0) << c.type;
     }
 }
@@ -671,7 +656,7 @@ TEST(MimeParts, AlternativeFormsAndAttachedPartsAreMarked) {
         {"text/html", 1, true, false, "View email as web page.html"},
         {"image/png", 1, true, false, "image1.png"},   // a page's picture, not a file
         {"text/plain", 2, true, false, ""},   // blank: the page is read instead
-        {"text/html", 2, false, false, "View email as web page.html"},
+        {"text/html", 2, false, false, "View email as web page (2).html"},   // one name, one entry
         {"text/plain", 0, false, true, "attachment2.txt"},
     };
     for (int i = 1; i <= 6; ++i) {
@@ -700,6 +685,7 @@ TEST(MimeParts, TextPartsKeepTheirClosingDashes) {
     ASSERT_EQ(m->MimePartCount(), 3);
     EXPECT_EQ(m->MimePart(1).Content, "Hello\r\n" + sig);
     EXPECT_EQ(m->MimePart(2).Content, "closing line --");
-    EXPECT_EQ(m->MimePart(3).Content, "bytes--");
+    EXPECT_EQ(m->MimePart(3).Filename, "attachment1.bin");   // a file without a name is listed, kept as sent
+    EXPECT_EQ(modAttachments::DecodeBase64Exact(m->MimePart(3).Content), "bytes--");
     EXPECT_EQ(modMime::ExtractPlainMessage(*m), "Hello\r\n" + sig + "\r\n\r\nclosing line --");
 }

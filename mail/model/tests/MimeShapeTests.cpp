@@ -1,0 +1,249 @@
+// Mail in odd MIME shapes: parts with headers and no body, empty parts between two delimiters, a
+// message that is one forwarded message, and parts without a name that are not text. Each shows
+// the text a reader expects and lists every part that is not shown, under a name of its own.
+#include <gtest/gtest.h>
+
+#include "mail/model/tests/ModelTestSupport.h"
+
+#include <string>
+#include <vector>
+
+#include "mail/model/TextBits.h"
+#include "mail/model/clsMessage.h"
+#include "mail/model/modAttachments.h"
+#include "mail/model/modMime.h"
+#include "testing/TempFolder.h"
+
+namespace {
+
+clsMessage Parsed(const std::string& text) {
+    clsMessage m;
+    m.CreateFromText(text, false);
+    return m;
+}
+
+// The same message as a program that ends its lines in LF alone stores it.
+std::string LfOnly(const std::string& text) { return mail_text::ReplaceAll(text, "\r\n", "\n"); }
+
+std::vector<std::string> Listed(const clsMessage& m) {
+    return m.AttachmentNames() ? *m.AttachmentNames() : std::vector<std::string>{};
+}
+
+// The names the message lists its parts under, as the preview and the message window read them.
+std::vector<std::string> NamedParts(const clsMessage& m) {
+    std::vector<std::string> names;
+    for (int i = 1; i <= m.MimePartCount(); ++i)
+        if (!m.MimePart(i).Filename.empty()) names.push_back(m.MimePart(i).Filename);
+    return names;
+}
+
+using model_testing::AllBytes;
+using model_testing::Base64;
+
+const std::string kHead = "From: a@example.org\r\nSubject: shapes\r\nMIME-Version: 1.0\r\n";
+
+std::string Mixed(const std::string& body) {
+    return kHead + "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n" + body;
+}
+
+struct ShapeCase {
+    const char* name;
+    std::string text;
+    std::string shown;
+    std::vector<std::string> listed;
+};
+
+void ExpectShapes(const std::vector<ShapeCase>& cases) {
+    for (const ShapeCase& c : cases) {
+        for (const bool lf : {false, true}) {
+            const clsMessage m = Parsed(lf ? LfOnly(c.text) : c.text);
+            const std::string label = std::string(c.name) + (lf ? " (LF)" : " (CR LF)");
+            EXPECT_EQ(modMime::ExtractPlainMessage(m), c.shown) << label;
+            EXPECT_EQ(Listed(m), c.listed) << label;
+            EXPECT_EQ(NamedParts(m), c.listed) << label;
+            EXPECT_EQ(m.HasAttachment(), !c.listed.empty()) << label;
+        }
+    }
+}
+
+}  // namespace
+
+// A part that ends with its header lines, or with the blank line after them, has an empty body:
+// none of its header text is shown, and the part after it is read whole.
+TEST(MimeShapes, APartWithHeadersAndNoBodyIsEmpty) {
+    const std::string second = "--b\r\nContent-Type: text/plain\r\n\r\nSecond part, read whole.\r\n--b--\r\n";
+    ExpectShapes({
+        {"boundary right after the headers",
+         Mixed("--b\r\nContent-Type: text/plain; charset=\"us-ascii\"\r\n" + second),
+         "Second part, read whole.", {}},
+        {"boundary right after the blank line",
+         Mixed("--b\r\nContent-Type: text/plain; charset=\"us-ascii\"\r\n\r\n" + second),
+         "Second part, read whole.", {}},
+        {"several header lines, one folded",
+         Mixed("--b\r\nContent-Type: text/plain;\r\n\tcharset=\"iso-8859-1\"\r\nContent-Transfer-Encoding: 7bit\r\n"
+               "Content-Disposition: inline\r\n" + second),
+         "Second part, read whole.", {}},
+        {"between two texts",
+         Mixed("--b\r\nContent-Type: text/plain\r\n\r\nFirst.\r\n--b\r\nContent-Type: text/plain\r\n" + second),
+         "First.\r\n\r\nSecond part, read whole.", {}},
+        {"in an alternative",
+         kHead + "Content-Type: multipart/alternative; boundary=\"b\"\r\n\r\n"
+                 "--b\r\nContent-Type: text/plain; charset=us-ascii\r\n"
+                 "--b\r\nContent-Type: text/html\r\n\r\n<p>The page</p>\r\n--b--\r\n",
+         "The page", {"View email as web page.html"}},
+        // Text with no blank line before it: the header lines are read as headers, the rest as text.
+        {"headers then text without a blank line",
+         Mixed("--b\r\nContent-Type: text/plain\r\nText straight after.\r\n--b--\r\n"), "Text straight after.", {}},
+        {"text without any header lines",
+         Mixed("--b\r\nJust words, no headers.\r\n--b--\r\n"), "Just words, no headers.", {}},
+    });
+}
+
+// Two delimiter lines in a row hold an empty part: nothing to show, and every part after it is read.
+TEST(MimeShapes, AnEmptyPartBetweenTwoDelimitersLosesNothingAfterIt) {
+    const std::string pdf = "--b\r\nContent-Type: application/pdf; name=\"a.pdf\"\r\nContent-Transfer-Encoding: base64\r\n\r\n"
+                            "JVBERg==\r\n";
+    ExpectShapes({
+        {"first delimiter doubled",
+         Mixed("--b\r\n--b\r\nContent-Type: text/plain\r\n\r\nAfter the empty part.\r\n--b--\r\n"),
+         "After the empty part.", {}},
+        {"doubled between parts",
+         Mixed("--b\r\nContent-Type: text/plain\r\n\r\nFirst.\r\n--b\r\n--b\r\nContent-Type: text/plain\r\n\r\nSecond.\r\n" +
+               pdf + "--b--\r\n"),
+         "First.\r\n\r\nSecond.", {"a.pdf"}},
+        {"three in a row, one with a blank line",
+         Mixed("--b\r\n--b\r\n\r\n--b\r\nContent-Type: text/plain\r\n\r\nLast words.\r\n" + pdf + "--b--\r\n"),
+         "Last words.", {"a.pdf"}},
+        {"doubled in an alternative",
+         kHead + "Content-Type: multipart/alternative; boundary=\"b\"\r\n\r\n"
+                 "--b\r\n--b\r\nContent-Type: text/plain\r\n\r\nPlain form.\r\n"
+                 "--b\r\nContent-Type: text/html\r\n\r\n<p>Page form.</p>\r\n--b--\r\n",
+         "Plain form.", {"View email as web page.html"}},
+        {"doubled inside a nested multipart",
+         Mixed("--b\r\nContent-Type: multipart/alternative; boundary=\"in\"\r\n\r\n--in\r\n--in\r\n"
+               "Content-Type: text/plain\r\n\r\nInner text.\r\n--in--\r\n" + pdf + "--b--\r\n"),
+         "Inner text.", {"a.pdf"}},
+    });
+}
+
+// A message that is one forwarded message is shown like a forwarded message attached to another:
+// listed to open, never its header lines as text. Opening it shows the inner message's own text.
+TEST(MimeShapes, AWholeBodyMessageIsListedLikeAnAttachedOne) {
+    const std::string inner = "From: inner@example.org\r\nSubject: the original\r\n\r\nThe original words.\r\n";
+    ExpectShapes({
+        {"whole body", kHead + "Content-Type: message/rfc822\r\n\r\n" + inner, "", {"Attached_Msg 1.eml"}},
+        {"whole body, with a charset parameter",
+         kHead + "Content-Type: message/rfc822; charset=us-ascii\r\nContent-Transfer-Encoding: 7bit\r\n\r\n" + inner,
+         "", {"Attached_Msg 1.eml"}},
+        {"the only part of a multipart",
+         Mixed("--b\r\nContent-Type: message/rfc822\r\n\r\n" + inner + "--b--\r\n"), "", {"Attached_Msg 1.eml"}},
+        {"beside a text, as before",
+         Mixed("--b\r\nContent-Type: text/plain\r\n\r\nSee below.\r\n--b\r\nContent-Type: message/rfc822\r\n\r\n" + inner +
+               "--b--\r\n"),
+         "See below.", {"Attached_Msg 1.eml"}},
+    });
+
+    for (const bool lf : {false, true}) {
+        std::string text = kHead + "Content-Type: message/rfc822\r\n\r\n" + inner;
+        if (lf) text = LfOnly(text);
+        const clsMessage outer = Parsed(text);
+        ASSERT_EQ(outer.MimePartCount(), 1);
+        EXPECT_EQ(outer.MimePart(1).ContentType, "message/rfc822");
+        const clsMessage opened = Parsed(outer.MimePart(1).Content);
+        EXPECT_EQ(opened.Subject(), "the original");
+        EXPECT_EQ(modMime::ExtractPlainMessage(opened), "The original words.");
+    }
+}
+
+// A part without a name or a disposition that is not text the message shows is listed under a
+// name made from its type, and saves byte for byte. The message's own text parts stay its text.
+TEST(MimeShapes, UnnamedPartsThatAreNotShownTextAreListed) {
+    model_testing::ProgramFolder dir;
+    const std::string bytes = AllBytes();
+    const struct {
+        const char* type;
+        const char* name;
+    } types[] = {
+        {"application/pdf", "attachment1.pdf"},
+        {"application/octet-stream", "attachment1.bin"},
+        {"application/ms-tnef", "attachment1.tnef"},
+        {"audio/mpeg", "attachment1.mp3"},
+        {"text/calendar; method=REQUEST; charset=UTF-8", "attachment1.ics"},
+        {"text/x-vcard", "attachment1.vcf"},
+        {"video/x-blip", "attachment1.blip"},   // a type the database does not know
+    };
+    for (const auto& t : types) {
+        const std::string text = Mixed("--b\r\nContent-Type: text/plain\r\n\r\nThe message's text.\r\n"
+                                       "--b\r\nContent-Type: " + std::string(t.type) +
+                                       "\r\nContent-Transfer-Encoding: base64\r\n\r\n" + Base64(bytes) + "--b--\r\n");
+        for (const bool lf : {false, true}) {
+            const clsMessage m = Parsed(lf ? LfOnly(text) : text);
+            const std::string label = std::string(t.type) + (lf ? " (LF)" : " (CR LF)");
+            EXPECT_EQ(modMime::ExtractPlainMessage(m), "The message's text.") << label;
+            EXPECT_EQ(Listed(m), std::vector<std::string>{t.name}) << label;
+            EXPECT_TRUE(m.HasAttachment()) << label;
+            ASSERT_EQ(m.MimePartCount(), 2) << label;
+            const clsMimeType& part = m.MimePart(2);
+            EXPECT_EQ(part.Filename, t.name) << label;
+            const std::string path = dir.file(part.Filename);
+            modAttachments::WriteFile(path, part.Content, part.Encoding);
+            EXPECT_EQ(testing_support::TempFolder::read(path), bytes) << label;
+        }
+    }
+}
+
+TEST(MimeShapes, UnnamedPartsListedAndShownTextKept) {
+    const std::string calendar = "BEGIN:VCALENDAR\r\nMETHOD:REQUEST\r\nEND:VCALENDAR";
+    ExpectShapes({
+        // An invitation: the plain and HTML forms are the text, the calendar is its data.
+        {"invitation",
+         kHead + "Content-Type: multipart/alternative; boundary=\"b\"\r\n\r\n"
+                 "--b\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nYou are invited.\r\n"
+                 "--b\r\nContent-Type: text/html; charset=utf-8\r\n\r\n<p>You are invited.</p>\r\n"
+                 "--b\r\nContent-Type: text/calendar; method=REQUEST\r\n\r\n" + calendar + "\r\n--b--\r\n",
+         "You are invited.", {"View email as web page.html", "attachment1.ics"}},
+        // Inline text parts after a file stay text, numbered names go on across the message.
+        {"text around unnamed files",
+         Mixed("--b\r\nContent-Type: text/plain\r\n\r\nBefore.\r\n"
+               "--b\r\nContent-Type: application/pdf\r\nContent-Transfer-Encoding: base64\r\n\r\nJVBERg==\r\n"
+               "--b\r\nContent-Type: text/plain\r\nContent-Disposition: inline\r\n\r\nAfter.\r\n"
+               "--b\r\nContent-Type: audio/mpeg\r\nContent-Transfer-Encoding: base64\r\n\r\nSUQz\r\n--b--\r\n"),
+         "Before.\r\n\r\nAfter.", {"attachment1.pdf", "attachment2.mp3"}},
+        // The whole message one unnamed file: listed, and never its encoded text shown.
+        {"whole body a file",
+         kHead + "Content-Type: application/pdf\r\nContent-Transfer-Encoding: base64\r\n\r\nJVBERi0xLjQK\r\n", "",
+         {"attachment1.pdf"}},
+        // The whole message a calendar: listed, and its text shown as a message's one body is.
+        {"whole body a calendar", kHead + "Content-Type: text/calendar\r\n\r\n" + calendar + "\r\n", calendar,
+         {"attachment1.ics"}},
+    });
+}
+
+// No two entries of a message's list share a name (in any letter case): a later one gets a
+// number before its extension, and what the preview lists is what the part is saved under.
+TEST(MimeShapes, AttachmentNamesInOneMessageAreUnique) {
+    const std::string pdf = "Content-Transfer-Encoding: base64\r\n\r\nJVBERg==\r\n";
+    ExpectShapes({
+        {"two pages",
+         Mixed("--b\r\nContent-Type: multipart/alternative; boundary=\"a1\"\r\n\r\n"
+               "--a1\r\nContent-Type: text/plain\r\n\r\nOne.\r\n--a1\r\nContent-Type: text/html\r\n\r\n<p>One.</p>\r\n--a1--\r\n"
+               "--b\r\nContent-Type: multipart/alternative; boundary=\"a2\"\r\n\r\n"
+               "--a2\r\nContent-Type: text/plain\r\n\r\nTwo.\r\n--a2\r\nContent-Type: text/html\r\n\r\n<p>Two.</p>\r\n--a2--\r\n"
+               "--b--\r\n"),
+         "One.\r\n\r\nTwo.", {"View email as web page.html", "View email as web page (2).html"}},
+        {"same file name thrice, in two cases",
+         Mixed("--b\r\nContent-Type: text/plain\r\n\r\nFiles.\r\n"
+               "--b\r\nContent-Type: application/pdf; name=\"report.pdf\"\r\n" + pdf +
+               "--b\r\nContent-Type: application/pdf; name=\"REPORT.PDF\"\r\n" + pdf +
+               "--b\r\nContent-Type: application/pdf; name=\"report.pdf\"\r\n" + pdf +
+               "--b\r\nContent-Type: application/pdf; name=\"report (2).pdf\"\r\n" + pdf + "--b--\r\n"),
+         "Files.", {"report.pdf", "REPORT (2).PDF", "report (3).pdf", "report (2) (2).pdf"}},
+        {"a file named like an attached message, and one without an extension",
+         Mixed("--b\r\nContent-Type: text/plain\r\n\r\nMixed.\r\n"
+               "--b\r\nContent-Type: application/octet-stream; name=\"Attached_Msg 1.eml\"\r\n" + pdf +
+               "--b\r\nContent-Type: message/rfc822\r\n\r\nSubject: x\r\n\r\ny\r\n"
+               "--b\r\nContent-Type: application/octet-stream; name=\"notes\"\r\n" + pdf +
+               "--b\r\nContent-Type: application/octet-stream; name=\"notes\"\r\n" + pdf + "--b--\r\n"),
+         "Mixed.", {"Attached_Msg 1.eml", "Attached_Msg 1 (2).eml", "notes", "notes (2)"}},
+    });
+}
