@@ -374,13 +374,15 @@ void frmGetMail::Begintransfer(int AccountNum, bool vDelete, bool ForceCheck) {
             bool remember = false, cancelled = false;
             std::string typed = mSHAREDPassword::getpassword(
                 "", "Enter password for '" + acc.UNAME + "' on account '" + acc.TITLE + "'", remember, cancelled);
-            if (!cancelled) {
-                acc.PWD = typed;
-                if (remember) {
-                    keys::SetPassword(settings_, keys::PWD(AccountNum), typed);
-                    if (!keys::SaveMainSettings(settings_))
-                        ErrorTrap("Begintransfer", kModule)(MakeError(errs::PathFileAccess));
-                }
+            if (cancelled) {
+                PasswordCancelled(AccountNum);
+                return;
+            }
+            acc.PWD = typed;
+            if (remember) {
+                keys::SetPassword(settings_, keys::PWD(AccountNum), typed);
+                if (!keys::SaveMainSettings(settings_))
+                    ErrorTrap("Begintransfer", kModule)(MakeError(errs::PathFileAccess));
             }
         }
         cSHAREDDelay().newDoEvents();
@@ -419,6 +421,32 @@ void frmGetMail::Begintransfer(int AccountNum, bool vDelete, bool ForceCheck) {
         caption_ = "Error while checking mail";
         account_ = -1;
     }
+}
+
+void frmGetMail::PasswordCancelled(int AccountNum) {
+    // Nothing goes to the server: a login without the password would only be counted there as a
+    // failed one. The account is told like any other that was not checked, and the run goes on.
+    const std::string title = accounts_[AccountNum].TITLE;
+    const std::string text = "Password entry cancelled";
+    processed_ = 0;
+    singleCount_ = 0;
+    account_ = AccountNum;
+    inClear_ = false;
+    // Whatever an earlier session left goes, as when a session starts.
+    Timer1->stop();
+    if (Winsock1.made()) Winsock1->abort();
+    DiscardSession();
+    ++generation_;
+    running_ = false;
+    const uint64_t gen = generation_;
+    Log(text + " for " + title);
+    emit DoingServer(title);
+    if (gen != generation_) return;
+    emit Progress(text);
+    if (gen != generation_) return;
+    emit POPError(title, text);
+    if (gen != generation_) return;
+    emit Finished(title, 0);
 }
 
 // ---------------------------------------------------------------- session start and end

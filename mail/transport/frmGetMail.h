@@ -157,6 +157,8 @@ private:
     void Begintransfer(int AccountNum, bool vDelete, bool ForceCheck);
     void ReadSettings();
     void ReadMailTimeout();
+    // Ends an account's start whose password prompt the user cancelled.
+    void PasswordCancelled(int AccountNum);
     void CleanupAndExit();
     void StartSession();
     void DiscardSession();

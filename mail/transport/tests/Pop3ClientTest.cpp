@@ -1352,8 +1352,6 @@ TEST(Pop3Password, APromptedPasswordIsUsedAndRememberedInTheMainSettingsFile) {
     ScriptedServer server(kAddress);
     server.AddScript(Greeting() + Script{Expect("USER alice"), Say("+OK"), Expect("PASS typed secret"), Say("+OK")} +
                      Listing({}) + Quit());
-    server.AddScript(Greeting() + Script{Expect("USER alice"), Say("+OK"), Expect("PASS "),
-                                         Say("-ERR Authentication failed."), Expect("QUIT")});
     Harness h(kAddress, server.Port(), "alice", "");
     ScriptedDialogs dialogs;
     platform::DialogAnswer typed;
@@ -1375,16 +1373,45 @@ TEST(Pop3Password, APromptedPasswordIsUsedAndRememberedInTheMainSettingsFile) {
     cSHAREDSettings reread;
     keys::LoadMainSettings(reread);
     EXPECT_EQ(keys::GetPassword(reread, keys::PWD(0)).value_or(""), "typed secret");
+}
 
-    // A cancelled prompt sends an empty password, which the server refuses.
-    keys::Delete(h.main, keys::PWD(0));
-    dialogs.cancel(mSHAREDPassword::kDialogKind);
-    h.events.clear();
-    h.client->GetHeaders(0, false, false, false);
-    ASSERT_TRUE(h.RunSession());
-    EXPECT_TRUE(server.Mismatches().empty()) << server.Mismatches().front();
-    EXPECT_EQ(h.Events(), (std::vector<std::string>{"DoingServer:Test", "POPError:Test:-ERR Authentication failed.\r\n",
-                                                    "Finished:Test:0"}));
+// A cancelled prompt (Cancel, Esc, the close box, or nobody there to answer) ends the account's turn
+// without a word to the server: a login with an empty password only counted as a failed one there.
+// The account is told it was cancelled, and the next account of the run is checked as usual.
+TEST(Pop3Password, ACancelledPromptSendsNothingToTheServerAndTheNextAccountGoesOn) {
+    for (bool answered : {true, false}) {
+        SCOPED_TRACE(answered ? "cancelled by the user" : "nobody there to answer");
+        ScriptedServer server(kAddress);
+        server.AddScript(Login() + Listing({}) + Quit());
+        Harness h(kAddress, server.Port(), "alice", "");
+        keys::Set(h.main, keys::SERVER(1), std::string(kAddress));
+        keys::Set(h.main, keys::UNAME(1), std::string("alice"));
+        keys::SetPassword(h.main, keys::PWD(1), "secret");
+        keys::Set(h.main, keys::TITLE(1), std::string("Second"));
+        ScriptedDialogs dialogs;
+        if (answered) dialogs.cancel(mSHAREDPassword::kDialogKind);
+        // The owner goes on with the next account from its Finished handler, as a run does.
+        QObject::connect(h.client.get(), &frmGetMail::Finished, [&h](const std::string& title, long) {
+            if (title == "Test") h.client->GetHeaders(1, false, false, false);
+        });
+        // Over when the call returns; the next account has started.
+        h.client->GetHeaders(0, false, false, false);
+        EXPECT_EQ(h.Events(), (std::vector<std::string>{"DoingServer:Test", "POPError:Test:Password entry cancelled",
+                                                        "Finished:Test:0", "DoingServer:Second"}));
+        EXPECT_TRUE(h.Saw("Progress:Password entry cancelled"));
+        EXPECT_TRUE(h.Logged("Password entry cancelled for Test")) << h.Log();
+        EXPECT_EQ(dialogs.prompts(mSHAREDPassword::kDialogKind),
+                  (std::vector<std::string>{"Enter password for 'alice' on account 'Test'"}));
+
+        // The only connection is the next account's, which logs in with its own password.
+        ASSERT_TRUE(h.RunSession());
+        EXPECT_EQ(server.Connections(), 1);
+        EXPECT_TRUE(server.Mismatches().empty()) << server.Mismatches().front();
+        EXPECT_TRUE(server.Finished());
+        EXPECT_EQ(h.Events().back(), "Finished:Second:0");
+        EXPECT_EQ(std::count(server.Received().begin(), server.Received().end(), "PASS secret"), 1);
+        EXPECT_EQ(keys::GetPassword(h.main, keys::PWD(0)).value_or("?"), "");
+    }
 }
 
 // ---------------------------------------------------------------- socket errors
