@@ -117,6 +117,18 @@ void Pop3Peer::Thaw() {
     frozen_ = false;
 }
 
+int Pop3Peer::KillMailProcesses() {
+    if (!started_) return 0;
+    int killed = 0;
+    for (pid_t p : ProcessTree(pid_t(process_.processId()))) {
+        std::ifstream comm("/proc/" + std::to_string(p) + "/comm");
+        std::string name;
+        std::getline(comm, name);
+        if (name == "pop3" && ::kill(p, SIGKILL) == 0) ++killed;
+    }
+    return killed;
+}
+
 Pop3Peer::Pop3Peer(const std::string& workFolder, Pop3PeerOptions options)
     : folder_(workFolder + "/pop3-peer-" + options.address), options_(std::move(options)) {
     ::chmod(workFolder.c_str(), 0755);

@@ -42,6 +42,10 @@ public:
     // lets them go on again.
     void Freeze();
     void Thaw();
+    // Kills the processes that serve logged-in users' mailboxes, as a crash or a restart of the
+    // server would: their connections close at once, and nothing they were asked to delete is.
+    // The server serves the next login with a new one. Returns how many were killed.
+    int KillMailProcesses();
 
     // Adds messages (CR LF text) to the mailbox, in this order.
     void Seed(const std::vector<std::string>& messages);

@@ -34,6 +34,8 @@ public:
     static std::string ByMessageId(const std::string& messageId, long long bytes);
 
     static std::string JournalFor(const std::string& file) { return file + ".journal"; }
+    // The memory file loaded last.
+    const std::string& File() const { return file_; }
 
     // Reads the memory of one mailbox; a missing or foreign file gives an empty memory. What a
     // journal left by a run that never saved adds is flushed to disk and saved at once. Fails when

@@ -374,13 +374,15 @@ void frmGetMail::Begintransfer(int AccountNum, bool vDelete, bool ForceCheck) {
             bool remember = false, cancelled = false;
             std::string typed = mSHAREDPassword::getpassword(
                 "", "Enter password for '" + acc.UNAME + "' on account '" + acc.TITLE + "'", remember, cancelled);
-            if (!cancelled) {
-                acc.PWD = typed;
-                if (remember) {
-                    keys::SetPassword(settings_, keys::PWD(AccountNum), typed);
-                    if (!keys::SaveMainSettings(settings_))
-                        ErrorTrap("Begintransfer", kModule)(MakeError(errs::PathFileAccess));
-                }
+            if (cancelled) {
+                PasswordCancelled(AccountNum);
+                return;
+            }
+            acc.PWD = typed;
+            if (remember) {
+                keys::SetPassword(settings_, keys::PWD(AccountNum), typed);
+                if (!keys::SaveMainSettings(settings_))
+                    ErrorTrap("Begintransfer", kModule)(MakeError(errs::PathFileAccess));
             }
         }
         cSHAREDDelay().newDoEvents();
@@ -398,7 +400,7 @@ void frmGetMail::Begintransfer(int AccountNum, bool vDelete, bool ForceCheck) {
         emit Progress("Checking mail on " + acc.TITLE);
         if (gen != generation_) return;   // the owner cancelled from its handler
         if (!memory.ok() && mode_ == ModeDownload) {
-            if (const std::string why = StoringRefused(acc.TITLE); !why.empty()) {
+            if (const std::string why = StoringRefused(acc.TITLE, unconfirmed_.Unreadable()); !why.empty()) {
                 RefuseSession(why);
                 return;
             }
@@ -419,6 +421,32 @@ void frmGetMail::Begintransfer(int AccountNum, bool vDelete, bool ForceCheck) {
         caption_ = "Error while checking mail";
         account_ = -1;
     }
+}
+
+void frmGetMail::PasswordCancelled(int AccountNum) {
+    // Nothing goes to the server: a login without the password would only be counted there as a
+    // failed one. The account is told like any other that was not checked, and the run goes on.
+    const std::string title = accounts_[AccountNum].TITLE;
+    const std::string text = "Password entry cancelled";
+    processed_ = 0;
+    singleCount_ = 0;
+    account_ = AccountNum;
+    inClear_ = false;
+    // Whatever an earlier session left goes, as when a session starts.
+    Timer1->stop();
+    if (Winsock1.made()) Winsock1->abort();
+    DiscardSession();
+    ++generation_;
+    running_ = false;
+    const uint64_t gen = generation_;
+    Log(text + " for " + title);
+    emit DoingServer(title);
+    if (gen != generation_) return;
+    emit Progress(text);
+    if (gen != generation_) return;
+    emit POPError(title, text);
+    if (gen != generation_) return;
+    emit Finished(title, 0);
 }
 
 // ---------------------------------------------------------------- session start and end
@@ -1282,41 +1310,84 @@ bool frmGetMail::ActOnHeader(const std::shared_ptr<clsMessage>& rec, bool retrSe
     return true;
 }
 
-Result<void> frmGetMail::RememberStored(const clsMessage& rec, bool deletes, bool byUniqueIds) {
+frmGetMail::Handover frmGetMail::MakeHandover(bool byUniqueIds) const {
+    const int slot = account_ < 0 ? kAccounts : account_;
+    Handover h;
+    h.mode = mode_;
+    h.generation = generation_;
+    h.memoryFile = unconfirmed_.File();
+    h.server = accounts_[slot].SERVER;
+    h.user = accounts_[slot].UNAME;
+    h.title = accounts_[slot].TITLE;
+    h.identity = currentIdentity_;
+    h.byUniqueIds = byUniqueIds;
+    h.unreadable = unconfirmed_.Unreadable();
+    return h;
+}
+
+Result<void> frmGetMail::RememberStored(const Handover& h, const clsMessage& rec, bool deletes) {
     // Remembered: what this session deletes (until QUIT confirms it), and what it leaves on a
     // server that names its messages with unique ids, so a later session does not store it again.
     // An ignored message stays on the server even when downloads are deleted: remembered, a later
     // session would delete it.
-    if (currentIdentity_.empty() || !(deletes ? !rec.Ignored : byUniqueIds)) return {};
+    if (h.identity.empty() || !(deletes ? !rec.Ignored : h.byUniqueIds)) return {};
     const std::string& file = rec.StoredFilename();
     const std::optional<platform::FileFacts> facts = platform::Stat(file);
-    const Result<void> noted = unconfirmed_.AddStored(currentIdentity_, file, facts ? facts->size : -1);
-    storedIds_.insert(currentIdentity_);
+    const std::int64_t bytes = facts ? facts->size : -1;
+    if (!Same(h.generation)) return RememberAfterSession(h, file, bytes);
+    const Result<void> noted = unconfirmed_.AddStored(h.identity, file, bytes);
+    storedIds_.insert(h.identity);
     return noted;
 }
 
-std::string frmGetMail::StoringRefused(const std::string& accountTitle) {
+Result<void> frmGetMail::RememberAfterSession(const Handover& h, const std::string& file, std::int64_t bytes) {
+    // The session is over, and whatever it flushed and saved came before this message was
+    // remembered: the message is flushed here, and its mailbox's memory saved with it. The
+    // session's own memory object is used while it still holds that mailbox, so that nothing it
+    // saves later leaves the message out.
+    auto failed = [&](const RunError& error) { return NotRemembered(h.title, error); };
+    if (h.memoryFile.empty()) return {};
+    auto handle = platform::FileHandle::Open(file, platform::FileHandle::Mode::Read);
+    if (!handle.ok()) return failed(handle.error());
+    if (Result<void> synced = handle.value().SyncFileSystem(); !synced.ok()) return failed(synced.error());
+    Pop3Unconfirmed other;
+    const bool same = unconfirmed_.File() == h.memoryFile;
+    Pop3Unconfirmed& memory = same ? unconfirmed_ : other;
+    if (!same) {
+        if (Result<void> loaded = other.Load(h.memoryFile, h.server, h.user); !loaded.ok()) return failed(loaded.error());
+    }
+    if (Result<void> noted = memory.AddStored(h.identity, file, bytes); !noted.ok()) return failed(noted.error());
+    // A session of the same mailbox under way saves it at its own end.
+    if (!(same && running_) && !memory.Save()) return failed(RunError{errs::PathFileAccess, "Could not write " + h.memoryFile});
+    return {};
+}
+
+std::string frmGetMail::StoringRefused(const std::string& accountTitle, const std::string& unreadable) {
     // Without the memory every message left on the server would be stored once more, at every check.
-    if (unconfirmed_.Unreadable().empty() || DeleteOnRetrieve() == 1) return {};
-    return unconfirmed_.Unreadable() + ". It lists the messages downloaded from " + accountTitle +
+    if (unreadable.empty() || DeleteOnRetrieve() == 1) return {};
+    return unreadable + ". It lists the messages downloaded from " + accountTitle +
            " before, so nothing is downloaded from there until it can be read again.";
 }
 
 std::string frmGetMail::SpecificMessageRefused() {
-    if (mode_ != ModeOneMessage || !running_) return {};
-    return StoringRefused(accounts_[account_ < 0 ? kAccounts : account_].TITLE);
+    if (!handover_ || handover_->mode != ModeOneMessage) return {};
+    return StoringRefused(handover_->title, handover_->unreadable);
 }
 
 Result<void> frmGetMail::SpecificMessageStored(const clsMessage& Message) {
-    if (mode_ != ModeOneMessage || !running_) return {};
+    if (!handover_ || handover_->mode != ModeOneMessage) return {};
     // The fetch leaves the message on the server: the next download skips it, or deletes it where
     // downloads are deleted, as a message it stored itself.
-    const Result<void> noted = RememberStored(Message, DeleteOnRetrieve() == 1, uidls_.count(requested_) != 0);
-    if (noted.ok()) return noted;
+    const Result<void> noted = RememberStored(*handover_, Message, DeleteOnRetrieve() == 1);
+    if (noted.ok() || !Same(handover_->generation)) return noted;   // told already, after the session
+    return NotRemembered(handover_->title, noted.error());
+}
+
+RunError frmGetMail::NotRemembered(const std::string& accountTitle, const RunError& error) {
     const std::string text =
-        noted.error().description + ". The next download from " + Title() + " may store this message a second time";
+        error.description + ". The next download from " + accountTitle + " may store this message a second time";
     Log(text);
-    return RunError{noted.error().number, text};
+    return RunError{error.number, text};
 }
 
 bool frmGetMail::RecognisedAsStored() {
@@ -1406,7 +1477,7 @@ bool frmGetMail::HandleMessage() {
         if (!Same(gen)) return false;
         processed_ = requested_;
         ++singleCount_;
-        HandToOwner([&] { emit SpecificMessage(rec); });
+        HandToOwner(MakeHandover(uidls_.count(requested_) != 0), [&] { emit SpecificMessage(rec); });
         if (!Same(gen)) return false;
         SendQuit();
         return true;
@@ -1422,8 +1493,13 @@ bool frmGetMail::HandleMessage() {
         if (!Same(gen)) return false;
     }
     Log("Raising event to pass downloaded message to calling routine");
+    const bool deleteAll = retrDeletes_;
     bool stored = false;
-    HandToOwner([&] { emit MessageReceived(rec, stored); });
+    const Handover handover = MakeHandover(uidlListed_);
+    HandToOwner(handover, [&] { emit MessageReceived(rec, stored); });
+    // Remembered before anything else can run: the owner may have let the connection's end be
+    // handled already, and the next event handler or progress drawing may let it in.
+    const Result<void> noted = stored ? RememberStored(handover, *rec, deleteAll) : Result<void>();
     if (!Same(gen)) return false;
 
     if (stored) {
@@ -1441,9 +1517,7 @@ bool frmGetMail::HandleMessage() {
     ShowBar(double(current_));
     if (!Same(gen)) return false;
 
-    const bool deleteAll = retrDeletes_;
     if (stored) {
-        const Result<void> noted = RememberStored(*rec, deleteAll, uidlListed_);
         if (!noted.ok() && !deleteAll) {
             // Mail left on the server that is not surely remembered would be stored again at the next
             // check. The message stays stored (QUIT still tries to save the memory whole); nothing
@@ -1472,13 +1546,21 @@ bool frmGetMail::HandleMessage() {
     return true;
 }
 
-void frmGetMail::HandToOwner(const std::function<void()>& raise) {
+void frmGetMail::HandToOwner(const Handover& h, const std::function<void()>& raise) {
     // The owner may take its time over a message (a box waiting for the user, a slow disk) while
     // the server waits for the next command: that is no silence of the server, and the watchdog
     // must not end the session under the owner's feet.
     const uint64_t gen = generation_;
     Timer1->stop();
-    raise();
+    {
+        struct Holding {
+            const Handover*& slot;
+            const Handover* outer;
+            ~Holding() { slot = outer; }
+        } holding{handover_, handover_};
+        handover_ = &h;
+        raise();
+    }
     if (!Same(gen)) return;
     ticks_ = 0;
     Timer1->start(1000);

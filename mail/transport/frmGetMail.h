@@ -157,6 +157,8 @@ private:
     void Begintransfer(int AccountNum, bool vDelete, bool ForceCheck);
     void ReadSettings();
     void ReadMailTimeout();
+    // Ends an account's start whose password prompt the user cancelled.
+    void PasswordCancelled(int AccountNum);
     void CleanupAndExit();
     void StartSession();
     void DiscardSession();
@@ -194,12 +196,21 @@ private:
     // Messages stored in an earlier session whose deletion the server never confirmed.
     std::string StoredIdentity(const clsMessage& header, long long n) const;
     bool RecognisedAsStored();
-    // Remembers the session's current message, just stored in `rec`'s file, where a later session
-    // must know it again; `deletes`: it is to be deleted on the server; `byUniqueIds`: the server
-    // names it by a unique id. Fails when the note could not be written.
-    Result<void> RememberStored(const clsMessage& rec, bool deletes, bool byUniqueIds);
-    // Why nothing may be stored from the account (see SpecificMessageRefused); empty when it may.
-    std::string StoringRefused(const std::string& accountTitle);
+    struct Handover;
+    // What remembering the session's current message needs, taken before the owner gets it;
+    // `byUniqueIds`: the server names it by a unique id.
+    Handover MakeHandover(bool byUniqueIds) const;
+    // Remembers a message handed over, just stored in `rec`'s file, where a later session must
+    // know it again, whether or not its session is still there; `deletes`: it is to be deleted on
+    // the server. Fails when the note could not be written.
+    Result<void> RememberStored(const Handover& h, const clsMessage& rec, bool deletes);
+    // The same for a message whose session ended while the owner stored it.
+    Result<void> RememberAfterSession(const Handover& h, const std::string& file, std::int64_t bytes);
+    // Logs and gives back why a stored message of the account could not be remembered.
+    RunError NotRemembered(const std::string& accountTitle, const RunError& error);
+    // Why nothing may be stored from the account while its memory reads as `unreadable` (see
+    // SpecificMessageRefused); empty when it may.
+    std::string StoringRefused(const std::string& accountTitle, const std::string& unreadable);
     // The reply to "UIDL n" before a fetch by number.
     bool HandleUidlOfRequested(const std::string& line, bool ok);
     void SaveUnconfirmed();
@@ -212,8 +223,9 @@ private:
     // Sends `command`, and with it the TOP of message `next` where the server takes commands ahead
     // of its replies: the server prepares that header while this side works on the reply before it.
     void SendThenTop(const std::string& command, long long next);
-    // Raises an event that hands a message to the owner, with the watchdog held meanwhile.
-    void HandToOwner(const std::function<void()>& raise);
+    // Raises an event that hands a message to the owner, with the watchdog held meanwhile; `h`
+    // is what the owner may ask to be remembered meanwhile.
+    void HandToOwner(const Handover& h, const std::function<void()>& raise);
     void Send(const std::string& command);
     void SendQuit();
     void Log(const std::string& text);
@@ -297,6 +309,18 @@ private:
         std::string failure, failureAsSent;   // the server refused its TOP
     };
     Held held_;
+    // The message with the owner (MessageReceived, SpecificMessage). The owner may let events run
+    // while it stores it, and the connection's end may be handled meanwhile: the message must still
+    // be remembered, in the memory of the mailbox it came from, once the owner has stored it.
+    struct Handover {
+        int mode = 0;                 // of the session it came from
+        uint64_t generation = 0;
+        std::string memoryFile, server, user, title;
+        std::string identity;         // as the memory knows it
+        bool byUniqueIds = false;
+        std::string unreadable;       // why the session's memory could not be read
+    };
+    const Handover* handover_ = nullptr;   // the one the owner holds now, if any
     Held& HoldAhead();
     // Whether the verdict on a held header will ask for its message and nothing before it.
     bool WillFetch(const Held& h) const;

@@ -35,6 +35,7 @@
 #include "mail/transport/frmGetMail.h"
 #include "mail/transport/frmSendMailWrapperNew.h"
 #include "shared/cSHAREDSettings.h"
+#include "shared/ui/mSHAREDPassword.h"
 #include "testing/FileFaults.h"
 #include "testing/ModalSteps.h"
 #include "testing/Pop3Peer.h"
@@ -524,6 +525,35 @@ TEST(MailRun, EveryMessageCutShortIsNamedInTheAccountRow) {
     }
     EXPECT_EQ(tip.rfind("Message 2 on Home", 0), 0u) << tip;
     EXPECT_EQ(tip.substr(lineBreak + 1).rfind("Message 4 on Home", 0), 0u) << tip;
+}
+
+// An account without a stored password whose prompt the user cancels is not logged in to at all,
+// its row says it was cancelled, and the run goes on with the next account.
+TEST(MailRun, ACancelledPasswordPromptSkipsItsAccountAndTheRunGoesOn) {
+    using namespace testing_support;
+    ShellFolder f;
+    ScriptedServer server("127.0.93.10");
+    server.AddScript({Say("+OK POP3 ready"), Expect("CAPA"), Say("-ERR"), Expect("USER bob"), Say("+OK"),
+                      Expect("PASS secret"), Say("+OK"), Expect("LIST"), Say("+OK\r\n."), Expect("STAT"),
+                      Say("+OK 0 0"), Expect("QUIT"), Say("+OK")});
+    const std::string at = "127.0.93.10:" + std::to_string(server.Port());
+    f.Settings("Corvex.ini", {"SERVER0," + at, "UNAME0,alice", "TITLE0,Home", "REPLYADDRESS0,me@example.test",
+                              "SERVER3," + at, "UNAME3,bob", "PWD3,secret", "TITLE3,Work", "MailTimeout,20"});
+    frmMain& main = f.Start();
+    f.dialogs.cancel(mSHAREDPassword::kDialogKind);
+    main.LastRunEndText.clear();
+    main.ProcessMail(false, false, 0, false, false);
+    ASSERT_TRUE(RunUntil([&] { return !main.Checking && !main.LastRunEndText.empty(); }));
+    EXPECT_EQ(main.LastRunEndText, "Process complete");
+    EXPECT_EQ(f.dialogs.prompts(mSHAREDPassword::kDialogKind),
+              (std::vector<std::string>{"Enter password for 'alice' on account 'Home'"}));
+    EXPECT_EQ(server.Connections(), 1);
+    EXPECT_TRUE(server.Mismatches().empty()) << server.Mismatches().front();
+    EXPECT_TRUE(server.Finished());
+    std::vector<std::pair<std::string, std::string>> rows;
+    for (const Row& r : Rows(main.ListServerMail)) rows.emplace_back(r.from, r.subject);
+    EXPECT_EQ(rows, (std::vector<std::pair<std::string, std::string>>{{"Home", "Password entry cancelled"},
+                                                                      {"Work", "No messages"}}));
 }
 
 // A message cut short and then a server that falls silent: the time-out is named beside the cut

@@ -526,6 +526,72 @@ TEST(Pop3Resume, MessagesStoredBeforeADroppedConnectionAreNotStoredAgain) {
     }
 }
 
+// The server sends a whole message and at once goes away (a restart, a network drop). The owner lets
+// events run after storing it, as the mailer window's list does, or while it shows the progress text
+// that follows, as the progress bar does: the lost connection is handled there, before the client
+// has gone on. The message was stored all the same, so it is remembered, the next download stores
+// it no second time, and it was never deleted before it was stored.
+TEST(Pop3Resume, AMessageStoredAsTheConnectionDropsIsNotStoredAgain) {
+    std::string large = Headers(Message(1, "large")) + "\r\n";
+    while (large.size() < (2u << 20)) large += std::string(998, 'x') + "\r\n";
+    struct Case {
+        std::string name, message;
+        bool deletes;
+        bool pumpsInProgress;   // the owner lets events run while it shows progress, else after storing
+    };
+    std::vector<Case> cases;
+    for (const auto& [size, text] : {std::pair<std::string, std::string>{"2 MB", large}, {"small", Message(1)}})
+        for (bool deletes : {true, false})
+            for (bool inProgress : {false, true})
+                cases.push_back({size + (deletes ? ", delete on retrieve" : ", mail left on the server") +
+                                     (inProgress ? ", events run in the progress text" : ", events run after storing"),
+                                 text, deletes, inProgress});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::string> msgs{c.message};
+        ScriptedServer server(kAddress);
+        server.AddScript(Login() + DownloadListing(msgs) +
+                         Script{Expect("TOP 1 1"), Say(TopReply(msgs[0])), Expect("RETR 1"), Say(RetrReply(msgs[0])),
+                                Drop()});
+        Script again = Login() + DownloadListing(msgs) + Script{Expect("TOP 1 1"), Say(TopReply(msgs[0]))};
+        if (c.deletes) again = again + Script{Expect("DELE 1"), Say("+OK")};
+        server.AddScript(again + Quit());
+
+        Harness h(kAddress, server.Port());
+        keys::Set(h.main, keys::DELETEONRETRIEVE, c.deletes ? 1L : 0L);
+        auto letEventsRun = [&h] {
+            QElapsedTimer guard;
+            guard.start();
+            while (h.client->SessionRunning() && guard.elapsed() < 20000)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        };
+        auto store = h.store;
+        h.store = [&](clsMessage& m) {
+            const bool ok = store(m);
+            if (!c.pumpsInProgress) letEventsRun();
+            return ok;
+        };
+        QObject::connect(h.client.get(), &frmGetMail::Progress, [&](const std::string& text) {
+            if (c.pumpsInProgress && text.rfind("Downloaded Message", 0) == 0) letEventsRun();
+        });
+        h.client->GetMessages(0, false, false, false);
+        ASSERT_TRUE(h.RunSession());
+        EXPECT_TRUE(h.Saw("POPError:Test:The connection to 127.0.0.21 was lost"));
+        ASSERT_EQ(h.storedFiles.size(), 1u);
+        // Nothing was deleted: the connection went before the message was known to be stored.
+        for (const auto& line : server.Received()) EXPECT_NE(line.rfind("DELE", 0), 0u) << line;
+
+        h.client->GetMessages(0, false, false, false);
+        ASSERT_TRUE(h.RunSession());
+        EXPECT_TRUE(server.Mismatches().empty()) << server.Mismatches().front();
+        EXPECT_TRUE(server.Finished());
+        EXPECT_EQ(server.Received().back(), "QUIT");
+        ASSERT_EQ(h.storedFiles.size(), 1u);
+        EXPECT_EQ(pop3_test::WithoutOwnHeaders(TempFolder::read(h.storedFiles[0])), msgs[0]);
+        EXPECT_EQ(FilesIn(modSubs::InboxPath).size(), 1u);
+    }
+}
+
 // Without unique ids a message is known by its Message-ID and size; two messages on the server that
 // share both are still two messages, and the second must be stored before it is deleted.
 TEST(Pop3Resume, TwoMessagesWithOneMessageIdAndSizeAreEachStoredBeforeTheirDelete) {
@@ -1216,6 +1282,42 @@ TEST(Pop3Fetch, AMessageIsFetchedByNumberOnlyWhileTheNumberStillNamesIt) {
     EXPECT_TRUE(server.Mismatches().empty()) << server.Mismatches().front();
 }
 
+// A message fetched by number and saved to the inbox while the connection goes away: the owner let
+// the lost connection be handled before it saved the message, and it is still remembered, so the
+// next download does not store it a second time.
+TEST(Pop3Fetch, AMessageSavedAsTheConnectionDropsIsNotDownloadedAgain) {
+    const std::vector<std::string> msgs{Message(1)};
+    ScriptedServer server(kAddress);
+    server.AddScript(Scan(msgs));
+    server.AddScript(Login() + Listing(msgs) +
+                     Script{Expect("TOP 1 0"), Say("+OK\r\n" + Headers(msgs[0]) + "\r\n."), Expect("UIDL 1"),
+                            Say("+OK 1 u1"), Expect("RETR 1"), Say(RetrReply(msgs[0])), Drop()});
+    server.AddScript(Login() + DownloadListing(msgs) + Script{Expect("TOP 1 1"), Say(TopReply(msgs[0]))} + Quit());
+    Harness h(kAddress, server.Port());
+    Result<void> remembered = RunError{0, "not asked"};
+    QObject::connect(h.client.get(), &frmGetMail::SpecificMessage, [&](std::shared_ptr<clsMessage> m) {
+        QElapsedTimer guard;
+        guard.start();
+        while (h.client->SessionRunning() && guard.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        ASSERT_TRUE(h.store(*m));
+        remembered = h.client->SpecificMessageStored(*m);
+    });
+    h.client->GetHeaders(0, false, false, false);
+    ASSERT_TRUE(h.RunSession());
+    h.client->GetSpecificMessage(0, 1);
+    ASSERT_TRUE(h.RunSession());
+    EXPECT_TRUE(h.Saw("POPError:Test:The connection to 127.0.0.21 was lost"));
+    EXPECT_TRUE(remembered.ok()) << remembered.error().description;
+    ASSERT_EQ(h.storedFiles.size(), 1u);
+
+    h.client->GetMessages(0, false, false, false);
+    ASSERT_TRUE(h.RunSession());
+    EXPECT_TRUE(server.Mismatches().empty()) << server.Mismatches().front();
+    EXPECT_TRUE(server.Finished());
+    EXPECT_EQ(h.storedFiles.size(), 1u);
+}
+
 // Without a Message-ID a message is known by its header block, which ends at the first empty line:
 // for a message without headers, its very first line. A server without unique ids refuses the UIDL
 // asked before the fetch, and the fetch goes on.
@@ -1352,8 +1454,6 @@ TEST(Pop3Password, APromptedPasswordIsUsedAndRememberedInTheMainSettingsFile) {
     ScriptedServer server(kAddress);
     server.AddScript(Greeting() + Script{Expect("USER alice"), Say("+OK"), Expect("PASS typed secret"), Say("+OK")} +
                      Listing({}) + Quit());
-    server.AddScript(Greeting() + Script{Expect("USER alice"), Say("+OK"), Expect("PASS "),
-                                         Say("-ERR Authentication failed."), Expect("QUIT")});
     Harness h(kAddress, server.Port(), "alice", "");
     ScriptedDialogs dialogs;
     platform::DialogAnswer typed;
@@ -1375,16 +1475,45 @@ TEST(Pop3Password, APromptedPasswordIsUsedAndRememberedInTheMainSettingsFile) {
     cSHAREDSettings reread;
     keys::LoadMainSettings(reread);
     EXPECT_EQ(keys::GetPassword(reread, keys::PWD(0)).value_or(""), "typed secret");
+}
 
-    // A cancelled prompt sends an empty password, which the server refuses.
-    keys::Delete(h.main, keys::PWD(0));
-    dialogs.cancel(mSHAREDPassword::kDialogKind);
-    h.events.clear();
-    h.client->GetHeaders(0, false, false, false);
-    ASSERT_TRUE(h.RunSession());
-    EXPECT_TRUE(server.Mismatches().empty()) << server.Mismatches().front();
-    EXPECT_EQ(h.Events(), (std::vector<std::string>{"DoingServer:Test", "POPError:Test:-ERR Authentication failed.\r\n",
-                                                    "Finished:Test:0"}));
+// A cancelled prompt (Cancel, Esc, the close box, or nobody there to answer) ends the account's turn
+// without a word to the server: a login with an empty password only counted as a failed one there.
+// The account is told it was cancelled, and the next account of the run is checked as usual.
+TEST(Pop3Password, ACancelledPromptSendsNothingToTheServerAndTheNextAccountGoesOn) {
+    for (bool answered : {true, false}) {
+        SCOPED_TRACE(answered ? "cancelled by the user" : "nobody there to answer");
+        ScriptedServer server(kAddress);
+        server.AddScript(Login() + Listing({}) + Quit());
+        Harness h(kAddress, server.Port(), "alice", "");
+        keys::Set(h.main, keys::SERVER(1), std::string(kAddress));
+        keys::Set(h.main, keys::UNAME(1), std::string("alice"));
+        keys::SetPassword(h.main, keys::PWD(1), "secret");
+        keys::Set(h.main, keys::TITLE(1), std::string("Second"));
+        ScriptedDialogs dialogs;
+        if (answered) dialogs.cancel(mSHAREDPassword::kDialogKind);
+        // The owner goes on with the next account from its Finished handler, as a run does.
+        QObject::connect(h.client.get(), &frmGetMail::Finished, [&h](const std::string& title, long) {
+            if (title == "Test") h.client->GetHeaders(1, false, false, false);
+        });
+        // Over when the call returns; the next account has started.
+        h.client->GetHeaders(0, false, false, false);
+        EXPECT_EQ(h.Events(), (std::vector<std::string>{"DoingServer:Test", "POPError:Test:Password entry cancelled",
+                                                        "Finished:Test:0", "DoingServer:Second"}));
+        EXPECT_TRUE(h.Saw("Progress:Password entry cancelled"));
+        EXPECT_TRUE(h.Logged("Password entry cancelled for Test")) << h.Log();
+        EXPECT_EQ(dialogs.prompts(mSHAREDPassword::kDialogKind),
+                  (std::vector<std::string>{"Enter password for 'alice' on account 'Test'"}));
+
+        // The only connection is the next account's, which logs in with its own password.
+        ASSERT_TRUE(h.RunSession());
+        EXPECT_EQ(server.Connections(), 1);
+        EXPECT_TRUE(server.Mismatches().empty()) << server.Mismatches().front();
+        EXPECT_TRUE(server.Finished());
+        EXPECT_EQ(h.Events().back(), "Finished:Second:0");
+        EXPECT_EQ(std::count(server.Received().begin(), server.Received().end(), "PASS secret"), 1);
+        EXPECT_EQ(keys::GetPassword(h.main, keys::PWD(0)).value_or("?"), "");
+    }
 }
 
 // ---------------------------------------------------------------- socket errors

@@ -1,6 +1,7 @@
 // The POP3 client against Dovecot on loopback: what it downloads is stored byte for byte as the
 // server holds it, and only stored messages are deleted.
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -392,6 +393,61 @@ TEST(Pop3Dovecot, ADownloadKilledPartWayStoresNothingTwiceNextTime) {
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(stored, expected);
     EXPECT_TRUE(peer.Remaining().empty());
+}
+
+// The server's process for the mailbox dies (a crash, a restart) just as a 2 MB message has arrived
+// whole, in the middle of a long download; the owner lets events run after storing it, so the lost
+// connection is handled before the client goes on. The message was stored, so it is remembered: the
+// next download stores every message exactly once, and none is lost.
+TEST(Pop3Dovecot, AMessageStoredAsTheServerDiesIsStoredOnceAndNothingIsLost) {
+    constexpr int kCount = 300, kLarge = 150;
+    std::vector<std::string> msgs;
+    for (int i = 1; i <= kCount; ++i) {
+        std::string text = "From: <s" + std::to_string(i) + "@example.org>\r\nSubject: " +
+                           (i == kLarge ? std::string("Large") : "Small " + std::to_string(i)) +
+                           "\r\nMessage-ID: <v" + std::to_string(i) + "@example.org>\r\n\r\nText " +
+                           std::to_string(i) + "\r\n";
+        if (i == kLarge)
+            while (text.size() < (2u << 20)) text += std::string(998, 'x') + "\r\n";
+        msgs.push_back(std::move(text));
+    }
+    for (bool deletes : {true, false}) {
+        SCOPED_TRACE(deletes ? "delete on retrieve" : "mail left on the server");
+        const char* address = deletes ? "127.0.93.1" : "127.0.93.2";
+        Harness h(address, Pop3Peer::Port());
+        keys::Set(h.main, keys::DELETEONRETRIEVE, deletes ? 1L : 0L);
+        Pop3Peer peer(h.dir.path(), Pop3PeerOptions{address, "alice", "secret"});
+        peer.Seed(msgs);
+        ASSERT_TRUE(peer.Start()) << peer.StartError();
+        int killed = 0;
+        auto store = h.store;
+        h.store = [&](clsMessage& m) {
+            const bool ok = store(m);
+            if (m.Subject() == "Large" && killed == 0) {
+                killed = peer.KillMailProcesses();
+                QElapsedTimer guard;
+                guard.start();
+                while (h.client->SessionRunning() && guard.elapsed() < 20000)
+                    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+            }
+            return ok;
+        };
+        h.client->GetMessages(0, false, false, false);
+        ASSERT_TRUE(h.RunSession(600000)) << peer.Log();
+        ASSERT_EQ(killed, 1) << peer.Log();
+        EXPECT_TRUE(h.Saw(std::string("POPError:Test:The connection to ") + address + " was lost"));
+        ASSERT_EQ(h.storedFiles.size(), size_t(kLarge));
+        EXPECT_TRUE(peer.Remaining() == msgs);   // no QUIT, no deletion
+
+        h.client->GetMessages(0, false, false, false);
+        ASSERT_TRUE(h.RunSession(600000)) << peer.Log();
+        std::vector<std::string> stored = StoredTexts(h), expected = msgs;
+        std::sort(stored.begin(), stored.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(stored.size(), expected.size());
+        EXPECT_TRUE(stored == expected) << "a message was stored twice or lost";
+        EXPECT_TRUE(peer.Remaining() == (deletes ? std::vector<std::string>{} : msgs));
+    }
 }
 
 // A memory of mail left on the server that is there but cannot be read must not count as empty: that
