@@ -818,7 +818,8 @@ void clsMessage::NewDecodePart(std::string_view part, int depth, std::string_vie
         m.Size = int32_t(m.Content.size());
         m.ContentID = std::move(contentID);
         m.Attached = attached;
-        m.Charset = mime_header::ExtractCharset(header);
+        // Only text is read in a charset; a picture's or a file's bytes are all it is.
+        if (m.ContentType.rfind("text/", 0) == 0) m.Charset = mime_header::ExtractCharset(header);
         m_MimeParts->push_back(std::move(m));
         return;
     }
