@@ -89,6 +89,43 @@ size_t DecodeReferenceAt(std::string_view text, size_t at, std::string& out) {
     return best + 1;
 }
 
+bool OpensTagName(char c) { return IsAsciiLetter(c) || c == '!' || c == '?'; }
+bool IsTagNameChar(char c) { return IsAsciiLetter(c) || IsAsciiDigit(c) || c == '!' || c == '?'; }
+
+// Reads a tag's attributes from html[i] (just after its name) up to its ">", handing each name (in
+// lower case) and value to onAttribute; returns where the ">" stands, the size when none does. A
+// quoted value may hold ">" and line breaks; anywhere else a line break is a blank.
+template <class OnAttribute>
+size_t ReadAttributes(std::string_view in, size_t i, OnAttribute&& onAttribute) {
+    while (i < in.size() && in[i] != '>') {
+        if (IsHtmlSpace(in[i]) || in[i] == '/') {
+            ++i;
+            continue;
+        }
+        std::string attr;
+        while (i < in.size() && !IsHtmlSpace(in[i]) && in[i] != '=' && in[i] != '>' && in[i] != '/')
+            attr += Lower(in[i++]);
+        while (i < in.size() && IsHtmlSpace(in[i])) ++i;
+        if (i >= in.size() || in[i] != '=') continue;
+        ++i;
+        while (i < in.size() && IsHtmlSpace(in[i])) ++i;
+        std::string_view value;
+        if (i < in.size() && (in[i] == '"' || in[i] == '\'')) {
+            const char quote = in[i++];
+            const size_t end = in.find(quote, i);
+            const size_t stop = end == std::string_view::npos ? in.size() : end;
+            value = in.substr(i, stop - i);
+            i = end == std::string_view::npos ? in.size() : end + 1;
+        } else {
+            const size_t start = i;
+            while (i < in.size() && !IsHtmlSpace(in[i]) && in[i] != '>') ++i;
+            value = in.substr(start, i - start);
+        }
+        onAttribute(std::string_view(attr), value);
+    }
+    return i;
+}
+
 // Tags whose start and end each end the line.
 bool IsLineBlock(std::string_view tag) {
     static constexpr std::string_view kTags[] = {
@@ -179,39 +216,16 @@ private:
         size_t i = at + 1;
         const bool closing = i < in_.size() && in_[i] == '/';
         if (closing) ++i;
-        if (i >= in_.size() || !(IsAsciLetterOrBang(in_[i]))) {
+        if (i >= in_.size() || !OpensTagName(in_[i])) {
             Text("<");
             return at + 1;
         }
         std::string name;
-        while (i < in_.size() && (IsAsciiLetter(in_[i]) || IsAsciiDigit(in_[i]) || in_[i] == '!' || in_[i] == '?'))
-            name += Lower(in_[i++]);
-        // Attributes: a quoted value may hold ">".
+        while (i < in_.size() && IsTagNameChar(in_[i])) name += Lower(in_[i++]);
         std::string href;
-        while (i < in_.size() && in_[i] != '>') {
-            if (IsHtmlSpace(in_[i]) || in_[i] == '/') {
-                ++i;
-                continue;
-            }
-            std::string attr;
-            while (i < in_.size() && !IsHtmlSpace(in_[i]) && in_[i] != '=' && in_[i] != '>' && in_[i] != '/')
-                attr += Lower(in_[i++]);
-            while (i < in_.size() && IsHtmlSpace(in_[i])) ++i;
-            if (i >= in_.size() || in_[i] != '=') continue;
-            ++i;
-            while (i < in_.size() && IsHtmlSpace(in_[i])) ++i;
-            std::string value;
-            if (i < in_.size() && (in_[i] == '"' || in_[i] == '\'')) {
-                const char quote = in_[i++];
-                const size_t end = in_.find(quote, i);
-                const size_t stop = end == std::string_view::npos ? in_.size() : end;
-                value.assign(in_.substr(i, stop - i));
-                i = end == std::string_view::npos ? in_.size() : end + 1;
-            } else {
-                while (i < in_.size() && !IsHtmlSpace(in_[i]) && in_[i] != '>') value += in_[i++];
-            }
+        i = ReadAttributes(in_, i, [&href](std::string_view attr, std::string_view value) {
             if (attr == "href") href = DecodeReferences(value);
-        }
+        });
         const size_t after = i < in_.size() ? i + 1 : in_.size();
 
         if (!closing && (name == "head" || name == "style" || name == "script" || name == "title")) {
@@ -246,8 +260,6 @@ private:
         return after;
     }
 
-    static bool IsAsciLetterOrBang(char c) { return IsAsciiLetter(c) || c == '!' || c == '?'; }
-
     std::string_view in_;
     std::string out_;
     bool pendingSpace_ = false;
@@ -269,6 +281,82 @@ std::string DecodeReferences(std::string_view text) {
         out += text[i++];
     }
     return out;
+}
+
+size_t TagEnd(std::string_view html, size_t at) {
+    if (at >= html.size() || html[at] != '<') return std::string_view::npos;
+    if (html.compare(at, 4, "<!--") == 0) {
+        const size_t end = html.find("-->", at + 4);
+        return end == std::string_view::npos ? html.size() : end + 3;
+    }
+    size_t i = at + 1;
+    if (i < html.size() && html[i] == '/') ++i;
+    if (i >= html.size() || !OpensTagName(html[i])) return std::string_view::npos;
+    while (i < html.size() && IsTagNameChar(html[i])) ++i;
+    i = ReadAttributes(html, i, [](std::string_view, std::string_view) {});
+    return i < html.size() ? i + 1 : html.size();
+}
+
+namespace {
+
+// The charset named in a Content-Type value ("text/html; charset=koi8-r"); empty when none is.
+std::string_view CharsetInContentValue(std::string_view value) {
+    for (size_t p = FindNoCase(value, "charset", 0); p != std::string_view::npos; p = FindNoCase(value, "charset", p + 1)) {
+        size_t i = p + 7;
+        while (i < value.size() && IsHtmlSpace(value[i])) ++i;
+        if (i >= value.size() || value[i] != '=') continue;
+        ++i;
+        while (i < value.size() && IsHtmlSpace(value[i])) ++i;
+        if (i < value.size() && (value[i] == '"' || value[i] == '\'')) {
+            const size_t end = value.find(value[i], i + 1);
+            if (end == std::string_view::npos) return {};
+            return value.substr(i + 1, end - i - 1);
+        }
+        const size_t start = i;
+        while (i < value.size() && !IsHtmlSpace(value[i]) && value[i] != ';') ++i;
+        return value.substr(start, i - start);
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string DeclaredCharset(std::string_view page) {
+    // Browsers read a page's declaration from its first 1024 bytes only, so that finding it never
+    // costs a pass over the page.
+    const std::string_view head = page.substr(0, std::min<size_t>(page.size(), 1024));
+    for (size_t at = head.find('<'); at != std::string_view::npos; at = head.find('<', at + 1)) {
+        if (head.compare(at, 4, "<!--") == 0) {
+            const size_t end = head.find("-->", at + 4);
+            if (end == std::string_view::npos) break;
+            at = end + 2;
+            continue;
+        }
+        if (!StartsNoCase(head, at + 1, "meta") || at + 5 >= head.size() ||
+            !(IsHtmlSpace(head[at + 5]) || head[at + 5] == '/'))
+            continue;
+        std::string charset, content;
+        bool contentType = false;
+        const size_t end = ReadAttributes(head, at + 5, [&](std::string_view attr, std::string_view value) {
+            if (attr == "charset" && charset.empty()) charset = value;
+            else if (attr == "content" && content.empty()) content = value;
+            else if (attr == "http-equiv") contentType = value.size() == 12 && StartsNoCase(value, 0, "content-type");
+        });
+        if (end >= head.size()) break;   // the tag runs past what is read
+        if (charset.empty() && contentType) charset = CharsetInContentValue(content);
+        std::string label(charset);
+        while (!label.empty() && IsHtmlSpace(label.back())) label.pop_back();
+        size_t lead = 0;
+        while (lead < label.size() && IsHtmlSpace(label[lead])) ++lead;
+        label.erase(0, lead);
+        if (label.empty()) continue;
+        for (char& c : label) c = Lower(c);
+        // A page whose declaration could be read as ASCII is not in UTF-16, whatever it says.
+        if (label.rfind("utf-16", 0) == 0) return "utf-8";
+        if (label == "x-user-defined") return "windows-1252";
+        return label;
+    }
+    return {};
 }
 
 std::string ToPlainText(std::string_view html) {

@@ -85,6 +85,24 @@ std::string WithoutChar(std::string_view s, char c) {
     return out;
 }
 
+// "%" and two hexadecimal digits give that byte (an extended parameter's text); the rest stays.
+std::string PercentDecoded(std::string_view v) {
+    auto hex = [](char c) {
+        return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    };
+    std::string bytes;
+    bytes.reserve(v.size());
+    for (size_t k = 0; k < v.size(); ++k) {
+        if (v[k] == '%' && k + 2 < v.size() && hex(v[k + 1]) >= 0 && hex(v[k + 2]) >= 0) {
+            bytes.push_back(char(hex(v[k + 1]) * 16 + hex(v[k + 2])));
+            k += 2;
+        } else {
+            bytes.push_back(v[k]);
+        }
+    }
+    return bytes;
+}
+
 std::string ToUpperAscii(std::string s) {
     for (char& c : s)
         if (c >= 'a' && c <= 'z') c = char(c - 32);
@@ -173,6 +191,18 @@ std::string ExtractCharset(std::string_view block) {
     for (size_t p = FindNoCase(block, "charset"); p != std::string_view::npos && p < end;
          p = FindNoCase(block, "charset", p + 1)) {
         size_t k = p + 7;
+        // The extended form of the parameter: "charset*=" (its value is charset'language'text) or
+        // its first section "charset*0=" / "charset*0*=".
+        bool encoded = false;
+        if (k < end && block[k] == '*') {
+            encoded = true;
+            ++k;
+            if (k < end && block[k] == '0') {
+                ++k;
+                encoded = k < end && block[k] == '*';
+                if (encoded) ++k;
+            }
+        }
         while (k < end && (block[k] == ' ' || block[k] == '\t')) ++k;
         if (k >= end || block[k] != '=') continue;
         ++k;
@@ -185,7 +215,14 @@ std::string ExtractCharset(std::string_view block) {
             if (quoted ? c == '"' : (c == ';' || c == ' ' || c == '\t' || c == '\r' || c == '\n')) break;
             value.push_back(c);
         }
-        return value;
+        if (!encoded) return value;
+        // charset'language'text: the text names the charset; senders also write the name where the
+        // text's own charset stands and leave the text empty ("koi8-r''").
+        const size_t q1 = value.find('\'');
+        const size_t q2 = q1 == std::string::npos ? std::string::npos : value.find('\'', q1 + 1);
+        if (q2 == std::string::npos) return value;
+        std::string text = PercentDecoded(std::string_view(value).substr(q2 + 1));
+        return text.empty() ? value.substr(0, q1) : text;
     }
     return {};
 }
@@ -294,18 +331,7 @@ std::optional<std::string> ExtendedParameter(std::string_view block, std::string
             bytes.append(v);
             continue;
         }
-        for (size_t k = 0; k < v.size(); ++k) {
-            auto hex = [](char c) {
-                return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                                                       : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-            };
-            if (v[k] == '%' && k + 2 < v.size() && hex(v[k + 1]) >= 0 && hex(v[k + 2]) >= 0) {
-                bytes.push_back(char(hex(v[k + 1]) * 16 + hex(v[k + 2])));
-                k += 2;
-            } else {
-                bytes.push_back(v[k]);
-            }
-        }
+        bytes += PercentDecoded(v);
     }
     return modAttachments::CharsetToSystem(charset, bytes);
 }
@@ -845,6 +871,8 @@ void clsMessage::NewDecodePart(std::string_view part, int depth, std::string_vie
         m.Size = int32_t(m.Content.size());
         m.ContentID = std::move(contentID);
         m.Attached = attached;
+        // Only text is read in a charset; a picture's or a file's bytes are all it is.
+        if (m.ContentType.rfind("text/", 0) == 0) m.Charset = mime_header::ExtractCharset(header);
         m_MimeParts->push_back(std::move(m));
         return;
     }

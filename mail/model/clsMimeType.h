@@ -22,6 +22,10 @@ public:
     // It belongs to a form of its alternative other than the one read (the plain text where there is
     // one, else the page): the same words again.
     bool OtherForm = false;
+    // The charset the part's header names, for a part kept as sent (an attachment, a page): its
+    // bytes are read from it once the transfer encoding is undone. Empty when the header names none;
+    // a decoded text part is the system's text already and keeps none.
+    std::string Charset;
 };
 
 // Whether the part is text the message shows as its own: plain text or a page, not sent as a file

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <utility>
 #include <cstring>
 
 #include <QFile>
@@ -140,6 +141,19 @@ bool SpellsAsciiAsItIs(std::string_view charset) {
 
 std::string CharsetToSystem(std::string_view charsetIn, std::string_view bytes) {
     const std::string cs = CharsetLabel(charsetIn);
+    const bool utf16 = cs == "utf-16" || cs == "utf16" || cs == "ucs-2";
+    const bool utf32 = cs == "utf-32" || cs == "utf32" || cs == "ucs-4";
+    auto decode = [](QStringDecoder decoder, std::string_view text) {
+        return platform::ToSystemText(decoder.decode(QByteArrayView(text.data(), qsizetype(text.size()))));
+    };
+    // A byte-order mark says which form of Unicode the text is in, whatever label it came with (a
+    // file sent as "us-ascii", or with no charset, may well be UTF-16), as browsers read it. The
+    // mark itself is no text. UTF-32's little-endian mark begins like UTF-16's: its label decides.
+    const bool utf8Mark = bytes.substr(0, 3) == "\xEF\xBB\xBF";
+    if (utf8Mark && !utf16 && !utf32) return platform::SystemText(bytes.substr(3));
+    const bool littleMark16 = bytes.substr(0, 2) == "\xFF\xFE", bigMark16 = bytes.substr(0, 2) == "\xFE\xFF";
+    if (!utf32 && (littleMark16 || bigMark16))
+        return decode(QStringDecoder(littleMark16 ? QStringConverter::Utf16LE : QStringConverter::Utf16BE), bytes.substr(2));
     if (SystemBytes(cs)) return platform::SystemText(bytes);
     if (Cp1252Bytes(cs)) return platform::Cp1252ToSystem(bytes);
     // UTF-16 and UTF-32 named without their byte order are big-endian unless a byte-order mark says
@@ -148,14 +162,12 @@ std::string CharsetToSystem(std::string_view charsetIn, std::string_view bytes) 
         if (bytes.size() < 2 + zeros || bytes[0] != '\xFF' || bytes[1] != '\xFE') return false;
         return bytes.substr(2, zeros).find_first_not_of('\0') == std::string_view::npos;
     };
-    const bool utf16 = cs == "utf-16" || cs == "utf16" || cs == "ucs-2";
-    const bool utf32 = cs == "utf-32" || cs == "utf32" || cs == "ucs-4";
-    QStringDecoder decoder = utf16   ? QStringDecoder(littleMark(0) ? QStringConverter::Utf16LE : QStringConverter::Utf16BE)
+    QStringDecoder decoder = utf16   ? QStringDecoder(QStringConverter::Utf16BE)
                              : utf32 ? QStringDecoder(littleMark(2) ? QStringConverter::Utf32LE : QStringConverter::Utf32BE)
                                      : QStringDecoder(cs.c_str());
     // An unknown charset: the bytes as they came, read like any text without one.
     if (!decoder.isValid()) return platform::SystemText(bytes);
-    return platform::ToSystemText(decoder.decode(QByteArrayView(bytes.data(), qsizetype(bytes.size()))));
+    return decode(std::move(decoder), bytes);
 }
 
 std::string ISODecode(std::string_view v) {

@@ -19,7 +19,8 @@ constexpr const char* kModule = "modMime";
 using mail_text::FindNoCase;
 using mail_text::ReplaceAll;
 
-// Quoted text keeps its line breaks once the mark-up is gone, set off by blank lines.
+// Quoted text keeps its line breaks once the mark-up is gone, set off by blank lines. A line break
+// inside a tag is a blank of that tag, not a line of the quote.
 std::string OpenQuotedBlocks(const std::string& text) {
     std::string out;
     out.reserve(text.size());
@@ -31,7 +32,20 @@ std::string OpenQuotedBlocks(const std::string& text) {
         if (close == std::string::npos) break;
         out.append(text, pos, open - pos);
         out += "<BR><BR>";
-        out += ReplaceAll(std::string_view(text).substr(open, close - open), "\r", "<BR>");
+        const std::string_view block = std::string_view(text).substr(0, close);
+        for (size_t k = open; k < close;) {
+            if (block[k] == '<') {
+                const size_t end = htmltext::TagEnd(block, k);
+                if (end != std::string_view::npos) {
+                    out.append(block, k, end - k);
+                    k = end;
+                    continue;
+                }
+            }
+            if (block[k] == '\r') out += "<BR>";
+            else out += block[k];
+            ++k;
+        }
         out += "<BR><BR>";
         pos = close;
     }
@@ -39,21 +53,28 @@ std::string OpenQuotedBlocks(const std::string& text) {
     return out;
 }
 
+// The part's bytes with its transfer encoding undone: exactly those, since a charset reads them
+// all (the pad bits of Base64 are no NULs of the text).
+std::string TransferDecoded(const clsMimeType& part) {
+    if (part.Encoding == "base64") return modAttachments::DecodeBase64Exact(part.Content);
+    if (part.Encoding == "quoted-printable") return modAttachments::QuotedPrintableDecode(part.Content);
+    return part.Content;
+}
+
 }  // namespace
 
 std::string DecodedPartBody(const clsMessage& Message, int Index) {
     const clsMimeType& part = Message.MimePart(Index);
-    std::string text = part.Content;
-    if (part.Encoding == "base64") text = SharedHtml2().DecodeMime64(text);
-    if (part.Encoding == "quoted-printable") text = modAttachments::QuotedPrintableDecode(text);
-    return text;
+    return modAttachments::CharsetToSystem(part.Charset, TransferDecoded(part));
 }
 
 std::string PartAsText(const clsMessage& Message, int Index) {
     const clsMimeType& part = Message.MimePart(Index);
-    std::string text = part.Content;
-    if (part.Encoding == "quoted-printable") text = modAttachments::QuotedPrintableDecode(text);
-    if (part.Encoding == "base64") text = SharedHtml2().DecodeMime64(text);
+    const std::string bytes = TransferDecoded(part);
+    // A page whose header names no charset is read in the one it declares itself, as browsers do.
+    const std::string charset =
+        part.Charset.empty() && part.ContentType == "text/html" ? htmltext::DeclaredCharset(bytes) : part.Charset;
+    std::string text = modAttachments::CharsetToSystem(charset, bytes);
     text = OpenQuotedBlocks(text);
     // Blocks end lines, cells stay apart and every reference is decoded in one pass over the mark-up,
     // so words of neighbouring blocks never run together and attribute text never leaks.

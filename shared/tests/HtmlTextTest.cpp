@@ -57,3 +57,51 @@ TEST(HtmlText, TheTextComesOutInUtf8WhateverThePagesBytes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HtmlText, TagEndTakesLineBreaksAndQuotedValuesAsPartOfTheTag) {
+    struct Case {
+        const char* html;
+        size_t at, end;
+    } cases[] = {
+        {"<b>x", 0, 3},
+        {"<font color=red\r\n face=\"Arial\">x", 0, 31},
+        {"<a\r\n href=\"u\">w", 0, 14},
+        {"<span title=\"a >\r\n b\">x", 0, 22},
+        {"</p >x", 0, 5},
+        {"<!-- a > b -->x", 0, 14},
+        {"x<b", 1, 3},                        // never closed: it runs to the end, as the page reads it
+        {"1 < 2", 2, std::string::npos},     // no tag opens here
+        {"a<", 1, std::string::npos},
+        {"ab", 0, std::string::npos},
+    };
+    for (const Case& c : cases) EXPECT_EQ(htmltext::TagEnd(c.html, c.at), c.end) << c.html;
+}
+
+TEST(HtmlText, DeclaredCharsetIsReadFromTheMetaTagsNearThePagesStart) {
+    const std::string far = "<html><head><!--" + std::string(1100, 'x') + "--><meta charset=koi8-r></head>";
+    struct Case {
+        std::string page, charset;
+    } cases[] = {
+        {"<html><head><meta charset=\"KOI8-R\"></head>", "koi8-r"},
+        {"<meta charset=' windows-1251 '/>", "windows-1251"},
+        {"<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=big5\">", "big5"},
+        {"<meta content=\"text/html;charset = 'euc-kr'\" http-equiv=content-type>", "euc-kr"},
+        // A page that could be read as ASCII is not in UTF-16; the user-defined name is Windows-1252.
+        {"<meta charset=utf-16le>", "utf-8"},
+        {"<meta charset=x-user-defined>", "windows-1252"},
+        // Not declarations: another http-equiv, a content without http-equiv, a tag commented out,
+        // a tag that only starts like meta, and one past the first 1024 bytes.
+        {"<meta http-equiv=refresh content=\"5; charset=koi8-r\">", ""},
+        {"<meta name=x content=\"text/html; charset=koi8-r\">", ""},
+        {"<!-- <meta charset=koi8-r> -->", ""},
+        {"<metadata charset=koi8-r>", ""},
+        {far, ""},
+        {"<meta name=a><meta charset=gb2312>", "gb2312"},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(htmltext::DeclaredCharset(c.page), c.charset) << c.page.substr(0, 80);
+}
+
+}  // namespace

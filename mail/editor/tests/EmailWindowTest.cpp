@@ -575,6 +575,20 @@ TEST_F(EmailWindow, ReplyQuotesSignsAndAddressesTheReplyTo) {
     EXPECT_FALSE(Visible(w, "lstAttach"));
 }
 
+// The quote of a reply holds the text the reader saw: a page in koi8-r, read in its charset.
+TEST_F(EmailWindow, ReplyQuotesAPageInItsCharset) {
+    const std::string page = "<html><body><p>\xF0\xD2\xC9\xD7\xC5\xD4, \xCD\xC9\xD2</p></body></html>";
+    const std::string path = p.folder.write(
+        "Messages/Inbox/greeting.eml",
+        "From: Ann Smith <ann@example.com>\r\nTo: me@home.example\r\nSubject: Hello\r\nMIME-Version: 1.0\r\n"
+        "Content-Type: text/html; charset=koi8-r\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+            QByteArray::fromStdString(page).toBase64().toStdString() + "\r\n");
+    frmEmail* w = modEmail::ReplyToFile(path, false, false);
+    ASSERT_NE(w, nullptr);
+    EXPECT_NE(w->BodyText().find("Ann Smith wrote: \r\n\r\n> Привет, мир\r\n"), std::string::npos) << w->BodyText();
+    w->close();
+}
+
 TEST_F(EmailWindow, ReplyAddressesAndSubjectsFollowTheRules) {
     struct Case {
         std::string from, replyTo, to, cc, subject;

@@ -266,3 +266,174 @@ TEST(DisplayText, Utf16WithoutAByteOrderMarkIsBigEndian) {
         EXPECT_EQ(modMime::ExtractPlainMessage(Parsed(text)), "Gr\xC3\xBC\xC3\x9F" "e \xE6\x97\xA5") << c.charset;
     }
 }
+
+namespace {
+// Bytes as quoted-printable: "=" and every byte outside printable ASCII as "=XX", soft breaks
+// keeping lines short.
+std::string QuotedPrintable(std::string_view bytes) {
+    static const char* const kHex = "0123456789ABCDEF";
+    std::string out;
+    size_t line = 0;
+    for (const char ch : bytes) {
+        const auto b = static_cast<unsigned char>(ch);
+        const bool literal = b >= 0x20 && b < 0x7F && b != '=';
+        if (line + 4 > 72) {
+            out += "=\r\n";
+            line = 0;
+        }
+        if (literal) {
+            out += ch;
+            ++line;
+        } else {
+            out += {'=', kHex[b >> 4], kHex[b & 15]};
+            line += 3;
+        }
+    }
+    return out;
+}
+
+std::string TransferEncoded(const std::string& bytes, const std::string& transfer) {
+    if (transfer == "base64") return QByteArray::fromStdString(bytes).toBase64().toStdString();
+    if (transfer == "quoted-printable") return QuotedPrintable(bytes);
+    return bytes;
+}
+
+// One greeting in a charset: the bytes a sender writes and the text the reader must see.
+struct Greeting {
+    const char* charset;
+    std::string bytes, text;
+};
+
+const Greeting kKoi8 = {"koi8-r", "\xF0\xD2\xC9\xD7\xC5\xD4, \xCD\xC9\xD2", "Привет, мир"};
+
+const Greeting kGreetings[] = {
+    kKoi8,
+    {"windows-1251", "\xCF\xF0\xE8\xE2\xE5\xF2, \xEC\xE8\xF0", "Привет, мир"},
+    {"gb2312", "\xC4\xE3\xBA\xC3\xA3\xAC\xCA\xC0\xBD\xE7", "你好，世界"},
+    // Big5's second bytes include ASCII letters ("A" after \xA7).
+    {"big5", "\xA7" "A\xA6n\xA1" "A\xA5@\xAC\xC9", "你好，世界"},
+    {"euc-kr", "\xBE\xC8\xB3\xE7\xC7\xCF\xBC\xBC\xBF\xE4", "안녕하세요"},
+    {"ks_c_5601-1987", "\xBE\xC8\xB3\xE7\xC7\xCF\xBC\xBC\xBF\xE4", "안녕하세요"},
+    {"iso-8859-9", "G\xFCnayd\xFDn, \xFEi\xFEli", "Günaydın, şişli"},
+    // All 7-bit: the letters hide behind escape sequences.
+    {"iso-2022-jp", "\x1B$B$3$s$K$A$O\x1B(B", "こんにちは"},
+};
+}  // namespace
+
+// A page is read in its charset before its text is made, whatever its transfer encoding and whether
+// it stands alone or is the form of an alternative that is read; character references still give
+// their letters afterwards.
+TEST(DisplayText, PagesAreReadInTheirCharset) {
+    for (const Greeting& g : kGreetings)
+        for (const std::string transfer : {"base64", "quoted-printable", "8bit"})
+            for (const bool alternative : {false, true}) {
+                const std::string page = "<html><body><p>" + g.bytes + " &amp; &#1055;</p></body></html>";
+                const std::string head = std::string("Content-Type: text/html; charset=\"") + g.charset +
+                                         "\"\r\nContent-Transfer-Encoding: " + transfer + "\r\n";
+                const std::string body = TransferEncoded(page, transfer);
+                const std::string mime =
+                    alternative ? Nest("alternative", "a", {Part("Content-Type: text/plain\r\n", ""), Part(head, body)})
+                                : Part(head, body);
+                EXPECT_EQ(modMime::ExtractPlainMessage(Parsed(MailOf(mime))), g.text + " & П")
+                    << g.charset << ", " << transfer << (alternative ? ", in an alternative" : ", alone");
+            }
+}
+
+// A page in UTF-16 (with its byte-order mark, or big-endian without one) is read as text, not
+// shown as its tags. It comes in Base64: its bytes are no lines of text.
+TEST(DisplayText, Utf16PagesAreReadAsText) {
+    const std::u16string page = u"<html><body><p>Gr\u00FC\u00DFe &amp; &#1055;</p></body></html>";
+    auto utf16 = [&](bool big, const std::string& mark) {
+        std::string bytes = mark;
+        for (char16_t c : page) bytes += big ? std::string{char(c >> 8), char(c & 0xFF)} : std::string{char(c & 0xFF), char(c >> 8)};
+        return bytes;
+    };
+    const struct {
+        const char* name;
+        std::string bytes;
+    } forms[] = {{"little-endian with its mark", utf16(false, "\xFF\xFE")}, {"big-endian without a mark", utf16(true, "")}};
+    for (const auto& f : forms)
+        for (const bool alternative : {false, true}) {
+            const std::string head = "Content-Type: text/html; charset=utf-16\r\nContent-Transfer-Encoding: base64\r\n";
+            const std::string body = TransferEncoded(f.bytes, "base64");
+            const std::string mime =
+                alternative ? Nest("alternative", "a", {Part("Content-Type: text/plain\r\n", ""), Part(head, body)})
+                            : Part(head, body);
+            EXPECT_EQ(modMime::ExtractPlainMessage(Parsed(MailOf(mime))), "Grüße & П")
+                << f.name << (alternative ? ", in an alternative" : ", alone");
+        }
+}
+
+// Where the header names no charset the page's own declaration near its start is read, as browsers
+// do; a charset the header names wins. The RFC 2231 form of the parameter is read on a page and on
+// plain text alike.
+TEST(DisplayText, ThePagesOwnDeclarationAndTheExtendedParameterNameTheCharset) {
+    const std::string koi8Body = "<body>" + kKoi8.bytes + "</body></html>";
+    const struct {
+        const char* name;
+        std::string contentType, bytes;
+    } cases[] = {
+        {"<meta charset>", "text/html", "<html><head><meta charset=\"koi8-r\"><title>t</title></head>" + koi8Body},
+        {"<meta http-equiv>", "text/html",
+         "<HTML><HEAD>\r\n<META http-equiv=Content-Type content=\"text/html; charset=koi8-r\">\r\n</HEAD>" + koi8Body},
+        {"<meta http-equiv> in a page in windows-1251", "text/html; format=flowed",
+         "<html><head><meta content='text/html;charset=windows-1251' http-equiv='content-type'></head><body>"
+         "\xCF\xF0\xE8\xE2\xE5\xF2, \xEC\xE8\xF0</body></html>"},
+        {"the header's charset wins", "text/html; charset=koi8-r", "<html><head><meta charset=windows-1251></head>" + koi8Body},
+        {"RFC 2231 charset on a page", "text/html; charset*=koi8-r''", "<html>" + koi8Body},
+        {"RFC 2231 charset naming it in its value", "text/html; charset*=us-ascii'en'koi8-r", "<html>" + koi8Body},
+        {"RFC 2231 charset on plain text", "text/plain; charset*=koi8-r''", kKoi8.bytes},
+        {"RFC 2231 charset on plain text, first section", "text/plain;\r\n charset*0*=us-ascii''koi8-r", kKoi8.bytes},
+    };
+    for (const auto& c : cases) {
+        const std::string mime = "Content-Type: " + c.contentType + "\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+                                 TransferEncoded(c.bytes, "base64");
+        EXPECT_EQ(modMime::ExtractPlainMessage(Parsed(MailOf(mime))), kKoi8.text) << c.name;
+    }
+}
+
+// A message with no text of its own shows the text it carries as a file, read in its charset; a
+// byte-order mark says what the file is in even where no charset was named, and is no text itself.
+TEST(DisplayText, TextSentAsAFileIsShownInItsCharset) {
+    std::string utf16le = "\xFF\xFE";
+    for (char16_t c : std::u16string(u"Gr\u00FC\u00DFe")) utf16le += std::string{char(c & 0xFF), char(c >> 8)};
+    const struct {
+        const char* name;
+        std::string contentType, bytes, shown;
+    } cases[] = {
+        {"koi8-r", "text/plain; charset=koi8-r; name=\"n.txt\"", kKoi8.bytes, kKoi8.text},
+        {"RFC 2231 charset", "text/plain; charset*=koi8-r''; name=\"n.txt\"", kKoi8.bytes, kKoi8.text},
+        {"UTF-16 with its mark", "text/plain; charset=utf-16; name=\"n.txt\"", utf16le, "Grüße"},
+        {"UTF-16 mark, no charset", "text/plain; name=\"n.txt\"", utf16le, "Grüße"},
+        {"UTF-8 mark, no charset", "text/plain; name=\"n.txt\"", "\xEF\xBB\xBFGrüße", "Grüße"},
+        {"a page in koi8-r", "text/html; charset=koi8-r; name=\"p.html\"", "<p>" + kKoi8.bytes + "</p>", kKoi8.text},
+    };
+    const std::string pdf = "Content-Type: application/pdf; name=\"r.pdf\"\r\nContent-Transfer-Encoding: base64\r\n";
+    for (const auto& c : cases) {
+        const std::string file = "Content-Type: " + c.contentType + "\r\nContent-Transfer-Encoding: base64\r\n";
+        const clsMessage m = Parsed(MailOf(Nest("mixed", "m", {Part(pdf, "QUJD"), Part(file, TransferEncoded(c.bytes, "base64"))})));
+        EXPECT_EQ(modMime::ExtractPlainMessage(m), c.shown) << c.name;
+    }
+}
+
+// A line break inside a tag of a quote is a blank of the tag: the tag stays mark-up and the quote's
+// own lines stay lines.
+TEST(DisplayText, ATagSplitOverLinesInAQuoteStaysATag) {
+    const struct {
+        const char* name;
+        std::string html, shown;
+    } cases[] = {
+        {"font and link tags",
+         "<html><body>Thanks!<blockquote><font color=red\r\n face=\"Arial\" size=2>Quoted</font> words, see <a\r\n"
+         " href=\"http://example.org/x\">link</a>\r\nsecond line</blockquote>After.</body></html>",
+         "Thanks!\r\n\r\nQuoted words, see http://example.org/x link\r\nsecond line\r\n\r\nAfter."},
+        {"a quoted value holding a line break and \">\"",
+         "Hi<blockquote\r\n type=cite><span title=\"a >\r\n b\">one</span>\r\ntwo</blockquote>",
+         "Hi\r\n\r\none\r\ntwo"},
+    };
+    for (const auto& c : cases) {
+        const std::string shown =
+            modMime::ExtractPlainMessage(Parsed("Subject: s\r\nContent-Type: text/html\r\n\r\n" + c.html + "\r\n"));
+        EXPECT_EQ(shown, c.shown) << c.name;
+    }
+}

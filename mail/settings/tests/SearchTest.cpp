@@ -226,6 +226,9 @@ TEST_F(SearchFixture, BodyWordsFoundInEveryShapeAsByAFullRead) {
          "caf\xC3\xA9", true, true},
         {"Latin-1 body, a word outside ASCII", head + "Content-Type: text/plain; charset=iso-8859-1\r\n\r\nUn CAF\xC9 noir\r\n",
          "caf\xC3\xA9", true, true},
+        // A page is searched in its charset, as it is shown.
+        {"koi8-r page", head + "Content-Type: text/html; charset=koi8-r\r\n\r\n<p>\xF0\xD2\xC9\xD7\xC5\xD4, \xCD\xC9\xD2</p>\r\n",
+         "привет", true, true},
     };
     int n = 0;
     for (const Shape& shape : shapes) {
