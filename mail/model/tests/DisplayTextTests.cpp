@@ -391,8 +391,8 @@ TEST(DisplayText, Utf16BodiesEndWithTheirOwnText) {
 }
 
 // Where the header names no charset the page's own declaration near its start is read, as browsers
-// do; a charset the header names wins. The RFC 2231 form of the parameter is read on a page and on
-// plain text alike.
+// do; a charset the header names wins, also where its line is folded. The RFC 2231 form of the
+// parameter is read on a page and on plain text alike.
 TEST(DisplayText, ThePagesOwnDeclarationAndTheExtendedParameterNameTheCharset) {
     const std::string koi8Body = "<body>" + kKoi8.bytes + "</body></html>";
     const struct {
@@ -410,6 +410,8 @@ TEST(DisplayText, ThePagesOwnDeclarationAndTheExtendedParameterNameTheCharset) {
         {"RFC 2231 charset naming it in its value", "text/html; charset*=us-ascii'en'koi8-r", "<html>" + koi8Body},
         {"RFC 2231 charset on plain text", "text/plain; charset*=koi8-r''", kKoi8.bytes},
         {"RFC 2231 charset on plain text, first section", "text/plain;\r\n charset*0*=us-ascii''koi8-r", kKoi8.bytes},
+        {"the name folded onto the next line", "text/html; charset=\r\n \"koi8-r\"", "<html>" + koi8Body},
+        {"the line folded before the \"=\"", "text/plain; charset\r\n\t= koi8-r", kKoi8.bytes},
     };
     for (const auto& c : cases) {
         const std::string mime = "Content-Type: " + c.contentType + "\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
