@@ -48,11 +48,9 @@ bool Cp1252Bytes(const std::string& cs) {
 
 // The line ends that close a body in transit (the last line of an 8-bit or quoted-printable body)
 // are ASCII bytes, not text of a body in UTF-16, whose own line ends are two-byte characters: read
-// as UTF-16 they would be a stray letter after the text. A lone LF of a file stored with LF line
-// ends leaves an odd byte over.
+// as UTF-16 they would be a stray letter after the text.
 std::string_view WithoutClosingLineEnds16(std::string_view bytes) {
     while (bytes.ends_with("\r\n")) bytes.remove_suffix(2);
-    if (bytes.size() % 2 == 1 && (bytes.back() == '\n' || bytes.back() == '\r')) bytes.remove_suffix(1);
     return bytes;
 }
 
