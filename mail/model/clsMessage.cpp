@@ -188,6 +188,20 @@ std::string ExtractContentEncoding(std::string_view block) {
 
 std::string ExtractCharset(std::string_view block) {
     const size_t end = std::min(block.find(kBlank), block.size());
+    // Blanks may stand on either side of the "=", and so may the line break of a folded header line
+    // ("charset=" at the end of one line, the name on the next).
+    auto skipBlanks = [&block, end](size_t k) {
+        while (k < end) {
+            if (block[k] == ' ' || block[k] == '\t') {
+                ++k;
+            } else if (block.substr(k, 2) == "\r\n" && k + 2 < end && (block[k + 2] == ' ' || block[k + 2] == '\t')) {
+                k += 3;
+            } else {
+                break;
+            }
+        }
+        return k;
+    };
     for (size_t p = FindNoCase(block, "charset"); p != std::string_view::npos && p < end;
          p = FindNoCase(block, "charset", p + 1)) {
         size_t k = p + 7;
@@ -203,10 +217,9 @@ std::string ExtractCharset(std::string_view block) {
                 if (encoded) ++k;
             }
         }
-        while (k < end && (block[k] == ' ' || block[k] == '\t')) ++k;
+        k = skipBlanks(k);
         if (k >= end || block[k] != '=') continue;
-        ++k;
-        while (k < end && (block[k] == ' ' || block[k] == '\t')) ++k;
+        k = skipBlanks(k + 1);
         const bool quoted = k < end && block[k] == '"';
         if (quoted) ++k;
         std::string value;

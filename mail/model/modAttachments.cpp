@@ -46,6 +46,14 @@ bool Cp1252Bytes(const std::string& cs) {
     return cs == "windows-1252" || cs == "cp1252" || cs == "iso-8859-1" || cs == "latin1" || cs == "iso_8859-1";
 }
 
+// The line ends that close a body in transit (the last line of an 8-bit or quoted-printable body)
+// are ASCII bytes, not text of a body in UTF-16, whose own line ends are two-byte characters: read
+// as UTF-16 they would be a stray letter after the text.
+std::string_view WithoutClosingLineEnds16(std::string_view bytes) {
+    while (bytes.ends_with("\r\n")) bytes.remove_suffix(2);
+    return bytes;
+}
+
 }  // namespace
 
 std::string DecodeBase64Exact(std::string_view text) {
@@ -142,6 +150,7 @@ bool SpellsAsciiAsItIs(std::string_view charset) {
 std::string CharsetToSystem(std::string_view charsetIn, std::string_view bytes) {
     const std::string cs = CharsetLabel(charsetIn);
     const bool utf16 = cs == "utf-16" || cs == "utf16" || cs == "ucs-2";
+    const bool anyUtf16 = utf16 || cs == "utf-16le" || cs == "utf-16be";
     const bool utf32 = cs == "utf-32" || cs == "utf32" || cs == "ucs-4";
     auto decode = [](QStringDecoder decoder, std::string_view text) {
         return platform::ToSystemText(decoder.decode(QByteArrayView(text.data(), qsizetype(text.size()))));
@@ -153,7 +162,9 @@ std::string CharsetToSystem(std::string_view charsetIn, std::string_view bytes) 
     if (utf8Mark && !utf16 && !utf32) return platform::SystemText(bytes.substr(3));
     const bool littleMark16 = bytes.substr(0, 2) == "\xFF\xFE", bigMark16 = bytes.substr(0, 2) == "\xFE\xFF";
     if (!utf32 && (littleMark16 || bigMark16))
-        return decode(QStringDecoder(littleMark16 ? QStringConverter::Utf16LE : QStringConverter::Utf16BE), bytes.substr(2));
+        return decode(QStringDecoder(littleMark16 ? QStringConverter::Utf16LE : QStringConverter::Utf16BE),
+                      WithoutClosingLineEnds16(bytes.substr(2)));
+    if (anyUtf16) bytes = WithoutClosingLineEnds16(bytes);
     if (SystemBytes(cs)) return platform::SystemText(bytes);
     if (Cp1252Bytes(cs)) return platform::Cp1252ToSystem(bytes);
     // UTF-16 and UTF-32 named without their byte order are big-endian unless a byte-order mark says

@@ -298,6 +298,13 @@ std::string TransferEncoded(const std::string& bytes, const std::string& transfe
     return bytes;
 }
 
+// Text in UTF-16 of either byte order, after a byte-order mark given as bytes (or none).
+std::string Utf16Bytes(const std::u16string& text, bool big, const std::string& mark) {
+    std::string bytes = mark;
+    for (char16_t c : text) bytes += big ? std::string{char(c >> 8), char(c & 0xFF)} : std::string{char(c & 0xFF), char(c >> 8)};
+    return bytes;
+}
+
 // One greeting in a charset: the bytes a sender writes and the text the reader must see.
 struct Greeting {
     const char* charset;
@@ -343,11 +350,7 @@ TEST(DisplayText, PagesAreReadInTheirCharset) {
 // shown as its tags. It comes in Base64: its bytes are no lines of text.
 TEST(DisplayText, Utf16PagesAreReadAsText) {
     const std::u16string page = u"<html><body><p>Gr\u00FC\u00DFe &amp; &#1055;</p></body></html>";
-    auto utf16 = [&](bool big, const std::string& mark) {
-        std::string bytes = mark;
-        for (char16_t c : page) bytes += big ? std::string{char(c >> 8), char(c & 0xFF)} : std::string{char(c & 0xFF), char(c >> 8)};
-        return bytes;
-    };
+    auto utf16 = [&](bool big, const std::string& mark) { return Utf16Bytes(page, big, mark); };
     const struct {
         const char* name;
         std::string bytes;
@@ -364,9 +367,32 @@ TEST(DisplayText, Utf16PagesAreReadAsText) {
         }
 }
 
+// A UTF-16 body sent as quoted-printable or 8-bit ends with the ASCII line end that closes the
+// message or the part; it is no text of the body and leaves no stray letter behind it, in either
+// byte order and whether the text is plain or a page.
+TEST(DisplayText, Utf16BodiesEndWithTheirOwnText) {
+    const struct {
+        const char* type;
+        std::u16string text;
+    } kinds[] = {{"text/plain", u"Gr\u00FC\u00DFe \u65E5"}, {"text/html", u"<p>Gr\u00FC\u00DFe \u65E5</p>"}};
+    for (const auto& k : kinds)
+        for (const bool big : {false, true})
+            for (const std::string transfer : {"quoted-printable", "8bit", "base64"})
+                for (const bool alternative : {false, true}) {
+                    const std::string bytes = big ? Utf16Bytes(k.text, true, "") : Utf16Bytes(k.text, false, "\xFF\xFE");
+                    const std::string head = std::string("Content-Type: ") + k.type +
+                                             "; charset=utf-16\r\nContent-Transfer-Encoding: " + transfer + "\r\n";
+                    const std::string part = Part(head, TransferEncoded(bytes, transfer));
+                    const std::string mime = alternative ? Nest("alternative", "a", {part}) : part;
+                    EXPECT_EQ(modMime::ExtractPlainMessage(Parsed(MailOf(mime))), "Gr\xC3\xBC\xC3\x9F" "e \xE6\x97\xA5")
+                        << k.type << (big ? ", big-endian" : ", little-endian") << ", " << transfer
+                        << (alternative ? ", in an alternative" : ", alone");
+                }
+}
+
 // Where the header names no charset the page's own declaration near its start is read, as browsers
-// do; a charset the header names wins. The RFC 2231 form of the parameter is read on a page and on
-// plain text alike.
+// do; a charset the header names wins, also where its line is folded. The RFC 2231 form of the
+// parameter is read on a page and on plain text alike.
 TEST(DisplayText, ThePagesOwnDeclarationAndTheExtendedParameterNameTheCharset) {
     const std::string koi8Body = "<body>" + kKoi8.bytes + "</body></html>";
     const struct {
@@ -384,6 +410,8 @@ TEST(DisplayText, ThePagesOwnDeclarationAndTheExtendedParameterNameTheCharset) {
         {"RFC 2231 charset naming it in its value", "text/html; charset*=us-ascii'en'koi8-r", "<html>" + koi8Body},
         {"RFC 2231 charset on plain text", "text/plain; charset*=koi8-r''", kKoi8.bytes},
         {"RFC 2231 charset on plain text, first section", "text/plain;\r\n charset*0*=us-ascii''koi8-r", kKoi8.bytes},
+        {"the name folded onto the next line", "text/html; charset=\r\n \"koi8-r\"", "<html>" + koi8Body},
+        {"the line folded before the \"=\"", "text/plain; charset\r\n\t= koi8-r", kKoi8.bytes},
     };
     for (const auto& c : cases) {
         const std::string mime = "Content-Type: " + c.contentType + "\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
