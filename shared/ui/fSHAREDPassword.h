@@ -14,8 +14,9 @@ class fSHAREDPassword : public QDialog {
 public:
     explicit fSHAREDPassword(QWidget* parent = nullptr);
 
-    // Read after the window has closed.
-    bool Cancelled = false;
+    // Read after the window has closed. Only OK answers: a window that goes without it (the
+    // program ending under it, the session's end) is cancelled.
+    bool Cancelled = true;
     bool Remember = false;
 
     void setPrompt(const std::string& text);

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "UiTestApp.h"
@@ -83,6 +84,24 @@ TEST(PasswordPrompt, EveryWayOfLeavingTheWindow) {
         EXPECT_EQ(w.Remember, c.remember);
         EXPECT_EQ(w.Password(), c.password);
     }
+}
+
+// The program ending while the prompt waits (a log-out, SIGTERM) ends every event loop, the
+// prompt's too: nobody answered, and a caller must not go on to log in with an empty password.
+TEST(PasswordPrompt, EndedUnderneathWithoutAnAnswerIsCancelled) {
+    App();
+    testing_support::TempFolder dir(true);
+    fSHAREDPassword w;
+    w.setPassword("half-typ");
+    int shown = -1;
+    QTimer::singleShot(0, [&] {
+        QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+        shown = w.exec();
+    });
+    QCoreApplication::exec();
+    EXPECT_EQ(shown, QDialog::Rejected);
+    EXPECT_TRUE(w.Cancelled);
+    EXPECT_FALSE(w.Remember);
 }
 
 TEST(PasswordPrompt, EnterPressesOk) {
