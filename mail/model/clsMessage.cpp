@@ -126,13 +126,64 @@ private:
     std::boyer_moore_horspool_searcher<std::string_view::const_iterator> bmh_;
 };
 
-// Value of a "name: value" header found at `at` inside a part's header block, up to its line end.
+// Past the blanks from k (up to end), and past the line break of a folded header line, which is
+// a blank too: a value may stand after a colon or an "=" on the same line or on the next.
+size_t SkipFoldingBlanks(std::string_view block, size_t k, size_t end) {
+    while (k < end) {
+        if (block[k] == ' ' || block[k] == '\t') {
+            ++k;
+        } else if (block.substr(k, 2) == "\r\n" && k + 2 < end && (block[k + 2] == ' ' || block[k + 2] == '\t')) {
+            k += 3;
+        } else {
+            break;
+        }
+    }
+    return k;
+}
+
+// Blanks at both ends of a header value: a tab after the colon separates like a space.
+std::string_view TrimBlanks(std::string_view s) {
+    size_t a = 0, b = s.size();
+    while (a < b && (s[a] == ' ' || s[a] == '\t')) ++a;
+    while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t')) --b;
+    return s.substr(a, b - a);
+}
+
+// Value of a "name: value" header found at `at` inside a part's header block: from its first
+// character, wherever the sender put it, to the end of that line.
 std::string HeaderValueAt(std::string_view block, size_t at) {
     size_t colon = block.find(':', at);
     if (colon == std::string_view::npos) return {};
-    size_t end = block.find("\r\n", colon + 2);
-    std::string_view v = block.substr(colon + 1, end == std::string_view::npos ? std::string_view::npos : end - colon - 1);
+    const size_t from = SkipFoldingBlanks(block, colon + 1, block.size());
+    size_t end = block.find("\r\n", from);
+    std::string_view v = block.substr(from, end == std::string_view::npos ? std::string_view::npos : end - from);
     return mail_text::Lower(v);
+}
+
+// A Content-Type value with its ";"s left out. One that a parameter follows straight away
+// ("text/plain;charset=x") leaves a blank, as the same value written with one does.
+std::string TypeWithoutSemicolons(std::string_view v) {
+    std::string out;
+    out.reserve(v.size());
+    for (size_t k = 0; k < v.size(); ++k) {
+        if (v[k] != ';')
+            out.push_back(v[k]);
+        else if (k + 1 < v.size() && v[k + 1] != ' ' && v[k + 1] != '\t' && v[k + 1] != ';')
+            out.push_back(' ');
+    }
+    return out;
+}
+
+// Where the Content-Type field begins. The name followed by a blank counts wherever it stands;
+// followed by anything else (no blank, a tab, a folded line) only where it begins a line, so that
+// a field whose name merely ends in it is not taken for it.
+size_t FindContentTypeField(std::string_view block) {
+    constexpr std::string_view name = "content-type:";
+    for (size_t p = FindNoCase(block, name); p != std::string_view::npos; p = FindNoCase(block, name, p + 1)) {
+        const size_t after = p + name.size();
+        if ((after < block.size() && block[after] == ' ') || p == 0 || block[p - 1] == '\n') return p;
+    }
+    return std::string_view::npos;
 }
 
 // Where the header lines at the start of a part end (after the line break of the last one): lines
@@ -165,13 +216,13 @@ namespace mime_header {
 
 std::string ExtractContentType(std::string_view block) {
     size_t end = block.find(kBlank);
-    size_t ct = FindNoCase(block, "content-type: ");
+    size_t ct = FindContentTypeField(block);
     size_t prev = FindNoCase(block, "prev-content-type");
     size_t use = (prev != std::string_view::npos && (ct == std::string_view::npos || prev > ct)) ? prev : ct;
     if (use == std::string_view::npos || end == std::string_view::npos || use > end) return {};
     std::string v = HeaderValueAt(block, use);
     if (size_t semi = v.find(';'); semi != std::string::npos) v.resize(semi);
-    return std::string(TrimSpaces(v));
+    return std::string(TrimBlanks(v));
 }
 
 std::string ExtractContentEncoding(std::string_view block) {
@@ -183,25 +234,14 @@ std::string ExtractContentEncoding(std::string_view block) {
     if (use == std::string_view::npos || end == std::string_view::npos || use > end) return {};
     std::string v = HeaderValueAt(block, use);
     if (size_t semi = v.find(';'); semi != std::string::npos) v.resize(semi);
-    return WithoutChar(TrimSpaces(v), '"');
+    return WithoutChar(TrimBlanks(v), '"');
 }
 
 std::string ExtractCharset(std::string_view block) {
     const size_t end = std::min(block.find(kBlank), block.size());
     // Blanks may stand on either side of the "=", and so may the line break of a folded header line
     // ("charset=" at the end of one line, the name on the next).
-    auto skipBlanks = [&block, end](size_t k) {
-        while (k < end) {
-            if (block[k] == ' ' || block[k] == '\t') {
-                ++k;
-            } else if (block.substr(k, 2) == "\r\n" && k + 2 < end && (block[k + 2] == ' ' || block[k + 2] == '\t')) {
-                k += 3;
-            } else {
-                break;
-            }
-        }
-        return k;
-    };
+    auto skipBlanks = [&block, end](size_t k) { return SkipFoldingBlanks(block, k, end); };
     for (size_t p = FindNoCase(block, "charset"); p != std::string_view::npos && p < end;
          p = FindNoCase(block, "charset", p + 1)) {
         size_t k = p + 7;
@@ -245,14 +285,14 @@ std::optional<std::string> ExtendedParameter(std::string_view block, std::string
 }  // namespace
 
 std::string ExtractBoundaryString(std::string_view block) {
-    // Blanks may stand on either side of the "=" ("boundary= \"x\"" is legal syntax).
-    auto blank = [&block](size_t k) { return k < block.size() && (block[k] == ' ' || block[k] == '\t'); };
+    // Blanks may stand on either side of the "=" ("boundary= \"x\"" is legal syntax), and so may
+    // the line break of a folded header line.
     size_t i = std::string_view::npos;
     bool extended = false;
     for (size_t p = FindNoCase(block, "boundary"); p != std::string_view::npos; p = FindNoCase(block, "boundary", p + 1)) {
         size_t k = p + 8;
         extended = extended || (k < block.size() && block[k] == '*');
-        while (blank(k)) ++k;
+        k = SkipFoldingBlanks(block, k, block.size());
         if (k < block.size() && block[k] == '=') {
             i = k + 1;
             break;
@@ -263,7 +303,7 @@ std::string ExtractBoundaryString(std::string_view block) {
         if (!extended) return {};
         return std::string(TrimSpaces(ExtendedParameter(block, "boundary").value_or(std::string())));
     }
-    while (blank(i)) ++i;
+    i = SkipFoldingBlanks(block, i, block.size());
     if (i < block.size() && block[i] == '"') ++i;
     std::string taken;
     for (; i < block.size(); ++i) {
@@ -306,7 +346,7 @@ std::optional<std::string> ExtendedParameter(std::string_view block, std::string
             ++i;
         }
         if (i >= block.size() || block[i] != '=') continue;
-        ++i;
+        i = SkipFoldingBlanks(block, i + 1, block.size());
         std::string value;
         if (i < block.size() && block[i] == '"') {
             for (++i; i < block.size() && block[i] != '"'; ++i) {
@@ -360,8 +400,10 @@ std::string ExtractFilename(std::string_view block, std::string_view contentType
         }
     }
     size_t p = FindNoCase(block, "name=");
+    // The name may stand on the folded next line ("filename=" ending one line).
+    auto valueStart = [&block](size_t at) { return SkipFoldingBlanks(block, at, block.size()); };
     if (p != std::string_view::npos) {
-        size_t i = p + 5;
+        size_t i = valueStart(p + 5);
         std::string raw;
         if (i < block.size() && block[i] == '"') {
             for (++i; i < block.size() && block[i] != '"'; ++i) raw.push_back(block[i]);
@@ -380,7 +422,7 @@ std::string ExtractFilename(std::string_view block, std::string_view contentType
     }
     if (p != std::string_view::npos) {
         std::string taken;
-        for (size_t i = p + skip; i < block.size(); ++i) {
+        for (size_t i = valueStart(p + skip); i < block.size(); ++i) {
             char c = block[i];
             if (c == '=' || c == '"') continue;
             taken.push_back(c);
@@ -761,7 +803,7 @@ void clsMessage::ReadHeaderLine(std::string_view name, std::string_view value, s
     else if (name == "encrypted") m_Encrypted = value;
     else if (name == "date") m_SendDate = dateValue(value);
     else if (name == "x-receive-date") m_ReceiveDate = dateValue(value);
-    else if (name == "content-type") { if (ContentTypeMain.empty()) ContentTypeMain = WithoutChar(value, ';'); }
+    else if (name == "content-type") { if (ContentTypeMain.empty()) ContentTypeMain = TypeWithoutSemicolons(TrimBlanks(value)); }
     else if (name == "x-message-read") m_Read = ReadsAsOne(value);
     else if (name == "x-message-tags") m_Tags = WithoutChar(value, '\r');
     else if (name == "x-message-highpriority") HighPriority = ReadsAsOne(value);

@@ -5,6 +5,7 @@
 
 #include "mail/model/tests/ModelTestSupport.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -246,4 +247,108 @@ TEST(MimeShapes, AttachmentNamesInOneMessageAreUnique) {
                "--b\r\nContent-Type: application/octet-stream; name=\"notes\"\r\n" + pdf + "--b--\r\n"),
          "Mixed.", {"Attached_Msg 1.eml", "Attached_Msg 1 (2).eml", "notes", "notes (2)"}},
     });
+}
+
+// A header field's value may follow its colon with no blank, after a tab, or on a folded next
+// line, and a parameter's value may be folded after its "=". Each spelling reads as the spaced,
+// one-line form does, in the message's own header and in a part's, in CR LF and in LF files.
+TEST(MimeShapes, HeaderFieldsReadInEveryLegalSpelling) {
+    model_testing::ProgramFolder dir;
+    const std::string fileBytes = AllBytes();
+    const std::string pdf = "Content-Transfer-Encoding: base64\r\n\r\n" + Base64(fileBytes);
+    const std::string page = "\r\n<p>Hello <b>there</b></p>";
+    const std::string inner = "\r\n--in\r\nContent-Type: text/plain\r\n\r\nInner text.\r\n"
+                              "--in\r\nContent-Type: application/pdf; name=\"r.pdf\"\r\n" + pdf + "--in--";
+    const struct {
+        const char* name;
+        std::string part;     // header lines and body
+        std::string spaced;   // the same with every value after ": " on one line
+        std::string shown;
+        std::vector<std::string> listed;
+        std::string saved;    // the listed file's bytes, when there is one
+    } rows[] = {
+        {"type with no blank", "Content-Type:text/html;charset=koi8-r\r\n" + page,
+         "Content-Type: text/html; charset=koi8-r\r\n" + page, "Hello there", {"View email as web page.html"}, ""},
+        {"type after a tab", "Content-Type:\ttext/html\r\n" + page, "Content-Type: text/html\r\n" + page,
+         "Hello there", {"View email as web page.html"}, ""},
+        {"type on the folded next line", "Content-Type:\r\n text/html; charset=us-ascii\r\n" + page,
+         "Content-Type: text/html; charset=us-ascii\r\n" + page, "Hello there", {"View email as web page.html"}, ""},
+        {"multipart with no blank", "Content-Type:multipart/mixed;boundary=\"in\"\r\n" + inner,
+         "Content-Type: multipart/mixed; boundary=\"in\"\r\n" + inner, "Inner text.", {"r.pdf"}, fileBytes},
+        {"boundary folded after its =", "Content-Type: multipart/mixed; boundary=\r\n \"in\"\r\n" + inner,
+         "Content-Type: multipart/mixed; boundary=\"in\"\r\n" + inner, "Inner text.", {"r.pdf"}, fileBytes},
+        {"encoding after a tab",
+         "Content-Type: text/plain\r\nContent-Transfer-Encoding:\tbase64\r\n\r\n" + Base64("Decoded words."),
+         "Content-Type: text/plain\r\nContent-Transfer-Encoding: base64\r\n\r\n" + Base64("Decoded words."),
+         "Decoded words.", {}, ""},
+        {"encoding on the folded next line",
+         "Content-Type: text/plain\r\nContent-Transfer-Encoding:\r\n\tquoted-printable\r\n\r\none =3D two",
+         "Content-Type: text/plain\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\none =3D two", "one = two",
+         {}, ""},
+        {"file name folded after its =",
+         "Content-Type: application/pdf\r\nContent-Disposition:attachment;filename=\r\n \"r.pdf\"\r\n" + pdf,
+         "Content-Type: application/pdf\r\nContent-Disposition: attachment; filename=\"r.pdf\"\r\n" + pdf, "",
+         {"r.pdf"}, fileBytes},
+        {"extended file name folded after its =",
+         "Content-Type: application/pdf\r\nContent-Disposition:\tattachment;\r\n filename*=\r\n us-ascii''plan%20B.pdf\r\n" + pdf,
+         "Content-Type: application/pdf\r\nContent-Disposition: attachment; filename*=us-ascii''plan%20B.pdf\r\n" + pdf,
+         "", {"plan B.pdf"}, fileBytes},
+    };
+    for (const auto& row : rows) {
+        for (const bool inPart : {false, true}) {
+            auto message = [inPart](const std::string& part) {
+                return inPart ? Mixed("--b\r\n" + part + "\r\n--b--\r\n") : kHead + part + "\r\n";
+            };
+            for (const bool lf : {false, true}) {
+                const std::string label =
+                    std::string(row.name) + (inPart ? " in a part" : " at the top") + (lf ? " (LF)" : " (CR LF)");
+                const clsMessage m = Parsed(lf ? LfOnly(message(row.part)) : message(row.part));
+                const clsMessage spaced = Parsed(lf ? LfOnly(message(row.spaced)) : message(row.spaced));
+                EXPECT_EQ(modMime::ExtractPlainMessage(m), row.shown) << label;
+                EXPECT_EQ(Listed(m), row.listed) << label;
+                EXPECT_EQ(m.MimePartCount(), spaced.MimePartCount()) << label;
+                for (int i = 1; i <= std::min(m.MimePartCount(), spaced.MimePartCount()); ++i) {
+                    EXPECT_EQ(m.MimePart(i).ContentType, spaced.MimePart(i).ContentType) << label << " part " << i;
+                    EXPECT_EQ(m.MimePart(i).Encoding, spaced.MimePart(i).Encoding) << label << " part " << i;
+                    EXPECT_EQ(m.MimePart(i).Content, spaced.MimePart(i).Content) << label << " part " << i;
+                }
+                if (!row.saved.empty() && m.MimePartCount() > 0) {
+                    const clsMimeType& file = m.MimePart(m.MimePartCount());
+                    const std::string path = dir.file(file.Filename.empty() ? "unnamed" : file.Filename);
+                    modAttachments::WriteFile(path, file.Content, file.Encoding);
+                    EXPECT_EQ(testing_support::TempFolder::read(path), row.saved) << label;
+                }
+            }
+        }
+    }
+}
+
+// A field whose name merely ends in "Content-Type" is not the part's type when written without a
+// blank after its colon, and the message's own Content-Type still counts after it.
+TEST(MimeShapes, AFieldNamedLikeContentTypeIsNotTakenForIt) {
+    ExpectShapes({
+        {"alone", kHead + "X-Original-Content-Type:text/html\r\n\r\n<p>Tags stay.</p>\r\n", "<p>Tags stay.</p>", {}},
+        {"before the real one",
+         kHead + "X-Original-Content-Type:text/html\r\nContent-Type:text/plain\r\n\r\n<p>Tags stay.</p>\r\n",
+         "<p>Tags stay.</p>", {}},
+    });
+}
+
+// The message's own type as the filters read it is the same whichever legal spelling it came in.
+TEST(MimeShapes, MessageTypeForTheFiltersIgnoresTheSpelling) {
+    const struct {
+        const char* line;
+        const char* type;
+    } rows[] = {
+        {"Content-Type:text/html;charset=koi8-r", "text/html charset=koi8-r"},
+        {"Content-Type:\ttext/html", "text/html"},
+        {"Content-Type:\r\n text/html; charset=us-ascii", "text/html charset=us-ascii"},
+        {"Content-Type: text/html; charset=koi8-r", "text/html charset=koi8-r"},
+        {"Content-Type: multipart/mixed;\r\n boundary=\"b\"", "multipart/mixed"},
+    };
+    for (const auto& row : rows)
+        for (const bool lf : {false, true}) {
+            const std::string text = kHead + row.line + "\r\n\r\n<p>x</p>\r\n";
+            EXPECT_EQ(Parsed(lf ? LfOnly(text) : text).ContentTypeMain, row.type) << row.line << (lf ? " (LF)" : "");
+        }
 }
