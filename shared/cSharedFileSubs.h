@@ -11,6 +11,7 @@
 #include <QObject>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -128,6 +129,10 @@ public:
     static std::string ExtOnlyWithDot(const std::string& s);
     static std::string FileWithoutExt(const std::string& s);
     static std::string Fileroot(const std::string& s) { return FileWithoutExt(s); }
+    // `name` when `taken` says it is free, else "stem (n).ext" with the first free n from `first` on
+    // (a name whose only dot leads it has no extension).
+    static std::string FreeNumberedName(const std::string& name, long first,
+                                        const std::function<bool(const std::string&)>& taken);
     static std::string LastFolder(const std::string& s);
     static std::string DriveOnly(const std::string& s);
     static std::string FolderExDrive(const std::string& s);

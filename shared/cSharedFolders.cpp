@@ -176,6 +176,19 @@ std::string cSharedFileSubs::FileWithoutExt(const std::string& s) {
     return p == std::string::npos ? s : s.substr(0, p);
 }
 
+std::string cSharedFileSubs::FreeNumberedName(const std::string& name, long first,
+                                              const std::function<bool(const std::string&)>& taken) {
+    if (!taken(name)) return name;
+    const size_t dot = name.rfind('.');
+    const bool hasExtension = dot != std::string::npos && dot > 0;
+    const std::string stem = hasExtension ? name.substr(0, dot) : name;
+    const std::string extension = hasExtension ? name.substr(dot) : std::string();
+    for (long n = first;; ++n) {
+        std::string candidate = stem + " (" + std::to_string(n) + ")" + extension;
+        if (!taken(candidate)) return candidate;
+    }
+}
+
 std::string cSharedFileSubs::LastFolder(const std::string& in) {
     std::string s = platform::NormalizeSeparators(in);
     if (s.empty()) return s;

@@ -17,6 +17,7 @@
 #include "mail/model/TextBits.h"
 #include "mail/model/modAttachments.h"
 #include "platform/Clock.h"
+#include "shared/cSharedFileSubs.h"
 
 using mail_text::Contains;
 using mail_text::FindNoCase;
@@ -239,9 +240,6 @@ std::string ExtractContentEncoding(std::string_view block) {
 
 std::string ExtractCharset(std::string_view block) {
     const size_t end = std::min(block.find(kBlank), block.size());
-    // Blanks may stand on either side of the "=", and so may the line break of a folded header line
-    // ("charset=" at the end of one line, the name on the next).
-    auto skipBlanks = [&block, end](size_t k) { return SkipFoldingBlanks(block, k, end); };
     for (size_t p = FindNoCase(block, "charset"); p != std::string_view::npos && p < end;
          p = FindNoCase(block, "charset", p + 1)) {
         size_t k = p + 7;
@@ -257,9 +255,11 @@ std::string ExtractCharset(std::string_view block) {
                 if (encoded) ++k;
             }
         }
-        k = skipBlanks(k);
+        // Blanks may stand on either side of the "=", and so may the line break of a folded header
+        // line ("charset=" at the end of one line, the name on the next).
+        k = SkipFoldingBlanks(block, k, end);
         if (k >= end || block[k] != '=') continue;
-        k = skipBlanks(k + 1);
+        k = SkipFoldingBlanks(block, k + 1, end);
         const bool quoted = k < end && block[k] == '"';
         if (quoted) ++k;
         std::string value;
@@ -938,19 +938,10 @@ void clsMessage::ListAttachment(std::string& name) {
     // Two entries of one name would be one file once saved, and the user could not tell them apart:
     // a later one gets a number before its extension ("page (2).html"), letter case aside as on
     // the disks where attachments are saved.
-    if (!m_ListedNames.insert(mail_text::Lower(name)).second) {
-        const size_t dot = name.rfind('.');
-        const bool hasExtension = dot != std::string::npos && dot > 0;
-        const std::string stem = hasExtension ? name.substr(0, dot) : name;
-        const std::string extension = hasExtension ? name.substr(dot) : std::string();
-        for (int n = 2;; ++n) {
-            std::string candidate = stem + " (" + std::to_string(n) + ")" + extension;
-            if (m_ListedNames.insert(mail_text::Lower(candidate)).second) {
-                name = std::move(candidate);
-                break;
-            }
-        }
-    }
+    name = cSharedFileSubs::FreeNumberedName(name, 2, [this](const std::string& candidate) {
+        return m_ListedNames.count(mail_text::Lower(candidate)) != 0;
+    });
+    m_ListedNames.insert(mail_text::Lower(name));
     AddAttachment(name);
     m_HasAttachment = true;
 }

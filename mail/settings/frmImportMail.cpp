@@ -77,13 +77,9 @@ public:
     // A path for `fileName` that names nothing in the folder in any case: the name itself, else
     // "name (2).eml", "name (3).eml", ... The letters keep their case, which carries the read state.
     std::string FreePath(const std::string& fileName) const {
-        if (!names_.count(platform::FoldKey(fileName))) return cSharedFileSubs::Combine(folder_, fileName);
-        const std::string stem = cSharedFileSubs::FileWithoutExt(fileName);
-        const std::string ext = cSharedFileSubs::ExtOnlyWithDot(fileName);
-        for (long n = 2;; ++n) {
-            const std::string name = stem + " (" + std::to_string(n) + ")" + ext;
-            if (!names_.count(platform::FoldKey(name))) return cSharedFileSubs::Combine(folder_, name);
-        }
+        return cSharedFileSubs::Combine(folder_, cSharedFileSubs::FreeNumberedName(fileName, 2, [this](const std::string& name) {
+                                            return names_.count(platform::FoldKey(name)) != 0;
+                                        }));
     }
 
     // A copy made: later files of the same bytes are already there, and its name is taken.
