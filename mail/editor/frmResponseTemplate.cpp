@@ -55,10 +55,15 @@ std::string Compose(const Template& t) {
 std::string RootFolder() { return cSharedFileSubs::AddForwardSlashIfMissing(modSubs::DataFolderPath) + "Autoreply/"; }
 
 std::string SavePath(const std::string& typed) {
+    if (typed.empty()) return typed;
     // A name without a folder (or below one) means a place in the template tree: taken as it stands
     // it would land in whatever folder the program was started from, outside the tree.
-    if (typed.empty() || typed.front() == '/') return typed;
-    return RootFolder() + typed;
+    std::string path = typed.front() == '/' ? typed : RootFolder() + typed;
+    // The tree lists and opens ".txt" files only (attachments share the folders), so a template
+    // saved under another name could never be picked again.
+    const std::string name = cSharedFileSubs::FileOnly(path);
+    if (name.empty() || systext::Lower(cSharedFileSubs::ExtOnly(name)) == "txt") return path;
+    return path + (name.back() == '.' ? "txt" : ".txt");
 }
 
 }  // namespace modTemplates

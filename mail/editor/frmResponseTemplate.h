@@ -25,7 +25,8 @@ std::string Compose(const Template& t);
 // The root of the template tree: the data folder's Autoreply folder, ending in '/'.
 std::string RootFolder();
 // Where a template is saved for the name typed in its Filename box: a full path as it stands, any
-// other name inside the template folder.
+// other name inside the template folder; ".txt" is added to a file name that does not end in it
+// (in any case), so "greeting" becomes "greeting.txt" and "notes.md" "notes.md.txt".
 std::string SavePath(const std::string& typed);
 }  // namespace modTemplates
 

@@ -1,6 +1,7 @@
 // Reply-template files and their window's preselection; link marking of message text; the
 // signature and shortcut windows.
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -68,7 +69,8 @@ TEST(TemplateWindow, GuessShowsTheBestTemplateAndSaveWritesANewOne) {
 }
 
 // A name typed without a folder is a new template beside the others, shown in the tree; a full
-// path is written where it points. The program's working folder never receives one.
+// path is written where it points. The program's working folder never receives one. A name that
+// does not end in ".txt" gets it, or the tree (which lists ".txt" files) would never offer it.
 TEST(TemplateWindow, SaveUnderABareNameWritesIntoTheTemplateFolder) {
     Program p;
     p.folder.write("Data/Autoreply/Support/printer trouble.txt", "subject:Printer help\r\nTry turning it off.");
@@ -82,6 +84,12 @@ TEST(TemplateWindow, SaveUnderABareNameWritesIntoTheTemplateFolder) {
         {"thanks.txt", p.folder.file("Data/Autoreply/thanks.txt"), true},
         {"Support/more thanks.txt", p.folder.file("Data/Autoreply/Support/more thanks.txt"), true},
         {elsewhere.file("kept.txt"), elsewhere.file("kept.txt"), false},
+        {"greeting", p.folder.file("Data/Autoreply/greeting.txt"), true},
+        {"Support/faq", p.folder.file("Data/Autoreply/Support/faq.txt"), true},
+        {"Shouting.TXT", p.folder.file("Data/Autoreply/Shouting.TXT"), true},
+        {"notes.md", p.folder.file("Data/Autoreply/notes.md.txt"), true},
+        {"dotted.", p.folder.file("Data/Autoreply/dotted.txt"), true},
+        {elsewhere.file("bare"), elsewhere.file("bare.txt"), false},
     };
     frmResponseTemplate w;
     w.Guess("printer trouble");
@@ -96,11 +104,22 @@ TEST(TemplateWindow, SaveUnderABareNameWritesIntoTheTemplateFolder) {
         const QString label = QString::fromStdString(c.written.substr(c.written.rfind('/') + 1));
         EXPECT_EQ(tree->findItems(label, Qt::MatchExactly | Qt::MatchRecursive).size(), c.inTree ? 1 : 0);
         if (c.inTree) {
-            EXPECT_EQ(tree->currentItem()->text(0), label);
+            const QTreeWidgetItem* shown = tree->currentItem();
+            EXPECT_EQ(shown ? shown->text(0) : QString(), label);
         }
     }
     EXPECT_TRUE(QDir(QString::fromStdString(workingFolder.path())).isEmpty());
     QDir::setCurrent(startedIn);
+    for (const char* never : {"greeting", "Support/faq", "notes.md", "dotted."})
+        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(p.folder.file("Data/Autoreply/") + never))) << never;
+
+    // Saving under the same bare name again replaces that template: one file, one node.
+    w.findChild<QLineEdit*>("txtFilename")->setText("greeting");
+    w.findChild<QLineEdit*>("txtSubject")->setText("Hello again");
+    w.findChild<QPushButton*>("cmdSave")->click();
+    EXPECT_EQ(TempFolder::read(p.folder.file("Data/Autoreply/greeting.txt")), "subject:Hello again\r\nTry turning it off.");
+    EXPECT_EQ(tree->findItems("greeting.txt", Qt::MatchExactly | Qt::MatchRecursive).size(), 1);
+    EXPECT_EQ(w.Subject(), "Hello again");
 }
 
 TEST(SignatureWindow, BlankFolderSignatureShowsDefaultAndOkWritesIt) {
