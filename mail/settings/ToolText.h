@@ -5,18 +5,24 @@
 
 namespace tool_text {
 
-// Parts of the text between every separator; an empty text has no parts at all.
-inline std::vector<std::string> SplitAll(const std::string& text, const std::string& separator) {
+// Parts of the text between separators, at most `most` of them: the last part runs to the end of
+// the text, later separators included. An empty text has no parts at all.
+inline std::vector<std::string> SplitAtMost(const std::string& text, const std::string& separator, size_t most) {
     std::vector<std::string> parts;
-    if (text.empty()) return parts;
+    if (text.empty() || most == 0) return parts;
     size_t start = 0;
     for (;;) {
-        const size_t at = text.find(separator, start);
+        const size_t at = parts.size() + 1 < most ? text.find(separator, start) : std::string::npos;
         parts.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
         if (at == std::string::npos) break;
         start = at + separator.size();
     }
     return parts;
+}
+
+// Parts of the text between every separator; an empty text has no parts at all.
+inline std::vector<std::string> SplitAll(const std::string& text, const std::string& separator) {
+    return SplitAtMost(text, separator, std::string::npos);
 }
 
 }  // namespace tool_text

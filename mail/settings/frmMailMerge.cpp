@@ -170,13 +170,19 @@ std::string FillCodes(const std::string& text, const std::vector<std::string>& c
     bool canStart[256] = {};
     for (size_t c : order) canStart[mail_text::kLower.at[static_cast<unsigned char>(codes[c][0])]] = true;
 
+    const auto isWordByte = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    };
     const auto matchesAt = [&](size_t at, const std::string& code) {
         if (text.size() - at < code.size()) return false;
         for (size_t k = 0; k < code.size(); ++k)
             if (mail_text::kLower.at[static_cast<unsigned char>(text[at + k])] !=
                 mail_text::kLower.at[static_cast<unsigned char>(code[k])])
                 return false;
-        return true;
+        // A code that runs on into more of a name ("$NAMEFUL" for "$NAME") is a misspelt code, which
+        // goes out as it stands; punctuation or a non-ASCII character after it ends it.
+        const size_t end = at + code.size();
+        return end == text.size() || !isWordByte(code.back()) || !isWordByte(text[end]);
     };
     std::string out;
     out.reserve(text.size());
@@ -193,6 +199,11 @@ std::string FillCodes(const std::string& text, const std::vector<std::string>& c
         out += text[at++];
     }
     return out;
+}
+
+std::vector<std::string> RowValues(const std::string& line, size_t fieldCount) {
+    // A field that holds commas comes last: it takes the rest of the line, commas and all.
+    return tool_text::SplitAtMost(line, ",", fieldCount);
 }
 
 bool HasControlCharacters(const std::string& text) {
@@ -235,12 +246,7 @@ Report Merge(const std::string& givenTemplate, const std::string& givenData, con
     clsMessage message;
     for (size_t row = 1; row < lines.size(); ++row) {
         const std::string rowName = "Row " + std::to_string(row + 1);
-        std::vector<std::string> values = tool_text::SplitAll(lines[row], ",");
-        // A field that holds commas comes last: its pieces are joined back, commas and all.
-        while (values.size() > codes.size()) {
-            values[codes.size() - 1] += "," + values[codes.size()];
-            values.erase(values.begin() + std::ptrdiff_t(codes.size()));
-        }
+        std::vector<std::string> values = RowValues(lines[row], codes.size());
         if (values.size() < codes.size()) continue;
 
         const std::string address = values[size_t(emailColumn)];

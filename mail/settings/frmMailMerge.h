@@ -55,9 +55,15 @@ int EmailColumn(const std::vector<std::string>& codes);
 
 // The text with every field code replaced by the value of its column, in one pass: where several
 // codes match at one place the longest wins ("$NAMEFULL" over "$NAME"), codes compare without
-// regard to ASCII case, and a value is never searched for codes again.
+// regard to ASCII case, and a value is never searched for codes again. A code ending in a letter,
+// digit or underscore counts only where the text does not go on with one of those ("$NAMEFUL" and
+// "$NAME1" stay as they are when only "$NAME" is a code).
 std::string FillCodes(const std::string& text, const std::vector<std::string>& codes,
                       const std::vector<std::string>& values);
+
+// A data row's values for `fieldCount` field codes: split at commas, the last field taking the
+// rest of the line with its commas; fewer values when the row has fewer fields.
+std::vector<std::string> RowValues(const std::string& line, size_t fieldCount);
 
 // Whether the text holds CR, LF or another control character.
 bool HasControlCharacters(const std::string& text);

@@ -222,7 +222,7 @@ TEST(MergeText, EveryCodeIsReplacedWholeInOnePass) {
     } cases[] = {
         {"Hi $NAMEFULL", "Hi Ann Lee"},
         {"Hi $NAME", "Hi Ann"},                                   // a doubled code: the first column fills it
-        {"$namefull/$Name/$NAMEFUL", "Ann Lee/Ann/AnnFUL"},       // any case; the longest code that fits
+        {"$namefull/$Name/$NAMEFUL", "Ann Lee/Ann/$NAMEFUL"},     // any case; a misspelt code stays
         {"$NAMEFULL$NAME$EMAIL", "Ann LeeAnnx@y.test"},           // codes back to back
         {"Note: $NOTE", "Note: ask $NAME about $NAMEFULL"},       // a value is never searched again
         {"$NAM $ $", "$NAM $ $"},                                 // a code cut short at the end
@@ -232,6 +232,59 @@ TEST(MergeText, EveryCodeIsReplacedWholeInOnePass) {
         EXPECT_EQ(mail_merge::FillCodes(c.text, codes, values), c.expected) << c.text;
     // The longer code found first in the header is no different from one found last.
     EXPECT_EQ(mail_merge::FillCodes("$AB $A", {"$AB", "$A"}, {"long", "short"}), "long short");
+}
+
+// The help promises that a misspelt code goes out unchanged: a code is replaced only where it
+// stands whole, so "$NAMEFUL" does not become the name followed by "FUL".
+TEST_F(CapturingMerge, MisspeltCodeThatBeginsWithARealOneGoesOutUnchanged) {
+    const std::vector<std::string> codes = {"$EMAIL", "$NAME", "$NAMEFULL", "[CITY]"};
+    const std::vector<std::string> values = {"x@y.test", "Bob", "Bob Lee", "Oslo"};
+    const struct {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"Hi $NAME bye", "Hi Bob bye"},                                // followed by a blank
+        {"$NAME, $NAME. $NAME! ($NAME) $NAME-$NAME", "Bob, Bob. Bob! (Bob) Bob-Bob"},   // punctuation
+        {"Dear $NAME", "Dear Bob"},                                    // end of the text
+        {"Dear $NAME\r\nnext\n$NAME\n", "Dear Bob\r\nnext\nBob\n"},   // line ends
+        {"$NAME's and $NAME\xE2\x80\x99s", "Bob's and Bob\xE2\x80\x99s"},   // a non-ASCII character ends it
+        {"$NAMEFUL", "$NAMEFUL"},
+        {"$NAME_X $NAME1 $nameX", "$NAME_X $NAME1 $nameX"},
+        {"$NAMEFULL and $NAME", "Bob Lee and Bob"},                    // a code that begins another
+        {"$NAMEFULLY", "$NAMEFULLY"},                                  // neither code stands whole
+        {"$NAME$EMAIL", "Bobx@y.test"},                                // a code right after another
+        {"in [CITY]s", "in Oslos"},                                    // a code that ends in punctuation
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(mail_merge::FillCodes(c.text, codes, values), c.expected) << c.text;
+
+    // What goes out: the subject and body of the queued message.
+    const mail_merge::Report r = Capture("Subject: For $NAMEFUL\r\nHi $NAMEFUL, $NAME\r\n",
+                                         "$EMAIL,$NAME,$NAMEFULL\r\nx@y.test,Bob,Bob Lee\r\n");
+    EXPECT_EQ(r.Saved, 1);
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(queued[0].subject, "For $NAMEFUL");
+    EXPECT_EQ(queued[0].body, "Hi $NAMEFUL, Bob\r\n");
+}
+
+// A row with more fields than the header has codes: the last value takes the rest of the line,
+// commas included, as it always has; a shorter row has fewer values and is passed over.
+TEST(MergeText, ExtraFieldsOfARowJoinIntoTheLastValue) {
+    const struct {
+        const char* line;
+        size_t codes;
+        std::vector<std::string> values;
+    } cases[] = {
+        {"a,b,c,d", 2, {"a", "b,c,d"}},
+        {"a,,b,", 2, {"a", ",b,"}},
+        {",,,", 3, {"", "", ","}},
+        {"a,b,c", 1, {"a,b,c"}},
+        {"a,b", 2, {"a", "b"}},
+        {"a,b", 3, {"a", "b"}},
+        {"", 2, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(mail_merge::RowValues(c.line, c.codes), c.values) << c.line << " / " << c.codes;
 }
 
 TEST_F(CapturingMerge, CodeThatBeginsWithAnotherIsFilledWhole) {
