@@ -119,7 +119,10 @@ void clsContacts::AddToSeenTags(const std::string& Tags) {
     size_t start = 0;
     for (;;) {
         size_t comma = Tags.find(',', start);
-        std::string piece = Tags.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        // "friends, vip" is typed with a blank after the comma: kept, it would make " vip" a tag of
+        // its own beside "vip", shown indented in the tag filter.
+        std::string piece =
+            editor_text::Trim(Tags.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
         if (!piece.empty()) TagsSeen.Add(piece);
         if (comma == std::string::npos) break;
         start = comma + 1;

@@ -50,6 +50,7 @@ public:
     // and never saved over.
     void LoadContacts();
     bool LoadFailed() const { return loadFailed_; }
+    // Each tag of a comma-separated list, trimmed of blanks; empty ones are passed over.
     void AddToSeenTags(const std::string& Tags);
 
     const std::string& Filename() const { return file_; }

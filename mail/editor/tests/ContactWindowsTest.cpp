@@ -307,6 +307,34 @@ TEST_F(ContactWindows, DeleteAskedYesRemovesEverySelectedRow) {
     EXPECT_NE(file.find("name Bob\r\n"), std::string::npos);
 }
 
+// Tags typed with a blank after the comma share the tag with a contact tagged without one: the
+// filter offers "vip" once, not indented, and lists both contacts under it.
+TEST_F(ContactWindows, TagTypedAfterACommaAndBlankIsTheSameTag) {
+    book->UpdateContact(Contact("Dee", "dee@x.example", "vip"));
+    WhenShown<frmContacts>([](frmContacts& w) {
+        WhenShown<frmContact>([](frmContact& d) {
+            d.Box("txtName")->setText("Eve");
+            d.Box("txtEmail")->setText("eve@x.example");
+            d.Box("txtTags")->setText("friends, vip");
+            Click(d, "cmdSave");
+        });
+        Click(w, "cmdAdd");
+        auto* tags = w.findChild<QComboBox*>("cmbTags");
+        QStringList offered;
+        for (int i = 1; i < tags->count(); ++i) offered << tags->itemText(i);
+        EXPECT_EQ(offered.count("vip"), 1) << offered.join('|').toStdString();
+        EXPECT_EQ(offered.count("friends"), 1) << offered.join('|').toStdString();
+        for (const QString& tag : offered) EXPECT_EQ(tag, tag.trimmed());
+        tags->setCurrentIndex(tags->findText("vip"));
+        QStringList listed;
+        for (int i = 0; i < List(w)->topLevelItemCount(); ++i) listed << List(w)->topLevelItem(i)->text(0);
+        EXPECT_EQ(listed, (QStringList{"Dee", "Eve"}));
+        Click(w, "cmdCancel");
+    });
+    modContacts::ViewContacts();
+    EXPECT_EQ(book->ContactByKey("Eveeve@x.example")->strTags, "friends, vip");
+}
+
 TEST_F(ContactWindows, ContactDialogKeepsEveryFieldAndMovesTheEntryToItsNewKey) {
     auto ann = book->ContactByKey("Annann@x.example");
     ann->strHomeAddr1 = "1 High St";

@@ -49,7 +49,31 @@ TEST(Contacts, SaveWritesEveryFieldInOrderAndLoadReadsItBack) {
     EXPECT_EQ(again.Count(), 1);
     EXPECT_EQ(again.ContactByKey("ANN LEEann@h.xyz")->strBusPostcode, "2000");
     EXPECT_EQ(again.TagsSeen.Count(), 2);
-    EXPECT_EQ(again.TagsSeen.Item(2), " friends");   // pieces are not trimmed
+    EXPECT_EQ(again.TagsSeen.Item(2), "friends");
+}
+
+std::vector<std::string> Seen(const clsContacts& book) { return {book.TagsSeen.begin(), book.TagsSeen.end()}; }
+
+// Tags are typed with a blank after each comma, and older books keep them so: read back or typed,
+// " vip" is the tag "vip" that another contact carries, while each contact keeps its text as typed
+// and the file is written back as it was.
+TEST(Contacts, BlankAfterACommaMakesNoTagOfItsOwn) {
+    TempFolder dir(true);
+    dir.write("contacts.txt",
+              "<contact>\r\nname A\r\nemail a@h\r\ntags friends, vip\r\n"
+              "<contact>\r\nname B\r\nemail b@h\r\ntags vip\r\n"
+              "<contact>\r\nname C\r\nemail c@h\r\ntags  , VIP ,  friends  ,\r\n");
+    clsContacts book(dir.path());
+    book.LoadContacts();
+    EXPECT_EQ(Seen(book), (std::vector<std::string>{"friends", "vip"}));
+
+    book.UpdateContact(Contact("D", "d@h", " work ,vip,  home"));
+    EXPECT_EQ(Seen(book), (std::vector<std::string>{"friends", "vip", "work", "home"}));
+    EXPECT_EQ(book.ContactByKey("Aa@h")->strTags, "friends, vip");
+    ASSERT_TRUE(book.SaveContacts());
+    const std::string text = TempFolder::read(dir.file("contacts.txt"));
+    EXPECT_NE(text.find("\r\ntags friends, vip\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\r\ntags  , VIP ,  friends  ,\r\n"), std::string::npos) << text;
 }
 
 // The file has one line per field and no escaping: a value holding line breaks (a pasted address,
