@@ -207,6 +207,8 @@ std::string ExtractBoundaryString(std::string_view block);
 std::string ExtractCharset(std::string_view block);
 // The name an unnamed page is listed under.
 inline constexpr std::string_view kWebPageName = "View email as web page.html";
+// The part's file name: the filename parameter of its Content-Disposition, else the name parameter
+// of its Content-Type, each in any of its legal forms; the made-up page name for an unnamed page.
 std::string ExtractFilename(std::string_view block, std::string_view contentType);
 // Whether the block's Content-Disposition says "attachment".
 bool DispositionIsAttachment(std::string_view block);
