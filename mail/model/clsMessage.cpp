@@ -360,7 +360,12 @@ std::string ExtractContentType(std::string_view block) {
     if (use == std::string_view::npos || end == std::string_view::npos || use > end) return {};
     std::string v = HeaderValueAt(block, use);
     if (size_t semi = v.find(';'); semi != std::string::npos) v.resize(semi);
-    return std::string(TrimBlanks(v));
+    std::string type(TrimBlanks(v));
+    // A type that cannot be read as type/subtype ("text; charset=us-ascii", as old mailers wrote it)
+    // is plain text, as mail standards say to read it; hidden as an unknown file, its text is lost.
+    const size_t slash = type.find('/');
+    if (!type.empty() && (slash == 0 || slash == std::string::npos || slash + 1 == type.size())) type = "text/plain";
+    return type;
 }
 
 std::string ExtractContentEncoding(std::string_view block) {

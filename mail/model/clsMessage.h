@@ -200,6 +200,8 @@ private:
 
 // Exposed for tests and the benchmark: the MIME header helpers work on one part's header block.
 namespace mime_header {
+// The part's type in lower case without its parameters; "" when it has none, "text/plain" when its
+// value is no type/subtype.
 std::string ExtractContentType(std::string_view block);
 std::string ExtractContentEncoding(std::string_view block);
 std::string ExtractBoundaryString(std::string_view block);

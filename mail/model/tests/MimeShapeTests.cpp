@@ -436,3 +436,22 @@ TEST(MimeShapes, FileNamesReadInEveryFormOfTheirParameter) {
     }
 }
 
+// A type written without its subtype, as older mailers do, is plain text: shown, in its charset,
+// and listed as no file.
+TEST(MimeShapes, ATypeWithoutItsSubtypeIsPlainText) {
+    ExpectShapes({
+        {"the whole message", kHead + "Content-Type: text; charset=us-ascii\r\n\r\nHello there.\r\n", "Hello there.", {}},
+        {"no parameters", kHead + "Content-Type: text\r\n\r\nHello there.\r\n", "Hello there.", {}},
+        {"in its charset", kHead + "Content-Type: text; charset=koi8-r\r\n\r\n\xF0\xD2\xC9\xD7\xC5\xD4\r\n",
+         "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82", {}},
+        {"quoted-printable", kHead + "Content-Type: text;charset=us-ascii\r\nContent-Transfer-Encoding: quoted-printable\r\n"
+                                     "\r\none =3D two\r\n", "one = two", {}},
+        {"an empty subtype", kHead + "Content-Type: text/; charset=us-ascii\r\n\r\nHello there.\r\n", "Hello there.", {}},
+        {"a part, before a file",
+         Mixed("--b\r\nContent-Type: text; charset=us-ascii\r\n\r\nThe text.\r\n"
+               "--b\r\nContent-Type: application/pdf; name=\"f.pdf\"\r\nContent-Transfer-Encoding: base64\r\n\r\nJVBERg==\r\n"
+               "--b--\r\n"),
+         "The text.", {"f.pdf"}},
+    });
+    EXPECT_EQ(Parsed(kHead + "Content-Type: text; charset=us-ascii\r\n\r\nHello.\r\n").MimePart(1).ContentType, "text/plain");
+}
