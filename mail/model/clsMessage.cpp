@@ -211,6 +211,143 @@ size_t HeaderLinesEnd(std::string_view part) {
     return at;
 }
 
+// Where the header `name` (with its colon) begins a line of the header block, up to `end`; npos
+// when it does not. A name inside another header's name or value does not count.
+size_t FindHeaderLine(std::string_view block, std::string_view name, size_t end) {
+    for (size_t p = FindNoCase(block, name); p != std::string_view::npos && p < end; p = FindNoCase(block, name, p + 1))
+        if (p == 0 || block[p - 1] == '\n') return p;
+    return std::string_view::npos;
+}
+
+// The value of the header field `name` (with its colon) that begins a line of the header block,
+// its folded lines joined into one (the line break before each continuation left out, its blanks
+// kept). Nothing when the block has no such field.
+std::optional<std::string> UnfoldedField(std::string_view block, std::string_view name) {
+    const size_t end = std::min(block.find(kBlank), block.size());
+    const size_t p = FindHeaderLine(block, name, end);
+    if (p == std::string_view::npos) return std::nullopt;
+    std::string value;
+    for (size_t k = p + name.size(); k < end; ++k) {
+        const char c = block[k];
+        if (c == '\r' || c == '\n') {
+            const size_t next = c == '\r' && k + 1 < end && block[k + 1] == '\n' ? k + 2 : k + 1;
+            if (next >= end || (block[next] != ' ' && block[next] != '\t')) break;
+            k = next - 1;
+            continue;
+        }
+        value.push_back(c);
+    }
+    return value;
+}
+
+struct FieldParameter {
+    std::string name;    // lower case
+    std::string value;   // without its quotes and their backslashes
+};
+
+// The parameters of a structured field's value ("attachment; filename=\"a b.pdf\"; size=3"), in
+// the order written. A quoted value may hold ";" and "="; an unquoted one runs to the next ";", so a
+// name written with blanks and no quotes stays whole. Words without an "=" are no parameters.
+std::vector<FieldParameter> FieldParameters(std::string_view v) {
+    std::vector<FieldParameter> params;
+    auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    size_t i = v.find(';');
+    while (i < v.size()) {
+        while (i < v.size() && (blank(v[i]) || v[i] == ';')) ++i;
+        const size_t nameStart = i;
+        while (i < v.size() && v[i] != '=' && v[i] != ';') ++i;
+        if (i >= v.size() || v[i] == ';') continue;
+        FieldParameter param{mail_text::Lower(TrimBlanks(v.substr(nameStart, i - nameStart))), {}};
+        for (++i; i < v.size() && blank(v[i]); ++i) {}
+        if (i < v.size() && v[i] == '"') {
+            for (++i; i < v.size() && v[i] != '"'; ++i) {
+                if (v[i] == '\\' && i + 1 < v.size()) ++i;
+                param.value.push_back(v[i]);
+            }
+            while (i < v.size() && v[i] != ';') ++i;   // past the closing quote and anything after it
+        } else {
+            const size_t valueStart = i;
+            while (i < v.size() && v[i] != ';') ++i;
+            param.value = TrimBlanks(v.substr(valueStart, i - valueStart));
+        }
+        if (!param.name.empty()) params.push_back(std::move(param));
+    }
+    return params;
+}
+
+// The parameters of the header field `name` (with its colon); none when the block lacks the field.
+std::vector<FieldParameter> ParametersOfField(std::string_view block, std::string_view name) {
+    const std::optional<std::string> value = UnfoldedField(block, name);
+    return value ? FieldParameters(*value) : std::vector<FieldParameter>{};
+}
+
+// The parameter `param` in its extended form (param*=charset'lang'%xx..., or split into sections
+// param*0*= / param*1= ...), joined in section order and converted from its charset to the system
+// code page. Nothing when the parameters hold no extended form of it.
+std::optional<std::string> ExtendedParameter(const std::vector<FieldParameter>& params, std::string_view param) {
+    std::map<int, std::pair<bool, std::string>> sections;   // index -> (percent-encoded, value)
+    for (const FieldParameter& p : params) {
+        std::string_view n = p.name;
+        if (n.size() <= param.size() || n.substr(0, param.size()) != param || n[param.size()] != '*') continue;
+        n.remove_prefix(param.size() + 1);
+        int index = 0;
+        size_t digits = 0;
+        while (digits < n.size() && n[digits] >= '0' && n[digits] <= '9' && index < 1000)
+            index = index * 10 + (n[digits++] - '0');
+        const bool numbered = digits > 0;
+        n.remove_prefix(digits);
+        if (!(n.empty() || (numbered && n == "*"))) continue;
+        const bool encoded = !numbered || n == "*";
+        sections.emplace(numbered ? index : 0, std::make_pair(encoded, p.value));
+        if (!numbered) break;
+    }
+    if (sections.empty()) return std::nullopt;
+    std::string charset, bytes;
+    // Sections run on from the first one there is; a gap ends the value.
+    int expected = sections.begin()->first;
+    for (auto& [index, section] : sections) {
+        if (index != expected) break;
+        ++expected;
+        const bool encoded = section.first;
+        std::string_view v = section.second;
+        if (encoded && index == sections.begin()->first) {
+            // charset'language'text
+            const size_t q1 = v.find('\'');
+            const size_t q2 = q1 == std::string_view::npos ? std::string_view::npos : v.find('\'', q1 + 1);
+            if (q2 != std::string_view::npos) {
+                charset = std::string(v.substr(0, q1));
+                v = v.substr(q2 + 1);
+            }
+        }
+        if (!encoded) {
+            bytes.append(v);
+            continue;
+        }
+        bytes += PercentDecoded(v);
+    }
+    return modAttachments::CharsetToSystem(charset, bytes);
+}
+
+// A file name as a parameter gives it: encoded words decoded; a plain name cut at a ";" and without
+// any "=" or quote, as names were always read. "Attachment:" that some senders put before the name
+// is no part of it.
+std::string NameFromParameters(const std::vector<FieldParameter>& params, std::string_view param) {
+    if (std::optional<std::string> extended = ExtendedParameter(params, param)) {
+        std::string name(TrimSpaces(modAttachments::ISODecode(*extended)));
+        if (!name.empty()) return name;
+    }
+    for (const FieldParameter& p : params) {
+        if (p.name != param) continue;
+        if (p.value.find("=?") != std::string::npos)
+            return std::string(TrimSpaces(ReplaceAll(modAttachments::ISODecode(p.value), "Attachment:", "")));
+        std::string clean;
+        for (char c : std::string_view(p.value).substr(0, p.value.find(';')))
+            if (c != '"' && c != '=' && c != '\r' && c != '\n') clean.push_back(c);
+        return std::string(TrimSpaces(ReplaceAll(clean, "Attachment:", "")));
+    }
+    return {};
+}
+
 }  // namespace
 
 namespace mime_header {
@@ -223,7 +360,12 @@ std::string ExtractContentType(std::string_view block) {
     if (use == std::string_view::npos || end == std::string_view::npos || use > end) return {};
     std::string v = HeaderValueAt(block, use);
     if (size_t semi = v.find(';'); semi != std::string::npos) v.resize(semi);
-    return std::string(TrimBlanks(v));
+    std::string type(TrimBlanks(v));
+    // A type that cannot be read as type/subtype ("text; charset=us-ascii", as old mailers wrote it)
+    // is plain text, as mail standards say to read it; hidden as an unknown file, its text is lost.
+    const size_t slash = type.find('/');
+    if (!type.empty() && (slash == 0 || slash == std::string::npos || slash + 1 == type.size())) type = "text/plain";
+    return type;
 }
 
 std::string ExtractContentEncoding(std::string_view block) {
@@ -280,10 +422,6 @@ std::string ExtractCharset(std::string_view block) {
     return {};
 }
 
-namespace {
-std::optional<std::string> ExtendedParameter(std::string_view block, std::string_view param);
-}  // namespace
-
 std::string ExtractBoundaryString(std::string_view block) {
     // Blanks may stand on either side of the "=" ("boundary= \"x\"" is legal syntax), and so may
     // the line break of a folded header line.
@@ -301,7 +439,8 @@ std::string ExtractBoundaryString(std::string_view block) {
     if (i == std::string_view::npos) {
         // A long boundary some programs split into sections (boundary*0="..."; boundary*1="...").
         if (!extended) return {};
-        return std::string(TrimSpaces(ExtendedParameter(block, "boundary").value_or(std::string())));
+        return std::string(
+            TrimSpaces(ExtendedParameter(ParametersOfField(block, "content-type:"), "boundary").value_or(std::string())));
     }
     i = SkipFoldingBlanks(block, i, block.size());
     if (i < block.size() && block[i] == '"') ++i;
@@ -317,125 +456,14 @@ std::string ExtractBoundaryString(std::string_view block) {
     return std::string(TrimSpaces(clean));
 }
 
-namespace {
-
-// One parameter in the extended form (name*=charset'lang'%xx..., or split name*0*= / name*1= ...),
-// joined in section order and converted from its charset to the system code page. Nothing when
-// the block has no extended form of that parameter.
-std::optional<std::string> ExtendedParameter(std::string_view block, std::string_view param) {
-    std::map<int, std::pair<bool, std::string>> sections;   // index -> (percent-encoded, value)
-    for (size_t p = FindNoCase(block, param); p != std::string_view::npos; p = FindNoCase(block, param, p + 1)) {
-        // A whole parameter name only: "filename*" never counts as "name*".
-        if (p > 0) {
-            const char before = block[p - 1];
-            if (before != ';' && before != ' ' && before != '\t' && before != '\n' && before != '\r') continue;
-        }
-        size_t i = p + param.size();
-        if (i >= block.size() || block[i] != '*') continue;
-        ++i;
-        int index = 0;
-        bool numbered = false;
-        while (i < block.size() && block[i] >= '0' && block[i] <= '9' && index < 1000) {
-            index = index * 10 + (block[i] - '0');
-            numbered = true;
-            ++i;
-        }
-        bool encoded = !numbered;
-        if (numbered && i < block.size() && block[i] == '*') {
-            encoded = true;
-            ++i;
-        }
-        if (i >= block.size() || block[i] != '=') continue;
-        i = SkipFoldingBlanks(block, i + 1, block.size());
-        std::string value;
-        if (i < block.size() && block[i] == '"') {
-            for (++i; i < block.size() && block[i] != '"'; ++i) {
-                if (block[i] == '\\' && i + 1 < block.size()) ++i;
-                if (block[i] != '\r' && block[i] != '\n') value.push_back(block[i]);
-            }
-        } else {
-            for (; i < block.size(); ++i) {
-                const char c = block[i];
-                if (c == ';' || c == ' ' || c == '\t' || c == '\r' || c == '\n') break;
-                value.push_back(c);
-            }
-        }
-        sections.emplace(numbered ? index : 0, std::make_pair(encoded, std::move(value)));
-        if (!numbered) break;
-    }
-    if (sections.empty()) return std::nullopt;
-    std::string charset, bytes;
-    int expected = 0;
-    for (auto& [index, section] : sections) {
-        if (index != expected) break;   // a gap ends the name
-        ++expected;
-        const bool encoded = section.first;
-        std::string_view v = section.second;
-        if (encoded && index == 0) {
-            // charset'language'text
-            const size_t q1 = v.find('\'');
-            const size_t q2 = q1 == std::string_view::npos ? std::string_view::npos : v.find('\'', q1 + 1);
-            if (q2 != std::string_view::npos) {
-                charset = std::string(v.substr(0, q1));
-                v = v.substr(q2 + 1);
-            }
-        }
-        if (!encoded) {
-            bytes.append(v);
-            continue;
-        }
-        bytes += PercentDecoded(v);
-    }
-    return modAttachments::CharsetToSystem(charset, bytes);
-}
-
-}  // namespace
-
 std::string ExtractFilename(std::string_view block, std::string_view contentType) {
-    // Names in the extended form, and names made of encoded words, are decoded like header text.
-    for (std::string_view param : {std::string_view("filename"), std::string_view("name")}) {
-        if (std::optional<std::string> extended = ExtendedParameter(block, param)) {
-            std::string name(TrimSpaces(modAttachments::ISODecode(*extended)));
-            if (!name.empty()) return name;
-        }
-    }
-    size_t p = FindNoCase(block, "name=");
-    // The name may stand on the folded next line ("filename=" ending one line).
-    auto valueStart = [&block](size_t at) { return SkipFoldingBlanks(block, at, block.size()); };
-    if (p != std::string_view::npos) {
-        size_t i = valueStart(p + 5);
-        std::string raw;
-        if (i < block.size() && block[i] == '"') {
-            for (++i; i < block.size() && block[i] != '"'; ++i) raw.push_back(block[i]);
-        } else {
-            for (; i < block.size() && block[i] != ';' && block[i] != '\r'; ++i) raw.push_back(block[i]);
-        }
-        if (raw.find("=?") != std::string::npos) {
-            std::string name = ReplaceAll(modAttachments::ISODecode(raw), "Attachment:", "");
-            return std::string(TrimSpaces(name));
-        }
-    }
-    size_t skip = 5;
-    if (p == std::string_view::npos) {
-        p = FindNoCase(block, "name*1=");
-        skip = 7;
-    }
-    if (p != std::string_view::npos) {
-        std::string taken;
-        for (size_t i = valueStart(p + skip); i < block.size(); ++i) {
-            char c = block[i];
-            if (c == '=' || c == '"') continue;
-            taken.push_back(c);
-            if (c == ';' || c == '\r') break;
-        }
-        std::string clean;
-        for (char c : taken)
-            if (c != '"' && c != '\r' && c != ';') clean.push_back(c);
-        clean = ReplaceAll(clean, "Attachment:", "");
-        return std::string(TrimSpaces(clean));
-    }
-    if (contentType == "text/html") return std::string(kWebPageName);
-    return {};
+    // Only the two parameters that name a file do, in any of their legal forms; a "name=" elsewhere
+    // in the header (a subject, a cron job's environment, a description) is text, not a name. The
+    // file name the sender gave the disposition wins over the type's name, as mail programs read it.
+    std::string name = NameFromParameters(ParametersOfField(block, "content-disposition:"), "filename");
+    if (name.empty()) name = NameFromParameters(ParametersOfField(block, "content-type:"), "name");
+    if (name.empty() && contentType == "text/html") return std::string(kWebPageName);
+    return name;
 }
 
 std::string AppendExtension(std::string name, std::string_view ct) {
@@ -450,18 +478,6 @@ std::string AppendExtension(std::string name, std::string_view ct) {
     model_services::CleanString(name);
     return name;
 }
-
-namespace {
-
-// Where the header `name` (with its colon) begins a line of the header block, up to `end`; npos
-// when it does not. A name inside another header's name or value does not count.
-size_t FindHeaderLine(std::string_view block, std::string_view name, size_t end) {
-    for (size_t p = FindNoCase(block, name); p != std::string_view::npos && p < end; p = FindNoCase(block, name, p + 1))
-        if (p == 0 || block[p - 1] == '\n') return p;
-    return std::string_view::npos;
-}
-
-}  // namespace
 
 bool DispositionIsAttachment(std::string_view block) {
     constexpr std::string_view name = "content-disposition:";
@@ -478,26 +494,12 @@ bool DispositionIsAttachment(std::string_view block) {
 }
 
 std::string ExtractContentID(std::string_view block) {
-    constexpr std::string_view name = "content-id:";
-    const size_t end = std::min(block.find(kBlank), block.size());
-    if (const size_t p = FindHeaderLine(block, name, end); p != std::string_view::npos) {
-        // The value with its folded lines, every blank and line break left out.
-        std::string v;
-        for (size_t k = p + name.size(); k < end; ++k) {
-            const char c = block[k];
-            if (c == '\r' || c == '\n') {
-                const size_t next = block[k] == '\r' && k + 1 < end && block[k + 1] == '\n' ? k + 2 : k + 1;
-                if (next >= end || (block[next] != ' ' && block[next] != '\t')) break;
-                k = next - 1;
-                continue;
-            }
-            if (c != ' ' && c != '\t') v.push_back(c);
-        }
-        if (!v.empty() && v.front() == '<') v.erase(0, 1);
-        if (!v.empty() && v.back() == '>') v.pop_back();
-        return v;
-    }
-    return {};
+    // The value with its folded lines, every blank left out.
+    std::string v = WithoutChar(UnfoldedField(block, "content-id:").value_or(std::string()), ' ');
+    v = WithoutChar(v, '\t');
+    if (!v.empty() && v.front() == '<') v.erase(0, 1);
+    if (!v.empty() && v.back() == '>') v.pop_back();
+    return v;
 }
 
 namespace {

@@ -200,6 +200,8 @@ private:
 
 // Exposed for tests and the benchmark: the MIME header helpers work on one part's header block.
 namespace mime_header {
+// The part's type in lower case without its parameters; "" when it has none, "text/plain" when its
+// value is no type/subtype.
 std::string ExtractContentType(std::string_view block);
 std::string ExtractContentEncoding(std::string_view block);
 std::string ExtractBoundaryString(std::string_view block);
@@ -207,6 +209,8 @@ std::string ExtractBoundaryString(std::string_view block);
 std::string ExtractCharset(std::string_view block);
 // The name an unnamed page is listed under.
 inline constexpr std::string_view kWebPageName = "View email as web page.html";
+// The part's file name: the filename parameter of its Content-Disposition, else the name parameter
+// of its Content-Type, each in any of its legal forms; the made-up page name for an unnamed page.
 std::string ExtractFilename(std::string_view block, std::string_view contentType);
 // Whether the block's Content-Disposition says "attachment".
 bool DispositionIsAttachment(std::string_view block);

@@ -1,8 +1,11 @@
 #include "mail/model/modAttachments.h"
 
+#include <iconv.h>
 #include <sys/stat.h>
 
 #include <array>
+#include <cerrno>
+#include <optional>
 #include <utility>
 #include <cstring>
 
@@ -34,11 +37,73 @@ bool SystemBytes(const std::string& cs) {
     return cs.empty() || cs == "utf-8" || cs == "utf8" || cs == "us-ascii" || cs == "ascii";
 }
 
-// Lower case, without an RFC 2231 language suffix.
-std::string CharsetLabel(std::string_view charset) {
-    std::string cs = mail_text::Lower(charset);
+// Labels that the converters would read as another table, or not know, beside the charset each
+// names in mail. GB 2312's registered name and its aliases stand for its 94x94 set, which the
+// converters read without the high bit that mail always sets (EUC-CN), so every ASCII byte would
+// pair into a Chinese character; GBK reads EUC-CN and what senders add to it.
+constexpr std::pair<std::string_view, std::string_view> kCharsetAliases[] = {
+    {"gb_2312-80", "gbk"},
+    {"chinese", "gbk"},
+    {"iso-ir-58", "gbk"},
+    {"csiso58gb231280", "gbk"},
+    {"iso_8859-16", "iso-8859-16"},
+    {"iso_8859-16:2001", "iso-8859-16"},
+    {"iso8859-16", "iso-8859-16"},
+    {"iso-ir-226", "iso-8859-16"},
+    {"latin10", "iso-8859-16"},
+    {"l10", "iso-8859-16"},
+    {"csiso885916", "iso-8859-16"},
+};
+
+// The charset a label names: lower case, without an RFC 2231 language suffix, an alias resolved.
+// Every decoder looks its label up here, so a label reads the same in a body, a page and a header.
+std::string CharsetName(std::string_view label) {
+    std::string cs = mail_text::Lower(label);
     if (size_t star = cs.find('*'); star != std::string::npos) cs.resize(star);
+    for (const auto& [alias, charset] : kCharsetAliases)
+        if (cs == alias) return std::string(charset);
     return cs;
+}
+
+// Bytes in a charset that Qt's converters lack (ISO-8859-16 among them) through the C library's
+// converters; nothing when those lack it too. A byte that is no character of the charset gives the
+// replacement character, as Qt's converters do, and the rest is read on.
+std::optional<std::string> IconvToSystem(const std::string& charset, std::string_view bytes) {
+    const iconv_t cd = ::iconv_open("UTF-8", charset.c_str());
+    if (cd == iconv_t(-1)) return std::nullopt;
+    std::string out(bytes.size() * 2 + 16, '\0');
+    char* in = const_cast<char*>(bytes.data());
+    size_t inLeft = bytes.size();
+    size_t written = 0;
+    // Converts what there is (or, with no input, ends the charset's shift state) into the buffer,
+    // growing it as needed.
+    auto run = [&](bool flush) {
+        while (true) {
+            char* to = out.data() + written;
+            size_t toLeft = out.size() - written;
+            const size_t r = flush ? ::iconv(cd, nullptr, nullptr, &to, &toLeft) : ::iconv(cd, &in, &inLeft, &to, &toLeft);
+            written = out.size() - toLeft;
+            if (r != size_t(-1)) return;
+            if (errno == E2BIG) {
+                out.resize(out.size() * 2);
+            } else if (!flush && inLeft > 0) {
+                // EILSEQ, or EINVAL for a character cut off at the end.
+                if (out.size() - written < 3) out.resize(out.size() * 2);
+                out.replace(written, 3, "\xEF\xBF\xBD");
+                written += 3;
+                ++in;
+                --inLeft;
+                if (inLeft == 0) return;
+            } else {
+                return;
+            }
+        }
+    };
+    run(false);
+    run(true);
+    ::iconv_close(cd);
+    out.resize(written);
+    return out;
 }
 
 // Latin-1 is read as its Windows-1252 superset, as mail programs label the one with the other.
@@ -141,14 +206,14 @@ bool QuotedPrintableIsVerbatim(std::string_view t) {
 }
 
 bool SpellsAsciiAsItIs(std::string_view charset) {
-    const std::string cs = CharsetLabel(charset);
+    const std::string cs = CharsetName(charset);
     for (std::string_view shifted : {"iso-2022", "csiso2022", "utf-7", "utf-16", "utf-32", "ucs-2", "ucs-4", "hz-gb-2312"})
         if (cs.rfind(shifted, 0) == 0) return false;
     return true;
 }
 
 std::string CharsetToSystem(std::string_view charsetIn, std::string_view bytes) {
-    const std::string cs = CharsetLabel(charsetIn);
+    const std::string cs = CharsetName(charsetIn);
     const bool utf16 = cs == "utf-16" || cs == "utf16" || cs == "ucs-2";
     const bool anyUtf16 = utf16 || cs == "utf-16le" || cs == "utf-16be";
     const bool utf32 = cs == "utf-32" || cs == "utf32" || cs == "ucs-4";
@@ -176,8 +241,11 @@ std::string CharsetToSystem(std::string_view charsetIn, std::string_view bytes) 
     QStringDecoder decoder = utf16   ? QStringDecoder(QStringConverter::Utf16BE)
                              : utf32 ? QStringDecoder(littleMark(2) ? QStringConverter::Utf32LE : QStringConverter::Utf32BE)
                                      : QStringDecoder(cs.c_str());
-    // An unknown charset: the bytes as they came, read like any text without one.
-    if (!decoder.isValid()) return platform::SystemText(bytes);
+    if (!decoder.isValid()) {
+        if (std::optional<std::string> text = IconvToSystem(cs, bytes)) return *text;
+        // An unknown charset: the bytes as they came, read like any text without one.
+        return platform::SystemText(bytes);
+    }
     return decode(std::move(decoder), bytes);
 }
 

@@ -151,6 +151,36 @@ TEST(ISODecode, EncodedWordsInEveryPositionAndCharset) {
     for (const auto& c : cases) EXPECT_EQ(ISODecode(c.in), c.out) << c.in;
 }
 
+// Every label of a charset reads as that charset, in any letter case: GB 2312's registered name
+// and its aliases as the EUC-CN that mail carries (not a table that pairs ASCII bytes into Chinese
+// characters), ISO-8859-16 by its own table though Qt lacks it (not as Latin-1). An unknown label
+// keeps ASCII as it is.
+TEST(CharsetToSystem, EveryLabelOfACharsetReadsAsThatCharset) {
+    const std::string gb = "<p>\xC4\xE3\xBA\xC3</p>";
+    const std::string gbText = "<p>\xE4\xBD\xA0\xE5\xA5\xBD</p>";                         // <p>你好</p>
+    const std::string latin10 = "Bun\xE3 ziua, \xAAtefan \xFEi \xA4";
+    const std::string latin10Text = "Bun\xC4\x83 ziua, \xC8\x98tefan \xC8\x9Bi \xE2\x82\xAC";  // Bună ziua, Ștefan ți €
+    const struct {
+        const char* label;
+        std::string bytes, text;
+    } cases[] = {
+        {"GB_2312-80", gb, gbText},     {"gb_2312-80", gb, gbText},      {"chinese", gb, gbText},
+        {"iso-ir-58", gb, gbText},      {"csISO58GB231280", gb, gbText}, {"gb2312", gb, gbText},
+        {"iso-8859-16", latin10, latin10Text},      {"ISO-8859-16", latin10, latin10Text},
+        {"ISO_8859-16", latin10, latin10Text},      {"ISO_8859-16:2001", latin10, latin10Text},
+        {"latin10", latin10, latin10Text},          {"L10", latin10, latin10Text},
+        {"iso-ir-226", latin10, latin10Text},       {"csISO885916", latin10, latin10Text},
+        {"iso-8859-16*ro", latin10, latin10Text},
+        // Any charset Qt lacks is read by the C library's table; a byte that is no character of it
+        // gives the replacement character and the rest is read on.
+        {"koi8-t", "a\x98" "b \xE1", "a\xEF\xBF\xBD" "b \xD0\x90"},
+        {"x-no-such-charset", "<p>caf\xE9</p>", "<p>caf\xC3\xA9</p>"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CharsetToSystem(c.label, c.bytes), c.text) << c.label;
+    // Encoded words in a header read their labels from the same table.
+    EXPECT_EQ(ISODecode("=?GB_2312-80?B?xOO6ww==?= =?iso-8859-16?Q?=AAtefan?="), "\xE4\xBD\xA0\xE5\xA5\xBD\xC8\x98tefan");
+}
+
 TEST(ExactDecoders, Base64GivesTheEncodedBytesExactly) {
     EXPECT_EQ(DecodeBase64Exact("QUJD"), "ABC");
     EXPECT_EQ(DecodeBase64Exact("QUI="), "AB");

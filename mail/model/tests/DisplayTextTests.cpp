@@ -322,6 +322,9 @@ const Greeting kGreetings[] = {
     {"euc-kr", "\xBE\xC8\xB3\xE7\xC7\xCF\xBC\xBC\xBF\xE4", "안녕하세요"},
     {"ks_c_5601-1987", "\xBE\xC8\xB3\xE7\xC7\xCF\xBC\xBC\xBF\xE4", "안녕하세요"},
     {"iso-8859-9", "G\xFCnayd\xFDn, \xFEi\xFEli", "Günaydın, şişli"},
+    // GB 2312 under its registered name; Romanian in the table Qt lacks.
+    {"GB_2312-80", "\xC4\xE3\xBA\xC3\xA3\xAC\xCA\xC0\xBD\xE7", "你好，世界"},
+    {"iso-8859-16", "Bun\xE3 ziua, \xAAtefan", "Bună ziua, Ștefan"},
     // All 7-bit: the letters hide behind escape sequences.
     {"iso-2022-jp", "\x1B$B$3$s$K$A$O\x1B(B", "こんにちは"},
 };

@@ -352,3 +352,106 @@ TEST(MimeShapes, MessageTypeForTheFiltersIgnoresTheSpelling) {
             EXPECT_EQ(Parsed(lf ? LfOnly(text) : text).ContentTypeMain, row.type) << row.line << (lf ? " (LF)" : "");
         }
 }
+
+// Only a part's Content-Type "name" and Content-Disposition "filename" name a file. "name=" in any
+// other header line (a subject, a cron job's environment, an authentication note, a description)
+// or in a parameter of another name leaves the text shown and nothing listed.
+TEST(MimeShapes, NameLikeTextElsewhereInTheHeaderIsNoFileName) {
+    const std::string cron = "From: root@host.example (Cron Daemon)\r\nTo: ann@host.example\r\n"
+                             "Subject: Cron <ann@host> /usr/local/bin/backup\r\n"
+                             "X-Cron-Env: <SHELL=/bin/sh>\r\nX-Cron-Env: <HOME=/home/ann>\r\n"
+                             "X-Cron-Env: <PATH=/usr/bin:/bin>\r\nX-Cron-Env: <LOGNAME=ann>\r\n\r\n"
+                             "backup finished: 12 files\r\n";
+    ExpectShapes({
+        {"subject", "From: a@example.org\r\nSubject: Re: the filename=report.pdf question\r\n\r\nSee below.\r\n",
+         "See below.", {}},
+        {"cron", cron, "backup finished: 12 files", {}},
+        {"authentication note in a MIME message",
+         kHead + "X-Authenticated: username=bob\r\nContent-Type: text/plain; charset=us-ascii\r\n\r\nHello Bob.\r\n",
+         "Hello Bob.", {}},
+        {"description of a part",
+         Mixed("--b\r\nContent-Type: text/plain\r\nContent-Description: body, name=notes\r\n\r\nThe notes.\r\n--b--\r\n"),
+         "The notes.", {}},
+        {"parameters whose names end in name",
+         Mixed("--b\r\nContent-Type: text/plain; xname=\"a.txt\"\r\nContent-Disposition: inline; x-filename=b.txt\r\n"
+               "\r\nPlain text.\r\n--b--\r\n"),
+         "Plain text.", {}},
+        {"a quoted value that holds name=",
+         Mixed("--b\r\nContent-Type: text/plain; format=\"name=x.txt\"\r\n\r\nStill text.\r\n--b--\r\n"), "Still text.",
+         {}},
+        {"a description before the real name",
+         Mixed("--b\r\nContent-Type: text/plain\r\n\r\nSee the file.\r\n"
+               "--b\r\nContent-Description: name=wrong.txt\r\nContent-Type: application/pdf; name=\"right.pdf\"\r\n"
+               "Content-Transfer-Encoding: base64\r\n\r\nJVBERg==\r\n--b--\r\n"),
+         "See the file.", {"right.pdf"}},
+    });
+}
+
+// A file name is read in every legal form of its parameter, from the type or the disposition
+// alone, in any letter case and spelling; the disposition's name wins where both give one.
+TEST(MimeShapes, FileNamesReadInEveryFormOfTheirParameter) {
+    const struct {
+        const char* name;
+        std::string lines;
+        std::string listed;
+    } rows[] = {
+        {"type's name, quoted", "Content-Type: application/pdf; name=\"a b.pdf\"", "a b.pdf"},
+        {"type's name, unquoted", "Content-Type: application/pdf; name=plan.pdf", "plan.pdf"},
+        {"disposition's filename, quoted",
+         "Content-Type: application/pdf\r\nContent-Disposition: attachment; filename=\"r.pdf\"", "r.pdf"},
+        {"disposition's filename, unquoted, inline",
+         "Content-Type: application/pdf\r\nContent-Disposition: inline; filename=r.pdf", "r.pdf"},
+        {"disposition before type", "Content-Disposition: attachment; filename=\"d.pdf\"\r\nContent-Type: application/pdf",
+         "d.pdf"},
+        {"both, disposition wins",
+         "Content-Type: application/pdf; name=\"type.pdf\"\r\nContent-Disposition: attachment; filename=\"disp.pdf\"",
+         "disp.pdf"},
+        {"same name in both", "Content-Type: application/pdf; name=\"s.pdf\"\r\nContent-Disposition: attachment; filename=\"s.pdf\"",
+         "s.pdf"},
+        {"any case", "CONTENT-TYPE: application/pdf; NAME=\"Up.pdf\"\r\ncontent-disposition: ATTACHMENT; FileName=\"Up.pdf\"",
+         "Up.pdf"},
+        {"no blanks", "Content-Type:application/pdf;name=\"nb.pdf\"", "nb.pdf"},
+        {"blanks around =", "Content-Type: application/pdf; name = \"sp.pdf\"", "sp.pdf"},
+        {"folded before the parameter", "Content-Type: application/pdf;\r\n\tname=\"folded.pdf\"", "folded.pdf"},
+        {"folded after =", "Content-Type: application/pdf;\r\n name=\r\n \"after.pdf\"", "after.pdf"},
+        {"after another parameter", "Content-Type: application/pdf; x-mac-type=\"50444620\"; name=\"mac.pdf\"", "mac.pdf"},
+        {"RFC 2231 filename*=", "Content-Disposition: attachment; filename*=utf-8''na%C3%AFve%20plan.pdf\r\n"
+         "Content-Type: application/pdf", "na\xC3\xAFve plan.pdf"},
+        {"RFC 2231 filename*0*= sections",
+         "Content-Type: application/pdf\r\nContent-Disposition: attachment;\r\n filename*0*=utf-8''%C3%A9t%C3%A9%20;\r\n"
+         " filename*1=\"report.pdf\"", "\xC3\xA9t\xC3\xA9 report.pdf"},
+        {"RFC 2231 name*0= sections", "Content-Type: application/pdf; name*0=\"long \"; name*1=\"name.pdf\"",
+         "long name.pdf"},
+        {"RFC 2047 encoded word", "Content-Type: application/pdf; name=\"=?utf-8?B?0L7RgtGH0ZHRgi5wZGY=?=\"",
+         "\xD0\xBE\xD1\x82\xD1\x87\xD1\x91\xD1\x82.pdf"},
+        {"RFC 2047 in the filename, folded",
+         "Content-Type: application/pdf\r\nContent-Disposition: attachment;\r\n filename=\"=?iso-8859-1?Q?caf=E9?=.pdf\"",
+         "caf\xC3\xA9.pdf"},
+    };
+    for (const auto& row : rows) {
+        const std::string text = Mixed("--b\r\nContent-Type: text/plain\r\n\r\nThe text.\r\n--b\r\n" + row.lines +
+                                       "\r\nContent-Transfer-Encoding: base64\r\n\r\nJVBERg==\r\n--b--\r\n");
+        ExpectShapes({{row.name, text, "The text.", {row.listed}}});
+        EXPECT_EQ(mime_header::ExtractFilename(row.lines + "\r\n\r\n", "application/pdf"), row.listed) << row.name;
+    }
+}
+
+// A type written without its subtype, as older mailers do, is plain text: shown, in its charset,
+// and listed as no file.
+TEST(MimeShapes, ATypeWithoutItsSubtypeIsPlainText) {
+    ExpectShapes({
+        {"the whole message", kHead + "Content-Type: text; charset=us-ascii\r\n\r\nHello there.\r\n", "Hello there.", {}},
+        {"no parameters", kHead + "Content-Type: text\r\n\r\nHello there.\r\n", "Hello there.", {}},
+        {"in its charset", kHead + "Content-Type: text; charset=koi8-r\r\n\r\n\xF0\xD2\xC9\xD7\xC5\xD4\r\n",
+         "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82", {}},
+        {"quoted-printable", kHead + "Content-Type: text;charset=us-ascii\r\nContent-Transfer-Encoding: quoted-printable\r\n"
+                                     "\r\none =3D two\r\n", "one = two", {}},
+        {"an empty subtype", kHead + "Content-Type: text/; charset=us-ascii\r\n\r\nHello there.\r\n", "Hello there.", {}},
+        {"a part, before a file",
+         Mixed("--b\r\nContent-Type: text; charset=us-ascii\r\n\r\nThe text.\r\n"
+               "--b\r\nContent-Type: application/pdf; name=\"f.pdf\"\r\nContent-Transfer-Encoding: base64\r\n\r\nJVBERg==\r\n"
+               "--b--\r\n"),
+         "The text.", {"f.pdf"}},
+    });
+    EXPECT_EQ(Parsed(kHead + "Content-Type: text; charset=us-ascii\r\n\r\nHello.\r\n").MimePart(1).ContentType, "text/plain");
+}
