@@ -375,6 +375,9 @@ signals:
     // The rows are named by their keys (Message-IDs), which stay true after rows go.
     void MarkServerMail(bool AsJunk, const std::vector<std::string>& cMessageKeys);
     void BlockOrUnblockRecip(bool Unblock, const std::vector<std::string>& cMessageKeys);
+    // The window has just loaded (its folder list is in, Loaded is set), by whatever road it was
+    // first shown: what the scanner window keeps for it can be handed over now.
+    void FinishedLoading();
 
 protected:
     void showEvent(QShowEvent* e) override;

@@ -115,6 +115,8 @@ void frmMailer::cMailer_AddFolder(const std::string& NodeText, const std::string
 
 void frmMailer::cMailer_FinishedAddingFolders() {
     ErrorTrap trap("cMailer_FinishedAddingFolders", kModule);
+    // Later listings of the folders (a new folder, a rescan) find the window loaded already.
+    const bool loading = !Loaded;
     SharedGraphics().LockWindowUpdate(0);
     cSharedLogging& log = SharedLog();
     log.AddAction("Finished adding folders");
@@ -148,6 +150,7 @@ void frmMailer::cMailer_FinishedAddingFolders() {
     ListView1->show();
     SetNodeColours();
     DisplaySpecialCounts();
+    if (loading) emit FinishedLoading();
 }
 
 // ---------------------------------------------------------------------------------------------

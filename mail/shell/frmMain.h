@@ -219,6 +219,8 @@ public:
     void ShowMailerStatus(const std::string& text);
     void MailerFinishGet(const std::string& text);
     void MailerFinishSend(const std::string& text);
+    // The component's last list of all events into the mailer's reminder list, while it is loaded.
+    void MailerShowEvents();
     // A message the download has just stored; the mailer lists and counts it while it is loaded.
     void MailerAddNewMessage(const std::string& MessageFilename, const std::string& MessagePath,
                              const std::shared_ptr<clsMessage>& cMessage);

@@ -149,6 +149,12 @@ void frmMain::ConnectMailerEvents() {
         if (!Checking) StartRun(true, true, account, false, false);
     });
     connect(m, &frmMailer::ShowZorbel, this, [this] { StartZorbel(); });
+    // Whatever first showed the window (a switch, the window shown by itself), its reminder list
+    // starts with the events the component has already sent, not empty until the next switch.
+    connect(m, &frmMailer::FinishedLoading, this, [this] {
+        ErrorTrap trap("fMailer_FinishedLoading", kModule);
+        MailerShowEvents();
+    });
     // The mailer's strip reads through this window's own gates.
     connect(m, &frmMailer::ReadServerMessage, this, [this](const std::string& key) { ReadServerRow(key); });
     connect(m, &frmMailer::BounceMessage, this, [this](const std::shared_ptr<clsMessage>& message) {
@@ -174,6 +180,10 @@ void frmMain::MailerFinishSend(const std::string& text) {
     if (IsMailerLoaded()) fMailer->NotifyFinishedSendingMail(text);
 }
 
+void frmMain::MailerShowEvents() {
+    if (IsMailerLoaded()) fMailer->ShowEvents(LastEventsText);
+}
+
 void frmMain::SwitchToMailer() {
     ErrorTrap trap("SwitchToMailer", kModule);
     if (!fMailer) {
@@ -184,7 +194,7 @@ void frmMain::SwitchToMailer() {
     keys::Set(*mainSettings_, keys::MainWindowState, StateNumber(this));
     hide();
     if (IsMailerLoaded()) {
-        fMailer->ShowEvents(LastEventsText);
+        MailerShowEvents();
         // The mailer's server list is a copy of this one, rows and colours alike.
         QTreeWidget* copy = fMailer->ServerMailList();
         copy->clear();

@@ -158,12 +158,12 @@ void frmMain::Zorbel_MailEvent(const std::string& ToAddr, const std::string& Sub
 void frmMain::Zorbel_AllEvents(const std::string& strAllEvents) {
     ErrorTrap trap("Zorbel_AllEvents", kModule);
     LastEventsText = strAllEvents;
-    if (IsMailerLoaded()) fMailer->ShowEvents(LastEventsText);
+    MailerShowEvents();
 }
 
 void frmMain::Zorbel_Closed() {
     ErrorTrap trap("Zorbel_Closed", kModule);
-    if (IsMailerLoaded()) fMailer->ShowEvents(LastEventsText);
+    MailerShowEvents();
 }
 
 void frmMain::Zorbel_ShutDownZorbel() {

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QTextBoundaryFinder>
 #include <algorithm>
 #include <unistd.h>
 
@@ -41,9 +42,29 @@ std::string MonthTitle(const QDate& first) {
            std::to_string(first.year());
 }
 
-// Up to n characters of a description, as the day boxes show it: counted in letters, not bytes, so
-// a title in any script is cut between two of them and never shows half of one.
-std::string Head(const std::string& s, size_t n) { return s.substr(0, systext::BytePosOfChar(s, n)); }
+// Up to n characters of a description, as the day boxes show it. A character is what the reader
+// sees as one (a flag, a skin-toned or joined emoji, a letter with its accents, a Hangul syllable
+// made of jamo), so the cut never leaves half of one; an older file's stray byte counts as one.
+QString Head(const std::string& s, int n) {
+    const QString text = Q(s);
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
+    qsizetype end = 0;
+    for (int i = 0; i < n && end < text.size(); ++i) end = characters.toNextBoundary();
+    return text.left(end);
+}
+
+// The longest head of a description, in whole characters as above, that fits a printed day's column.
+std::string FittingHead(const std::string& s, double width, const PrinterTwips& printer) {
+    if (printer.TextWidth(s) <= width) return s;
+    const QString text = Q(s);
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
+    characters.toEnd();
+    for (qsizetype end = characters.toPreviousBoundary(); end > 0; end = characters.toPreviousBoundary()) {
+        std::string head = S(text.left(end));
+        if (printer.TextWidth(head) <= width) return head;
+    }
+    return {};
+}
 
 // The local store's events due on a date, in store order, without the deleted ones.
 std::vector<EventPtr> DueOn(const QDate& date) {
@@ -191,7 +212,7 @@ void frmMonthView::LoadMonth(int vMonth, int vYear, int Listindex) {
             while (d >= firstDay && inMonth(d)) {
                 QLabel* box = Box(ToDate(d), first);
                 if (box) {
-                    box->setText(box->text() + Q(Head(e->Desc(), 22)) + "\n");
+                    box->setText(box->text() + Head(e->Desc(), 22) + "\n");
                     QPalette p = box->palette();
                     p.setColor(QPalette::WindowText, palette().color(QPalette::WindowText));
                     box->setPalette(p);
@@ -208,7 +229,7 @@ void frmMonthView::LoadMonth(int vMonth, int vYear, int Listindex) {
                 QPalette p = box->palette();
                 p.setColor(QPalette::WindowText, QColor(0, 0, 192));
                 box->setPalette(p);
-                box->setText(box->text() + Q(Head(e->Desc(), 12)) + "\n");
+                box->setText(box->text() + Head(e->Desc(), 12) + "\n");
                 const QString tip = Q(e->Desc() + " [" + e->Owner() + "]");
                 box->setToolTip(box->toolTip().isEmpty() ? tip : box->toolTip() + ", " + tip);
             }
@@ -466,9 +487,7 @@ void frmMonthView::cmdPrintCal_Click() {
             ++count;
             printer.setCurrentX((c - 1) * C + 610);
             printer.setFontSize(6);
-            std::string desc = e->Desc();
-            while (!desc.empty() && printer.TextWidth(desc) > C) desc.pop_back();
-            printer.Print(desc);
+            printer.Print(FittingHead(e->Desc(), C, printer));
             if (printer.CurrentY() > cellBottom) cellBottom = printer.CurrentY();
         }
         ++c;

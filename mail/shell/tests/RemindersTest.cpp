@@ -11,8 +11,11 @@
 #include <QPushButton>
 #include <QTextEdit>
 #include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
 #include <functional>
 
+#include "mail/mailer/frmMailer.h"
 #include "mail/model/modSubs.h"
 #include "mail/shell/frmEventReminder.h"
 #include "mail/shell/tests/ShellTestSupport.h"
@@ -230,6 +233,58 @@ TEST(Reminders, ShowingTheComponentWindowAndTheDayCheck) {
     main.TimerMidnight_Timer();
     EXPECT_EQ(scans, afterMidnight);
 }
+
+// The roads by which the mailer window is first shown (the tray, the second start's hand-over and an
+// opened message file bring back only a mailer that is loaded already). One process each: the
+// component library is created once a run.
+struct MailerRoad {
+    const char* name;
+    void (*load)(frmMain&);
+};
+void PrintTo(const MailerRoad& road, std::ostream* os) { *os << road.name; }
+
+class FirstMailerLoad : public ::testing::TestWithParam<MailerRoad> {};
+
+TEST_P(FirstMailerLoad, TheMailersReminderListHoldsTheComponentsEventsAtOnce) {
+    // The component has sent its events before the mailer was ever shown; the first showing lists
+    // them at once, the same rows a later switch shows.
+    const auto rows = [](frmMain& main) {
+        std::vector<std::string> out;
+        const QTreeWidget* list = main.fMailer->EventsList();
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            out.push_back(list->topLevelItem(i)->text(0).toStdString() + "|" +
+                          list->topLevelItem(i)->text(1).toStdString());
+        return out;
+    };
+    const QDate today = QDate::currentDate();
+    ShellFolder f;
+    f.OneAccount();
+    ComponentData(f, EventXml("000001", "Dentist", today.addDays(1), 5, "", false) +
+                         EventXml("000002", "Rent", today.addDays(3), 5, "", false));
+    frmMain& main = f.Start();
+    ASSERT_TRUE(main.Zorbel);
+    main.TimerDelayedStart->stop();
+    main.TimerDelayedStart_Timer();   // the scan; nothing is due today, so no pop-up
+    ASSERT_TRUE(main.txtHeaders->toPlainText().contains("UPCOMING: In 1 day: Dentist"));
+    ASSERT_FALSE(main.IsMailerLoaded());
+
+    main.show();
+    GetParam().load(main);
+    ASSERT_TRUE(RunUntil([&] { return main.IsMailerLoaded(); }, 10000));
+    const std::vector<std::string> first = rows(main);
+    EXPECT_EQ(first, (std::vector<std::string>{"0001|Dentist", "0003|Rent"}));
+
+    main.fMailer->hide();
+    main.SwitchToMailer();
+    EXPECT_EQ(rows(main), first);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reminders, FirstMailerLoad,
+    ::testing::Values(MailerRoad{"MailerButton", [](frmMain& m) { m.ToolbarButton("mailer")->click(); }},
+                      MailerRoad{"CtrlSpace", [](frmMain& m) { shell_test::Trigger(m, "mailerShortcut"); }},
+                      MailerRoad{"MailerShownByItself", [](frmMain& m) { m.fMailer->show(); }}),
+    [](const ::testing::TestParamInfo<MailerRoad>& road) { return std::string(road.param.name); });
 
 TEST(Reminders, AlertSettingsArePurgedOnceADay) {
     ShellFolder f;

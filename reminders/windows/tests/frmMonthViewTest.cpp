@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <optional>
 
 #include "platform/CodePage.h"
 #include "reminders/windows/PrinterTwips.h"
@@ -137,6 +138,49 @@ TEST_F(MonthView, TitlesAreCutByLettersNeverInsideOne) {
     }
 }
 
+TEST_F(MonthView, TitlesAreCutBetweenWholeCharactersNeverInsideAFlagEmojiOrAccent) {
+    // A character the reader sees as one (a flag, a skin-toned or joined emoji, a letter with a
+    // combining accent, a Hangul syllable written in jamo) counts as one of the 12 or 22 letters and is
+    // shown whole or not at all.
+    struct Case {
+        std::string desc, shown12, shown22;
+    } cases[] = {
+        {"Flags of the world!: \U0001F1F7\U0001F1FA", "Flags of the", "Flags of the world!: \U0001F1F7\U0001F1FA"},
+        {"Trips: \U0001F1EB\U0001F1F7\U0001F1E9\U0001F1EA\U0001F1EE\U0001F1F9 ok",
+         "Trips: \U0001F1EB\U0001F1F7\U0001F1E9\U0001F1EA\U0001F1EE\U0001F1F9 o",
+         "Trips: \U0001F1EB\U0001F1F7\U0001F1E9\U0001F1EA\U0001F1EE\U0001F1F9 ok"},
+        {"Well done! \U0001F44D\U0001F3FD team", "Well done! \U0001F44D\U0001F3FD",
+         "Well done! \U0001F44D\U0001F3FD team"},
+        {"Family day \U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466 at the lake",
+         "Family day \U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466",
+         "Family day \U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466 at the la"},
+        {"Meet at cafe\u0301 Ole", "Meet at cafe\u0301", "Meet at cafe\u0301 Ole"},
+        {"Lesson 1: \u1112\u1161\u11AB\u1100\u1173\u11AF", "Lesson 1: \u1112\u1161\u11AB\u1100\u1173\u11AF",
+         "Lesson 1: \u1112\u1161\u11AB\u1100\u1173\u11AF"},
+        {"Dentist appointment with Dr Smith", "Dentist appo", "Dentist appointment wi"},
+        {"会議会議会議会議会議会議会議", "会議会議会議会議会議会議", "会議会議会議会議会議会議会議"},
+    };
+    // Each title once as a one-off (12 letters) on day 2k+1 and recurring (22 letters) on day 2k+2.
+    int day = 1;
+    for (const Case& c : cases) {
+        Once(c.desc, D(2024, 6, day++));
+        Recurring(c.desc, D(2024, 6, day++), 5, 60);  // once in June
+    }
+    modZorbel::LocalDB()->SaveDB();
+    frmMonthView w;
+    w.LoadMonth(6, 2024, 20);  // 1 June 2024 is a Saturday: day d lies in box d + 5
+    day = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.desc);
+        for (const std::string* shown : {&c.shown12, &c.shown22}) {
+            QLabel* box = Box(w, day + 5);
+            EXPECT_EQ(box->text().toStdString(), std::to_string(day) + "\n" + *shown + "\n");
+            EXPECT_TRUE(box->toolTip().startsWith(platform::FromSystemText(c.desc)));
+            ++day;
+        }
+    }
+}
+
 TEST_F(MonthView, SteppingAndTheEventListFile) {
     frmMonthView w;
     w.LoadMonth(1, 2024, 20);
@@ -243,6 +287,39 @@ TEST_F(MonthView, PrintedCalendarLaysTheMonthOutInWeeks) {
     for (const Mark& m : zorbel::PrinterTwips::LastJob())
         if (m.kind == "line" && m.y == m.y2) bottom = std::max(bottom, m.y);
     EXPECT_EQ(bottom, 8250);
+}
+
+TEST_F(MonthView, PrintedCalendarCutsAWideTitleBetweenWholeCharacters) {
+    // Titles far too wide for a day's column, made of one character the reader sees as one (a flag,
+    // a joined family) over and over: the printed head is some number of them, whole.
+    struct Case {
+        int day;
+        std::string character;
+    } cases[] = {
+        {12, "\U0001F1F7\U0001F1FA"},
+        {13, "\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466"},
+        {14, "e\u0301"},
+    };
+    for (const Case& c : cases) {
+        std::string title;
+        for (int i = 0; i < 80; ++i) title += c.character;
+        Once(title, D(2024, 6, c.day));
+    }
+    modZorbel::LocalDB()->SaveDB();
+    frmMonthView w;
+    w.LoadMonth(6, 2024, 20);
+    script.cancel("Printer");
+    Click(&w, "cmdPrintCal");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.character);
+        std::optional<std::string> printed;
+        for (const Mark& m : Texts())
+            if (m.text.rfind(c.character.substr(0, 4), 0) == 0) printed = m.text;
+        ASSERT_TRUE(printed);
+        EXPECT_LT(printed->size(), 80 * c.character.size());
+        EXPECT_EQ(printed->size() % c.character.size(), 0u) << *printed;
+        EXPECT_TRUE(platform::IsUtf8(*printed)) << *printed;
+    }
 }
 
 TEST_F(MonthView, PrintedEventListHasOneBlockADay) {
