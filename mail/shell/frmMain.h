@@ -221,6 +221,8 @@ public:
     void MailerFinishSend(const std::string& text);
     // The component's last list of all events into the mailer's reminder list, while it is loaded.
     void MailerShowEvents();
+    // Brings a loaded mailer's reminder list and server list up to what this window holds.
+    void MailerCatchUp();
     // A message the download has just stored; the mailer lists and counts it while it is loaded.
     void MailerAddNewMessage(const std::string& MessageFilename, const std::string& MessagePath,
                              const std::shared_ptr<clsMessage>& cMessage);

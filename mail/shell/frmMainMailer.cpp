@@ -150,10 +150,10 @@ void frmMain::ConnectMailerEvents() {
     });
     connect(m, &frmMailer::ShowZorbel, this, [this] { StartZorbel(); });
     // Whatever first showed the window (a switch, the window shown by itself), its reminder list
-    // starts with the events the component has already sent, not empty until the next switch.
+    // and its server list start with what this window already holds, not empty until the next switch.
     connect(m, &frmMailer::FinishedLoading, this, [this] {
         ErrorTrap trap("fMailer_FinishedLoading", kModule);
-        MailerShowEvents();
+        MailerCatchUp();
     });
     // The mailer's strip reads through this window's own gates.
     connect(m, &frmMailer::ReadServerMessage, this, [this](const std::string& key) { ReadServerRow(key); });
@@ -184,6 +184,16 @@ void frmMain::MailerShowEvents() {
     if (IsMailerLoaded()) fMailer->ShowEvents(LastEventsText);
 }
 
+void frmMain::MailerCatchUp() {
+    if (!IsMailerLoaded()) return;
+    MailerShowEvents();
+    // The mailer's server list is a copy of this one, rows and colours alike.
+    QTreeWidget* copy = fMailer->ServerMailList();
+    copy->clear();
+    for (int i = 0; i < ListServerMail->topLevelItemCount(); ++i)
+        copy->addTopLevelItem(ListServerMail->topLevelItem(i)->clone());
+}
+
 void frmMain::SwitchToMailer() {
     ErrorTrap trap("SwitchToMailer", kModule);
     if (!fMailer) {
@@ -193,14 +203,7 @@ void frmMain::SwitchToMailer() {
     }
     keys::Set(*mainSettings_, keys::MainWindowState, StateNumber(this));
     hide();
-    if (IsMailerLoaded()) {
-        MailerShowEvents();
-        // The mailer's server list is a copy of this one, rows and colours alike.
-        QTreeWidget* copy = fMailer->ServerMailList();
-        copy->clear();
-        for (int i = 0; i < ListServerMail->topLevelItemCount(); ++i)
-            copy->addTopLevelItem(ListServerMail->topLevelItem(i)->clone());
-    }
+    MailerCatchUp();
     if (!fMailer->isVisible()) fMailer->ShowMailer();
     if (fMailer->windowState() & Qt::WindowMinimized)
         fMailer->setWindowState(fMailer->windowState() & ~Qt::WindowMinimized);

@@ -20,10 +20,16 @@ TEST(MailerBridge, SwitchingLoadsTheMailerOnceAndCopiesTheServerList) {
     ASSERT_NE(main.fMailer, nullptr);
     EXPECT_FALSE(main.IsMailerLoaded());   // created at start-up, not loaded
 
+    // A row the scanner listed before the mailer was ever shown is in the mailer's copy at the
+    // first switch, not only at the second.
+    new QTreeWidgetItem(main.ListServerMail, {"", "1", "ann@example.org", "Before"});
     main.show();
     main.SwitchToMailer();
     EXPECT_TRUE(main.IsMailerLoaded());
     EXPECT_TRUE(main.IsMailerVisible());
+    ASSERT_EQ(main.fMailer->ServerMailList()->topLevelItemCount(), 1);
+    EXPECT_EQ(main.fMailer->ServerMailList()->topLevelItem(0)->text(3), "Before");
+    main.ListServerMail->clear();
     EXPECT_FALSE(main.isVisible());
     EXPECT_EQ(main.MainSettings().sGet("MainWindowState", 9).toLong(), 0);
     EXPECT_EQ(main.fMailer->SelectedNode(), main.fMailer->GetNodeIndexFromFolder(modSubs::InboxPath));
