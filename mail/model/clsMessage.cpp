@@ -175,16 +175,49 @@ std::string TypeWithoutSemicolons(std::string_view v) {
     return out;
 }
 
-// Where the Content-Type field begins. The name followed by a blank counts wherever it stands;
-// followed by anything else (no blank, a tab, a folded line) only where it begins a line, so that
-// a field whose name merely ends in it is not taken for it.
-size_t FindContentTypeField(std::string_view block) {
-    constexpr std::string_view name = "content-type:";
-    for (size_t p = FindNoCase(block, name); p != std::string_view::npos; p = FindNoCase(block, name, p + 1)) {
-        const size_t after = p + name.size();
-        if ((after < block.size() && block[after] == ' ') || p == 0 || block[p - 1] == '\n') return p;
+// Calls `atLine(p)` with the start of each line of the header block up to `end`, until it returns
+// true. Blanks before the first field of a block are passed over.
+template <class AtLine>
+void ForEachLineStart(std::string_view block, size_t end, AtLine&& atLine) {
+    for (size_t p = std::min(block.find_first_not_of(" \t"), block.size()); p < end;) {
+        if (atLine(p)) return;
+        const size_t eol = block.find('\n', p);
+        if (eol == std::string_view::npos) return;
+        p = eol + 1;
     }
-    return std::string_view::npos;
+}
+
+// Whether the block holds `name` (lower case) at `p`, letters compared without regard to case.
+bool NameAt(std::string_view block, size_t p, std::string_view name) {
+    if (block.size() - p < name.size()) return false;
+    for (size_t k = 0; k < name.size(); ++k)
+        if (mail_text::LowerAscii(block[p + k]) != name[k]) return false;
+    return true;
+}
+
+// Where a header field `name` (lower case, with its colon) begins a line of the header block, up
+// to `end`; npos when it does not. A name inside another header's name or value does not count: a
+// subject that mentions a field is no field.
+size_t FindHeaderLine(std::string_view block, std::string_view name, size_t end) {
+    size_t found = std::string_view::npos;
+    ForEachLineStart(block, end, [&](size_t p) {
+        if (NameAt(block, p, name)) found = p;
+        return found != std::string_view::npos;
+    });
+    return found;
+}
+
+// Where the field the part's type is read from begins: its Content-Type, or a Prev-Content-Type
+// that a gateway wrote after it (or instead of it), which holds the type the sender gave. The type
+// and its parameters (charset, boundary) are always read from this one field.
+size_t FindTypeField(std::string_view block) {
+    size_t ct = std::string_view::npos, prev = std::string_view::npos;
+    ForEachLineStart(block, std::min(block.find(kBlank), block.size()), [&](size_t p) {
+        if (ct == std::string_view::npos && NameAt(block, p, "content-type:")) ct = p;
+        if (prev == std::string_view::npos && NameAt(block, p, "prev-content-type:")) prev = p;
+        return ct != std::string_view::npos && prev != std::string_view::npos;
+    });
+    return prev != std::string_view::npos && (ct == std::string_view::npos || prev > ct) ? prev : ct;
 }
 
 // Where the header lines at the start of a part end (after the line break of the last one): lines
@@ -211,33 +244,48 @@ size_t HeaderLinesEnd(std::string_view part) {
     return at;
 }
 
-// Where the header `name` (with its colon) begins a line of the header block, up to `end`; npos
-// when it does not. A name inside another header's name or value does not count.
-size_t FindHeaderLine(std::string_view block, std::string_view name, size_t end) {
-    for (size_t p = FindNoCase(block, name); p != std::string_view::npos && p < end; p = FindNoCase(block, name, p + 1))
-        if (p == 0 || block[p - 1] == '\n') return p;
-    return std::string_view::npos;
+// Whether `line` begins with a parameter ("charset=", "boundary*0=", "name = "): a word of the
+// characters a parameter name may hold, then its "=". A field line ("X-Note: a=b") does not.
+bool BeginsWithParameter(std::string_view line) {
+    size_t k = 0;
+    while (k < line.size() && static_cast<unsigned char>(line[k]) > ' ' && static_cast<unsigned char>(line[k]) < 0x7f &&
+           std::string_view("()<>@,;:\\\"/[]?=").find(line[k]) == std::string_view::npos)
+        ++k;
+    if (k == 0) return false;
+    while (k < line.size() && (line[k] == ' ' || line[k] == '\t')) ++k;
+    return k < line.size() && line[k] == '=';
+}
+
+// The value of the header field that begins at `p` in the header block, its folded lines joined
+// into one (the line break before each continuation left out, its blanks kept). Some mailers put a
+// parameter on the next line without the blank that folding needs ("text/plain;" and then
+// "charset=iso-8859-1" at the start of a line): after a value that ends in ";", a line that begins
+// with a parameter continues it too.
+std::string UnfoldedValueAt(std::string_view block, size_t p) {
+    const size_t end = std::min(block.find(kBlank), block.size());
+    std::string value;
+    for (size_t k = block.find(':', p) + 1; k < end;) {
+        size_t lineEnd = k;
+        while (lineEnd < end && block[lineEnd] != '\r' && block[lineEnd] != '\n') ++lineEnd;
+        value.append(block.substr(k, lineEnd - k));
+        if (lineEnd >= end) break;
+        const size_t next = block[lineEnd] == '\r' && lineEnd + 1 < end && block[lineEnd + 1] == '\n' ? lineEnd + 2 : lineEnd + 1;
+        if (next >= end) break;
+        if (block[next] != ' ' && block[next] != '\t') {
+            const std::string_view sofar = TrimBlanks(value);
+            if (sofar.empty() || sofar.back() != ';' || !BeginsWithParameter(block.substr(next, end - next))) break;
+        }
+        k = next;
+    }
+    return value;
 }
 
 // The value of the header field `name` (with its colon) that begins a line of the header block,
-// its folded lines joined into one (the line break before each continuation left out, its blanks
-// kept). Nothing when the block has no such field.
+// unfolded. Nothing when the block has no such field.
 std::optional<std::string> UnfoldedField(std::string_view block, std::string_view name) {
-    const size_t end = std::min(block.find(kBlank), block.size());
-    const size_t p = FindHeaderLine(block, name, end);
+    const size_t p = FindHeaderLine(block, name, std::min(block.find(kBlank), block.size()));
     if (p == std::string_view::npos) return std::nullopt;
-    std::string value;
-    for (size_t k = p + name.size(); k < end; ++k) {
-        const char c = block[k];
-        if (c == '\r' || c == '\n') {
-            const size_t next = c == '\r' && k + 1 < end && block[k + 1] == '\n' ? k + 2 : k + 1;
-            if (next >= end || (block[next] != ' ' && block[next] != '\t')) break;
-            k = next - 1;
-            continue;
-        }
-        value.push_back(c);
-    }
-    return value;
+    return UnfoldedValueAt(block, p);
 }
 
 struct FieldParameter {
@@ -281,10 +329,15 @@ std::vector<FieldParameter> ParametersOfField(std::string_view block, std::strin
     return value ? FieldParameters(*value) : std::vector<FieldParameter>{};
 }
 
+struct ExtendedValue {
+    std::string charset;   // as the value names it; "" when it names none
+    std::string bytes;     // the text, its sections joined and its %xx decoded
+};
+
 // The parameter `param` in its extended form (param*=charset'lang'%xx..., or split into sections
-// param*0*= / param*1= ...), joined in section order and converted from its charset to the system
-// code page. Nothing when the parameters hold no extended form of it.
-std::optional<std::string> ExtendedParameter(const std::vector<FieldParameter>& params, std::string_view param) {
+// param*0*= / param*1= ...), joined in section order. Nothing when the parameters hold no extended
+// form of it.
+std::optional<ExtendedValue> ExtendedParameterBytes(const std::vector<FieldParameter>& params, std::string_view param) {
     std::map<int, std::pair<bool, std::string>> sections;   // index -> (percent-encoded, value)
     for (const FieldParameter& p : params) {
         std::string_view n = p.name;
@@ -325,7 +378,21 @@ std::optional<std::string> ExtendedParameter(const std::vector<FieldParameter>& 
         }
         bytes += PercentDecoded(v);
     }
-    return modAttachments::CharsetToSystem(charset, bytes);
+    return ExtendedValue{std::move(charset), std::move(bytes)};
+}
+
+// The extended form of `param` converted from its charset to the system code page.
+std::optional<std::string> ExtendedParameter(const std::vector<FieldParameter>& params, std::string_view param) {
+    std::optional<ExtendedValue> v = ExtendedParameterBytes(params, param);
+    if (!v) return std::nullopt;
+    return modAttachments::CharsetToSystem(v->charset, v->bytes);
+}
+
+// The plain value of the parameter `param` ("" when it has none).
+std::string_view PlainParameter(const std::vector<FieldParameter>& params, std::string_view param) {
+    for (const FieldParameter& p : params)
+        if (p.name == param) return p.value;
+    return {};
 }
 
 // A file name as a parameter gives it: encoded words decoded; a plain name cut at a ";" and without
@@ -348,25 +415,70 @@ std::string NameFromParameters(const std::vector<FieldParameter>& params, std::s
     return {};
 }
 
+// The field a part's type is read from, found once, and what it gives: the type, and the charset
+// and boundary that only its own parameters name.
+class TypeField {
+public:
+    explicit TypeField(std::string_view block) : block_(block), at_(FindTypeField(block)) {}
+
+    // Lower case, without its parameters; "" when the part has none, "text/plain" when its value is
+    // no type/subtype.
+    std::string Type() const {
+        if (at_ == std::string_view::npos || block_.find(kBlank) == std::string_view::npos) return {};
+        std::string v = HeaderValueAt(block_, at_);
+        if (size_t semi = v.find(';'); semi != std::string::npos) v.resize(semi);
+        std::string type(TrimBlanks(v));
+        // A type that cannot be read as type/subtype ("text; charset=us-ascii", as old mailers wrote
+        // it) is plain text, as mail standards say to read it; hidden as an unknown file, its text is
+        // lost.
+        const size_t slash = type.find('/');
+        if (!type.empty() && (slash == 0 || slash == std::string::npos || slash + 1 == type.size())) type = "text/plain";
+        return type;
+    }
+
+    // "charset=" in a subject or another field is text: read as the charset it would make the whole
+    // body garbage.
+    std::string Charset() const {
+        const std::vector<FieldParameter>& params = Parameters();
+        if (std::string_view plain = TrimBlanks(PlainParameter(params, "charset")); !plain.empty())
+            return std::string(plain.substr(0, plain.find_first_of(" \t")));   // "us-ascii (Plain text)"
+        std::optional<ExtendedValue> extended = ExtendedParameterBytes(params, "charset");
+        if (!extended) return {};
+        // charset'language'text: the text names the charset; senders also write the name where the
+        // text's own charset stands and leave the text empty ("koi8-r''").
+        std::string name(TrimBlanks(extended->bytes));
+        return name.empty() ? extended->charset : name;
+    }
+
+    // A "boundary=" in a subject above the type would cut the body at delimiters that are not there.
+    // A long boundary some programs split into sections (boundary*0="..."; boundary*1="...") is
+    // joined.
+    std::string Boundary() const {
+        const std::vector<FieldParameter>& params = Parameters();
+        if (std::string_view plain = PlainParameter(params, "boundary"); !TrimSpaces(plain).empty())
+            return std::string(TrimSpaces(plain));
+        return std::string(TrimSpaces(ExtendedParameter(params, "boundary").value_or(std::string())));
+    }
+
+private:
+    const std::vector<FieldParameter>& Parameters() const {
+        if (!params_)
+            params_ = at_ == std::string_view::npos ? std::vector<FieldParameter>{}
+                                                    : FieldParameters(UnfoldedValueAt(block_, at_));
+        return *params_;
+    }
+
+    std::string_view block_;
+    size_t at_;
+    mutable std::optional<std::vector<FieldParameter>> params_;
+};
+
 }  // namespace
 
 namespace mime_header {
 
-std::string ExtractContentType(std::string_view block) {
-    size_t end = block.find(kBlank);
-    size_t ct = FindContentTypeField(block);
-    size_t prev = FindNoCase(block, "prev-content-type");
-    size_t use = (prev != std::string_view::npos && (ct == std::string_view::npos || prev > ct)) ? prev : ct;
-    if (use == std::string_view::npos || end == std::string_view::npos || use > end) return {};
-    std::string v = HeaderValueAt(block, use);
-    if (size_t semi = v.find(';'); semi != std::string::npos) v.resize(semi);
-    std::string type(TrimBlanks(v));
-    // A type that cannot be read as type/subtype ("text; charset=us-ascii", as old mailers wrote it)
-    // is plain text, as mail standards say to read it; hidden as an unknown file, its text is lost.
-    const size_t slash = type.find('/');
-    if (!type.empty() && (slash == 0 || slash == std::string::npos || slash + 1 == type.size())) type = "text/plain";
-    return type;
-}
+
+std::string ExtractContentType(std::string_view block) { return TypeField(block).Type(); }
 
 std::string ExtractContentEncoding(std::string_view block) {
     constexpr std::string_view name = "content-transfer-encoding:";
@@ -380,81 +492,11 @@ std::string ExtractContentEncoding(std::string_view block) {
     return WithoutChar(TrimBlanks(v), '"');
 }
 
-std::string ExtractCharset(std::string_view block) {
-    const size_t end = std::min(block.find(kBlank), block.size());
-    for (size_t p = FindNoCase(block, "charset"); p != std::string_view::npos && p < end;
-         p = FindNoCase(block, "charset", p + 1)) {
-        size_t k = p + 7;
-        // The extended form of the parameter: "charset*=" (its value is charset'language'text) or
-        // its first section "charset*0=" / "charset*0*=".
-        bool encoded = false;
-        if (k < end && block[k] == '*') {
-            encoded = true;
-            ++k;
-            if (k < end && block[k] == '0') {
-                ++k;
-                encoded = k < end && block[k] == '*';
-                if (encoded) ++k;
-            }
-        }
-        // Blanks may stand on either side of the "=", and so may the line break of a folded header
-        // line ("charset=" at the end of one line, the name on the next).
-        k = SkipFoldingBlanks(block, k, end);
-        if (k >= end || block[k] != '=') continue;
-        k = SkipFoldingBlanks(block, k + 1, end);
-        const bool quoted = k < end && block[k] == '"';
-        if (quoted) ++k;
-        std::string value;
-        for (; k < end; ++k) {
-            const char c = block[k];
-            if (quoted ? c == '"' : (c == ';' || c == ' ' || c == '\t' || c == '\r' || c == '\n')) break;
-            value.push_back(c);
-        }
-        if (!encoded) return value;
-        // charset'language'text: the text names the charset; senders also write the name where the
-        // text's own charset stands and leave the text empty ("koi8-r''").
-        const size_t q1 = value.find('\'');
-        const size_t q2 = q1 == std::string::npos ? std::string::npos : value.find('\'', q1 + 1);
-        if (q2 == std::string::npos) return value;
-        std::string text = PercentDecoded(std::string_view(value).substr(q2 + 1));
-        return text.empty() ? value.substr(0, q1) : text;
-    }
-    return {};
-}
 
-std::string ExtractBoundaryString(std::string_view block) {
-    // Blanks may stand on either side of the "=" ("boundary= \"x\"" is legal syntax), and so may
-    // the line break of a folded header line.
-    size_t i = std::string_view::npos;
-    bool extended = false;
-    for (size_t p = FindNoCase(block, "boundary"); p != std::string_view::npos; p = FindNoCase(block, "boundary", p + 1)) {
-        size_t k = p + 8;
-        extended = extended || (k < block.size() && block[k] == '*');
-        k = SkipFoldingBlanks(block, k, block.size());
-        if (k < block.size() && block[k] == '=') {
-            i = k + 1;
-            break;
-        }
-    }
-    if (i == std::string_view::npos) {
-        // A long boundary some programs split into sections (boundary*0="..."; boundary*1="...").
-        if (!extended) return {};
-        return std::string(
-            TrimSpaces(ExtendedParameter(ParametersOfField(block, "content-type:"), "boundary").value_or(std::string())));
-    }
-    i = SkipFoldingBlanks(block, i, block.size());
-    if (i < block.size() && block[i] == '"') ++i;
-    std::string taken;
-    for (; i < block.size(); ++i) {
-        char c = block[i];
-        taken.push_back(c);
-        if (c == '"' || c == '\r') break;
-    }
-    std::string clean;
-    for (char c : taken)
-        if (c != '"' && c != '\r') clean.push_back(c);
-    return std::string(TrimSpaces(clean));
-}
+
+std::string ExtractCharset(std::string_view block) { return TypeField(block).Charset(); }
+
+std::string ExtractBoundaryString(std::string_view block) { return TypeField(block).Boundary(); }
 
 std::string ExtractFilename(std::string_view block, std::string_view contentType) {
     // Only the two parameters that name a file do, in any of their legal forms; a "name=" elsewhere
@@ -843,9 +885,9 @@ void clsMessage::NewDecodePart(std::string_view part, int depth, std::string_vie
         body = part.substr(blank + 4);
     }
 
-    std::string contentType = mime_header::ExtractContentType(header);
+    const TypeField typeField(header);
+    std::string contentType = typeField.Type();
     std::string encoding = mime_header::ExtractContentEncoding(header);
-    std::string boundary = mime_header::ExtractBoundaryString(header);
     // A part of a multipart without a type (one without any header lines, whose body follows its
     // delimiter after an empty line) has its multipart's default: plain text, or a message in a
     // digest. Any text sent without a type but with a transfer encoding is plain text.
@@ -859,6 +901,7 @@ void clsMessage::NewDecodePart(std::string_view part, int depth, std::string_vie
     if (contentType.rfind("multipart/", 0) == 0) {
         if (depth >= kMaxMimeDepth) return;
         const std::string_view subtype = std::string_view(contentType).substr(10);
+        const std::string boundary = typeField.Boundary();
         Guarded("NewDecodePart", [&] { DecodeMultipart(body, boundary, subtype, depth + 1); });
         return;
     }
@@ -910,7 +953,7 @@ void clsMessage::NewDecodePart(std::string_view part, int depth, std::string_vie
         // already, unless its charset writes letters in ASCII bytes of its own (ISO-2022-JP).
         const bool text = contentType.empty() || contentType.rfind("text/", 0) == 0;
         if (text) {
-            const std::string charset = mime_header::ExtractCharset(header);
+            const std::string charset = typeField.Charset();
             if (!modAttachments::SpellsAsciiAsItIs(charset) ||
                 std::any_of(body.begin(), body.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
                 decoded = modAttachments::CharsetToSystem(charset, body);
@@ -929,7 +972,7 @@ void clsMessage::NewDecodePart(std::string_view part, int depth, std::string_vie
         m.ContentID = std::move(contentID);
         m.Attached = attached;
         // Only text is read in a charset; a picture's or a file's bytes are all it is.
-        if (m.ContentType.rfind("text/", 0) == 0) m.Charset = mime_header::ExtractCharset(header);
+        if (m.ContentType.rfind("text/", 0) == 0) m.Charset = typeField.Charset();
         m_MimeParts->push_back(std::move(m));
         return;
     }

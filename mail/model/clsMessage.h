@@ -204,8 +204,9 @@ namespace mime_header {
 // value is no type/subtype.
 std::string ExtractContentType(std::string_view block);
 std::string ExtractContentEncoding(std::string_view block);
+// The boundary and the charset parameters of the field the type is read from, in any of their
+// legal forms ("" when it names none); the same words anywhere else in the block are no parameters.
 std::string ExtractBoundaryString(std::string_view block);
-// The charset parameter of the header block ("" when none).
 std::string ExtractCharset(std::string_view block);
 // The name an unnamed page is listed under.
 inline constexpr std::string_view kWebPageName = "View email as web page.html";

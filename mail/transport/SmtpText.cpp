@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <algorithm>
 
+#include "mail/model/clsMessage.h"
 #include "platform/CodePage.h"
 
 namespace smtp_text {
@@ -466,10 +467,7 @@ std::string WithoutLayoutLines(std::string_view message) {
     std::transform(type.begin(), type.end(), type.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; });
     if (type.find("multipart/") != std::string::npos) {
         // The text is the first part: after the first delimiter line and that part's headers.
-        size_t b = type.find("boundary=");
-        if (b == std::string::npos) return std::string(message);
-        std::string boundary = HeaderValue(message, "Content-Type").substr(b + 9);
-        if (!boundary.empty() && boundary[0] == '"') boundary = boundary.substr(1, boundary.find('"', 1) - 1);
+        const std::string boundary = mime_header::ExtractBoundaryString(message.substr(0, text));
         const std::string delimiter = "\r\n--" + boundary + "\r\n";
         const size_t d = message.find(delimiter, text >= 2 ? text - 2 : text);
         if (boundary.empty() || d == std::string_view::npos) return std::string(message);
@@ -513,12 +511,8 @@ std::string EntityAsMailCanCarry(std::string_view entity, bool sevenBitOnly, int
     const std::string type = LowerAscii(HeaderValue(entity, "Content-Type"));
     const size_t bodyAt = BodyStart(entity);
     if (type.find("multipart/") != std::string::npos) {
-        const size_t b = type.find("boundary=");
-        if (b == std::string::npos || depth > 8) return std::string(entity);
-        std::string boundary = HeaderValue(entity, "Content-Type").substr(b + 9);
-        if (!boundary.empty() && boundary[0] == '"') boundary = boundary.substr(1, boundary.find('"', 1) - 1);
-        else boundary = boundary.substr(0, boundary.find_first_of("; \t"));
-        if (boundary.empty()) return std::string(entity);
+        const std::string boundary = mime_header::ExtractBoundaryString(entity.substr(0, bodyAt));
+        if (boundary.empty() || depth > 8) return std::string(entity);
         // Each part lies between the line end of one delimiter line and the line break before the
         // next, which belongs to that delimiter.
         const std::string delimiter = "\r\n--" + boundary;

@@ -436,6 +436,115 @@ TEST(MimeShapes, FileNamesReadInEveryFormOfTheirParameter) {
     }
 }
 
+// "charset=" or "boundary=" in any other header line (a subject, an X- header, a description), in
+// another parameter's quoted value, or in a subject that reads like a Content-Type field, is text:
+// the body is still read in the type's own charset and a multipart's parts are still found.
+TEST(MimeShapes, CharsetOrBoundaryTextElsewhereInTheHeaderIsNotTheTypes) {
+    const std::string utf8 = "Gr\xC3\xBC\xC3\x9F" "e aus K\xC3\xB6ln";
+    const std::string parts = "--b\r\nContent-Type: text/plain\r\n\r\nThe text.\r\n"
+                              "--b\r\nContent-Type: application/pdf; name=\"f.pdf\"\r\nContent-Transfer-Encoding: base64\r\n"
+                              "\r\nJVBERg==\r\n--b--\r\n";
+    ExpectShapes({
+        {"a subject naming another charset",
+         "From: a@example.org\r\nSubject: Re: which charset=koi8-r?\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n" +
+             utf8 + "\r\n",
+         utf8, {}},
+        {"a subject naming utf-16 above a type without a charset",
+         "Subject: charset=utf-16 please\r\nContent-Type: text/plain\r\n\r\nplain words\r\n", "plain words", {}},
+        {"an X- header", "X-Mailer-Options: charset=utf-16; lines=72\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n" +
+                             utf8 + "\r\n",
+         utf8, {}},
+        {"another parameter's quoted value",
+         kHead + "Content-Type: text/plain; x-note=\"charset=koi8-r\"; charset=utf-8\r\n\r\n" + utf8 + "\r\n", utf8, {}},
+        {"a part's description",
+         Mixed("--b\r\nContent-Description: charset=koi8-r notes\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n" + utf8 +
+               "\r\n--b--\r\n"),
+         utf8, {}},
+        {"a subject naming a boundary above a multipart's type",
+         "Subject: boundary=x\r\nContent-Type: multipart/mixed; boundary=\"b\"\r\n\r\n" + parts, "The text.", {"f.pdf"}},
+        {"a description naming a boundary above an inner multipart's type",
+         Mixed("--b\r\nContent-Description: boundary=wrong\r\nContent-Type: multipart/alternative; boundary=in\r\n\r\n"
+               "--in\r\nContent-Type: text/plain\r\n\r\nInner text.\r\n--in--\r\n--b--\r\n"),
+         "Inner text.", {}},
+        {"a subject that reads like a Content-Type field",
+         "Subject: Content-Type: text/html; charset=utf-16\r\nContent-Type: multipart/mixed; boundary=\"b\"\r\n\r\n" + parts,
+         "The text.", {"f.pdf"}},
+        {"a subject naming Prev-Content-Type below the type",
+         "Content-Type: multipart/mixed; boundary=\"b\"\r\nSubject: what is a Prev-Content-Type: header for\r\n\r\n" + parts,
+         "The text.", {"f.pdf"}},
+    });
+}
+
+// The charset and the boundary are read in every form of their parameter that mail uses, legal or
+// written by broken mailers (a parameter on the next line without the blank that folding needs),
+// and still so with a subject above that names another of each.
+TEST(MimeShapes, CharsetAndBoundaryReadInEveryFormOfTheirParameter) {
+    const std::string koi8 = "\xF0\xD2\xC9\xD7\xC5\xD4, \xCD\xC9\xD2";
+    const std::string koi8Shown = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82, \xD0\xBC\xD0\xB8\xD1\x80";
+    const struct {
+        const char* name;
+        std::string lines;
+    } charsets[] = {
+        {"no blank after ;", "Content-Type: text/plain;charset=koi8-r"},
+        {"blanks around =", "Content-Type: text/plain; charset = koi8-r"},
+        {"quoted", "Content-Type: text/plain; charset=\"koi8-r\""},
+        {"a tab", "Content-Type: text/plain;\tcharset=koi8-r"},
+        {"upper case", "CONTENT-TYPE: TEXT/PLAIN; CHARSET=KOI8-R"},
+        {"after another parameter", "Content-Type: text/plain; format=flowed; charset=koi8-r"},
+        {"with a comment", "Content-Type: text/plain; charset=koi8-r (Cyrillic)"},
+        {"folded", "Content-Type: text/plain;\r\n\tcharset=koi8-r"},
+        {"folded after =", "Content-Type: text/plain; charset=\r\n \"koi8-r\""},
+        {"charset*=", "Content-Type: text/plain; charset*=koi8-r''"},
+        {"charset*0*=", "Content-Type: text/plain;\r\n charset*0*=us-ascii''koi8-r"},
+        {"charset*0= sections", "Content-Type: text/plain; charset*0=\"koi8\"; charset*1=\"-r\""},
+        {"on the next line without a blank", "Content-Type: text/plain;\r\ncharset=koi8-r"},
+        {"two lines on without a blank", "Content-Type: text/plain;\r\nformat=flowed;\r\ncharset=\"koi8-r\""},
+        {"in the Prev-Content-Type after the type",
+         "Content-Type: text/plain; charset=us-ascii\r\nPrev-Content-Type: text/plain; charset=koi8-r"},
+    };
+    const std::string decoy = "Subject: charset=utf-16 boundary=decoy\r\n";
+    for (const auto& row : charsets) {
+        for (const std::string& above : {std::string(), decoy}) {
+            const std::string head = above + row.lines + "\r\n";
+            const std::string label = std::string(row.name) + (above.empty() ? "" : ", below a decoy");
+            ExpectShapes({{label.c_str(), head + "\r\n" + koi8 + "\r\n", koi8Shown, {}}});
+            EXPECT_EQ(mail_text::Lower(mime_header::ExtractCharset(head + "\r\n")), "koi8-r") << label;
+        }
+    }
+
+    const struct {
+        const char* name;
+        std::string lines;
+        std::string boundary;
+    } boundaries[] = {
+        {"unquoted", "Content-Type: multipart/mixed; boundary=b_1", "b_1"},
+        {"no blank after ;", "Content-Type: multipart/mixed;boundary=\"b_1\"", "b_1"},
+        {"blanks around =", "Content-Type: multipart/mixed; boundary = \"b_1\"", "b_1"},
+        {"a tab", "Content-Type: multipart/mixed;\tboundary=b_1", "b_1"},
+        {"upper case, the value's case kept", "CONTENT-TYPE: MULTIPART/MIXED; BOUNDARY=\"B_1x\"", "B_1x"},
+        {"holding = and blanks", "Content-Type: multipart/mixed; boundary=\"=_b 1=\"", "=_b 1="},
+        {"unquoted, another parameter after it", "Content-Type: multipart/mixed; boundary=b_1; x-note=y", "b_1"},
+        {"folded", "Content-Type: multipart/mixed;\r\n\tboundary=\"b_1\"", "b_1"},
+        {"folded after =", "Content-Type: multipart/mixed; boundary=\r\n \"b_1\"", "b_1"},
+        {"boundary*0= sections", "Content-Type: multipart/mixed;\r\n boundary*0=\"b_\";\r\n boundary*1=\"1\"", "b_1"},
+        {"on the next line without a blank", "Content-Type: multipart/mixed;\r\nboundary=\"b_1\"", "b_1"},
+        {"in the Prev-Content-Type after the type",
+         "Content-Type: text/plain\r\nPrev-Content-Type: multipart/mixed; boundary=\"b_1\"", "b_1"},
+    };
+    for (const auto& row : boundaries) {
+        const std::string& b = row.boundary;
+        const std::string body = "--" + b + "\r\nContent-Type: text/plain\r\n\r\nThe text.\r\n--" + b +
+                                 "\r\nContent-Type: application/pdf; name=\"f.pdf\"\r\nContent-Transfer-Encoding: base64\r\n"
+                                 "\r\nJVBERg==\r\n--" + b + "--\r\n";
+        for (const std::string& above : {std::string(), decoy}) {
+            const std::string head = above + row.lines + "\r\n";
+            const std::string label = std::string(row.name) + (above.empty() ? "" : ", below a decoy");
+            ExpectShapes({{label.c_str(), head + "\r\n" + body, "The text.", {"f.pdf"}}});
+            EXPECT_EQ(mime_header::ExtractBoundaryString(head + "\r\n"), b) << label;
+        }
+    }
+}
+
 // A type written without its subtype, as older mailers do, is plain text: shown, in its charset,
 // and listed as no file.
 TEST(MimeShapes, ATypeWithoutItsSubtypeIsPlainText) {

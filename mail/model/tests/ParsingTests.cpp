@@ -253,9 +253,10 @@ TEST(MimeParts, ABoundaryIsAWholeDelimiterLine) {
 }
 
 TEST(MimeParts, MalformedStructuresLoseOnlyWhatIsBroken) {
-    // an unquoted boundary followed by a parameter never matches
+    // an unquoted boundary ends at the parameter after it, as every parameter does
     auto param = Parse("Content-Type: multipart/mixed; boundary=b; x=y\r\n\r\n--b\r\n\r\ntext\r\n--b--\r\n");
-    EXPECT_EQ(param->MimePartCount(), 0);
+    ASSERT_EQ(param->MimePartCount(), 1);
+    EXPECT_EQ(param->MimePart(1).Content, "text");
     // no boundary at all
     auto none = Parse("Content-Type: multipart/mixed\r\n\r\n--\r\n\r\ntext\r\n----\r\n");
     EXPECT_EQ(none->MimePartCount(), 0);

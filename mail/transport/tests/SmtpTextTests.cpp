@@ -277,3 +277,23 @@ TEST(QuotedPrintable, OnlyEightBitTextPartsAreReEncoded) {
     const std::string seven = "Subject: x\r\nContent-Transfer-Encoding: 7bit\r\n\r\nplain\r\n";
     EXPECT_EQ(AsMailCanCarry(seven, true), seven);
 }
+
+// The outbox's parts are found under every spelling of the boundary that the message reader
+// knows, so the layout lines go and an 8-bit text part is re-encoded in each.
+TEST(SmtpText, PartsFoundWhateverTheBoundarysSpelling) {
+    const char* spellings[] = {
+        "boundary = \"b1\"",
+        "boundary=b1; x-note=y",
+        "\r\n boundary*0=\"b\";\r\n boundary*1=\"1\"",
+    };
+    for (const char* spelling : spellings) {
+        const std::string head = std::string("Subject: s\r\nContent-Type: multipart/mixed; ") + spelling +
+                                 "\r\n\r\nThis is a multi-part message in MIME format.\r\n\r\n"
+                                 "--b1\r\nContent-Type: text/plain;\r\nContent-Transfer-Encoding: ";
+        const std::string tail = "\r\n--b1--\r\n";
+        const std::string outbox = head + "8bit\r\n\r\n\r\n\r\n\xc3\xa9t\xc3\xa9" + tail;
+        const std::string wire = smtp_text::WithoutLayoutLines(outbox);
+        EXPECT_EQ(wire, head + "8bit\r\n\r\n\xc3\xa9t\xc3\xa9" + tail) << spelling;
+        EXPECT_EQ(AsMailCanCarry(wire, true), head + "quoted-printable\r\n\r\n=C3=A9t=C3=A9" + tail) << spelling;
+    }
+}
