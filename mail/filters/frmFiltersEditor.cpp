@@ -435,7 +435,7 @@ bool frmFiltersEditor::MayLoseUnsavedText() {
            platform::vbYes;
 }
 
-bool frmFiltersEditor::LoseChangesOK() { return !editFlag_ || MayLoseUnsavedText(); }
+bool frmFiltersEditor::LoseChangesOK() { return !HoldsUnsavedText() || MayLoseUnsavedText(); }
 
 void frmFiltersEditor::ClearForm() {
     for (int i = 0; i < kRows; ++i) {
