@@ -685,15 +685,18 @@ void frmEmail::PopulateWithMessage(clsMessage& m, std::string Text, bool UseSend
 
 // ---- close prompt and contact picker ----------------------------------------------------------
 
+bool frmEmail::HoldsUnsavedText() const { return writingMode_ && textChanged_; }
+
+bool frmEmail::MayLoseUnsavedText() {
+    return platform::MsgBox("You will lose any changes to this message. Are you sure?", platform::vbYesNo, {}, this) !=
+           platform::vbNo;
+}
+
 bool frmEmail::QueryUnload() {
     Finished = true;
-    if (writingMode_ && textChanged_) {
-        const int answer = platform::MsgBox("You will lose any changes to this message. Are you sure?",
-                                            platform::vbYesNo, {}, this);
-        if (answer == platform::vbNo) {
-            Cancelled = true;
-            return false;
-        }
+    if (HoldsUnsavedText() && !MayLoseUnsavedText()) {
+        Cancelled = true;
+        return false;
     }
     return true;
 }

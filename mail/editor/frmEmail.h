@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "shared/ui/UnsavedText.h"
+
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -28,7 +30,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class clsMessage;
 
-class frmEmail : public QWidget {
+class frmEmail : public QWidget, public UnsavedTextWindow {
     Q_OBJECT
 public:
     explicit frmEmail(QWidget* parent = nullptr);
@@ -60,6 +62,10 @@ public:
     // else "".
     std::string KeepUnsent(const std::string& folder);
     const std::string& KeptFile() const { return keptFile_; }
+
+    // ---- the program's Quit: a message being written that holds changes is asked about ----
+    bool HoldsUnsavedText() const override;
+    bool MayLoseUnsavedText() override;
 
     // ---- commands (the toolbar's and menus' handlers; public so owners can drive them) ----
     void Toolbar1_ButtonClick(const std::string& key);

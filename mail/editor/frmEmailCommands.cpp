@@ -364,7 +364,7 @@ std::string frmEmail::UnsentText() const {
 
 std::string frmEmail::KeepUnsent(const std::string& folder) {
     ErrorTrap trap("KeepUnsent", kModule);
-    if (!loaded_ || !writingMode_ || !textChanged_) return {};
+    if (!loaded_ || !HoldsUnsavedText()) return {};
     clsMessage m;
     m.CreateFromText(UnsentText(), false);
     const bool created = keptFile_.empty();

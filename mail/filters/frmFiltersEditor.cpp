@@ -430,11 +430,12 @@ void frmFiltersEditor::cmbWhenMatched_Click() {
     SharedDelay().RegularDoEvents();
 }
 
-bool frmFiltersEditor::LoseChangesOK() {
-    if (!editFlag_) return true;
+bool frmFiltersEditor::MayLoseUnsavedText() {
     return platform::MsgBox("You will lose your changes - are you sure?", platform::vbYesNo, {}, this) ==
            platform::vbYes;
 }
+
+bool frmFiltersEditor::LoseChangesOK() { return !HoldsUnsavedText() || MayLoseUnsavedText(); }
 
 void frmFiltersEditor::ClearForm() {
     for (int i = 0; i < kRows; ++i) {

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "shared/ui/UnsavedText.h"
+
 class QCheckBox;
 class QComboBox;
 class QFrame;
@@ -19,7 +21,7 @@ class QTreeWidgetItem;
 class clsFilterNew;
 class frmFilters;
 
-class frmFiltersEditor : public QDialog {
+class frmFiltersEditor : public QDialog, public UnsavedTextWindow {
     Q_OBJECT
 public:
     explicit frmFiltersEditor(frmFilters& set, QWidget* parent = nullptr);
@@ -38,6 +40,9 @@ public:
     void ShowModal();
 
     bool EditFlag() const { return editFlag_; }
+    // The program's Quit asks about a filter being edited as leaving the window does.
+    bool HoldsUnsavedText() const override { return editFlag_; }
+    bool MayLoseUnsavedText() override;
     bool LocalSet() const { return local_; }
 
     // The form's controls, for the callers that preset a new filter.

@@ -80,8 +80,9 @@ public:
     bool Form_Initialize(const std::string& commandLine);
     // Runs the start-up sequence on the first call only.
     void Form_Load();
-    // The shut-down sequence. Returns only when the user kept the program running at the outbox
-    // question (never after a fatal start-up error); otherwise the process ends inside it.
+    // The shut-down sequence. Returns only when the user kept the program running: at a window's
+    // question about its unsaved text, asked before anything else, or at the outbox question (never
+    // after a fatal start-up error); otherwise the process ends inside it.
     void ExitProg();
     // The end of the desktop session: the saves of the shut-down, without any question.
     void SaveOnSessionEnd();

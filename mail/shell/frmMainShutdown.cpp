@@ -25,6 +25,7 @@
 #include "shared/cSHAREDSettings.h"
 #include "shared/cSharedFileSubs.h"
 #include "shared/cSharedLogging.h"
+#include "shared/ui/UnsavedText.h"
 #include "shared/ui/WindowPlacement.h"
 #include "shared/ui/mSHAREDSysTray.h"
 
@@ -41,7 +42,12 @@ int WindowStateNumber(const QWidget* w) {
 }
 }  // namespace
 
-void frmMain::ExitProg() { ExitProgSteps(true); }
+void frmMain::ExitProg() {
+    // The user's own Quit: a window holding typed text is asked first, before anything of the
+    // shut-down has run, so that its "No" leaves the program exactly as it was.
+    if (!unsaved_text::EveryWindowLetsGo()) return;
+    ExitProgSteps(true);
+}
 
 void frmMain::SaveWindowSize() {
     Action("Saving window size");

@@ -83,11 +83,22 @@ struct Program {
 };
 
 // The program's windows shown on the desktop (its main window, its icon, menus, message windows).
-int ShownWindows(const XDesktop& desktop) {
-    return int(desktop.Run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                       QStringLiteral("--class"), QStringLiteral("Corvex")})
-                   .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
-                   .size());
+QStringList ShownWindowIds(const XDesktop& desktop) {
+    return desktop.Run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                   QStringLiteral("--class"), QStringLiteral("Corvex")})
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+int ShownWindows(const XDesktop& desktop) { return int(ShownWindowIds(desktop).size()); }
+
+// The program's shown windows of one window-manager type ("NORMAL", "DIALOG").
+QStringList ShownWindowsOfType(const XDesktop& desktop, const char* type) {
+    QStringList found;
+    for (const QString& id : ShownWindowIds(desktop))
+        if (desktop.Run(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("_NET_WM_WINDOW_TYPE")})
+                .contains(QStringLiteral("= _NET_WM_WINDOW_TYPE_") + QLatin1String(type)))
+            found << id;
+    return found;
 }
 
 // Waits until one more of the program's windows is shown than were before.
@@ -95,10 +106,41 @@ bool AnotherWindowShown(const XDesktop& desktop, int before) {
     return RunUntil([&] { return ShownWindows(desktop) > before; }, 30000);
 }
 
+// Starts the program and waits until its icon is docked in the tray and it runs its main loop.
+void StartInTheTray(Program& program, const XDesktop& desktop, QString& icon) {
+    ASSERT_TRUE(program.Start());
+    ASSERT_TRUE(RunUntil([&] { return !(icon = desktop.DockedIcon(QStringLiteral("Corvex"))).isEmpty(); }, 60000))
+        << "the icon is docked in the tray\n" << program.Output();
+    ASSERT_TRUE(program.InMainLoop()) << program.Log();
+}
+
+// Right-clicks the icon in the tray and chooses Quit, from the end of the menu (Dismiss Menu, then Quit).
+void QuitFromTheTray(const XDesktop& desktop, const QString& icon) {
+    const int before = ShownWindows(desktop);
+    desktop.Run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"), icon, QStringLiteral("8"),
+                                            QStringLiteral("8"), QStringLiteral("click"), QStringLiteral("3")});
+    ASSERT_TRUE(AnotherWindowShown(desktop, before)) << "the tray menu opens";
+    desktop.Run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Up"), QStringLiteral("Up"), QStringLiteral("Return")});
+}
+
 bool Start(XDesktop& desktop, bool withTray) {
     if (desktop.Start(withTray)) return true;
     if (desktop.Missing().isEmpty()) ADD_FAILURE() << "the desktop did not come up: " << desktop.Failure().toStdString();
     return false;
+}
+
+// Why a test cannot run on this machine, empty when it can: the desktop comes up, and xdotool is there.
+std::string Unavailable(XDesktop& desktop, bool withTray) {
+    if (!Start(desktop, withTray)) return "needs " + desktop.Missing().toStdString();
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) return "needs xdotool";
+    return {};
+}
+
+// The program ended by itself, with status 0: never by a signal (a crash and its core).
+void EndedWithStatusZero(Program& program) {
+    ASSERT_TRUE(program.Ended()) << "still running 30 s later";
+    EXPECT_EQ(program.process.exitStatus(), QProcess::NormalExit) << "ended by signal " << program.process.exitCode();
+    EXPECT_EQ(program.process.exitCode(), 0);
 }
 
 }  // namespace
@@ -108,8 +150,7 @@ bool Start(XDesktop& desktop, bool withTray) {
 // Each way out, with the icon in the tray, with and without a message window open, ends with 0.
 TEST(DesktopEnd, EveryWayOutWithTheIconInTheTrayEndsWithStatusZero) {
     XDesktop desktop;
-    if (!Start(desktop, true)) GTEST_SKIP() << "needs " << desktop.Missing().toStdString();
-    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) GTEST_SKIP() << "needs xdotool";
+    if (const std::string why = Unavailable(desktop, true); !why.empty()) GTEST_SKIP() << why;
 
     struct Way {
         const char* name;
@@ -125,35 +166,21 @@ TEST(DesktopEnd, EveryWayOutWithTheIconInTheTrayEndsWithStatusZero) {
         {"SIGTERM with a message window open", true, signal(SIGTERM), "Saving on session end"},
         {"SIGINT", false, signal(SIGINT), "Saving on session end"},
         {"Quit in the tray menu", false,
-         [&desktop](Program&, const QString& icon) {
-             const int before = ShownWindows(desktop);
-             desktop.Run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"), icon,
-                                                     QStringLiteral("8"), QStringLiteral("8"), QStringLiteral("click"),
-                                                     QStringLiteral("3")});
-             ASSERT_TRUE(AnotherWindowShown(desktop, before)) << "the tray menu opens";
-             // From the end of the menu: Dismiss Menu, then Quit.
-             desktop.Run(QStringLiteral("xdotool"),
-                         {QStringLiteral("key"), QStringLiteral("Up"), QStringLiteral("Up"), QStringLiteral("Return")});
-         },
+         [&desktop](Program&, const QString& icon) { QuitFromTheTray(desktop, icon); },
          "Finished Shutdown of Corvex"},
     };
     for (const Way& way : ways) {
         SCOPED_TRACE(way.name);
         Program program(desktop);
-        ASSERT_TRUE(program.Start());
         QString icon;
-        ASSERT_TRUE(RunUntil([&] { return !(icon = desktop.DockedIcon(QStringLiteral("Corvex"))).isEmpty(); }, 60000))
-            << "the icon is docked in the tray\n" << program.Output();
-        ASSERT_TRUE(program.InMainLoop()) << program.Log();
+        ASSERT_NO_FATAL_FAILURE(StartInTheTray(program, desktop, icon));
         if (way.messageOpen) {
             const int before = ShownWindows(desktop);
             ASSERT_TRUE(program.Relay({QStringLiteral("/mailto:you@example.test")}));
             ASSERT_TRUE(AnotherWindowShown(desktop, before)) << "a message window opens";
         }
         way.end(program, icon);
-        ASSERT_TRUE(program.Ended()) << "still running 30 s later";
-        EXPECT_EQ(program.process.exitStatus(), QProcess::NormalExit) << "ended by signal " << program.process.exitCode();
-        EXPECT_EQ(program.process.exitCode(), 0);
+        ASSERT_NO_FATAL_FAILURE(EndedWithStatusZero(program));
         EXPECT_NE(program.Log().find(way.logged), std::string::npos) << program.Log();
     }
 }
@@ -161,8 +188,7 @@ TEST(DesktopEnd, EveryWayOutWithTheIconInTheTrayEndsWithStatusZero) {
 // Without a notification area nothing could bring a hidden window back, so the close box quits.
 TEST(DesktopEnd, TheCloseBoxWithoutATrayEndsWithStatusZero) {
     XDesktop desktop;
-    if (!Start(desktop, false)) GTEST_SKIP() << "needs " << desktop.Missing().toStdString();
-    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) GTEST_SKIP() << "needs xdotool";
+    if (const std::string why = Unavailable(desktop, false); !why.empty()) GTEST_SKIP() << why;
     Program program(desktop);
     ASSERT_TRUE(program.Start());
     // The main window, once shown (the splash screen before it bears the same title).
@@ -181,8 +207,81 @@ TEST(DesktopEnd, TheCloseBoxWithoutATrayEndsWithStatusZero) {
     // The window manager's close (Alt+F4) asks the window to close, as its close box does.
     desktop.Run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window,
                                             QStringLiteral("key"), QStringLiteral("alt+F4")});
-    ASSERT_TRUE(program.Ended()) << "still running 30 s later";
-    EXPECT_EQ(program.process.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.process.exitCode(), 0);
+    ASSERT_NO_FATAL_FAILURE(EndedWithStatusZero(program));
     EXPECT_NE(program.Log().find("Finished Shutdown of Corvex"), std::string::npos) << program.Log();
+}
+
+namespace {
+
+// Real key strokes into a window, once the window manager has given it the focus.
+void TypeInto(const XDesktop& desktop, const QString& window, const QStringList& xdotoolAction) {
+    desktop.Run(QStringLiteral("xdotool"),
+                QStringList{QStringLiteral("windowactivate"), QStringLiteral("--sync"), window} + xdotoolAction);
+}
+
+// Opens a new message from a second copy's command line and types into it, as a user writes one.
+void WriteAMessage(Program& program, const XDesktop& desktop, const QString& typed) {
+    const QStringList before = ShownWindowsOfType(desktop, "NORMAL");
+    ASSERT_TRUE(program.Relay({QStringLiteral("/mailto:you@example.test")}));
+    QString message;
+    ASSERT_TRUE(RunUntil([&] {
+        for (const QString& id : ShownWindowsOfType(desktop, "NORMAL"))
+            if (!before.contains(id)) message = id;
+        return !message.isEmpty();
+    }, 30000)) << "a message window opens";
+    TypeInto(desktop, message, {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), typed});
+}
+
+// Waits for the question box and answers it with a key ("y", "n").
+void Answer(const XDesktop& desktop, const char* key) {
+    QStringList boxes;
+    ASSERT_TRUE(RunUntil([&] { return !(boxes = ShownWindowsOfType(desktop, "DIALOG")).isEmpty(); }, 30000))
+        << "the message window's close question is asked";
+    TypeInto(desktop, boxes.front(), {QStringLiteral("key"), QString::fromLatin1(key)});
+}
+
+std::string KeptInInbox(const Program& program) {
+    std::string all;
+    const QDir inbox(program.data.path() + "/corvex/Messages/Inbox");
+    for (const QString& name : inbox.entryList({QStringLiteral("*.eml")}, QDir::Files)) {
+        QFile f(inbox.filePath(name));
+        if (f.open(QIODevice::ReadOnly)) all += f.readAll().toStdString();
+    }
+    return all;
+}
+
+}  // namespace
+
+// Quit in the tray menu ended the program at once, and the message being written was nowhere on
+// disk. Now the message window's own question is asked: No keeps the program running with the
+// message open and its text whole (a log-out's SIGTERM then keeps it, asking nothing); Yes ends the
+// program with status 0.
+TEST(DesktopEnd, QuitFromTheTrayAsksAboutAMessageBeingWritten) {
+    XDesktop desktop;
+    if (const std::string why = Unavailable(desktop, true); !why.empty()) GTEST_SKIP() << why;
+    const QString typed = QStringLiteral("Meet at nine by the boats");
+    for (const std::string answer : {"y", "n"}) {
+        SCOPED_TRACE(answer);
+        Program program(desktop);
+        QString icon;
+        ASSERT_NO_FATAL_FAILURE(StartInTheTray(program, desktop, icon));
+        WriteAMessage(program, desktop, typed);
+        QuitFromTheTray(desktop, icon);
+        Answer(desktop, answer.c_str());
+        if (answer == "y") {
+            ASSERT_NO_FATAL_FAILURE(EndedWithStatusZero(program));
+            EXPECT_NE(program.Log().find("Finished Shutdown of Corvex"), std::string::npos) << program.Log();
+            continue;
+        }
+        ASSERT_TRUE(RunUntil([&] { return ShownWindowsOfType(desktop, "DIALOG").isEmpty(); }, 30000));
+        // Still running and still taking requests after the answer.
+        EXPECT_TRUE(program.Relay({QStringLiteral("/mailto:another@example.test")}));
+        ASSERT_EQ(program.process.state(), QProcess::Running) << program.Log();
+        EXPECT_EQ(KeptInInbox(program).find(typed.toStdString()), std::string::npos);
+
+        ::kill(pid_t(program.process.processId()), SIGTERM);
+        ASSERT_NO_FATAL_FAILURE(EndedWithStatusZero(program));
+        EXPECT_NE(KeptInInbox(program).find(typed.toStdString()), std::string::npos) << "the message was kept whole";
+        EXPECT_EQ(program.Log().find("Finished Shutdown of Corvex"), std::string::npos) << program.Log();
+    }
 }

@@ -13,12 +13,15 @@
 #include <QTemporaryDir>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFrame>
 #include <QLineEdit>
+#include <QMenu>
+#include <QToolButton>
 #include <QPointer>
 #include <QTest>
 #include <QHeaderView>
@@ -34,6 +37,7 @@
 #include "mail/editor/modAttachmentFiles.h"
 #include "mail/editor/clsContacts.h"
 #include "mail/editor/frmEmail.h"
+#include "mail/filters/frmFiltersEditor.h"
 #include "mail/mailer/frmMailer.h"
 #include "mail/model/clsMessage.h"
 #include "mail/model/modLoadSaveMsg.h"
@@ -42,6 +46,7 @@
 #include "mail/settings/SettingsAccess.h"
 #include "mail/transport/frmSendMailWrapperNew.h"
 #include "platform/Dialogs.h"
+#include "testing/ModalSteps.h"
 #include "testing/ScriptedServer.h"
 #include "mail/shell/tests/ShellTestSupport.h"
 #include "shared/ui/ElidingLabel.h"
@@ -185,6 +190,162 @@ TEST(Shutdown, OutboxQuestionCanKeepTheProgramRunning) {
 
     f.dialogs.answerMsgBox(platform::vbYes);
     main.ExitProg();
+    EXPECT_TRUE(f.ended);
+}
+
+namespace {
+
+constexpr const char* kLoseMessage = "You will lose any changes to this message. Are you sure?";
+
+// A new message the user has typed into, as it stands when they choose Quit.
+frmEmail* TypedMessage(const char* to, const char* typed) {
+    frmEmail* w = modEmail::NewMessage(to);
+    QTextEdit* body = w->findChild<QTextEdit*>("TB1");
+    body->setFocus();
+    QTest::keyClicks(body, typed);
+    return w;
+}
+
+bool Holds(const QPointer<frmEmail>& w, const std::string& typed) {
+    return w && w->isVisible() && w->BodyText().find(typed) != std::string::npos;
+}
+
+QAction* QuitCorvexEntry(frmMain& main) {
+    for (QAction* entry : main.ToolbarButton("close")->menu()->actions())
+        if (entry->text() == "Quit Corvex") return entry;
+    ADD_FAILURE() << "no Quit Corvex entry";
+    return nullptr;
+}
+
+void CloseMessageWindows() {
+    std::vector<QPointer<frmEmail>> windows;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* e = qobject_cast<frmEmail*>(w)) windows.emplace_back(e);
+    for (auto& w : windows) delete w.data();
+}
+
+}  // namespace
+
+// Quit from the tray menu or from the scanner's "Quit Corvex" ended the program at once, and the
+// message being written went with it. The message window's own close question comes first: No keeps
+// the program running with nothing of the shut-down done and the message open with its text; Yes
+// lets the Quit go on, asking nothing twice.
+TEST(Shutdown, QuitAsksAboutAMessageBeingWrittenAndNoKeepsTheProgramAsItWas) {
+    struct Way {
+        const char* name;
+        bool withTray;
+        std::function<void(frmMain&)> quit;
+    };
+    const Way ways[] = {
+        {"the tray menu's Quit", true, [](frmMain& main) { main.mnuExit->trigger(); }},
+        {"the scanner's Quit Corvex", true, [](frmMain& main) { QuitCorvexEntry(main)->trigger(); }},
+        {"the close box without a tray", false, [](frmMain& main) { CloseBox(main); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        ShellFolder f(way.withTray);
+        f.OneAccount();
+        frmMain& main = f.Start();
+        main.show();
+        QPointer<frmEmail> w = TypedMessage("bob@example.test", "Dear Bob, the boat leaves at nine.");
+
+        f.dialogs.answerMsgBox(platform::vbNo);
+        way.quit(main);
+        EXPECT_EQ(f.dialogs.prompts(), std::vector<std::string>{kLoseMessage});
+        EXPECT_FALSE(f.ended);
+        EXPECT_TRUE(Holds(w, "Dear Bob, the boat leaves at nine."));
+        EXPECT_TRUE(main.isVisible());
+        EXPECT_EQ(mSHAREDSysTray::InTray(), way.withTray);
+        EXPECT_EQ(SettingNumber(f, "MainWidth"), -12345) << "nothing saved";
+        EXPECT_NE(main.Runner, nullptr);
+        EXPECT_NE(main.AddressBook(), nullptr);
+        EXPECT_NE(main.fSendmail, nullptr);
+
+        f.dialogs.answerMsgBox(platform::vbYes);
+        way.quit(main);
+        EXPECT_EQ(f.dialogs.prompts().size(), 2u) << "asked once more, and only once";
+        ASSERT_TRUE(f.ended);
+        EXPECT_EQ(*f.ended, 0);
+        EXPECT_TRUE(Contains(f.Log(), "Finished Shutdown of Corvex"));
+        CloseMessageWindows();
+    }
+}
+
+// Every window holding typed text is asked, and one No stops the Quit with every window as it was.
+// Unchanged message windows and read windows ask nothing.
+TEST(Shutdown, QuitAsksEveryWindowHoldingTypedTextAndOneNoStopsIt) {
+    {
+        ShellFolder f;
+        f.OneAccount();
+        frmMain& main = f.Start();
+        f.dir.write("Messages/Inbox/hello.eml", "From: a@b.test\r\nSubject: hello\r\n\r\nhi\r\n");
+        modEmail::NewMessage("untouched@example.test");
+        modEmail::OpenMessageFile(f.dir.file("Messages/Inbox/hello.eml"));
+        main.mnuExit->trigger();
+        EXPECT_TRUE(f.dialogs.asked().empty());
+        EXPECT_TRUE(f.ended);
+        CloseMessageWindows();
+    }
+    ShellFolder f;
+    f.OneAccount();
+    frmMain& main = f.Start();
+    f.dir.write("Messages/Inbox/hello.eml", "From: a@b.test\r\nSubject: hello\r\n\r\nhi\r\n");
+    QPointer<frmEmail> first = TypedMessage("bob@example.test", "The boat leaves at nine.");
+    QPointer<frmEmail> second = TypedMessage("ann@example.test", "Bring a coat.");
+    modEmail::NewMessage("untouched@example.test");
+    modEmail::OpenMessageFile(f.dir.file("Messages/Inbox/hello.eml"));
+
+    f.dialogs.answerMsgBox(platform::vbYes);
+    f.dialogs.answerMsgBox(platform::vbNo);
+    main.mnuExit->trigger();
+    EXPECT_EQ(f.dialogs.prompts(), (std::vector<std::string>{kLoseMessage, kLoseMessage}));
+    EXPECT_FALSE(f.ended);
+    EXPECT_TRUE(Holds(first, "The boat leaves at nine."));
+    EXPECT_TRUE(Holds(second, "Bring a coat."));
+
+    // The first No ends the asking: the windows after it are not asked.
+    f.dialogs.answerMsgBox(platform::vbNo);
+    main.mnuExit->trigger();
+    EXPECT_EQ(f.dialogs.prompts().size(), 3u);
+    EXPECT_FALSE(f.ended);
+
+    f.dialogs.answerMsgBox(platform::vbYes);
+    f.dialogs.answerMsgBox(platform::vbYes);
+    main.mnuExit->trigger();
+    EXPECT_EQ(f.dialogs.prompts().size(), 5u);
+    EXPECT_TRUE(f.ended);
+    CloseMessageWindows();
+}
+
+// A filter being edited is asked about as leaving its window asks; once the window is left, a Quit
+// asks nothing about it.
+TEST(Shutdown, QuitAsksAboutAFilterBeingEdited) {
+    ShellFolder f;
+    f.OneAccount();
+    frmMain& main = f.Start();
+    bool openAfterNo = false, endedAfterNo = true;
+    QString nameAfterNo;
+    testing_support::WhenWindowShown<frmFiltersEditor>(
+        [&](frmFiltersEditor& editor) {
+            editor.txtFilterName->selectAll();
+            QTest::keyClicks(editor.txtFilterName, "Holiday offers");
+            f.dialogs.answerMsgBox(platform::vbNo);
+            main.ExitProg();
+            openAfterNo = editor.isVisible();
+            nameAfterNo = editor.txtFilterName->text();
+            endedAfterNo = f.ended.has_value();
+            // Left as its Exit leaves it, the edit still unsaved.
+            editor.hide();
+        },
+        300);
+    main.LocalFilters();
+    EXPECT_EQ(f.dialogs.prompts(), std::vector<std::string>{"You will lose your changes - are you sure?"});
+    EXPECT_TRUE(openAfterNo);
+    EXPECT_EQ(nameAfterNo, "Holiday offers");
+    EXPECT_FALSE(endedAfterNo);
+
+    main.ExitProg();
+    EXPECT_EQ(f.dialogs.prompts().size(), 1u);
     EXPECT_TRUE(f.ended);
 }
 
