@@ -29,6 +29,7 @@
 #include "shared/cSHAREDSubs.h"
 #include "shared/cSharedLogging.h"
 #include "shared/ui/AfterCommand.h"
+#include "shared/ui/UnsavedText.h"
 #include "shared/ui/cSharedHelp.h"
 #include "shared/ui/cSharedPrinter.h"
 #include "shared/ui/fSHAREDAbout.h"
@@ -204,6 +205,9 @@ void frmMailer::Toolbar1_ButtonMenuClick(const std::string& parentKey, const std
     if (parentKey == "filters" && (entryKey == "editlocal" || entryKey == "editserver")) {
         if (EditFilterSet) EditFilterSet(entryKey == "editlocal", this);
     } else if (parentKey == "close" && entryKey == "quit") {
+        // Windows holding typed text are asked before this one saves and hides: a No leaves the
+        // program, this window included, as it was.
+        if (!unsaved_text::EveryWindowLetsGo()) return;
         SaveWindowSizes();
         HideForm();
         // Quitting unloads this window, whose toolbar menu is still handling the click.

@@ -125,7 +125,8 @@ void frmMain::ConnectMailerEvents() {
         DownloadFromAccount(true, account);
         UploadMail();
     });
-    connect(m, &frmMailer::QuitProg, this, [this] { ExitProg(); });
+    // The mailer has asked its windows already; asking again would put each question twice.
+    connect(m, &frmMailer::QuitProg, this, [this] { ExitProgSteps(true); });
     connect(m, &frmMailer::SendRcvDel, this, [this] {
         if (Checking) return;
         DownloadMail(true);

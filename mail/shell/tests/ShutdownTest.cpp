@@ -271,6 +271,32 @@ TEST(Shutdown, QuitAsksAboutAMessageBeingWrittenAndNoKeepsTheProgramAsItWas) {
     }
 }
 
+// The mailer's own "Quit Corvex" saved its layout and hid itself before the question, so a No left
+// the message open but the mailer gone from view. Its windows are asked first, and each only once.
+TEST(Shutdown, QuitFromTheMailerAsksFirstAndNoLeavesTheMailerInView) {
+    ShellFolder f;
+    f.OneAccount();
+    frmMain& main = f.Start();
+    main.show();
+    main.SwitchToMailer();
+    ASSERT_TRUE(main.IsMailerVisible());
+    QPointer<frmEmail> w = TypedMessage("bob@example.test", "Dear Bob, the boat leaves at nine.");
+
+    f.dialogs.answerMsgBox(platform::vbNo);
+    main.fMailer->Toolbar1_ButtonMenuClick("close", "quit");
+    EXPECT_EQ(f.dialogs.prompts(), std::vector<std::string>{kLoseMessage});
+    EXPECT_FALSE(f.ended);
+    EXPECT_TRUE(main.IsMailerVisible());
+    EXPECT_TRUE(Holds(w, "Dear Bob, the boat leaves at nine."));
+
+    f.dialogs.answerMsgBox(platform::vbYes);
+    main.fMailer->Toolbar1_ButtonMenuClick("close", "quit");
+    ASSERT_TRUE(shell_test::RunUntil([&] { return bool(f.ended); }));
+    EXPECT_EQ(*f.ended, 0);
+    EXPECT_EQ(f.dialogs.prompts().size(), 2u) << "asked once more, and only once";
+    CloseMessageWindows();
+}
+
 // Every window holding typed text is asked, and one No stops the Quit with every window as it was.
 // Unchanged message windows and read windows ask nothing.
 TEST(Shutdown, QuitAsksEveryWindowHoldingTypedTextAndOneNoStopsIt) {
