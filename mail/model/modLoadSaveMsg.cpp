@@ -112,6 +112,9 @@ std::shared_ptr<clsMessage> ReadMessageHeaders(const std::string& Filename) { re
 
 std::shared_ptr<clsMessage> ReadFullMessage(const std::string& Filename) { return ReadMessage(Filename, false); }
 
+// Tells the watch over `Message`, if any, that its file is whole under its final name.
+void TellFileComplete(const clsMessage& Message);
+
 bool SaveMessage(clsMessage& Message) {
     ErrorTrap trap("SaveMessage", kModule);
     // Filename() already gives the file's name in the case of the read state.
@@ -192,7 +195,31 @@ bool SaveMessage(clsMessage& Message) {
         Message.FileDate = made.modified;
     else if (std::optional<platform::FileFacts> facts = platform::Stat(target))
         Message.FileDate = facts->modified;
+    TellFileComplete(Message);
     return true;
+}
+
+// ---------------------------------------------------------------- a message's file complete
+
+namespace {
+
+FileCompleteWatch*& CurrentWatch() {
+    static FileCompleteWatch* current = nullptr;
+    return current;
+}
+
+}  // namespace
+
+FileCompleteWatch::FileCompleteWatch(const clsMessage* watched, Told told)
+    : watched_(watched), told_(std::move(told)), outer_(CurrentWatch()) {
+    CurrentWatch() = this;
+}
+
+FileCompleteWatch::~FileCompleteWatch() { CurrentWatch() = outer_; }
+
+void TellFileComplete(const clsMessage& Message) {
+    FileCompleteWatch* w = CurrentWatch();
+    if (w && w->watched_ == &Message && w->told_) w->told_(Message);
 }
 
 // ---------------------------------------------------------------- durability in batches

@@ -1,6 +1,7 @@
 #pragma once
 // Message files: one text file per message, read back into a record whole or as headers only, and
 // written from a record so that the file's name carries its read state.
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,6 +29,28 @@ std::shared_ptr<clsMessage> ReadMessageWithFacts(const std::string& Filename, bo
 // file stays whole until the new one is complete; a change of case leaves one file. False when the
 // message could not be written (the log says why); the old file is then still there.
 bool SaveMessage(clsMessage& Message);
+
+// ---- A message's file complete ----
+// Whoever must act the moment a message's file is whole under its final name watches that record
+// while it is being stored: SaveMessage tells the watcher then, before it returns and before the
+// caller goes on with anything else. The POP3 client remembers a downloaded message as stored there,
+// so that a run killed while its owner still lists, tags or files the message does not store it a
+// second time at the next download. One record is watched at a time; a watch lasts for its scope,
+// and one inside another hides the outer one until it ends. A save that fails tells nobody.
+class FileCompleteWatch {
+public:
+    using Told = std::function<void(const clsMessage& Message)>;
+    FileCompleteWatch(const clsMessage* watched, Told told);
+    ~FileCompleteWatch();
+    FileCompleteWatch(const FileCompleteWatch&) = delete;
+    FileCompleteWatch& operator=(const FileCompleteWatch&) = delete;
+
+private:
+    friend void TellFileComplete(const clsMessage& Message);
+    const clsMessage* watched_;
+    Told told_;
+    FileCompleteWatch* outer_;
+};
 
 // ---- Durability in batches ----
 // Waiting for the disk after every message file costs more than everything else a download does.

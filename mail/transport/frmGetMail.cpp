@@ -7,6 +7,7 @@
 #include <climits>
 #include <cmath>
 #include <exception>
+#include <optional>
 
 #include "mail/filters/frmFilters.h"
 #include "mail/model/clsMessage.h"
@@ -1362,6 +1363,14 @@ Result<void> frmGetMail::RememberAfterSession(const Handover& h, const std::stri
     return {};
 }
 
+void frmGetMail::ForgetStored(const Handover& h) {
+    // A session over has saved the memory with the message in it; its journal line, kept until a
+    // save, counts only while the message's file is there in full, which is a message stored.
+    if (!Same(h.generation) || h.identity.empty()) return;
+    unconfirmed_.Forget(h.identity);
+    storedIds_.erase(h.identity);
+}
+
 std::string frmGetMail::StoringRefused(const std::string& accountTitle, const std::string& unreadable) {
     // Without the memory every message left on the server would be stored once more, at every check.
     if (unreadable.empty() || DeleteOnRetrieve() == 1) return {};
@@ -1496,10 +1505,21 @@ bool frmGetMail::HandleMessage() {
     const bool deleteAll = retrDeletes_;
     bool stored = false;
     const Handover handover = MakeHandover(uidlListed_);
-    HandToOwner(handover, [&] { emit MessageReceived(rec, stored); });
-    // Remembered before anything else can run: the owner may have let the connection's end be
-    // handled already, and the next event handler or progress drawing may let it in.
-    const Result<void> noted = stored ? RememberStored(handover, *rec, deleteAll) : Result<void>();
+    // Remembered the moment the owner's storing has made the message's file whole, before the owner
+    // goes on to list, tag or file it: a run killed meanwhile would leave the file unremembered, and
+    // the next download would store the message again.
+    std::optional<Result<void>> noted;
+    {
+        modLoadSaveMsg::FileCompleteWatch watch(rec.get(), [&](const clsMessage& saved) {
+            if (!noted) noted = RememberStored(handover, saved, deleteAll);
+        });
+        HandToOwner(handover, [&] { emit MessageReceived(rec, stored); });
+    }
+    // An owner that stores it otherwise says so only now: remembered before anything else can run,
+    // since the owner may have let the connection's end be handled already, and the next event
+    // handler or progress drawing may let it in.
+    if (stored && !noted) noted = RememberStored(handover, *rec, deleteAll);
+    if (!stored && noted && noted->ok()) ForgetStored(handover);
     if (!Same(gen)) return false;
 
     if (stored) {
@@ -1518,11 +1538,11 @@ bool frmGetMail::HandleMessage() {
     if (!Same(gen)) return false;
 
     if (stored) {
-        if (!noted.ok() && !deleteAll) {
+        if (noted && !noted->ok() && !deleteAll) {
             // Mail left on the server that is not surely remembered would be stored again at the next
             // check. The message stays stored (QUIT still tries to save the memory whole); nothing
             // more is fetched.
-            const std::string text = noted.error().description + ". The download from " + Title() +
+            const std::string text = noted->error().description + ". The download from " + Title() +
                                      " stops here, so that no message is stored twice";
             ErrorPath(text, text);
             return false;
