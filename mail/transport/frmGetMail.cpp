@@ -1509,9 +1509,12 @@ bool frmGetMail::HandleMessage() {
     // goes on to list, tag or file it: a run killed meanwhile would leave the file unremembered, and
     // the next download would store the message again.
     std::optional<Result<void>> noted;
+    bool knownBefore = false;   // another message of the same identity is remembered already
     {
         modLoadSaveMsg::FileCompleteWatch watch(rec.get(), [&](const clsMessage& saved) {
-            if (!noted) noted = RememberStored(handover, saved, deleteAll);
+            if (noted) return;
+            knownBefore = unconfirmed_.Contains(handover.identity);
+            noted = RememberStored(handover, saved, deleteAll);
         });
         HandToOwner(handover, [&] { emit MessageReceived(rec, stored); });
     }
@@ -1519,7 +1522,7 @@ bool frmGetMail::HandleMessage() {
     // since the owner may have let the connection's end be handled already, and the next event
     // handler or progress drawing may let it in.
     if (stored && !noted) noted = RememberStored(handover, *rec, deleteAll);
-    if (!stored && noted && noted->ok()) ForgetStored(handover);
+    if (!stored && noted && noted->ok() && !knownBefore) ForgetStored(handover);
     if (!Same(gen)) return false;
 
     if (stored) {
