@@ -1,6 +1,7 @@
 #pragma once
 // Message files: one text file per message, read back into a record whole or as headers only, and
 // written from a record so that the file's name carries its read state.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -31,22 +32,26 @@ std::shared_ptr<clsMessage> ReadMessageWithFacts(const std::string& Filename, bo
 bool SaveMessage(clsMessage& Message);
 
 // ---- A message's file complete ----
-// Whoever must act the moment a message's file is whole under its final name watches that record
-// while it is being stored: SaveMessage tells the watcher then, before it returns and before the
-// caller goes on with anything else. The POP3 client remembers a downloaded message as stored there,
-// so that a run killed while its owner still lists, tags or files the message does not store it a
-// second time at the next download. One record is watched at a time; a watch lasts for its scope,
-// and one inside another hides the outer one until it ends. A save that fails tells nobody.
+// Whoever must know of a message's file the moment it is whole watches that record while it is
+// being stored. SaveMessage tells the watcher the path and size of a new file just before the file,
+// written whole, takes that name, so nothing runs between the file being there and the watcher
+// knowing it (a note the watcher makes then names a file that is either there in full or not at
+// all); a file that replaces an existing one is told once it is in place. The POP3 client remembers
+// a downloaded message as stored there, so that a run killed while its owner still lists, tags or
+// files the message does not store it a second time at the next download. A save that takes another
+// name after a clash tells the new name too; a save that then fails says so only through its result.
+// One record is watched at a time; a watch lasts for its scope, and one inside another hides the
+// outer one until it ends.
 class FileCompleteWatch {
 public:
-    using Told = std::function<void(const clsMessage& Message)>;
+    using Told = std::function<void(const clsMessage& Message, const std::string& path, std::int64_t bytes)>;
     FileCompleteWatch(const clsMessage* watched, Told told);
     ~FileCompleteWatch();
     FileCompleteWatch(const FileCompleteWatch&) = delete;
     FileCompleteWatch& operator=(const FileCompleteWatch&) = delete;
 
 private:
-    friend void TellFileComplete(const clsMessage& Message);
+    friend void TellFileComplete(const clsMessage& Message, const std::string& path, std::int64_t bytes);
     const clsMessage* watched_;
     Told told_;
     FileCompleteWatch* outer_;

@@ -1331,10 +1331,14 @@ Result<void> frmGetMail::RememberStored(const Handover& h, const clsMessage& rec
     // server that names its messages with unique ids, so a later session does not store it again.
     // An ignored message stays on the server even when downloads are deleted: remembered, a later
     // session would delete it.
-    if (h.identity.empty() || !(deletes ? !rec.Ignored : h.byUniqueIds)) return {};
     const std::string& file = rec.StoredFilename();
     const std::optional<platform::FileFacts> facts = platform::Stat(file);
-    const std::int64_t bytes = facts ? facts->size : -1;
+    return RememberStoredAs(h, rec, deletes, file, facts ? facts->size : -1);
+}
+
+Result<void> frmGetMail::RememberStoredAs(const Handover& h, const clsMessage& rec, bool deletes,
+                                          const std::string& file, std::int64_t bytes) {
+    if (h.identity.empty() || !(deletes ? !rec.Ignored : h.byUniqueIds)) return {};
     if (!Same(h.generation)) return RememberAfterSession(h, file, bytes);
     const Result<void> noted = unconfirmed_.AddStored(h.identity, file, bytes);
     storedIds_.insert(h.identity);
@@ -1505,17 +1509,21 @@ bool frmGetMail::HandleMessage() {
     const bool deleteAll = retrDeletes_;
     bool stored = false;
     const Handover handover = MakeHandover(uidlListed_);
-    // Remembered the moment the owner's storing has made the message's file whole, before the owner
-    // goes on to list, tag or file it: a run killed meanwhile would leave the file unremembered, and
-    // the next download would store the message again.
+    // Remembered as the owner's storing makes the message's file whole, before the owner goes on to
+    // list, tag or file it: a run killed meanwhile would leave the file unremembered, and the next
+    // download would store the message again. The note is written just before the whole file takes
+    // its name; a run killed between the two leaves a note whose file is not there, which the next
+    // session ignores. A session that ended meanwhile has the message remembered after the owner
+    // returns, once the file is surely there.
     std::optional<Result<void>> noted;
     bool knownBefore = false;   // another message of the same identity is remembered already
     {
-        modLoadSaveMsg::FileCompleteWatch watch(rec.get(), [&](const clsMessage& saved) {
-            if (noted) return;
-            knownBefore = unconfirmed_.Contains(handover.identity);
-            noted = RememberStored(handover, saved, deleteAll);
-        });
+        modLoadSaveMsg::FileCompleteWatch watch(
+            rec.get(), [&](const clsMessage& saved, const std::string& file, std::int64_t bytes) {
+                if (!Same(handover.generation)) return;
+                if (!noted) knownBefore = unconfirmed_.Contains(handover.identity);
+                noted = RememberStoredAs(handover, saved, deleteAll, file, bytes);
+            });
         HandToOwner(handover, [&] { emit MessageReceived(rec, stored); });
     }
     // An owner that stores it otherwise says so only now: remembered before anything else can run,

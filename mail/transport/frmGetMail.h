@@ -206,6 +206,9 @@ private:
     // know it again, whether or not its session is still there; `deletes`: it is to be deleted on
     // the server. Fails when the note could not be written.
     Result<void> RememberStored(const Handover& h, const clsMessage& rec, bool deletes);
+    // The same for a message whose file is (or is about to be) `file`, `bytes` long.
+    Result<void> RememberStoredAs(const Handover& h, const clsMessage& rec, bool deletes, const std::string& file,
+                                  std::int64_t bytes);
     // The same for a message whose session ended while the owner stored it.
     Result<void> RememberAfterSession(const Handover& h, const std::string& file, std::int64_t bytes);
     // Takes back the remembering of a message handed over whose owner says after all that it is not
