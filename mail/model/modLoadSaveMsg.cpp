@@ -112,6 +112,9 @@ std::shared_ptr<clsMessage> ReadMessageHeaders(const std::string& Filename) { re
 
 std::shared_ptr<clsMessage> ReadFullMessage(const std::string& Filename) { return ReadMessage(Filename, false); }
 
+// Tells the watch over `Message`, if any, where its whole file is (or is about to be) and its size.
+void TellFileComplete(const clsMessage& Message, const std::string& path, std::int64_t bytes);
+
 bool SaveMessage(clsMessage& Message) {
     ErrorTrap trap("SaveMessage", kModule);
     // Filename() already gives the file's name in the case of the read state.
@@ -163,12 +166,15 @@ bool SaveMessage(clsMessage& Message) {
     // change of read state then renames that one file to its name in the new case.
     // Inside a durable batch a new file waits for the batch's one flush; a replaced one never does.
     platform::FileFacts made;   // a new file's facts, taken as it was made
+    const std::string newPath = resolvedNew ? existing : target;
+    if (!hasOld) TellFileComplete(Message, newPath, std::int64_t(text.size()));
     Result<void> w = !hasOld && InDurableBatch()
-                         ? WriteNewUnflushed(resolvedNew ? existing : target, text, &made, resolvedNew)
+                         ? WriteNewUnflushed(newPath, text, &made, resolvedNew)
                          : platform::ReplaceFileContents(hasOld ? existing : target, text);
     if (!w && !hasOld && InDurableBatch() && w.error().number == errs::FileExists) {
         // Someone else took the name since it was found free: this message takes one of its own.
         target = UnusedVariant(target);
+        TellFileComplete(Message, target, std::int64_t(text.size()));
         w = WriteNewUnflushed(target, text, &made);
     }
     if (!w) {
@@ -192,7 +198,31 @@ bool SaveMessage(clsMessage& Message) {
         Message.FileDate = made.modified;
     else if (std::optional<platform::FileFacts> facts = platform::Stat(target))
         Message.FileDate = facts->modified;
+    if (hasOld) TellFileComplete(Message, Message.StoredFilename(), std::int64_t(text.size()));
     return true;
+}
+
+// ---------------------------------------------------------------- a message's file complete
+
+namespace {
+
+FileCompleteWatch*& CurrentWatch() {
+    static FileCompleteWatch* current = nullptr;
+    return current;
+}
+
+}  // namespace
+
+FileCompleteWatch::FileCompleteWatch(const clsMessage* watched, Told told)
+    : watched_(watched), told_(std::move(told)), outer_(CurrentWatch()) {
+    CurrentWatch() = this;
+}
+
+FileCompleteWatch::~FileCompleteWatch() { CurrentWatch() = outer_; }
+
+void TellFileComplete(const clsMessage& Message, const std::string& path, std::int64_t bytes) {
+    FileCompleteWatch* w = CurrentWatch();
+    if (w && w->watched_ == &Message && w->told_) w->told_(Message, path, bytes);
 }
 
 // ---------------------------------------------------------------- durability in batches

@@ -1,6 +1,8 @@
 #pragma once
 // Message files: one text file per message, read back into a record whole or as headers only, and
 // written from a record so that the file's name carries its read state.
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,6 +30,32 @@ std::shared_ptr<clsMessage> ReadMessageWithFacts(const std::string& Filename, bo
 // file stays whole until the new one is complete; a change of case leaves one file. False when the
 // message could not be written (the log says why); the old file is then still there.
 bool SaveMessage(clsMessage& Message);
+
+// ---- A message's file complete ----
+// Whoever must know of a message's file the moment it is whole watches that record while it is
+// being stored. SaveMessage tells the watcher the path and size of a new file just before the file,
+// written whole, takes that name, so nothing runs between the file being there and the watcher
+// knowing it (a note the watcher makes then names a file that is either there in full or not at
+// all); a file that replaces an existing one is told once it is in place. The POP3 client remembers
+// a downloaded message as stored there, so that a run killed while its owner still lists, tags or
+// files the message does not store it a second time at the next download. A save that takes another
+// name after a clash tells the new name too; a save that then fails says so only through its result.
+// One record is watched at a time; a watch lasts for its scope, and one inside another hides the
+// outer one until it ends.
+class FileCompleteWatch {
+public:
+    using Told = std::function<void(const clsMessage& Message, const std::string& path, std::int64_t bytes)>;
+    FileCompleteWatch(const clsMessage* watched, Told told);
+    ~FileCompleteWatch();
+    FileCompleteWatch(const FileCompleteWatch&) = delete;
+    FileCompleteWatch& operator=(const FileCompleteWatch&) = delete;
+
+private:
+    friend void TellFileComplete(const clsMessage& Message, const std::string& path, std::int64_t bytes);
+    const clsMessage* watched_;
+    Told told_;
+    FileCompleteWatch* outer_;
+};
 
 // ---- Durability in batches ----
 // Waiting for the disk after every message file costs more than everything else a download does.

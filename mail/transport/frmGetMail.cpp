@@ -7,6 +7,7 @@
 #include <climits>
 #include <cmath>
 #include <exception>
+#include <optional>
 
 #include "mail/filters/frmFilters.h"
 #include "mail/model/clsMessage.h"
@@ -1330,10 +1331,14 @@ Result<void> frmGetMail::RememberStored(const Handover& h, const clsMessage& rec
     // server that names its messages with unique ids, so a later session does not store it again.
     // An ignored message stays on the server even when downloads are deleted: remembered, a later
     // session would delete it.
-    if (h.identity.empty() || !(deletes ? !rec.Ignored : h.byUniqueIds)) return {};
     const std::string& file = rec.StoredFilename();
     const std::optional<platform::FileFacts> facts = platform::Stat(file);
-    const std::int64_t bytes = facts ? facts->size : -1;
+    return RememberStoredAs(h, rec, deletes, file, facts ? facts->size : -1);
+}
+
+Result<void> frmGetMail::RememberStoredAs(const Handover& h, const clsMessage& rec, bool deletes,
+                                          const std::string& file, std::int64_t bytes) {
+    if (h.identity.empty() || !(deletes ? !rec.Ignored : h.byUniqueIds)) return {};
     if (!Same(h.generation)) return RememberAfterSession(h, file, bytes);
     const Result<void> noted = unconfirmed_.AddStored(h.identity, file, bytes);
     storedIds_.insert(h.identity);
@@ -1360,6 +1365,14 @@ Result<void> frmGetMail::RememberAfterSession(const Handover& h, const std::stri
     // A session of the same mailbox under way saves it at its own end.
     if (!(same && running_) && !memory.Save()) return failed(RunError{errs::PathFileAccess, "Could not write " + h.memoryFile});
     return {};
+}
+
+void frmGetMail::ForgetStored(const Handover& h) {
+    // A session over has saved the memory with the message in it; its journal line, kept until a
+    // save, counts only while the message's file is there in full, which is a message stored.
+    if (!Same(h.generation) || h.identity.empty()) return;
+    unconfirmed_.Forget(h.identity);
+    storedIds_.erase(h.identity);
 }
 
 std::string frmGetMail::StoringRefused(const std::string& accountTitle, const std::string& unreadable) {
@@ -1496,10 +1509,28 @@ bool frmGetMail::HandleMessage() {
     const bool deleteAll = retrDeletes_;
     bool stored = false;
     const Handover handover = MakeHandover(uidlListed_);
-    HandToOwner(handover, [&] { emit MessageReceived(rec, stored); });
-    // Remembered before anything else can run: the owner may have let the connection's end be
-    // handled already, and the next event handler or progress drawing may let it in.
-    const Result<void> noted = stored ? RememberStored(handover, *rec, deleteAll) : Result<void>();
+    // Remembered as the owner's storing makes the message's file whole, before the owner goes on to
+    // list, tag or file it: a run killed meanwhile would leave the file unremembered, and the next
+    // download would store the message again. The note is written just before the whole file takes
+    // its name; a run killed between the two leaves a note whose file is not there, which the next
+    // session ignores. A session that ended meanwhile has the message remembered after the owner
+    // returns, once the file is surely there.
+    std::optional<Result<void>> noted;
+    bool knownBefore = false;   // another message of the same identity is remembered already
+    {
+        modLoadSaveMsg::FileCompleteWatch watch(
+            rec.get(), [&](const clsMessage& saved, const std::string& file, std::int64_t bytes) {
+                if (!Same(handover.generation)) return;
+                if (!noted) knownBefore = unconfirmed_.Contains(handover.identity);
+                noted = RememberStoredAs(handover, saved, deleteAll, file, bytes);
+            });
+        HandToOwner(handover, [&] { emit MessageReceived(rec, stored); });
+    }
+    // An owner that stores it otherwise says so only now: remembered before anything else can run,
+    // since the owner may have let the connection's end be handled already, and the next event
+    // handler or progress drawing may let it in.
+    if (stored && !noted) noted = RememberStored(handover, *rec, deleteAll);
+    if (!stored && noted && noted->ok() && !knownBefore) ForgetStored(handover);
     if (!Same(gen)) return false;
 
     if (stored) {
@@ -1518,11 +1549,11 @@ bool frmGetMail::HandleMessage() {
     if (!Same(gen)) return false;
 
     if (stored) {
-        if (!noted.ok() && !deleteAll) {
+        if (noted && !noted->ok() && !deleteAll) {
             // Mail left on the server that is not surely remembered would be stored again at the next
             // check. The message stays stored (QUIT still tries to save the memory whole); nothing
             // more is fetched.
-            const std::string text = noted.error().description + ". The download from " + Title() +
+            const std::string text = noted->error().description + ". The download from " + Title() +
                                      " stops here, so that no message is stored twice";
             ErrorPath(text, text);
             return false;

@@ -123,7 +123,9 @@ public:
 signals:
     void HeaderReceived(std::shared_ptr<clsMessage> Message);
     // The owner stores the message and sets Stored to true once it is safely on disk; only then is
-    // the message deleted on the server.
+    // the message deleted on the server. An owner that stores it with SaveMessage has it remembered
+    // as stored as soon as its file is whole (modLoadSaveMsg::FileCompleteWatch), before the rest of
+    // its storing; any other owner, once it returns with Stored set.
     void MessageReceived(std::shared_ptr<clsMessage> Message, bool& Stored);
     void SpecificMessage(std::shared_ptr<clsMessage> Message);
     void Progress(const std::string& ProgressString);
@@ -204,8 +206,14 @@ private:
     // know it again, whether or not its session is still there; `deletes`: it is to be deleted on
     // the server. Fails when the note could not be written.
     Result<void> RememberStored(const Handover& h, const clsMessage& rec, bool deletes);
+    // The same for a message whose file is (or is about to be) `file`, `bytes` long.
+    Result<void> RememberStoredAs(const Handover& h, const clsMessage& rec, bool deletes, const std::string& file,
+                                  std::int64_t bytes);
     // The same for a message whose session ended while the owner stored it.
     Result<void> RememberAfterSession(const Handover& h, const std::string& file, std::int64_t bytes);
+    // Takes back the remembering of a message handed over whose owner says after all that it is not
+    // stored (its file was whole once, so it may be gone again).
+    void ForgetStored(const Handover& h);
     // Logs and gives back why a stored message of the account could not be remembered.
     RunError NotRemembered(const std::string& accountTitle, const RunError& error);
     // Why nothing may be stored from the account while its memory reads as `unreadable` (see

@@ -63,6 +63,21 @@ std::vector<std::string> StoredTexts(const Harness& h) {
     return out;
 }
 
+// Runs this test program again, as a child that plays the current test's part told by `variable`
+// (set to `value` in its environment).
+void StartChild(QProcess& child, const Harness& h, const char* variable, const std::string& value) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(variable, QString::fromStdString(value));
+    // The child's own temporary folder is never removed by the child: it lies in this test's.
+    QDir().mkpath(QString::fromStdString(h.dir.file("child-tmp")));
+    env.insert("TMPDIR", QString::fromStdString(h.dir.file("child-tmp")));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    child.start(QCoreApplication::applicationFilePath(),
+                {QString::fromStdString(std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name())});
+}
+
 }  // namespace
 
 TEST(Pop3Dovecot, ScanListsEveryHeaderAndDeletesNothing) {
@@ -360,15 +375,7 @@ TEST(Pop3Dovecot, ADownloadKilledPartWayStoresNothingTwiceNextTime) {
     QDir().mkpath(QString::fromStdString(modSubs::InboxPath));
 
     QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("CORVEX_KILLED_DOWNLOAD", QString::fromStdString(h.dir.path()));
-    // The child's own temporary folder is never removed by the child: it lies in this test's.
-    QDir().mkpath(QString::fromStdString(h.dir.file("child-tmp")));
-    env.insert("TMPDIR", QString::fromStdString(h.dir.file("child-tmp")));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::ForwardedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {"--gtest_filter=Pop3Dovecot.ADownloadKilledPartWayStoresNothingTwiceNextTime"});
+    StartChild(child, h, "CORVEX_KILLED_DOWNLOAD", h.dir.path());
     ASSERT_TRUE(child.waitForStarted(10000));
     // Killed once a third of the mailbox is stored.
     const QDir inbox(QString::fromStdString(modSubs::InboxPath));
@@ -393,6 +400,88 @@ TEST(Pop3Dovecot, ADownloadKilledPartWayStoresNothingTwiceNextTime) {
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(stored, expected);
     EXPECT_TRUE(peer.Remaining().empty());
+}
+
+// The run is killed (kill -9, the OOM killer, a crash) while the owner stores a downloaded message:
+// before it writes the message's file, or right after the file is whole, while it would still list,
+// tag and file the message. The message's file without its memory was stored a second time by the
+// next download. The download runs in a child process (this test program again, told so by the
+// environment) that kills itself there; the next download must leave every message stored exactly
+// once, with delete on retrieve and without.
+TEST(Pop3Dovecot, ARunKilledRightAfterAMessagesFileIsWholeDoesNotStoreItAgain) {
+    constexpr int kCount = 12, kKilledAt = 5;
+    const char* const kChild = "CORVEX_KILLED_WHILE_STORING";
+    if (const char* how = std::getenv(kChild)) {
+        // "<folder>|<address>|<deletes 0/1>|<after 0/1>"
+        const QStringList part = QString::fromLocal8Bit(how).split('|');
+        const std::string folder = part[0].toStdString();
+        Harness child(part[1].toStdString(), Pop3Peer::Port());
+        platform::SetProgramFolder(folder);
+        SharedLog().OverrideLogFilename(folder + "/child-log.txt");
+        modSubs::SetMessageFolder(folder + "/Messages");
+        keys::Set(child.main, keys::DELETEONRETRIEVE, part[2] == "1" ? 1L : 0L);
+        const bool afterFile = part[3] == "1";
+        auto store = child.store;
+        child.store = [store, afterFile](clsMessage& m) {
+            const bool killed = m.Subject() == "Kill " + std::to_string(kKilledAt);
+            if (killed && !afterFile) ::raise(SIGKILL);
+            if (!store(m)) return false;   // the message's file, named and saved
+            if (killed) ::raise(SIGKILL);   // the list, the tags and the rest of the storing never run
+            modMailSubs::AddToUnreadTag(modSubs::InboxPath, 0);
+            modMailSubs::AddToLastMessageTag(modSubs::InboxPath, m);
+            return true;
+        };
+        child.client->GetMessages(0, false, false, false);
+        child.RunSession(120000);
+        std::_Exit(3);   // not reached: the child kills itself on the way
+    }
+
+    std::vector<std::string> msgs, ids;
+    for (int i = 1; i <= kCount; ++i) {
+        ids.push_back("<w" + std::to_string(i) + "@example.org>");
+        msgs.push_back("From: <s" + std::to_string(i) + "@example.org>\r\nSubject: Kill " + std::to_string(i) +
+                       "\r\nMessage-ID: " + ids.back() + "\r\n\r\nText " + std::to_string(i) + "\r\n");
+    }
+    struct Case {
+        const char* address;
+        bool deletes, afterFile;
+    };
+    for (const Case& c : {Case{"127.0.165.30", true, true}, Case{"127.0.165.31", false, true},
+                          Case{"127.0.165.32", true, false}, Case{"127.0.165.33", false, false}}) {
+        SCOPED_TRACE(std::string(c.deletes ? "delete on retrieve, " : "mail left on the server, ") +
+                     (c.afterFile ? "killed once the file is whole" : "killed before the file is written"));
+        Harness h(c.address, Pop3Peer::Port());
+        Pop3Peer peer(h.dir.path(), Pop3PeerOptions{c.address, "alice", "secret"});
+        peer.Seed(msgs);
+        ASSERT_TRUE(peer.Start()) << peer.StartError();
+        QDir().mkpath(QString::fromStdString(modSubs::InboxPath));
+
+        QProcess child;
+        StartChild(child, h, kChild,
+                   h.dir.path() + "|" + c.address + "|" + (c.deletes ? "1" : "0") + "|" + (c.afterFile ? "1" : "0"));
+        ASSERT_TRUE(child.waitForStarted(10000));
+        ASSERT_TRUE(child.waitForFinished(120000));
+        ASSERT_EQ(child.exitStatus(), QProcess::CrashExit)
+            << "the child did not kill itself (exit " << child.exitCode() << ")\n" << TempFolder::read(h.dir.file("child-log.txt"));
+        const QDir inbox(QString::fromStdString(modSubs::InboxPath));
+        ASSERT_EQ(inbox.entryList(QDir::Files).size(), c.afterFile ? kKilledAt : kKilledAt - 1);
+        EXPECT_EQ(peer.Remaining(), msgs);   // no QUIT, no deletion
+
+        keys::Set(h.main, keys::DELETEONRETRIEVE, c.deletes ? 1L : 0L);
+        h.client->GetMessages(0, false, false, false);
+        ASSERT_TRUE(h.RunSession()) << peer.Log();
+        std::vector<std::string> stored;
+        for (const QString& f : inbox.entryList(QDir::Files)) {
+            clsMessage m;
+            m.CreateFromText(TempFolder::read(QFile::encodeName(inbox.filePath(f)).toStdString()), false);
+            stored.push_back(m.MessageID());
+        }
+        std::sort(stored.begin(), stored.end());
+        std::vector<std::string> expected = ids;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(stored, expected) << "each message stored exactly once";
+        EXPECT_EQ(peer.Remaining(), c.deletes ? std::vector<std::string>{} : msgs);
+    }
 }
 
 // The server's process for the mailbox dies (a crash, a restart) just as a 2 MB message has arrived
