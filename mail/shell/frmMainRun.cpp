@@ -510,8 +510,9 @@ void frmMain::fGetMail_SpecificMessage(std::shared_ptr<clsMessage> Message) {
             return;
         }
         Message->setFilename(file);
-        SharedLog().AddAction(file + " saved");
+        // Remembered before anything else runs: a kill after the file is whole must not store it twice.
         const Result<void> remembered = fGetMail ? fGetMail->SpecificMessageStored(*Message) : Result<void>();
+        SharedLog().AddAction(file + " saved");
         AnnounceStoredMessage(file, modSubs::InboxPath, Message);
         if (!remembered.ok()) {
             SetPanelText(1, remembered.error().description);
