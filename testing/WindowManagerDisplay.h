@@ -26,7 +26,9 @@ struct WindowManagerDisplay : XDesktop {
         process.setProcessEnvironment(childEnv);
         process.start(QCoreApplication::applicationFilePath(),
                       {QStringLiteral("--gtest_filter=") + test, QStringLiteral("--gtest_also_run_disabled_tests")});
-        EXPECT_TRUE(process.waitForFinished(60000));
+        // Longer than a child's own waits added up, so a child whose window is never framed still
+        // says which step failed rather than being cut off.
+        EXPECT_TRUE(process.waitForFinished(180000)) << "the child never ended";
         return QString::fromLocal8Bit(process.readAllStandardOutput()) + QString::fromLocal8Bit(process.readAllStandardError());
     }
 };

@@ -177,7 +177,7 @@ TEST(WindowPlacementChild, DISABLED_ShowsAndReportsItsOuterGeometry) {
     window.show();
     const bool framed = RunUntil([&] { return !window.windowHandle()->frameMargins().isNull(); }, 20000);
     // The window manager's answer to the size set again; a busy machine may be slow to give it.
-    RunUntil([&] { return window_placement::OuterGeometry(&window) == wanted; }, 5000);
+    RunUntil([&] { return window_placement::OuterGeometry(&window) == wanted; }, 20000);
     RunFor(200);
     const QRect shown = window_placement::OuterGeometry(&window);
     window.hide();
@@ -264,7 +264,7 @@ TEST(WindowPlacementChild, DISABLED_IsMaximisedWhileBusyAndPutBack) {
     std::printf("STEP maximised %d %s\n", int(window.isMaximized()),
                 qPrintable(Words(window_placement::NormalOuterGeometry(&window))));
     window.setWindowState(Qt::WindowNoState);
-    RunUntil([&] { return !window.isMaximized() && window_placement::OuterGeometry(&window) == wanted; }, 5000);
+    RunUntil([&] { return !window.isMaximized() && window_placement::OuterGeometry(&window) == wanted; }, 20000);
     RunFor(300);
     std::printf("STEP restored %d %s\n", int(!window.isMaximized()), qPrintable(Words(window_placement::OuterGeometry(&window))));
     std::fflush(stdout);
