@@ -43,7 +43,7 @@ bool XDesktop::Start(bool withTray) {
     env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + QString::fromLatin1(number.trimmed()));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    if (!ShowProbe()) return Failed("the probe window never showed: " + probe_.readAllStandardError());
+    if (QByteArray why; !ShowProbe(why)) return Failed("the probe window never showed: " + why);
     // openbox owns the screen, names itself and lists what it supports well before it takes windows:
     // a window shown in between waits, and one whose map request comes while openbox still loads its
     // configuration is never taken at all. A window already on the screen is taken as the last step
@@ -83,15 +83,27 @@ namespace {
 const QString kProbe = QStringLiteral("XDesktop probe");
 }  // namespace
 
-bool XDesktop::ShowProbe() {
+bool XDesktop::ShowProbe(QByteArray& why) {
     probe_.setStandardOutputFile(QProcess::nullDevice());
-    if (!StartChild(probe_, Tool("xev"), {QStringLiteral("-name"), kProbe, QStringLiteral("-geometry"), QStringLiteral("40x40+0+0")}))
-        return false;
-    // Without a window manager a window is on the screen as soon as it is mapped.
-    return RunUntil([&] {
-        return probe_.state() == QProcess::Running &&
-               Run(QStringLiteral("xprop"), {QStringLiteral("-name"), kProbe, QStringLiteral("WM_NAME")}).contains(kProbe);
-    }, 30000);
+    // Like openbox, a client started as the server comes up was seen now and then to find no display
+    // there ("unable to open display"): it is started again then.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (!StartChild(probe_, Tool("xev"), {QStringLiteral("-name"), kProbe, QStringLiteral("-geometry"), QStringLiteral("40x40+0+0")})) {
+            why += "xev did not start";
+            return false;
+        }
+        // Without a window manager a window is on the screen as soon as it is mapped.
+        if (RunUntil([&] {
+                return probe_.state() == QProcess::NotRunning ||
+                       Run(QStringLiteral("xprop"), {QStringLiteral("-name"), kProbe, QStringLiteral("WM_NAME")}).contains(kProbe);
+            }, 20000) &&
+            probe_.state() != QProcess::NotRunning)
+            return true;
+        why += (probe_.state() == QProcess::NotRunning ? "xev ended: " : "xev still runs: ") + probe_.readAllStandardError() +
+               (server_.state() == QProcess::NotRunning ? " (Xvfb ended: " + server_.readAllStandardError() + ") " : " ");
+        if (probe_.state() != QProcess::NotRunning) return false;
+    }
+    return false;
 }
 
 bool XDesktop::ProbeFramed() const {

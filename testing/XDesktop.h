@@ -36,7 +36,7 @@ private:
     bool Failed(const QByteArray& why);
     // A window of its own, shown before the window manager starts; framed once the window manager
     // takes windows.
-    bool ShowProbe();
+    bool ShowProbe(QByteArray& why);
     bool ProbeFramed() const;
     void EndProbe();
 
