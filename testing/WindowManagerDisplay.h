@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRect>
 #include <QStringList>
+#include <QWidget>
 
 #include "testing/PeerProcess.h"
+#include "testing/RunUntil.h"
 #include "testing/XDesktop.h"
 
 namespace testing_support {
@@ -26,7 +29,9 @@ struct WindowManagerDisplay : XDesktop {
         process.setProcessEnvironment(childEnv);
         process.start(QCoreApplication::applicationFilePath(),
                       {QStringLiteral("--gtest_filter=") + test, QStringLiteral("--gtest_also_run_disabled_tests")});
-        EXPECT_TRUE(process.waitForFinished(60000));
+        // Longer than a child's own waits added up, so a child whose window is never framed still
+        // says which step failed rather than being cut off.
+        EXPECT_TRUE(process.waitForFinished(180000)) << "the child never ended";
         return QString::fromLocal8Bit(process.readAllStandardOutput()) + QString::fromLocal8Bit(process.readAllStandardError());
     }
 };
@@ -36,6 +41,26 @@ inline QRect ChildGeometry() {
     const QStringList given = qEnvironmentVariable("CORVEX_PLACEMENT_CHILD").split(QLatin1Char(' '));
     if (given.size() != 4) return {};
     return QRect(given[0].toInt(), given[1].toInt(), given[2].toInt(), given[3].toInt());
+}
+
+// Whether the window manager still holds a child's window: openbox takes a hidden window's WM_STATE
+// away after it has moved the window back to the screen and taken its maximised state away.
+inline bool HeldByWindowManager(WId window) {
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window), QStringLiteral("WM_STATE")});
+    if (!xprop.waitForFinished(10000)) return true;
+    return xprop.readAllStandardOutput().contains("window state:");
+}
+
+// Waits until the window manager has let a child's hidden window go, and the child has heard of
+// all it did before that (the window moved back to the screen, its state taken away); false when
+// the window manager still holds it after the wait.
+inline bool WaitUntilLetGo(QWidget& window) {
+    const WId id = window.winId();
+    const bool letGo = RunUntil([&] { return !HeldByWindowManager(id); }, 20000);
+    QGuiApplication::sync();
+    QCoreApplication::processEvents();
+    return letGo;
 }
 
 // The words a child writes for a rectangle: "x y width height".

@@ -21,7 +21,8 @@ bool XDesktop::StartChild(QProcess& process, const QString& program, const QStri
 }
 
 bool XDesktop::Start(bool withTray) {
-    QStringList tools = {QStringLiteral("Xvfb"), QStringLiteral("openbox")};
+    // xev shows the window that tells when the window manager takes windows, xprop reads its state.
+    QStringList tools = {QStringLiteral("Xvfb"), QStringLiteral("openbox"), QStringLiteral("xev"), QStringLiteral("xprop")};
     if (withTray) tools << QStringLiteral("trayer") << QStringLiteral("xwininfo");
     for (const QString& tool : tools)
         if (QStandardPaths::findExecutable(tool).isEmpty()) missing_ += (missing_.isEmpty() ? QString() : QStringLiteral(", ")) + tool;
@@ -42,31 +43,28 @@ bool XDesktop::Start(bool withTray) {
     env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + QString::fromLatin1(number.trimmed()));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    // The window manager is up once it has put its own window on the screen; without the tool to
-    // look, a moment is given. On a machine starting several desktops at once it was seen to end
-    // now and then before it showed anything: it is started again then.
-    auto managerShown = [&] {
-        return Run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")})
-            .contains(QStringLiteral("\"Openbox\""));
-    };
+    if (QByteArray why; !ShowProbe(why)) return Failed("the probe window never showed: " + why);
+    // openbox owns the screen, names itself and lists what it supports well before it takes windows:
+    // a window shown in between waits, and one whose map request comes while openbox still loads its
+    // configuration is never taken at all. A window already on the screen is taken as the last step
+    // before openbox handles requests, so the probe shown before it started being framed is the sign
+    // that it is ready. On a machine starting several desktops at once openbox was seen to end now
+    // and then before it took anything: it is started again then.
     QByteArray ended;
     for (int attempt = 0;; ++attempt) {
         if (!StartChild(manager_, Tool("openbox"), {})) return Failed("openbox did not start");
-        if (Tool("xwininfo").isEmpty()) {
-            RunFor(500);
-            break;
-        }
-        if (RunUntil([&] { return manager_.state() == QProcess::NotRunning || managerShown(); }, 20000) &&
+        if (RunUntil([&] { return manager_.state() == QProcess::NotRunning || ProbeFramed(); }, 20000) &&
             manager_.state() != QProcess::NotRunning)
             break;
         if (manager_.state() != QProcess::NotRunning || attempt == 2)
-            return Failed("openbox never showed its window on " + env.value(QStringLiteral("DISPLAY")).toLocal8Bit() +
+            return Failed("openbox never took a window on " + env.value(QStringLiteral("DISPLAY")).toLocal8Bit() +
                           ended + (manager_.state() == QProcess::NotRunning ? " and ended" : " and still runs") +
                           ": " + manager_.readAllStandardError());
         ended += " (ended with " +
                  QByteArray(manager_.exitStatus() == QProcess::CrashExit ? "signal " : "status ") +
                  QByteArray::number(manager_.exitCode()) + ": " + manager_.readAllStandardError() + ")";
     }
+    EndProbe();
     if (!withTray) return true;
     if (!StartChild(tray_, Tool("trayer"),
                     {QStringLiteral("--edge"), QStringLiteral("bottom"), QStringLiteral("--align"), QStringLiteral("right"),
@@ -78,6 +76,46 @@ bool XDesktop::Start(bool withTray) {
                   10000))
         return Failed("trayer never showed its panel: " + tray_.readAllStandardError());
     return true;
+}
+
+namespace {
+// The probe's title; its window is the only one of that name on the desktop.
+const QString kProbe = QStringLiteral("XDesktop probe");
+}  // namespace
+
+bool XDesktop::ShowProbe(QByteArray& why) {
+    probe_.setStandardOutputFile(QProcess::nullDevice());
+    // Like openbox, a client started as the server comes up was seen now and then to find no display
+    // there ("unable to open display"): it is started again then.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (!StartChild(probe_, Tool("xev"), {QStringLiteral("-name"), kProbe, QStringLiteral("-geometry"), QStringLiteral("40x40+0+0")})) {
+            why += "xev did not start";
+            return false;
+        }
+        // Without a window manager a window is on the screen as soon as it is mapped.
+        if (RunUntil([&] {
+                return probe_.state() == QProcess::NotRunning ||
+                       Run(QStringLiteral("xprop"), {QStringLiteral("-name"), kProbe, QStringLiteral("WM_NAME")}).contains(kProbe);
+            }, 20000) &&
+            probe_.state() != QProcess::NotRunning)
+            return true;
+        why += (probe_.state() == QProcess::NotRunning ? "xev ended: " : "xev still runs: ") + probe_.readAllStandardError() +
+               (server_.state() == QProcess::NotRunning ? " (Xvfb ended: " + server_.readAllStandardError() + ") " : " ");
+        if (probe_.state() != QProcess::NotRunning) return false;
+    }
+    return false;
+}
+
+bool XDesktop::ProbeFramed() const {
+    // A window manager that takes a window sets its WM_STATE.
+    return Run(QStringLiteral("xprop"), {QStringLiteral("-name"), kProbe, QStringLiteral("WM_STATE")})
+        .contains(QStringLiteral("window state: Normal"));
+}
+
+void XDesktop::EndProbe() {
+    if (probe_.state() == QProcess::NotRunning) return;
+    probe_.kill();
+    probe_.waitForFinished(5000);
 }
 
 bool XDesktop::Failed(const QByteArray& why) {
@@ -109,7 +147,7 @@ QString XDesktop::DockedIcon(const QString& windowClass) const {
 }
 
 XDesktop::~XDesktop() {
-    for (QProcess* process : {&tray_, &manager_, &server_}) {
+    for (QProcess* process : {&probe_, &tray_, &manager_, &server_}) {
         if (process->state() == QProcess::NotRunning) continue;
         process->kill();
         process->waitForFinished(5000);

@@ -34,8 +34,13 @@ public:
 private:
     bool StartChild(QProcess& process, const QString& program, const QStringList& arguments);
     bool Failed(const QByteArray& why);
+    // A window of its own, shown before the window manager starts; framed once the window manager
+    // takes windows.
+    bool ShowProbe(QByteArray& why);
+    bool ProbeFramed() const;
+    void EndProbe();
 
-    QProcess server_, manager_, tray_;
+    QProcess server_, manager_, tray_, probe_;
     QString missing_, failure_;
 };
 

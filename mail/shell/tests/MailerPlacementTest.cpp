@@ -76,7 +76,7 @@ TEST(MailerPlacementChild, DISABLED_MaximisedAtASessionEndAndUnMaximisedAtTheNex
     RunFor(500);
     std::printf("STEP reopened %d\n", int(mailer.isMaximized()));
     mailer.setWindowState(Qt::WindowNoState);
-    RunUntil([&] { return !mailer.isMaximized() && window_placement::OuterGeometry(&mailer) == wanted; }, 5000);
+    RunUntil([&] { return !mailer.isMaximized() && window_placement::OuterGeometry(&mailer) == wanted; }, 20000);
     RunFor(500);
     mailer.ResizeControls();
     std::printf("STEP restored %d %s %d\n", int(!mailer.isMaximized()),

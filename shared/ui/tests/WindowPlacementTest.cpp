@@ -177,13 +177,13 @@ TEST(WindowPlacementChild, DISABLED_ShowsAndReportsItsOuterGeometry) {
     window.show();
     const bool framed = RunUntil([&] { return !window.windowHandle()->frameMargins().isNull(); }, 20000);
     // The window manager's answer to the size set again; a busy machine may be slow to give it.
-    RunUntil([&] { return window_placement::OuterGeometry(&window) == wanted; }, 5000);
+    RunUntil([&] { return window_placement::OuterGeometry(&window) == wanted; }, 20000);
     RunFor(200);
     const QRect shown = window_placement::OuterGeometry(&window);
     window.hide();
-    RunFor(300);
+    const bool letGo = testing_support::WaitUntilLetGo(window);
     const QRect stored = window_placement::OuterGeometry(&window);
-    std::printf("PLACEMENT %d %d %d %d %d %d %d %d %d\n", int(framed), shown.x(), shown.y(), shown.width(),
+    std::printf("PLACEMENT %d %d %d %d %d %d %d %d %d\n", int(framed && letGo), shown.x(), shown.y(), shown.width(),
                 shown.height(), stored.x(), stored.y(), stored.width(), stored.height());
     std::fflush(stdout);
 }
@@ -217,8 +217,9 @@ TEST(WindowPlacementChild, DISABLED_OpensMaximisedAndReportsItsNormalGeometry) {
     std::printf("STEP remaximised %d %s\n", int(maximised(true)),
                 qPrintable(Words(window_placement::NormalOuterGeometry(&window))));
     window.hide();
-    RunFor(300);
-    std::printf("STEP hidden %d %s\n", int(window.isMaximized()), qPrintable(Words(window_placement::NormalOuterGeometry(&window))));
+    const bool letGo = testing_support::WaitUntilLetGo(window);
+    std::printf("STEP hidden %d %s\n", int(letGo && window.isMaximized()),
+                qPrintable(Words(window_placement::NormalOuterGeometry(&window))));
     std::fflush(stdout);
 }
 
@@ -264,7 +265,7 @@ TEST(WindowPlacementChild, DISABLED_IsMaximisedWhileBusyAndPutBack) {
     std::printf("STEP maximised %d %s\n", int(window.isMaximized()),
                 qPrintable(Words(window_placement::NormalOuterGeometry(&window))));
     window.setWindowState(Qt::WindowNoState);
-    RunUntil([&] { return !window.isMaximized() && window_placement::OuterGeometry(&window) == wanted; }, 5000);
+    RunUntil([&] { return !window.isMaximized() && window_placement::OuterGeometry(&window) == wanted; }, 20000);
     RunFor(300);
     std::printf("STEP restored %d %s\n", int(!window.isMaximized()), qPrintable(Words(window_placement::OuterGeometry(&window))));
     std::fflush(stdout);
@@ -305,7 +306,7 @@ TEST(WindowPlacement, AnOuterSizeAndPlaceStoredAndRestoredUnderAWindowManagerSta
         ASSERT_GE(at, 0) << out.toStdString();
         const QStringList v = out.mid(at).section(QLatin1Char('\n'), 0, 0).split(QLatin1Char(' '));
         ASSERT_EQ(v.size(), 10);
-        ASSERT_EQ(v[1], QStringLiteral("1")) << "the window manager never framed the window";
+        ASSERT_EQ(v[1], QStringLiteral("1")) << "the window manager never framed the window, or never let it go";
         const QString shown = QStringList(v.mid(2, 4)).join(QLatin1Char(' '));
         const QString stored = QStringList(v.mid(6, 4)).join(QLatin1Char(' '));
         EXPECT_EQ(shown.toStdString(), geometry.toStdString()) << "start " << start;
