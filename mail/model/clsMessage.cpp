@@ -403,16 +403,13 @@ std::string NameFromParameters(const std::vector<FieldParameter>& params, std::s
         std::string name(TrimSpaces(modAttachments::ISODecode(*extended)));
         if (!name.empty()) return name;
     }
-    for (const FieldParameter& p : params) {
-        if (p.name != param) continue;
-        if (p.value.find("=?") != std::string::npos)
-            return std::string(TrimSpaces(ReplaceAll(modAttachments::ISODecode(p.value), "Attachment:", "")));
-        std::string clean;
-        for (char c : std::string_view(p.value).substr(0, p.value.find(';')))
-            if (c != '"' && c != '=' && c != '\r' && c != '\n') clean.push_back(c);
-        return std::string(TrimSpaces(ReplaceAll(clean, "Attachment:", "")));
-    }
-    return {};
+    const std::string_view value = PlainParameter(params, param);
+    if (value.find("=?") != std::string_view::npos)
+        return std::string(TrimSpaces(ReplaceAll(modAttachments::ISODecode(value), "Attachment:", "")));
+    std::string clean;
+    for (char c : value.substr(0, value.find(';')))
+        if (c != '"' && c != '=' && c != '\r' && c != '\n') clean.push_back(c);
+    return std::string(TrimSpaces(ReplaceAll(clean, "Attachment:", "")));
 }
 
 // The field a part's type is read from, found once, and what it gives: the type, and the charset
@@ -477,7 +474,6 @@ private:
 
 namespace mime_header {
 
-
 std::string ExtractContentType(std::string_view block) { return TypeField(block).Type(); }
 
 std::string ExtractContentEncoding(std::string_view block) {
@@ -491,8 +487,6 @@ std::string ExtractContentEncoding(std::string_view block) {
     if (size_t semi = v.find(';'); semi != std::string::npos) v.resize(semi);
     return WithoutChar(TrimBlanks(v), '"');
 }
-
-
 
 std::string ExtractCharset(std::string_view block) { return TypeField(block).Charset(); }
 
