@@ -14,6 +14,7 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <algorithm>
+#include <string_view>
 #include <QVBoxLayout>
 
 #include "mail/model/modSubs.h"
@@ -25,15 +26,44 @@ using namespace editor_text;
 
 namespace modTemplates {
 
+namespace {
+constexpr std::string_view kSubject = "subject:";
+constexpr std::string_view kAttachment = "attachment:";
+
+// The header lines of a template are found by their words anywhere in a line, so a content whose
+// first line holds "subject:" or "attachment:" would be read as header. Such a template is written
+// with both header lines, attachment first: no template written before had that start, and a file
+// that has it holds its header in those two lines, the rest being content whatever it says.
+bool ReadProtected(const std::string& text, Template& t) {
+    if (text.compare(0, kAttachment.size(), kAttachment) != 0) return false;
+    const size_t first = text.find("\r\n");
+    if (first == std::string::npos || text.compare(first + 2, kSubject.size(), kSubject) != 0) return false;
+    const size_t second = text.find("\r\n", first + 2);
+    if (second == std::string::npos) return false;
+    t.attachment = text.substr(kAttachment.size(), first - kAttachment.size());
+    t.subject = text.substr(first + 2 + kSubject.size(), second - first - 2 - kSubject.size());
+    t.content = text.substr(second + 2);
+    return true;
+}
+
+std::string Plain(const Template& t) {
+    std::string out;
+    if (!t.subject.empty()) out += std::string(kSubject) + t.subject + "\r\n";
+    if (!t.attachment.empty()) out += std::string(kAttachment) + t.attachment + "\r\n";
+    return out + t.content;
+}
+}  // namespace
+
 Template Parse(const std::string& text) {
     Template t;
+    if (ReadProtected(text, t)) return t;
     size_t pos = 0;
     while (true) {
         const size_t eol = text.find("\r\n", pos);
         if (eol == std::string::npos) break;   // a last line without a line break is never a header
         const std::string line = text.substr(pos, eol - pos);
-        const bool subject = line.find("subject:") != std::string::npos;
-        const bool attachment = line.find("attachment:") != std::string::npos;
+        const bool subject = line.find(kSubject) != std::string::npos;
+        const bool attachment = line.find(kAttachment) != std::string::npos;
         if (!subject && !attachment) break;
         const std::string value = line.substr(line.find(':') + 1);
         if (subject) t.subject = value;
@@ -46,10 +76,11 @@ Template Parse(const std::string& text) {
 
 std::string Compose(const Template& t) {
     // A header value is one line: a pasted line break would end the header there.
-    std::string out;
-    if (!t.subject.empty()) out += "subject:" + OneLine(t.subject) + "\r\n";
-    if (!t.attachment.empty()) out += "attachment:" + OneLine(t.attachment) + "\r\n";
-    return out + t.content;
+    const Template saved{OneLine(t.subject), OneLine(t.attachment), t.content};
+    // The plain form whenever it reads back as it was, so most templates look as they always did.
+    std::string out = Plain(saved);
+    if (Parse(out) == saved) return out;
+    return std::string(kAttachment) + saved.attachment + "\r\n" + std::string(kSubject) + saved.subject + "\r\n" + saved.content;
 }
 
 std::string RootFolder() { return cSharedFileSubs::AddForwardSlashIfMissing(modSubs::DataFolderPath) + "Autoreply/"; }

@@ -17,10 +17,12 @@ class QPushButton;
 namespace modTemplates {
 struct Template {
     std::string subject, attachment, content;
+    bool operator==(const Template&) const = default;
 };
 // A template file's text split into its fields.
 Template Parse(const std::string& text);
-// The text written for the fields.
+// The text written for the fields; it reads back as them (line breaks in the subject and attachment
+// become blanks).
 std::string Compose(const Template& t);
 // The root of the template tree: the data folder's Autoreply folder, ending in '/'.
 std::string RootFolder();

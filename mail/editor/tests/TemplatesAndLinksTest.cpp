@@ -16,15 +16,23 @@
 using editor_testing::Program;
 using testing_support::TempFolder;
 
-TEST(TemplateFile, HeaderLinesAndContent) {
+// Templates on disk, hand-written or saved by earlier versions, keep their reading: a header line is
+// any line ended by CR LF that holds "subject:" or "attachment:", until the first line that holds
+// neither.
+TEST(TemplateFile, FilesOnDiskReadAsBefore) {
     struct Case {
         std::string text, subject, attachment, content;
     } cases[] = {
         {"subject:Hi\r\nattachment: a.pdf\r\nBody\r\n", "Hi", " a.pdf", "Body\r\n"},
         {"Subject: Hi\r\nBody", "", "", "Subject: Hi\r\nBody"},                    // capital S is content
         {"subject:Hi", "", "", "subject:Hi"},                                      // no line break: content
+        {"subject:Hi\nattachment:a.pdf\nBody", "", "", "subject:Hi\nattachment:a.pdf\nBody"},   // LF only: content
         {"subject:A\r\nsubject:B\r\nx: subject: attachment:z\r\nrest", " subject: attachment:z",
          " subject: attachment:z", "rest"},   // the last wins; one line sets both, from its first colon
+        {"attachment:a.pdf\r\nsubject:Hi\r\nBody", "Hi", "a.pdf", "Body"},      // either order
+        {"Re subject: x\r\nbody", " x", "", "body"},                             // the word anywhere
+        {"subject:Hi\r\nattachment:a.pdf\r\nsee subject: x\r\nbody", " x", "a.pdf", "body"},
+        {"\r\nsubject:Hi\r\nbody", "", "", "\r\nsubject:Hi\r\nbody"},             // a blank first line ends the header
         {"", "", "", ""},
     };
     for (const Case& c : cases) {
@@ -33,16 +41,71 @@ TEST(TemplateFile, HeaderLinesAndContent) {
         EXPECT_EQ(t.attachment, c.attachment) << c.text;
         EXPECT_EQ(t.content, c.content) << c.text;
     }
-    EXPECT_EQ(modTemplates::Compose({"S", "", "C"}), "subject:S\r\nC");
-    EXPECT_EQ(modTemplates::Compose({"", "", "subject: line\r\nbody"}), "subject: line\r\nbody");
-    // A content whose first line holds "subject:" reads back as a subject.
-    EXPECT_EQ(modTemplates::Parse(modTemplates::Compose({"", "", "subject: line\r\nbody"})).subject, " line");
+}
+
+// Whatever the fields hold, the saved file reads back as them. A template that the plain form would
+// read back as it was is written in that form, as before; one whose content (or a value) holds a
+// header word gets both header lines, attachment first, and its content stays content.
+TEST(TemplateFile, ContentHoldingAHeaderWordReadsBackAsSaved) {
+    struct Case {
+        modTemplates::Template fields;
+        std::string written;
+    } cases[] = {
+        {{"S", "", "C"}, "subject:S\r\nC"},
+        {{"Hi", " a.pdf", "Body\r\n"}, "subject:Hi\r\nattachment: a.pdf\r\nBody\r\n"},
+        {{"", "", "Subject: Hi\r\nbody"}, "Subject: Hi\r\nbody"},
+        {{"", "", "\r\n\r\nsee subject: x\r\n"}, "\r\n\r\nsee subject: x\r\n"},
+        {{"", "", "one line subject: x"}, "one line subject: x"},
+        {{"", "", "see subject: x\nbody"}, "see subject: x\nbody"},
+        {{"", "", ""}, ""},
+        {{"", "", "see subject: x\r\nbody"}, "attachment:\r\nsubject:\r\nsee subject: x\r\nbody"},
+        {{"", "", "See the attachment: price list\r\nbody"},
+         "attachment:\r\nsubject:\r\nSee the attachment: price list\r\nbody"},
+        {{"Order", "price.pdf", "attachment: see below\r\nbody"},
+         "attachment:price.pdf\r\nsubject:Order\r\nattachment: see below\r\nbody"},
+        {{"", "a.pdf", "subject:\r\nbody"}, "attachment:a.pdf\r\nsubject:\r\nsubject:\r\nbody"},
+        {{"see attachment: y", "", "body"}, "attachment:\r\nsubject:see attachment: y\r\nbody"},
+        {{"", "see subject: z", "body"}, "attachment:see subject: z\r\nsubject:\r\nbody"},
+        {{"", "", "attachment:x\r\nsubject:y\r\nbody"}, "attachment:\r\nsubject:\r\nattachment:x\r\nsubject:y\r\nbody"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.written);
+        const std::string text = modTemplates::Compose(c.fields);
+        EXPECT_EQ(text, c.written);
+        const auto back = modTemplates::Parse(text);
+        EXPECT_EQ(back.subject, c.fields.subject);
+        EXPECT_EQ(back.attachment, c.fields.attachment);
+        EXPECT_EQ(back.content, c.fields.content);
+    }
     // A subject or attachment pasted with line breaks is written on its header line, so the file
     // reads back as it was saved instead of turning the rest of the header into content.
     const auto back = modTemplates::Parse(modTemplates::Compose({"Your\r\norder", "a.pdf\n", "Body\r\n"}));
     EXPECT_EQ(back.subject, "Your order");
     EXPECT_EQ(back.attachment, "a.pdf ");
     EXPECT_EQ(back.content, "Body\r\n");
+}
+
+// Saved from the window, reopened and saved again, the template keeps its content line.
+TEST(TemplateWindow, ContentLineWithAHeaderWordSurvivesSaveReopenAndSaveAgain) {
+    Program p;
+    const std::string file = p.folder.file("Data/Autoreply/notice.txt");
+    p.folder.write("Data/Autoreply/notice.txt", "Old");
+    frmResponseTemplate w;
+    w.Guess("notice txt");
+    ASSERT_EQ(w.CurrentTemplate(), file);
+    w.findChild<QPlainTextEdit*>("txtContent")->setPlainText("see subject: x\nbody");
+    w.findChild<QPushButton*>("cmdSave")->click();
+    const std::string saved = TempFolder::read(file);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        frmResponseTemplate again;
+        again.Guess("notice txt");
+        EXPECT_EQ(again.Subject(), "");
+        EXPECT_EQ(again.Attachment(), "");
+        EXPECT_EQ(again.Content(), "see subject: x\r\nbody");
+        again.findChild<QPushButton*>("cmdSave")->click();
+        EXPECT_EQ(TempFolder::read(file), saved);
+    }
 }
 
 TEST(TemplateWindow, GuessShowsTheBestTemplateAndSaveWritesANewOne) {
