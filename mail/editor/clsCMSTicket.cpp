@@ -137,9 +137,13 @@ Result<void> clsCMSTicket::StoreFiles() {
     // From here on the ticket exists: it is listed and counted even when a side file fails, and
     // that failure is reported afterwards.
     Result<void> result;
-    if (!Trim(sComment).empty() && !files.WriteTextFile(CommentsFilename, sComment)) result = FileError(files);
-    const std::string details = Trim(sBodyText);
-    if (!details.empty() && !files.WriteTextFile(DescFilename, details) && result) result = FileError(files);
+    // A blank text is no text: its file goes, or the text the user cleared returns with the ticket.
+    auto sideFile = [&files, &result](const std::string& path, const std::string& text) {
+        const bool stored = Trim(text).empty() ? files.EraseFile(path) : files.WriteTextFile(path, text);
+        if (!stored && result) result = FileError(files);
+    };
+    sideFile(CommentsFilename, sComment);
+    sideFile(DescFilename, Trim(sBodyText));
 
     if (bNewTicket) {
         if (Result<void> listed = modCMS::AddToTicketList(TicketFilename); !listed && result) result = listed;

@@ -257,8 +257,7 @@ TEST(TicketStore, LoadfileReadsEveryKeyKeepsLinesWholeAndTheListSkipsAnUnreadabl
     EXPECT_FALSE(t.bNewTicket);
     EXPECT_NE(p.Log().find("Unknown field: shoesize in " + p.Cms("Tickets/ticket_9.txt")), std::string::npos);
 
-    // A cleared comment keeps the earlier file; line breaks in a value never start a line of their own.
-    t.sComment.clear();
+    // Line breaks in a value never start a line of their own.
     t.sDesc = "Two\r\nlines\nhere";
     t.colInterested = {"c@x\r\nclosed:0"};
     ASSERT_TRUE(t.Save().ok());
@@ -309,6 +308,49 @@ TEST(TicketStore, LoadfileReadsEveryKeyKeepsLinesWholeAndTheListSkipsAnUnreadabl
         Child<QPushButton>(e, "cmdExitNoSave")->click();
     });
     list.EditSelected();
+}
+
+// Clearing "My Comment" (or the details) and saving clears it: the ticket opens again without it.
+TEST(TicketStore, ClearedCommentAndDetailsStayClearedWhenTheTicketIsOpenedAgain) {
+    TicketProgram p;
+    p.folder.write("Filters/CMS/Tickets/ticket_4.txt",
+                   "owneremail:a@x.example\r\nownername:Ann\r\ndesc:Printer\r\nticketnum: 4 \r\npriority: 5 \r\n"
+                   "closed:0\r\nnotify:0\r\ninterested:Ann <a@x.example>\r\ntype:Bug\r\ncategory:Corvex\r\n"
+                   "version:\r\ndescfile:desc_4.txt\r\ncomment:comment_4.txt\r\n");
+    p.folder.write("Filters/CMS/Desc/desc_4.txt", "It jams.");
+    p.folder.write("Filters/CMS/Comments/comment_4.txt", "Try the other tray.");
+    p.folder.write("Filters/CMS/Tickets.txt", "ticket_4.txt\r\n");
+
+    frmCMSTicketList list;
+    auto* rows = Child<QTreeWidget>(list, "ListView1");
+    ASSERT_EQ(rows->topLevelItemCount(), 1);
+    rows->setCurrentItem(rows->topLevelItem(0));
+    editor_testing::WhenShown<frmCMSTicket>([](frmCMSTicket& e) {
+        EXPECT_EQ(Child<QTextEdit>(e, "txtComment")->toPlainText(), QStringLiteral("Try the other tray."));
+        Child<QTextEdit>(e, "txtComment")->setPlainText(QStringLiteral("   "));   // blanks only: trimmed away
+        Child<QTextEdit>(e, "TB1")->clear();
+        Child<QPushButton>(e, "cmdSaveAndExit")->click();
+    });
+    p.dialogs.answerMsgBox(platform::vbNo);
+    list.EditSelected();
+
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(p.Cms("Comments/comment_4.txt"))));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(p.Cms("Desc/desc_4.txt"))));
+    rows->setCurrentItem(rows->topLevelItem(0));
+    editor_testing::WhenShown<frmCMSTicket>([](frmCMSTicket& e) {
+        EXPECT_EQ(Child<QTextEdit>(e, "txtComment")->toPlainText(), QString());
+        EXPECT_EQ(Child<QTextEdit>(e, "TB1")->toPlainText(), QString());
+        // A comment written again is stored again.
+        Child<QTextEdit>(e, "txtComment")->setPlainText(QStringLiteral("Replaced the roller."));
+        Child<QPushButton>(e, "cmdSaveAndExit")->click();
+    });
+    p.dialogs.answerMsgBox(platform::vbNo);
+    list.EditSelected();
+    clsCMSTicket back;
+    ASSERT_TRUE(back.Loadfile(p.Cms("Tickets/ticket_4.txt")).ok());
+    EXPECT_EQ(back.sComment, "Replaced the roller.");
+    EXPECT_EQ(back.sBodyText, "");
+    EXPECT_EQ(back.sDesc, "Printer");
 }
 
 TEST(TicketStore, PublishingNeedsAnExistingFolderAndTheSettingsWindowStoresItsBoxes) {
