@@ -153,6 +153,12 @@ std::string Report::Text() const {
     return text;
 }
 
+std::vector<std::string> HeaderCodes(const std::string& headerLine) {
+    std::vector<std::string> codes = tool_text::SplitAll(headerLine, ",");
+    for (std::string& code : codes) code = std::string(mail_text::TrimSpaces(code));
+    return codes;
+}
+
 int EmailColumn(const std::vector<std::string>& codes) {
     for (size_t i = 0; i < codes.size(); ++i)
         if (systext::EqualNoCase(std::string(mail_text::TrimSpaces(codes[i])), "$EMAIL")) return int(i);
@@ -227,7 +233,7 @@ Report Merge(const std::string& givenTemplate, const std::string& givenData, con
     const std::string templateText = mail_text::WithCrLfLineEnds(givenTemplate);
     const std::vector<std::string> lines = tool_text::SplitAll(mail_text::WithCrLfLineEnds(givenData), "\r\n");
     if (lines.empty()) return report;
-    const std::vector<std::string> codes = tool_text::SplitAll(lines[0], ",");
+    const std::vector<std::string> codes = HeaderCodes(lines[0]);
     const int emailColumn = EmailColumn(codes);
     if (emailColumn < 0) return report;
 
@@ -314,7 +320,7 @@ void DoMailMerge(QWidget* parent, const SpoolFn& spool, const std::string& outbo
     // The header line as the merge reads it: up to the first LF, with or without its CR.
     std::string header = dataText.substr(0, dataText.find('\n'));
     if (!header.empty() && header.back() == '\r') header.pop_back();
-    if (EmailColumn(tool_text::SplitAll(header, ",")) < 0) {
+    if (EmailColumn(HeaderCodes(header)) < 0) {
         platform::MsgBox("Error: Your mail merge data file must contain an $EMAIL field", platform::vbOKOnly, {},
                          parent);
         return;

@@ -49,6 +49,10 @@ struct Report {
     std::string Text() const;
 };
 
+// The field codes of the data file's header line: the texts between its commas, without the blanks
+// around them ("$EMAIL, $NAME" is written so as often as "$EMAIL,$NAME").
+std::vector<std::string> HeaderCodes(const std::string& headerLine);
+
 // The position of the e-mail column: the first code that, trimmed and in upper case, is "$EMAIL";
 // -1 when there is none.
 int EmailColumn(const std::vector<std::string>& codes);

@@ -298,6 +298,31 @@ TEST_F(CapturingMerge, CodeThatBeginsWithAnotherIsFilledWhole) {
     EXPECT_EQ(queued[1].body, "Hi Zed ($NAMEFULL)\r\n");
 }
 
+// The help writes its example header as "$EMAIL, $FIRSTNAME": a code is the text between the
+// commas without the blanks around it, and a blank the template holds before a code stays there.
+TEST_F(CapturingMerge, HeaderWithBlanksAfterItsCommasFillsEveryCode) {
+    const std::string templ = "Subject: Hi $NAME from $CITY\r\nHi $NAME,\r\nHello,$NAME. $CITY!\r\nTo: $EMAIL\r\n";
+    const struct {
+        const char* name;
+        std::string header, row;
+    } cases[] = {
+        {"blank after each comma", "$EMAIL, $NAME, $CITY", "ann@example.org, Ann, Leeds"},
+        {"blanks on both sides", "  $EMAIL , $NAME ,  $CITY ", "ann@example.org , Ann ,Leeds"},
+        {"a blank code", "$EMAIL, , $NAME, $CITY", "ann@example.org, x, Ann, Leeds"},
+        {"no blanks", "$EMAIL,$NAME,$CITY", "ann@example.org,Ann,Leeds"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        queued.clear();
+        // The row's values stand after blanks too; a value is trimmed where it fills a code.
+        const mail_merge::Report r = Capture(templ, c.header + "\r\n" + c.row + "\r\n");
+        EXPECT_EQ(r.Saved, 1);
+        ASSERT_EQ(queued.size(), 1u);
+        EXPECT_EQ(queued[0].subject, "Hi Ann from Leeds");
+        EXPECT_EQ(queued[0].body, "Hi Ann,\r\nHello,Ann. Leeds!\r\nTo: ann@example.org\r\n");
+    }
+}
+
 TEST_F(MergeFixture, HeaderOnlyAndTrailingLineQueueNothing) {
     const mail_merge::Report r = Run("Subject: x\r\nbody", "$EMAIL,$NAME\r\n");
     EXPECT_EQ(r.Processed(), 0);
