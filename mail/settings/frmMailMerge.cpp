@@ -24,6 +24,7 @@
 #include "shared/cSHAREDSubs.h"
 #include "shared/cSharedHtmlTags.h"
 #include "shared/cSharedFileSubs.h"
+#include "shared/cSharedLogging.h"
 #include "shared/cSharedText.h"
 
 namespace {
@@ -149,6 +150,15 @@ std::string Report::Text() const {
     std::string text = "Processed " + std::to_string(Processed()) + " name(s)\r\n" + std::to_string(Saved) +
                        " saved to the outbox and \r\n" + std::to_string(Skipped) +
                        " had invalid email address(es) (skipped)";
+    if (!TooFewValues.empty()) {
+        text += "\r\n" + std::to_string(TooFewValues.size()) + " had fewer values than field codes (skipped): line(s) ";
+        // The wrong file chosen as the data file makes thousands of them; the log names every one.
+        constexpr size_t kShown = 25;
+        for (size_t i = 0; i < TooFewValues.size() && i < kShown; ++i)
+            text += (i ? ", " : "") + std::to_string(TooFewValues[i]);
+        if (TooFewValues.size() > kShown)
+            text += " and " + std::to_string(TooFewValues.size() - kShown) + " more (see the log)";
+    }
     for (const std::string& line : Lines) text += "\r\n" + line;
     return text;
 }
@@ -251,9 +261,18 @@ Report Merge(const std::string& givenTemplate, const std::string& givenData, con
 
     clsMessage message;
     for (size_t row = 1; row < lines.size(); ++row) {
-        const std::string rowName = "Row " + std::to_string(row + 1);
+        // Named as the user's editor numbers the data file's lines.
+        const long lineNumber = long(row) + 1;
+        const std::string rowName = "Line " + std::to_string(lineNumber);
+        if (lines[row].empty()) continue;   // holds no row: a blank line, or the end of the last line
         std::vector<std::string> values = RowValues(lines[row], codes.size());
-        if (values.size() < codes.size()) continue;
+        if (values.size() < codes.size()) {
+            report.TooFewValues.push_back(lineNumber);
+            SharedLog().AddAction(rowName + " of the data file has " + std::to_string(values.size()) +
+                                      " value(s) for " + std::to_string(codes.size()) + " field code(s) (skipped)",
+                                  "DoMailMerge", kForm);
+            continue;
+        }
 
         const std::string address = values[size_t(emailColumn)];
         if (HasControlCharacters(address)) {

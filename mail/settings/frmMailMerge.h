@@ -43,9 +43,11 @@ struct Report {
     long Saved = 0;     // rows queued
     long Skipped = 0;   // rows refused for their e-mail value
     long Failed = 0;    // rows the outbox could not take
+    std::vector<long> TooFewValues;   // data-file lines (the header is line 1) of rows too short to merge
     std::vector<std::string> Lines;   // one line per refused or failed row
-    long Processed() const { return Saved + Skipped + Failed; }
-    // The three report lines, then the lines of refused and failed rows.
+    long Processed() const { return Saved + Skipped + long(TooFewValues.size()) + Failed; }
+    // The three report lines, a line naming the rows too short to merge when there are any, then
+    // the lines of refused and failed rows.
     std::string Text() const;
 };
 
