@@ -115,7 +115,8 @@ void clsContacts::UpdateContact(std::shared_ptr<clsContact> cContact) {
     AddToSeenTags(tags);
 }
 
-void clsContacts::AddToSeenTags(const std::string& Tags) {
+template <class Each>
+bool clsContacts::ForEachTag(const std::string& Tags, Each&& each) {
     size_t start = 0;
     for (;;) {
         size_t comma = Tags.find(',', start);
@@ -123,10 +124,24 @@ void clsContacts::AddToSeenTags(const std::string& Tags) {
         // its own beside "vip", shown indented in the tag filter.
         std::string piece =
             editor_text::Trim(Tags.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-        if (!piece.empty()) TagsSeen.Add(piece);
-        if (comma == std::string::npos) break;
+        if (!piece.empty() && each(piece)) return true;
+        if (comma == std::string::npos) return false;
         start = comma + 1;
     }
+}
+
+void clsContacts::AddToSeenTags(const std::string& Tags) {
+    ForEachTag(Tags, [&](const std::string& tag) {
+        TagsSeen.Add(tag);
+        return false;
+    });
+}
+
+bool clsContacts::HasTag(const std::string& Tags, const std::string& tag) {
+    // The filter offers one entry for a tag met in several capitals (the first spelling), so that
+    // entry stands for all of them.
+    const std::string wanted = Fold(tag);
+    return ForEachTag(Tags, [&](const std::string& piece) { return Fold(piece) == wanted; });
 }
 
 bool clsContacts::SaveContacts() {

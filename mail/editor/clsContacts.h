@@ -52,11 +52,18 @@ public:
     bool LoadFailed() const { return loadFailed_; }
     // Each tag of a comma-separated list, trimmed of blanks; empty ones are passed over.
     void AddToSeenTags(const std::string& Tags);
+    // Whether a contact's comma-separated tags hold `tag` whole, told apart as the seen tags are:
+    // trimmed, in any case ("vip" is in "friends, VIP" but not in "supervip").
+    static bool HasTag(const std::string& Tags, const std::string& tag);
 
     const std::string& Filename() const { return file_; }
 
 private:
     static std::string Fold(const std::string& key);   // case-folded by Unicode letters
+    // Calls `each` with every tag of a comma-separated list, trimmed; empty ones are passed over.
+    // Stops and gives true as soon as `each` gives true.
+    template <class Each>
+    static bool ForEachTag(const std::string& Tags, Each&& each);
     bool Store(std::shared_ptr<clsContact> contact);   // false: the key is taken
     bool Remove(const std::string& key);
     void Reindex();

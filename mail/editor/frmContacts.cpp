@@ -318,7 +318,7 @@ void frmContacts::FillList(const std::string& filter) {
     int position = cur ? lstContacts->indexOfTopLevelItem(cur) + 1 : 1;
     lstContacts->clear();
     for (const auto& c : editor_services::AddressBook()) {
-        if (!filter.empty() && c->strTags.find(filter) == std::string::npos) continue;
+        if (!filter.empty() && !clsContacts::HasTag(c->strTags, filter)) continue;
         auto* row = new QTreeWidgetItem(lstContacts, QStringList{Q(c->strName), Q(c->strEmail), Q(c->strTags)});
         row->setData(0, Qt::UserRole, Q(c->strEmail));
         row->setData(1, Qt::UserRole, Q(c->strName + c->strEmail));

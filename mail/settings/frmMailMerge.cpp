@@ -24,6 +24,7 @@
 #include "shared/cSHAREDSubs.h"
 #include "shared/cSharedHtmlTags.h"
 #include "shared/cSharedFileSubs.h"
+#include "shared/cSharedLogging.h"
 #include "shared/cSharedText.h"
 
 namespace {
@@ -149,8 +150,23 @@ std::string Report::Text() const {
     std::string text = "Processed " + std::to_string(Processed()) + " name(s)\r\n" + std::to_string(Saved) +
                        " saved to the outbox and \r\n" + std::to_string(Skipped) +
                        " had invalid email address(es) (skipped)";
+    if (!TooFewValues.empty()) {
+        text += "\r\n" + std::to_string(TooFewValues.size()) + " had fewer values than field codes (skipped): line(s) ";
+        // The wrong file chosen as the data file makes thousands of them; the log names every one.
+        constexpr size_t kShown = 25;
+        for (size_t i = 0; i < TooFewValues.size() && i < kShown; ++i)
+            text += (i ? ", " : "") + std::to_string(TooFewValues[i]);
+        if (TooFewValues.size() > kShown)
+            text += " and " + std::to_string(TooFewValues.size() - kShown) + " more (see the log)";
+    }
     for (const std::string& line : Lines) text += "\r\n" + line;
     return text;
+}
+
+std::vector<std::string> HeaderCodes(const std::string& headerLine) {
+    std::vector<std::string> codes = tool_text::SplitAll(headerLine, ",");
+    for (std::string& code : codes) code = std::string(mail_text::TrimSpaces(code));
+    return codes;
 }
 
 int EmailColumn(const std::vector<std::string>& codes) {
@@ -227,7 +243,7 @@ Report Merge(const std::string& givenTemplate, const std::string& givenData, con
     const std::string templateText = mail_text::WithCrLfLineEnds(givenTemplate);
     const std::vector<std::string> lines = tool_text::SplitAll(mail_text::WithCrLfLineEnds(givenData), "\r\n");
     if (lines.empty()) return report;
-    const std::vector<std::string> codes = tool_text::SplitAll(lines[0], ",");
+    const std::vector<std::string> codes = HeaderCodes(lines[0]);
     const int emailColumn = EmailColumn(codes);
     if (emailColumn < 0) return report;
 
@@ -245,9 +261,18 @@ Report Merge(const std::string& givenTemplate, const std::string& givenData, con
 
     clsMessage message;
     for (size_t row = 1; row < lines.size(); ++row) {
-        const std::string rowName = "Row " + std::to_string(row + 1);
+        // Named as the user's editor numbers the data file's lines.
+        const long lineNumber = long(row) + 1;
+        const std::string rowName = "Line " + std::to_string(lineNumber);
+        if (lines[row].empty()) continue;   // holds no row: a blank line, or the end of the last line
         std::vector<std::string> values = RowValues(lines[row], codes.size());
-        if (values.size() < codes.size()) continue;
+        if (values.size() < codes.size()) {
+            report.TooFewValues.push_back(lineNumber);
+            SharedLog().AddAction(rowName + " of the data file has " + std::to_string(values.size()) +
+                                      " value(s) for " + std::to_string(codes.size()) + " field code(s) (skipped)",
+                                  "DoMailMerge", kForm);
+            continue;
+        }
 
         const std::string address = values[size_t(emailColumn)];
         if (HasControlCharacters(address)) {
@@ -314,7 +339,7 @@ void DoMailMerge(QWidget* parent, const SpoolFn& spool, const std::string& outbo
     // The header line as the merge reads it: up to the first LF, with or without its CR.
     std::string header = dataText.substr(0, dataText.find('\n'));
     if (!header.empty() && header.back() == '\r') header.pop_back();
-    if (EmailColumn(tool_text::SplitAll(header, ",")) < 0) {
+    if (EmailColumn(HeaderCodes(header)) < 0) {
         platform::MsgBox("Error: Your mail merge data file must contain an $EMAIL field", platform::vbOKOnly, {},
                          parent);
         return;

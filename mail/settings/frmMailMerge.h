@@ -43,11 +43,17 @@ struct Report {
     long Saved = 0;     // rows queued
     long Skipped = 0;   // rows refused for their e-mail value
     long Failed = 0;    // rows the outbox could not take
+    std::vector<long> TooFewValues;   // data-file lines (the header is line 1) of rows too short to merge
     std::vector<std::string> Lines;   // one line per refused or failed row
-    long Processed() const { return Saved + Skipped + Failed; }
-    // The three report lines, then the lines of refused and failed rows.
+    long Processed() const { return Saved + Skipped + long(TooFewValues.size()) + Failed; }
+    // The three report lines, a line naming the rows too short to merge when there are any, then
+    // the lines of refused and failed rows.
     std::string Text() const;
 };
+
+// The field codes of the data file's header line: the texts between its commas, without the blanks
+// around them ("$EMAIL, $NAME" is written so as often as "$EMAIL,$NAME").
+std::vector<std::string> HeaderCodes(const std::string& headerLine);
 
 // The position of the e-mail column: the first code that, trimmed and in upper case, is "$EMAIL";
 // -1 when there is none.

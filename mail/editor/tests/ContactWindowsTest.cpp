@@ -100,8 +100,7 @@ TEST_F(ContactWindows, PickerReturnsOneContactAListOrNothing) {
     EXPECT_EQ(key, "Bobbob@x.example");
     EXPECT_EQ(list, "");
 
-    // "Send to all" with a tag chosen lists the rows shown: tags that merely contain the text match,
-    // capitals count.
+    // "Send to all" with a tag chosen lists the rows shown: "golf" is not "Golfers".
     WhenShown<frmContacts>([](frmContacts& w) {
         auto* tags = w.findChild<QComboBox*>("cmbTags");
         EXPECT_EQ(tags->count(), 5);   // the empty entry and four tags
@@ -333,6 +332,43 @@ TEST_F(ContactWindows, TagTypedAfterACommaAndBlankIsTheSameTag) {
     });
     modContacts::ViewContacts();
     EXPECT_EQ(book->ContactByKey("Eveeve@x.example")->strTags, "friends, vip");
+}
+
+// A tag chosen in the filter lists the contacts that hold that whole tag, in whatever capitals the
+// list shows it once, and "Send to all" writes to those and no one else: a tag that merely holds
+// the text ("supervip") or is part of a longer one ("vip list") is another tag.
+TEST_F(ContactWindows, TagFilterListsOnlyContactsHoldingTheWholeTag) {
+    book->UpdateContact(Contact("Dee", "dee@x.example", "supervip"));
+    book->UpdateContact(Contact("Eve", "eve@x.example", "friends, vip"));
+    book->UpdateContact(Contact("Fay", "fay@x.example", "VIP ,work"));
+    book->UpdateContact(Contact("Gus", "gus@x.example", "vip list,vipx"));
+    book->UpdateContact(Contact("Hal", "hal@x.example", "work,vip"));
+    const struct {
+        const char* tag;
+        const char* listed;
+        const char* sentTo;
+    } cases[] = {
+        {"vip", "Eve,Fay,Hal", "eve@x.example;fay@x.example;hal@x.example"},
+        {"supervip", "Dee", "dee@x.example"},
+        {"work", "Ann,Fay,Hal", "ann@x.example;fay@x.example;hal@x.example"},
+        {"golf", "Ann", "ann@x.example"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tag);
+        std::string email, name, key, list;
+        WhenShown<frmContacts>([&](frmContacts& w) {
+            auto* tags = w.findChild<QComboBox*>("cmbTags");
+            const int at = tags->findText(c.tag, Qt::MatchExactly | Qt::MatchCaseSensitive);
+            EXPECT_GT(at, 0);
+            tags->setCurrentIndex(at);
+            QStringList listed;
+            for (int i = 0; i < List(w)->topLevelItemCount(); ++i) listed << List(w)->topLevelItem(i)->text(0);
+            EXPECT_EQ(listed.join(',').toStdString(), c.listed);
+            Click(w, "cmdSendAll");
+        });
+        modContacts::SelectContact(email, name, key, list);
+        EXPECT_EQ(list, c.sentTo);
+    }
 }
 
 TEST_F(ContactWindows, ContactDialogKeepsEveryFieldAndMovesTheEntryToItsNewKey) {

@@ -76,6 +76,37 @@ TEST(Contacts, BlankAfterACommaMakesNoTagOfItsOwn) {
     EXPECT_NE(text.find("\r\ntags  , VIP ,  friends  ,\r\n"), std::string::npos) << text;
 }
 
+// A contact holds a tag when one of its comma-separated tags is that tag whole; the capitals and
+// blanks that make no second entry in the seen tags make no difference to the match either.
+TEST(Contacts, ContactHoldsATagOnlyWhole) {
+    const struct {
+        const char* tags;
+        const char* tag;
+        bool held;
+    } cases[] = {
+        {"vip", "vip", true},
+        {"friends, vip", "vip", true},
+        {" , VIP ,  friends  ,", "vip", true},
+        {"vip,", "Vip", true},
+        {"\xC3\x89t\xC3\xA9", "\xC3\xA9t\xC3\xA9", true},   // Été, été
+        {"supervip", "vip", false},
+        {"vipx,xvip", "vip", false},
+        {"vip list", "vip", false},
+        {"v,ip", "vip", false},
+        {"", "vip", false},
+        {"friends, vip", "friends, vip", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.tags) + " / " + c.tag);
+        EXPECT_EQ(clsContacts::HasTag(c.tags, c.tag), c.held);
+        // A held tag is one the seen tags already have.
+        TempFolder dir(true);
+        clsContacts book(dir.path());
+        book.UpdateContact(Contact("A", "a@h", c.tags));
+        if (c.held) EXPECT_TRUE(book.TagsSeen.Exists(c.tag));
+    }
+}
+
 // The file has one line per field and no escaping: a value holding line breaks (a pasted address,
 // an imported field) is written on one line, so it can neither lose its later lines nor start a
 // record of its own when the file is read again.

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <algorithm>
 #include <map>
 #include <string>
 
@@ -22,6 +23,7 @@
 #include "platform/Dialogs.h"
 #include "shared/cSHAREDSettings.h"
 #include "shared/cSharedHtmlTags.h"
+#include "shared/cSharedLogging.h"
 #include "testing/ModalSteps.h"
 #include "mail/settings/tests/StoreToolFixture.h"
 #include "testing/TempFolder.h"
@@ -88,17 +90,18 @@ TEST_F(MergeFixture, OneOutboxMessagePerRowThroughTheReplyAddressAccount) {
         " ann@example.org ,Ann,\"Smith, John\", and more\r\n"   // quoted commas: the last field keeps them
         "bob at example,Bob,x\r\n"                              // no "@": skipped
         "eve@example.org\rBcc: victim@example.org,Eve,x\r\n"     // a lone CR in the address: refused
-        "short,row\r\n"                                          // too few values: passed over
+        "short,row\r\n"                                          // too few values: named
         "cy@example.org,Cy,plain\r\n";
     const mail_merge::Report r = Run(templ, data);
     EXPECT_EQ(r.Saved, 2);
     EXPECT_EQ(r.Skipped, 2);
     EXPECT_EQ(r.Failed, 0);
-    EXPECT_EQ(r.Processed(), 4);
+    EXPECT_EQ(r.Processed(), 5);
     ASSERT_EQ(r.Lines.size(), 1u);
-    EXPECT_TRUE(Has(r.Lines[0], "Row 4")) << r.Lines[0];
-    EXPECT_EQ(r.Text().substr(0, r.Text().find("\r\nRow")),
-              "Processed 4 name(s)\r\n2 saved to the outbox and \r\n2 had invalid email address(es) (skipped)");
+    EXPECT_TRUE(Has(r.Lines[0], "Line 4")) << r.Lines[0];
+    EXPECT_EQ(r.Text().substr(0, r.Text().find("\r\nLine")),
+              "Processed 5 name(s)\r\n2 saved to the outbox and \r\n2 had invalid email address(es) (skipped)\r\n"
+              "1 had fewer values than field codes (skipped): line(s) 5");
 
     const auto outbox = Outbox();
     ASSERT_EQ(outbox.size(), 2u);
@@ -296,6 +299,67 @@ TEST_F(CapturingMerge, CodeThatBeginsWithAnotherIsFilledWhole) {
     EXPECT_EQ(queued[0].subject, "For Ann Lee");
     EXPECT_EQ(queued[0].body, "Hi Ann Lee (Ann)\r\n");
     EXPECT_EQ(queued[1].body, "Hi Zed ($NAMEFULL)\r\n");
+}
+
+// The help writes its example header as "$EMAIL, $FIRSTNAME": a code is the text between the
+// commas without the blanks around it, and a blank the template holds before a code stays there.
+TEST_F(CapturingMerge, HeaderWithBlanksAfterItsCommasFillsEveryCode) {
+    const std::string templ = "Subject: Hi $NAME from $CITY\r\nHi $NAME,\r\nHello,$NAME. $CITY!\r\nTo: $EMAIL\r\n";
+    const struct {
+        const char* name;
+        std::string header, row;
+    } cases[] = {
+        {"blank after each comma", "$EMAIL, $NAME, $CITY", "ann@example.org, Ann, Leeds"},
+        {"blanks on both sides", "  $EMAIL , $NAME ,  $CITY ", "ann@example.org , Ann ,Leeds"},
+        {"a blank code", "$EMAIL, , $NAME, $CITY", "ann@example.org, x, Ann, Leeds"},
+        {"no blanks", "$EMAIL,$NAME,$CITY", "ann@example.org,Ann,Leeds"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        queued.clear();
+        // The row's values stand after blanks too; a value is trimmed where it fills a code.
+        const mail_merge::Report r = Capture(templ, c.header + "\r\n" + c.row + "\r\n");
+        EXPECT_EQ(r.Saved, 1);
+        ASSERT_EQ(queued.size(), 1u);
+        EXPECT_EQ(queued[0].subject, "Hi Ann from Leeds");
+        EXPECT_EQ(queued[0].body, "Hi Ann,\r\nHello,Ann. Leeds!\r\nTo: ann@example.org\r\n");
+    }
+}
+
+// A row with fewer values than the header has codes is not queued; the report counts it with the
+// rows passed over and names its line in the data file (the header is line 1). An empty line,
+// the final line end's included, is no row at all.
+TEST_F(CapturingMerge, RowWithTooFewValuesIsCountedAndNamedInTheReport) {
+    const std::string data =
+        "$EMAIL,$NAME,$CITY\r\n"          // line 1
+        "ann@example.org,Ann,Leeds\r\n"   // 2
+        "bob@example.org,Bob\r\n"         // 3: too few
+        "\r\n"                            // 4: empty
+        "no address,Cy,Rome\r\n"          // 5: no "@"
+        "dee@example.org\r\n"             // 6: too few
+        "eve@example.org,Eve,Bonn\r\n";   // 7
+    const mail_merge::Report r = Capture("Subject: Hi $NAME\r\nIn $CITY\r\n", data);
+    EXPECT_EQ(queued.size(), 2u);
+    EXPECT_EQ(r.Processed(), 5);
+    EXPECT_EQ(r.Text(),
+              "Processed 5 name(s)\r\n2 saved to the outbox and \r\n1 had invalid email address(es) (skipped)\r\n"
+              "2 had fewer values than field codes (skipped): line(s) 3, 6");
+
+    // A file that is mostly short rows keeps the box short; the log names every line.
+    std::string many = "$EMAIL,$NAME\r\n";
+    for (int i = 0; i < 40; ++i) many += "x@y.test\r\n";
+    const std::string previousLog = SharedLog().CurrentLogFilename();
+    SharedLog().WriteActionsToLog();
+    SharedLog().OverrideLogFilename(files.file("log.txt"));
+    const std::string text = Capture("Subject: Hi $NAME\r\n.", many).Text();
+    SharedLog().WriteActionsToLog();
+    SharedLog().OverrideLogFilename(previousLog);
+    EXPECT_TRUE(Has(text, "\r\n40 had fewer values than field codes (skipped): line(s) 2, 3, 4,")) << text;
+    EXPECT_TRUE(Has(text, ", 26 and 15 more (see the log)")) << text;
+    EXPECT_FALSE(Has(text, ", 27")) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3) << text;
+    const std::string log = TempFolder::read(files.file("log.txt"));
+    EXPECT_TRUE(Has(log, "Line 41 of the data file has 1 value(s) for 2 field code(s) (skipped)")) << log;
 }
 
 TEST_F(MergeFixture, HeaderOnlyAndTrailingLineQueueNothing) {
