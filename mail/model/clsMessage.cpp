@@ -478,11 +478,17 @@ std::string ExtractContentType(std::string_view block) { return TypeField(block)
 
 std::string ExtractContentEncoding(std::string_view block) {
     constexpr std::string_view name = "content-transfer-encoding:";
-    size_t end = block.find(kBlank);
+    const size_t end = block.find(kBlank);
+    if (end == std::string_view::npos) return {};
+    // Only the field itself: a subject that mentions it, or a signature that lists the fields it
+    // covers, would otherwise decode plain text as Base64 or show quoted-printable raw. Of two such
+    // fields the later one is read.
     size_t use = std::string_view::npos;
-    for (size_t p = FindNoCase(block, name); p != std::string_view::npos; p = FindNoCase(block, name, p + 1))
-        use = p;
-    if (use == std::string_view::npos || end == std::string_view::npos || use > end) return {};
+    ForEachLineStart(block, end, [&](size_t p) {
+        if (NameAt(block, p, name)) use = p;
+        return false;
+    });
+    if (use == std::string_view::npos) return {};
     std::string v = HeaderValueAt(block, use);
     if (size_t semi = v.find(';'); semi != std::string::npos) v.resize(semi);
     return WithoutChar(TrimBlanks(v), '"');

@@ -475,6 +475,33 @@ TEST(MimeShapes, CharsetOrBoundaryTextElsewhereInTheHeaderIsNotTheTypes) {
     });
 }
 
+// The transfer encoding is read from the part's own Content-Transfer-Encoding field only: a subject
+// that mentions one, or a signature listing the fields it signs (on its first line or a folded one,
+// above or below the real field), leaves the body decoded as its field says.
+TEST(MimeShapes, TransferEncodingTextElsewhereInTheHeaderIsNotTheParts) {
+    const std::string utf8 = "Gr\xC3\xBC\xC3\x9F" "e";
+    const std::string qp = "Content-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: quoted-printable\r\n";
+    const std::string dkim = "DKIM-Signature: v=1; a=rsa-sha256; d=example.org; s=s1;\r\n"
+                             "\th=from:subject:content-transfer-encoding:date; bh=47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU=;\r\n"
+                             "\tb=dGVzdA==\r\n";
+    const std::string dkimFolded = "DKIM-Signature: v=1; a=rsa-sha256; d=example.org; s=s1; h=From:Subject:Date:\r\n"
+                                   " Content-Transfer-Encoding:Content-Type:MIME-Version;\r\n"
+                                   "\tbh=47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU=; b=dGVzdA==\r\n";
+    ExpectShapes({
+        {"a subject naming base64 on a plain message",
+         "From: a@example.org\r\nSubject: Re: Content-Transfer-Encoding: base64\r\n\r\nHello there.\r\n", "Hello there.", {}},
+        {"a signature's field list below the message's fields",
+         kHead + qp + dkim + "\r\nGr=C3=BC=C3=9Fe\r\n", utf8, {}},
+        {"a signature's field list on a folded line",
+         kHead + qp + dkimFolded + "\r\nGr=C3=BC=C3=9Fe\r\n", utf8, {}},
+        {"a signature above the message's fields", kHead + dkim + qp + "\r\nGr=C3=BC=C3=9Fe\r\n", utf8, {}},
+        {"a part's description naming another encoding",
+         Mixed("--b\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: base64\r\n"
+               "Content-Description: was Content-Transfer-Encoding: 8bit\r\n\r\nR3LDvMOfZQ==\r\n--b--\r\n"),
+         utf8, {}},
+    });
+}
+
 // The charset and the boundary are read in every form of their parameter that mail uses, legal or
 // written by broken mailers (a parameter on the next line without the blank that folding needs),
 // and still so with a subject above that names another of each.
