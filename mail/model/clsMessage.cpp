@@ -291,6 +291,7 @@ std::optional<std::string> UnfoldedField(std::string_view block, std::string_vie
 struct FieldParameter {
     std::string name;    // lower case
     std::string value;   // without its quotes and their backslashes
+    bool quoted = false; // written as a quoted string, whose ";" and "=" are its own characters
 };
 
 // The parameters of a structured field's value ("attachment; filename=\"a b.pdf\"; size=3"), in
@@ -308,6 +309,7 @@ std::vector<FieldParameter> FieldParameters(std::string_view v) {
         FieldParameter param{mail_text::Lower(TrimBlanks(v.substr(nameStart, i - nameStart))), {}};
         for (++i; i < v.size() && blank(v[i]); ++i) {}
         if (i < v.size() && v[i] == '"') {
+            param.quoted = true;
             for (++i; i < v.size() && v[i] != '"'; ++i) {
                 if (v[i] == '\\' && i + 1 < v.size()) ++i;
                 param.value.push_back(v[i]);
@@ -388,27 +390,35 @@ std::optional<std::string> ExtendedParameter(const std::vector<FieldParameter>& 
     return modAttachments::CharsetToSystem(v->charset, v->bytes);
 }
 
-// The plain value of the parameter `param` ("" when it has none).
-std::string_view PlainParameter(const std::vector<FieldParameter>& params, std::string_view param) {
+// The plain form of the parameter `param`; nothing when it has none.
+const FieldParameter* FindPlainParameter(const std::vector<FieldParameter>& params, std::string_view param) {
     for (const FieldParameter& p : params)
-        if (p.name == param) return p.value;
-    return {};
+        if (p.name == param) return &p;
+    return nullptr;
 }
 
-// A file name as a parameter gives it: encoded words decoded; a plain name cut at a ";" and without
-// any "=" or quote, as names were always read. "Attachment:" that some senders put before the name
-// is no part of it.
+// The plain value of the parameter `param` ("" when it has none).
+std::string_view PlainParameter(const std::vector<FieldParameter>& params, std::string_view param) {
+    const FieldParameter* p = FindPlainParameter(params, param);
+    return p ? std::string_view(p->value) : std::string_view();
+}
+
+// A file name as a parameter gives it: encoded words decoded; a quoted name whole, its ";" and "="
+// included ("Smith; CV.pdf"); an unquoted one without any "=" or quote, as such names were always
+// read. "Attachment:" that some senders put before the name is no part of it.
 std::string NameFromParameters(const std::vector<FieldParameter>& params, std::string_view param) {
     if (std::optional<std::string> extended = ExtendedParameter(params, param)) {
         std::string name(TrimSpaces(modAttachments::ISODecode(*extended)));
         if (!name.empty()) return name;
     }
-    const std::string_view value = PlainParameter(params, param);
+    const FieldParameter* plain = FindPlainParameter(params, param);
+    if (!plain) return {};
+    const std::string_view value = plain->value;
     if (value.find("=?") != std::string_view::npos)
         return std::string(TrimSpaces(ReplaceAll(modAttachments::ISODecode(value), "Attachment:", "")));
     std::string clean;
-    for (char c : value.substr(0, value.find(';')))
-        if (c != '"' && c != '=' && c != '\r' && c != '\n') clean.push_back(c);
+    for (char c : value)
+        if (c != '\r' && c != '\n' && (plain->quoted || (c != '"' && c != '='))) clean.push_back(c);
     return std::string(TrimSpaces(ReplaceAll(clean, "Attachment:", "")));
 }
 

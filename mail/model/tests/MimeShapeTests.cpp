@@ -427,6 +427,16 @@ TEST(MimeShapes, FileNamesReadInEveryFormOfTheirParameter) {
         {"RFC 2047 in the filename, folded",
          "Content-Type: application/pdf\r\nContent-Disposition: attachment;\r\n filename=\"=?iso-8859-1?Q?caf=E9?=.pdf\"",
          "caf\xC3\xA9.pdf"},
+        // A quoted name is the whole quoted string: its ";" and "=" are characters of the name.
+        {"quoted, holding a \";\"", "Content-Type: application/pdf; name=\"Smith; CV.pdf\"", "Smith; CV.pdf"},
+        {"quoted, holding an \"=\"", "Content-Type: application/pdf\r\nContent-Disposition: attachment; filename=\"a=b.pdf\"",
+         "a=b.pdf"},
+        {"quoted, holding both, another parameter after it",
+         "Content-Type: application/pdf\r\nContent-Disposition: attachment; filename=\"x; y=z.pdf\"; size=3", "x; y=z.pdf"},
+        {"quoted, holding a \";\", folded",
+         "Content-Type: application/pdf;\r\n name=\"Smith;\r\n CV.pdf\"", "Smith; CV.pdf"},
+        // An unquoted name runs to the next ";" and loses its "=", as such names were always read.
+        {"unquoted, holding an \"=\"", "Content-Type: application/pdf; name=a=b.pdf", "ab.pdf"},
     };
     for (const auto& row : rows) {
         const std::string text = Mixed("--b\r\nContent-Type: text/plain\r\n\r\nThe text.\r\n--b\r\n" + row.lines +
