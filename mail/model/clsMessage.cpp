@@ -869,7 +869,7 @@ void clsMessage::ReadHeaderLine(std::string_view name, std::string_view value, s
     else if (name == "x-spam-tests-failed") m_SpamTestsFailed = value;
 }
 
-void clsMessage::NewDecodePart(std::string_view part, int depth, std::string_view defaultType) {
+void clsMessage::NewDecodePart(std::string_view part, int depth, std::string_view enclosingSubtype) {
     std::string_view header, body;
     // A header block made up for a part that has no blank line; the helpers read up to one.
     std::string closedHeader;
@@ -901,9 +901,10 @@ void clsMessage::NewDecodePart(std::string_view part, int depth, std::string_vie
     // A part of a multipart without a type (one without any header lines, whose body follows its
     // delimiter after an empty line) has its multipart's default: plain text, or a message in a
     // digest. Any text sent without a type but with a transfer encoding is plain text.
+    const bool inMultipart = !enclosingSubtype.empty();
     if (contentType.empty()) {
-        if (!defaultType.empty())
-            contentType = defaultType;
+        if (inMultipart)
+            contentType = enclosingSubtype == "digest" ? "message/rfc822" : "text/plain";
         else if (!encoding.empty())
             contentType = "text/plain";
     }
@@ -916,17 +917,22 @@ void clsMessage::NewDecodePart(std::string_view part, int depth, std::string_vie
         return;
     }
 
-    std::string name = mime_header::ExtractFilename(header, contentType);
+    // A Mac file sent as AppleDouble is its resource fork and its data fork, each under the file's
+    // name. The resource fork is nothing a user here can open: listed, it would take the file's name
+    // and leave the real file a numbered one. It stays among the parts, unnamed.
+    const bool resourceFork = enclosingSubtype == "appledouble" && contentType == "application/applefile";
+    std::string name = resourceFork ? std::string() : mime_header::ExtractFilename(header, contentType);
     std::string contentID = mime_header::ExtractContentID(header);
     // A page without a name is listed under a made-up one, but it is the message's text.
     const bool ownName = !name.empty() && !(contentType == "text/html" && name == mime_header::kWebPageName);
     // Whether a part of a multipart was sent as a file decides whether it is read as the message's
     // text; the one part of a message is its text either way.
-    const bool sentAsFile = !ownName && !defaultType.empty() && mime_header::DispositionIsAttachment(header);
+    const bool sentAsFile = !ownName && inMultipart && mime_header::DispositionIsAttachment(header);
     const bool attached = ownName || sentAsFile;
     // A part sent without a file name that is not the message's text (a picture, a document, an
     // invitation), or that the sender marked as an attachment, is listed and saved like any other.
-    if (name.empty()) name = mime_header::NameForUnnamedPart(contentType, m_UnnamedPartCounter, sentAsFile);
+    if (name.empty() && !resourceFork)
+        name = mime_header::NameForUnnamedPart(contentType, m_UnnamedPartCounter, sentAsFile);
     std::string decoded;
     bool exact = false;
     // Leading empty lines of a text body are layout; an attachment's bytes are all its own.
@@ -1059,8 +1065,6 @@ void clsMessage::DecodeMultipart(std::string_view body, std::string_view boundar
                                  int depth) {
     // Without a boundary every "--" would cut the body; such a multipart has no parts.
     if (boundary.empty()) return;
-    // A digest's parts are messages unless they say otherwise; nested multiparts have the usual default.
-    const std::string_view defaultType = subtype == "digest" ? "message/rfc822" : "text/plain";
     // The forms of an alternative say the same thing: where each form's leaves begin, so that one
     // of them is read once the walk of all of them is done.
     const bool alternative = subtype == "alternative";
@@ -1069,7 +1073,7 @@ void clsMessage::DecodeMultipart(std::string_view body, std::string_view boundar
     std::vector<size_t> formStarts;
     auto walkPart = [&](std::string_view part) {
         if (alternative) formStarts.push_back(m_MimeParts->size());
-        NewDecodePart(part, depth, defaultType);
+        NewDecodePart(part, depth, subtype);
     };
     try {
         WalkMultipartBody(body, boundary, walkPart);

@@ -242,6 +242,23 @@ TEST_F(Attachments, QuotedNamesKeepTheirSemicolonsAndEqualsSigns) {
     EXPECT_EQ(store_testing::ReadFile(target + "/evil; x=1.sh"), "escaped");
 }
 
+// A Mac file sent as AppleDouble is saved once, under its name, with the bytes of its data fork;
+// its resource fork is no file of its own.
+TEST_F(Attachments, AnAppleDoubleFileIsSavedAsItsDataFork) {
+    const std::string target = dir.path() + "/Saved";
+    const std::string pdf = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
+    auto m = Message({"--B\r\nContent-Type: multipart/appledouble; boundary=\"ad\"\r\n\r\n"
+                      "--ad\r\nContent-Type: application/applefile; name=\"a.pdf\"\r\nContent-Transfer-Encoding: base64\r\n"
+                      "\r\nAAUWBwACAAA=\r\n"
+                      "--ad\r\nContent-Type: application/pdf; name=\"a.pdf\"\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+                      Base64(pdf) + "--ad--\r\n"});
+    EXPECT_EQ(NamedParts(*m), (std::vector<std::string>{"a.pdf"}));
+    QDir().mkpath(QString::fromStdString(target));
+    modAttachments::SaveAllAttachments(*m, false, target);
+    EXPECT_EQ(Listing(target), (std::vector<std::string>{"a.pdf"}));
+    EXPECT_EQ(store_testing::ReadFile(target + "/a.pdf"), pdf);
+}
+
 // Hundreds of parts saved into a folder that already holds files: the folder is read once, not
 // once for every name.
 TEST_F(Attachments, ManyPartsFindTheirNamesFromOneListing) {

@@ -601,3 +601,37 @@ TEST(MimeShapes, ATypeWithoutItsSubtypeIsPlainText) {
     });
     EXPECT_EQ(Parsed(kHead + "Content-Type: text; charset=us-ascii\r\n\r\nHello.\r\n").MimePart(1).ContentType, "text/plain");
 }
+
+// A Mac file sent as AppleDouble is listed once, under its name, by its data fork with its exact
+// bytes; the resource fork beside it (same name, a few bytes of Mac data) is no file of the list. A
+// resource fork sent alone is listed as before.
+TEST(MimeShapes, AnAppleDoubleFileIsListedByItsDataFork) {
+    const std::string pdf = "%PDF-1.4\r\n" + AllBytes();
+    auto appleDouble = [&](const std::string& head) {
+        return head + "Content-Type: multipart/appledouble; boundary=\"ad\"\r\nContent-Disposition: attachment\r\n\r\n"
+                      "--ad\r\nContent-Type: application/applefile; name=\"a.pdf\"\r\nContent-Transfer-Encoding: base64\r\n"
+                      "Content-Disposition: attachment; filename=\"a.pdf\"\r\n\r\nAAUWBwACAAA=\r\n"
+                      "--ad\r\nContent-Type: application/pdf; x-unix-mode=0644; name=\"a.pdf\"\r\n"
+                      "Content-Transfer-Encoding: base64\r\nContent-Disposition: attachment; filename=\"a.pdf\"\r\n\r\n" +
+               Base64(pdf) + "--ad--\r\n";
+    };
+    const std::string lone = "--b\r\nContent-Type: application/applefile; name=\"a.pdf\"\r\n"
+                             "Content-Transfer-Encoding: base64\r\n\r\nAAUWBwACAAA=\r\n";
+    const std::string text = "--b\r\nContent-Type: text/plain\r\n\r\nThe file.\r\n";
+    const ShapeCase cases[] = {
+        {"in a mixed message", Mixed(text + appleDouble("--b\r\n") + "--b--\r\n"), "The file.", {"a.pdf"}},
+        {"as the whole message", appleDouble(kHead), "", {"a.pdf"}},
+        {"beside another file of its name",
+         Mixed(text + appleDouble("--b\r\n") + "--b\r\nContent-Type: application/pdf; name=\"a.pdf\"\r\n\r\nx\r\n--b--\r\n"),
+         "The file.", {"a.pdf", "a (2).pdf"}},
+        {"a resource fork alone", Mixed(text + lone + "--b--\r\n"), "The file.", {"a.pdf"}},
+    };
+    ExpectShapes(std::vector<ShapeCase>(std::begin(cases), std::end(cases)));
+    for (const ShapeCase& c : {cases[0], cases[1]})
+        for (const bool lf : {false, true}) {
+            const clsMessage m = Parsed(lf ? LfOnly(c.text) : c.text);
+            for (int i = 1; i <= m.MimePartCount(); ++i)
+                if (m.MimePart(i).Filename == "a.pdf")
+                    EXPECT_EQ(modAttachments::DecodeBase64Exact(m.MimePart(i).Content), pdf) << c.name << (lf ? " (LF)" : "");
+        }
+}
