@@ -42,8 +42,8 @@ bool SystemBytes(const std::string& cs) {
 // converters read without the high bit that mail always sets (EUC-CN), so every ASCII byte would
 // pair into a Chinese character; GBK reads EUC-CN and what senders add to it. Every name of EUC-CN
 // is read as GBK too, as browsers read them: Chinese mail so labelled is often written in GBK, and
-// a character beyond GB 2312 (the second of 朱镕基) would come out as a control character and a
-// stray letter.
+// a character beyond GB 2312 (E9 46 in the name D6 EC E9 46 BB F9) would come out as a control
+// character and a stray letter.
 constexpr std::pair<std::string_view, std::string_view> kCharsetAliases[] = {
     {"gb_2312-80", "gbk"},
     {"chinese", "gbk"},
