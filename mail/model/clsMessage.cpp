@@ -291,6 +291,7 @@ std::optional<std::string> UnfoldedField(std::string_view block, std::string_vie
 struct FieldParameter {
     std::string name;    // lower case
     std::string value;   // without its quotes and their backslashes
+    bool quoted = false; // written as a quoted string, whose ";" and "=" are its own characters
 };
 
 // The parameters of a structured field's value ("attachment; filename=\"a b.pdf\"; size=3"), in
@@ -308,6 +309,7 @@ std::vector<FieldParameter> FieldParameters(std::string_view v) {
         FieldParameter param{mail_text::Lower(TrimBlanks(v.substr(nameStart, i - nameStart))), {}};
         for (++i; i < v.size() && blank(v[i]); ++i) {}
         if (i < v.size() && v[i] == '"') {
+            param.quoted = true;
             for (++i; i < v.size() && v[i] != '"'; ++i) {
                 if (v[i] == '\\' && i + 1 < v.size()) ++i;
                 param.value.push_back(v[i]);
@@ -388,27 +390,35 @@ std::optional<std::string> ExtendedParameter(const std::vector<FieldParameter>& 
     return modAttachments::CharsetToSystem(v->charset, v->bytes);
 }
 
-// The plain value of the parameter `param` ("" when it has none).
-std::string_view PlainParameter(const std::vector<FieldParameter>& params, std::string_view param) {
+// The plain form of the parameter `param`; nothing when it has none.
+const FieldParameter* FindPlainParameter(const std::vector<FieldParameter>& params, std::string_view param) {
     for (const FieldParameter& p : params)
-        if (p.name == param) return p.value;
-    return {};
+        if (p.name == param) return &p;
+    return nullptr;
 }
 
-// A file name as a parameter gives it: encoded words decoded; a plain name cut at a ";" and without
-// any "=" or quote, as names were always read. "Attachment:" that some senders put before the name
-// is no part of it.
+// The plain value of the parameter `param` ("" when it has none).
+std::string_view PlainParameter(const std::vector<FieldParameter>& params, std::string_view param) {
+    const FieldParameter* p = FindPlainParameter(params, param);
+    return p ? std::string_view(p->value) : std::string_view();
+}
+
+// A file name as a parameter gives it: encoded words decoded; a quoted name whole, its ";" and "="
+// included ("Smith; CV.pdf"); an unquoted one without any "=" or quote, as such names were always
+// read. "Attachment:" that some senders put before the name is no part of it.
 std::string NameFromParameters(const std::vector<FieldParameter>& params, std::string_view param) {
     if (std::optional<std::string> extended = ExtendedParameter(params, param)) {
         std::string name(TrimSpaces(modAttachments::ISODecode(*extended)));
         if (!name.empty()) return name;
     }
-    const std::string_view value = PlainParameter(params, param);
+    const FieldParameter* plain = FindPlainParameter(params, param);
+    if (!plain) return {};
+    const std::string_view value = plain->value;
     if (value.find("=?") != std::string_view::npos)
         return std::string(TrimSpaces(ReplaceAll(modAttachments::ISODecode(value), "Attachment:", "")));
     std::string clean;
-    for (char c : value.substr(0, value.find(';')))
-        if (c != '"' && c != '=' && c != '\r' && c != '\n') clean.push_back(c);
+    for (char c : value)
+        if (c != '\r' && c != '\n' && (plain->quoted || (c != '"' && c != '='))) clean.push_back(c);
     return std::string(TrimSpaces(ReplaceAll(clean, "Attachment:", "")));
 }
 
@@ -478,11 +488,17 @@ std::string ExtractContentType(std::string_view block) { return TypeField(block)
 
 std::string ExtractContentEncoding(std::string_view block) {
     constexpr std::string_view name = "content-transfer-encoding:";
-    size_t end = block.find(kBlank);
+    const size_t end = block.find(kBlank);
+    if (end == std::string_view::npos) return {};
+    // Only the field itself: a subject that mentions it, or a signature that lists the fields it
+    // covers, would otherwise decode plain text as Base64 or show quoted-printable raw. Of two such
+    // fields the later one is read.
     size_t use = std::string_view::npos;
-    for (size_t p = FindNoCase(block, name); p != std::string_view::npos; p = FindNoCase(block, name, p + 1))
-        use = p;
-    if (use == std::string_view::npos || end == std::string_view::npos || use > end) return {};
+    ForEachLineStart(block, end, [&](size_t p) {
+        if (NameAt(block, p, name)) use = p;
+        return false;
+    });
+    if (use == std::string_view::npos) return {};
     std::string v = HeaderValueAt(block, use);
     if (size_t semi = v.find(';'); semi != std::string::npos) v.resize(semi);
     return WithoutChar(TrimBlanks(v), '"');
@@ -853,7 +869,7 @@ void clsMessage::ReadHeaderLine(std::string_view name, std::string_view value, s
     else if (name == "x-spam-tests-failed") m_SpamTestsFailed = value;
 }
 
-void clsMessage::NewDecodePart(std::string_view part, int depth, std::string_view defaultType) {
+void clsMessage::NewDecodePart(std::string_view part, int depth, std::string_view enclosingSubtype) {
     std::string_view header, body;
     // A header block made up for a part that has no blank line; the helpers read up to one.
     std::string closedHeader;
@@ -885,9 +901,10 @@ void clsMessage::NewDecodePart(std::string_view part, int depth, std::string_vie
     // A part of a multipart without a type (one without any header lines, whose body follows its
     // delimiter after an empty line) has its multipart's default: plain text, or a message in a
     // digest. Any text sent without a type but with a transfer encoding is plain text.
+    const bool inMultipart = !enclosingSubtype.empty();
     if (contentType.empty()) {
-        if (!defaultType.empty())
-            contentType = defaultType;
+        if (inMultipart)
+            contentType = enclosingSubtype == "digest" ? "message/rfc822" : "text/plain";
         else if (!encoding.empty())
             contentType = "text/plain";
     }
@@ -900,17 +917,22 @@ void clsMessage::NewDecodePart(std::string_view part, int depth, std::string_vie
         return;
     }
 
-    std::string name = mime_header::ExtractFilename(header, contentType);
+    // A Mac file sent as AppleDouble is its resource fork and its data fork, each under the file's
+    // name. The resource fork is nothing a user here can open: listed, it would take the file's name
+    // and leave the real file a numbered one. It stays among the parts, unnamed.
+    const bool resourceFork = enclosingSubtype == "appledouble" && contentType == "application/applefile";
+    std::string name = resourceFork ? std::string() : mime_header::ExtractFilename(header, contentType);
     std::string contentID = mime_header::ExtractContentID(header);
     // A page without a name is listed under a made-up one, but it is the message's text.
     const bool ownName = !name.empty() && !(contentType == "text/html" && name == mime_header::kWebPageName);
     // Whether a part of a multipart was sent as a file decides whether it is read as the message's
     // text; the one part of a message is its text either way.
-    const bool sentAsFile = !ownName && !defaultType.empty() && mime_header::DispositionIsAttachment(header);
+    const bool sentAsFile = !ownName && inMultipart && mime_header::DispositionIsAttachment(header);
     const bool attached = ownName || sentAsFile;
     // A part sent without a file name that is not the message's text (a picture, a document, an
     // invitation), or that the sender marked as an attachment, is listed and saved like any other.
-    if (name.empty()) name = mime_header::NameForUnnamedPart(contentType, m_UnnamedPartCounter, sentAsFile);
+    if (name.empty() && !resourceFork)
+        name = mime_header::NameForUnnamedPart(contentType, m_UnnamedPartCounter, sentAsFile);
     std::string decoded;
     bool exact = false;
     // Leading empty lines of a text body are layout; an attachment's bytes are all its own.
@@ -1043,8 +1065,6 @@ void clsMessage::DecodeMultipart(std::string_view body, std::string_view boundar
                                  int depth) {
     // Without a boundary every "--" would cut the body; such a multipart has no parts.
     if (boundary.empty()) return;
-    // A digest's parts are messages unless they say otherwise; nested multiparts have the usual default.
-    const std::string_view defaultType = subtype == "digest" ? "message/rfc822" : "text/plain";
     // The forms of an alternative say the same thing: where each form's leaves begin, so that one
     // of them is read once the walk of all of them is done.
     const bool alternative = subtype == "alternative";
@@ -1053,7 +1073,7 @@ void clsMessage::DecodeMultipart(std::string_view body, std::string_view boundar
     std::vector<size_t> formStarts;
     auto walkPart = [&](std::string_view part) {
         if (alternative) formStarts.push_back(m_MimeParts->size());
-        NewDecodePart(part, depth, defaultType);
+        NewDecodePart(part, depth, subtype);
     };
     try {
         WalkMultipartBody(body, boundary, walkPart);

@@ -156,8 +156,9 @@ public:
 private:
     void ReadHeaderLine(std::string_view name, std::string_view value, std::string_view previous,
                         std::string& rawSubject, bool& sawSubject);
-    // defaultType: the type of a part that names none ("" at the top of the message).
-    void NewDecodePart(std::string_view part, int depth, std::string_view defaultType);
+    // enclosingSubtype: the subtype of the multipart the part is one of ("" at the top of the
+    // message); it gives the type of a part that names none.
+    void NewDecodePart(std::string_view part, int depth, std::string_view enclosingSubtype);
     // subtype: what follows "multipart/" in the type ("mixed", "alternative", "digest" ...).
     void DecodeMultipart(std::string_view body, std::string_view boundary, std::string_view subtype, int depth);
     // Marks the leaves of one alternative from firstLeaf on (formStarts: where each form's leaves

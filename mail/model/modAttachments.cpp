@@ -40,12 +40,22 @@ bool SystemBytes(const std::string& cs) {
 // Labels that the converters would read as another table, or not know, beside the charset each
 // names in mail. GB 2312's registered name and its aliases stand for its 94x94 set, which the
 // converters read without the high bit that mail always sets (EUC-CN), so every ASCII byte would
-// pair into a Chinese character; GBK reads EUC-CN and what senders add to it.
+// pair into a Chinese character; GBK reads EUC-CN and what senders add to it. Every name of EUC-CN
+// is read as GBK too, as browsers read them: Chinese mail so labelled is often written in GBK, and
+// a character beyond GB 2312 (E9 46 in the name D6 EC E9 46 BB F9) would come out as a control
+// character and a stray letter.
 constexpr std::pair<std::string_view, std::string_view> kCharsetAliases[] = {
     {"gb_2312-80", "gbk"},
     {"chinese", "gbk"},
     {"iso-ir-58", "gbk"},
     {"csiso58gb231280", "gbk"},
+    {"gb2312", "gbk"},
+    {"gb_2312", "gbk"},
+    {"csgb2312", "gbk"},
+    {"euc-cn", "gbk"},
+    {"x-euc-cn", "gbk"},
+    {"cseuccn", "gbk"},
+    {"cn-gb", "gbk"},
     {"iso_8859-16", "iso-8859-16"},
     {"iso_8859-16:2001", "iso-8859-16"},
     {"iso8859-16", "iso-8859-16"},

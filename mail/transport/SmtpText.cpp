@@ -488,20 +488,23 @@ std::string LowerAscii(std::string s) {
     return s;
 }
 
-// The entity with the value of its first header of that name replaced (the header keeps its place).
+// The entity with the value of its first header of that name replaced (the header keeps its place)
+// and any later header of that name left out: readers that take the first and readers that take the
+// last then read the same value.
 std::string WithHeaderValue(std::string_view entity, std::string_view name, std::string_view value) {
     std::string out;
     bool done = false;
     size_t kept = 0;
     ForEachField(entity, [&](size_t start, size_t end) {
-        if (done || !NameIs(entity.substr(start, end - start), name)) return;
-        done = true;
+        if (!NameIs(entity.substr(start, end - start), name)) return;
         out.append(entity.substr(kept, start - kept));
+        kept = end;
+        if (done) return;
+        done = true;
         out.append(entity.substr(start, entity.find(':', start) + 1 - start));
         out += ' ';
         out.append(value);
         out += "\r\n";
-        kept = end;
     });
     out.append(entity.substr(kept));
     return out;
@@ -536,7 +539,9 @@ std::string EntityAsMailCanCarry(std::string_view entity, bool sevenBitOnly, int
         }
         return out;
     }
-    const std::string encoding = LowerAscii(HeaderValue(entity, "Content-Transfer-Encoding"));
+    // Read as the message reader reads it, so the part is re-encoded exactly when the reader would
+    // take its text as sent.
+    const std::string encoding = mime_header::ExtractContentEncoding(entity.substr(0, bodyAt));
     if (!(type.empty() || type.rfind("text/", 0) == 0)) return std::string(entity);
     // A line too long for mail would be broken on the way, and the text changed with it; soft
     // breaks keep it as written.

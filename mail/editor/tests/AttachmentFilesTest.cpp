@@ -68,6 +68,14 @@ std::unique_ptr<clsMessage> Message(const std::vector<std::string>& parts) {
 
 std::vector<std::string> Listing(const std::string& folder) { return store_testing::Names(folder); }
 
+// The names the message lists its parts under, in part order.
+std::vector<std::string> NamedParts(const clsMessage& m) {
+    std::vector<std::string> names;
+    for (int i = 1; i <= m.MimePartCount(); ++i)
+        if (!m.MimePart(i).Filename.empty()) names.push_back(m.MimePart(i).Filename);
+    return names;
+}
+
 bool Executable(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && (st.st_mode & 0111) != 0;
@@ -118,9 +126,7 @@ std::unique_ptr<clsMessage> Hostile() {
 
 TEST_F(Attachments, EncodedNamesAreDecodedIntoTheSystemText) {
     auto m = Hostile();
-    std::vector<std::string> names;
-    for (int i = 1; i <= m->MimePartCount(); ++i)
-        if (!m->MimePart(i).Filename.empty()) names.push_back(m->MimePart(i).Filename);
+    const std::vector<std::string> names = NamedParts(*m);
     ASSERT_EQ(names.size(), 7u);
     EXPECT_EQ(names[4], "Grüße.txt");
     EXPECT_EQ(names[5], "€ price.txt");
@@ -206,6 +212,51 @@ TEST_F(Attachments, NamesThatCleanToNothingAreNumbered) {
     modAttachments::OpenAttachment(*m, 2);
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(store_testing::ReadFile(opened[0]), "star");
+}
+
+// A quoted name keeps the ";" and "=" it holds, and is saved under them; a quote or a slash escaped
+// inside the quoted string never leads the file out of the folder.
+TEST_F(Attachments, QuotedNamesKeepTheirSemicolonsAndEqualsSigns) {
+    const std::string target = dir.path() + "/Saved";
+    store_testing::WriteFile(target + "/mine.txt", "mine");
+    const std::vector<std::string> outside = Listing(dir.path());
+    auto m = Message({Part("application/pdf", "filename=\"Smith; CV.pdf\"", "cv"),
+                      Part("application/pdf", "filename=\"a=b.pdf\"", "ab"),
+                      Part("text/plain", "filename=\"..\\\"/..\\\\evil; x=1.sh\"", "escaped")});
+    const std::vector<std::string> names = NamedParts(*m);
+    ASSERT_EQ(names.size(), 3u);
+    EXPECT_EQ(names[0], "Smith; CV.pdf");
+    EXPECT_EQ(names[1], "a=b.pdf");
+    script.answerMsgBox(platform::vbOK);
+    modAttachments::SaveAllAttachments(*m, false, target);
+    EXPECT_EQ(store_testing::ReadFile(target + "/Smith; CV.pdf"), "cv");
+    EXPECT_EQ(store_testing::ReadFile(target + "/a=b.pdf"), "ab");
+    const std::vector<std::string> saved = Listing(target);
+    ASSERT_EQ(saved.size(), 4u);
+    EXPECT_EQ(Listing(dir.path()), outside);   // nothing new beside the folder
+    for (const std::string& name : saved) {
+        EXPECT_EQ(name.find_first_of("/\\\""), std::string::npos) << name;
+        EXPECT_NE(name.front(), '.') << name;
+    }
+    EXPECT_TRUE(std::find(saved.begin(), saved.end(), "evil; x=1.sh") != saved.end());
+    EXPECT_EQ(store_testing::ReadFile(target + "/evil; x=1.sh"), "escaped");
+}
+
+// A Mac file sent as AppleDouble is saved once, under its name, with the bytes of its data fork;
+// its resource fork is no file of its own.
+TEST_F(Attachments, AnAppleDoubleFileIsSavedAsItsDataFork) {
+    const std::string target = dir.path() + "/Saved";
+    const std::string pdf = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
+    auto m = Message({"--B\r\nContent-Type: multipart/appledouble; boundary=\"ad\"\r\n\r\n"
+                      "--ad\r\nContent-Type: application/applefile; name=\"a.pdf\"\r\nContent-Transfer-Encoding: base64\r\n"
+                      "\r\nAAUWBwACAAA=\r\n"
+                      "--ad\r\nContent-Type: application/pdf; name=\"a.pdf\"\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+                      Base64(pdf) + "--ad--\r\n"});
+    EXPECT_EQ(NamedParts(*m), (std::vector<std::string>{"a.pdf"}));
+    QDir().mkpath(QString::fromStdString(target));
+    modAttachments::SaveAllAttachments(*m, false, target);
+    EXPECT_EQ(Listing(target), (std::vector<std::string>{"a.pdf"}));
+    EXPECT_EQ(store_testing::ReadFile(target + "/a.pdf"), pdf);
 }
 
 // Hundreds of parts saved into a folder that already holds files: the folder is read once, not

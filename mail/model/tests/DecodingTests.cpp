@@ -153,11 +153,14 @@ TEST(ISODecode, EncodedWordsInEveryPositionAndCharset) {
 
 // Every label of a charset reads as that charset, in any letter case: GB 2312's registered name
 // and its aliases as the EUC-CN that mail carries (not a table that pairs ASCII bytes into Chinese
-// characters), ISO-8859-16 by its own table though Qt lacks it (not as Latin-1). An unknown label
-// keeps ASCII as it is.
+// characters), and every name of EUC-CN as its superset GBK, whose characters mail so labelled
+// holds; ISO-8859-16 by its own table though Qt lacks it (not as Latin-1). An unknown label keeps
+// ASCII as it is.
 TEST(CharsetToSystem, EveryLabelOfACharsetReadsAsThatCharset) {
     const std::string gb = "<p>\xC4\xE3\xBA\xC3</p>";
     const std::string gbText = "<p>\xE4\xBD\xA0\xE5\xA5\xBD</p>";                         // <p>你好</p>
+    const std::string gbk = "\xD6\xEC\xE9\x46\xBB\xF9";
+    const std::string gbkText = "\xE6\x9C\xB1\xE9\x95\x95\xE5\x9F\xBA";                       // 朱镕基
     const std::string latin10 = "Bun\xE3 ziua, \xAAtefan \xFEi \xA4";
     const std::string latin10Text = "Bun\xC4\x83 ziua, \xC8\x98tefan \xC8\x9Bi \xE2\x82\xAC";  // Bună ziua, Ștefan ți €
     const struct {
@@ -166,6 +169,10 @@ TEST(CharsetToSystem, EveryLabelOfACharsetReadsAsThatCharset) {
     } cases[] = {
         {"GB_2312-80", gb, gbText},     {"gb_2312-80", gb, gbText},      {"chinese", gb, gbText},
         {"iso-ir-58", gb, gbText},      {"csISO58GB231280", gb, gbText}, {"gb2312", gb, gbText},
+        {"gb2312", gbk, gbkText},       {"GB2312", gbk, gbkText},        {"gb_2312", gbk, gbkText},
+        {"csGB2312", gbk, gbkText},     {"euc-cn", gbk, gbkText},        {"EUC-CN", gbk, gbkText},
+        {"x-euc-cn", gbk, gbkText},     {"cn-gb", gbk, gbkText},         {"GB_2312-80", gbk, gbkText},
+        {"gbk", gbk, gbkText},          {"gb2312*zh", gbk, gbkText},
         {"iso-8859-16", latin10, latin10Text},      {"ISO-8859-16", latin10, latin10Text},
         {"ISO_8859-16", latin10, latin10Text},      {"ISO_8859-16:2001", latin10, latin10Text},
         {"latin10", latin10, latin10Text},          {"L10", latin10, latin10Text},
@@ -179,6 +186,8 @@ TEST(CharsetToSystem, EveryLabelOfACharsetReadsAsThatCharset) {
     for (const auto& c : cases) EXPECT_EQ(CharsetToSystem(c.label, c.bytes), c.text) << c.label;
     // Encoded words in a header read their labels from the same table.
     EXPECT_EQ(ISODecode("=?GB_2312-80?B?xOO6ww==?= =?iso-8859-16?Q?=AAtefan?="), "\xE4\xBD\xA0\xE5\xA5\xBD\xC8\x98tefan");
+    EXPECT_EQ(ISODecode("=?gb2312?B?1uzpRrv5?="), gbkText);
+    EXPECT_EQ(ISODecode("=?EUC-CN?Q?=D6=EC=E9F=BB=F9?="), gbkText);
 }
 
 TEST(ExactDecoders, Base64GivesTheEncodedBytesExactly) {

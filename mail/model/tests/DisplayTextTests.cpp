@@ -324,6 +324,10 @@ const Greeting kGreetings[] = {
     {"iso-8859-9", "G\xFCnayd\xFDn, \xFEi\xFEli", "Günaydın, şişli"},
     // GB 2312 under its registered name; Romanian in the table Qt lacks.
     {"GB_2312-80", "\xC4\xE3\xBA\xC3\xA3\xAC\xCA\xC0\xBD\xE7", "你好，世界"},
+    // Chinese mail labelled GB 2312 in any of its names often holds characters only GBK has (镕).
+    {"gb2312", "\xD6\xEC\xE9\x46\xBB\xF9", "朱镕基"},
+    {"EUC-CN", "\xD6\xEC\xE9\x46\xBB\xF9", "朱镕基"},
+    {"csGB2312", "\xD6\xEC\xE9\x46\xBB\xF9", "朱镕基"},
     {"iso-8859-16", "Bun\xE3 ziua, \xAAtefan", "Bună ziua, Ștefan"},
     // All 7-bit: the letters hide behind escape sequences.
     {"iso-2022-jp", "\x1B$B$3$s$K$A$O\x1B(B", "こんにちは"},
@@ -347,6 +351,17 @@ TEST(DisplayText, PagesAreReadInTheirCharset) {
                 EXPECT_EQ(modMime::ExtractPlainMessage(Parsed(MailOf(mime))), g.text + " & П")
                     << g.charset << ", " << transfer << (alternative ? ", in an alternative" : ", alone");
             }
+}
+
+// Plain text is read in its charset whatever its transfer encoding, as a page is.
+TEST(DisplayText, PlainTextIsReadInItsCharset) {
+    for (const Greeting& g : kGreetings)
+        for (const std::string transfer : {"base64", "quoted-printable", "8bit"}) {
+            const std::string head = std::string("Content-Type: text/plain; charset=\"") + g.charset +
+                                     "\"\r\nContent-Transfer-Encoding: " + transfer + "\r\n";
+            EXPECT_EQ(modMime::ExtractPlainMessage(Parsed(MailOf(Part(head, TransferEncoded(g.bytes, transfer))))), g.text)
+                << g.charset << ", " << transfer;
+        }
 }
 
 // A page in UTF-16 (with its byte-order mark, or big-endian without one) is read as text, not

@@ -427,6 +427,16 @@ TEST(MimeShapes, FileNamesReadInEveryFormOfTheirParameter) {
         {"RFC 2047 in the filename, folded",
          "Content-Type: application/pdf\r\nContent-Disposition: attachment;\r\n filename=\"=?iso-8859-1?Q?caf=E9?=.pdf\"",
          "caf\xC3\xA9.pdf"},
+        // A quoted name is the whole quoted string: its ";" and "=" are characters of the name.
+        {"quoted, holding a \";\"", "Content-Type: application/pdf; name=\"Smith; CV.pdf\"", "Smith; CV.pdf"},
+        {"quoted, holding an \"=\"", "Content-Type: application/pdf\r\nContent-Disposition: attachment; filename=\"a=b.pdf\"",
+         "a=b.pdf"},
+        {"quoted, holding both, another parameter after it",
+         "Content-Type: application/pdf\r\nContent-Disposition: attachment; filename=\"x; y=z.pdf\"; size=3", "x; y=z.pdf"},
+        {"quoted, holding a \";\", folded",
+         "Content-Type: application/pdf;\r\n name=\"Smith;\r\n CV.pdf\"", "Smith; CV.pdf"},
+        // An unquoted name runs to the next ";" and loses its "=", as such names were always read.
+        {"unquoted, holding an \"=\"", "Content-Type: application/pdf; name=a=b.pdf", "ab.pdf"},
     };
     for (const auto& row : rows) {
         const std::string text = Mixed("--b\r\nContent-Type: text/plain\r\n\r\nThe text.\r\n--b\r\n" + row.lines +
@@ -472,6 +482,33 @@ TEST(MimeShapes, CharsetOrBoundaryTextElsewhereInTheHeaderIsNotTheTypes) {
         {"a subject naming Prev-Content-Type below the type",
          "Content-Type: multipart/mixed; boundary=\"b\"\r\nSubject: what is a Prev-Content-Type: header for\r\n\r\n" + parts,
          "The text.", {"f.pdf"}},
+    });
+}
+
+// The transfer encoding is read from the part's own Content-Transfer-Encoding field only: a subject
+// that mentions one, or a signature listing the fields it signs (on its first line or a folded one,
+// above or below the real field), leaves the body decoded as its field says.
+TEST(MimeShapes, TransferEncodingTextElsewhereInTheHeaderIsNotTheParts) {
+    const std::string utf8 = "Gr\xC3\xBC\xC3\x9F" "e";
+    const std::string qp = "Content-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: quoted-printable\r\n";
+    const std::string dkim = "DKIM-Signature: v=1; a=rsa-sha256; d=example.org; s=s1;\r\n"
+                             "\th=from:subject:content-transfer-encoding:date; bh=47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU=;\r\n"
+                             "\tb=dGVzdA==\r\n";
+    const std::string dkimFolded = "DKIM-Signature: v=1; a=rsa-sha256; d=example.org; s=s1; h=From:Subject:Date:\r\n"
+                                   " Content-Transfer-Encoding:Content-Type:MIME-Version;\r\n"
+                                   "\tbh=47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU=; b=dGVzdA==\r\n";
+    ExpectShapes({
+        {"a subject naming base64 on a plain message",
+         "From: a@example.org\r\nSubject: Re: Content-Transfer-Encoding: base64\r\n\r\nHello there.\r\n", "Hello there.", {}},
+        {"a signature's field list below the message's fields",
+         kHead + qp + dkim + "\r\nGr=C3=BC=C3=9Fe\r\n", utf8, {}},
+        {"a signature's field list on a folded line",
+         kHead + qp + dkimFolded + "\r\nGr=C3=BC=C3=9Fe\r\n", utf8, {}},
+        {"a signature above the message's fields", kHead + dkim + qp + "\r\nGr=C3=BC=C3=9Fe\r\n", utf8, {}},
+        {"a part's description naming another encoding",
+         Mixed("--b\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: base64\r\n"
+               "Content-Description: was Content-Transfer-Encoding: 8bit\r\n\r\nR3LDvMOfZQ==\r\n--b--\r\n"),
+         utf8, {}},
     });
 }
 
@@ -563,4 +600,38 @@ TEST(MimeShapes, ATypeWithoutItsSubtypeIsPlainText) {
          "The text.", {"f.pdf"}},
     });
     EXPECT_EQ(Parsed(kHead + "Content-Type: text; charset=us-ascii\r\n\r\nHello.\r\n").MimePart(1).ContentType, "text/plain");
+}
+
+// A Mac file sent as AppleDouble is listed once, under its name, by its data fork with its exact
+// bytes; the resource fork beside it (same name, a few bytes of Mac data) is no file of the list. A
+// resource fork sent alone is listed as before.
+TEST(MimeShapes, AnAppleDoubleFileIsListedByItsDataFork) {
+    const std::string pdf = "%PDF-1.4\r\n" + AllBytes();
+    auto appleDouble = [&](const std::string& head) {
+        return head + "Content-Type: multipart/appledouble; boundary=\"ad\"\r\nContent-Disposition: attachment\r\n\r\n"
+                      "--ad\r\nContent-Type: application/applefile; name=\"a.pdf\"\r\nContent-Transfer-Encoding: base64\r\n"
+                      "Content-Disposition: attachment; filename=\"a.pdf\"\r\n\r\nAAUWBwACAAA=\r\n"
+                      "--ad\r\nContent-Type: application/pdf; x-unix-mode=0644; name=\"a.pdf\"\r\n"
+                      "Content-Transfer-Encoding: base64\r\nContent-Disposition: attachment; filename=\"a.pdf\"\r\n\r\n" +
+               Base64(pdf) + "--ad--\r\n";
+    };
+    const std::string lone = "--b\r\nContent-Type: application/applefile; name=\"a.pdf\"\r\n"
+                             "Content-Transfer-Encoding: base64\r\n\r\nAAUWBwACAAA=\r\n";
+    const std::string text = "--b\r\nContent-Type: text/plain\r\n\r\nThe file.\r\n";
+    const ShapeCase cases[] = {
+        {"in a mixed message", Mixed(text + appleDouble("--b\r\n") + "--b--\r\n"), "The file.", {"a.pdf"}},
+        {"as the whole message", appleDouble(kHead), "", {"a.pdf"}},
+        {"beside another file of its name",
+         Mixed(text + appleDouble("--b\r\n") + "--b\r\nContent-Type: application/pdf; name=\"a.pdf\"\r\n\r\nx\r\n--b--\r\n"),
+         "The file.", {"a.pdf", "a (2).pdf"}},
+        {"a resource fork alone", Mixed(text + lone + "--b--\r\n"), "The file.", {"a.pdf"}},
+    };
+    ExpectShapes(std::vector<ShapeCase>(std::begin(cases), std::end(cases)));
+    for (const ShapeCase& c : {cases[0], cases[1]})
+        for (const bool lf : {false, true}) {
+            const clsMessage m = Parsed(lf ? LfOnly(c.text) : c.text);
+            for (int i = 1; i <= m.MimePartCount(); ++i)
+                if (m.MimePart(i).Filename == "a.pdf")
+                    EXPECT_EQ(modAttachments::DecodeBase64Exact(m.MimePart(i).Content), pdf) << c.name << (lf ? " (LF)" : "");
+        }
 }

@@ -295,7 +295,7 @@ TEST(Attachments, NamesExtensionsAndAttachedMessages) {
         m.CreateFromText(text, false);
         ASSERT_NE(m.AttachmentNames(), nullptr);
         EXPECT_EQ(*m.AttachmentNames(),
-                  (std::vector<std::string>{"photo.jpg", "report", "Attached_Msg 1.eml", "Attached_Msg 2.eml"}));
+                  (std::vector<std::string>{"photo.jpg", "report;v2.pdf", "Attached_Msg 1.eml", "Attached_Msg 2.eml"}));
     }
     EXPECT_TRUE(m.HasAttachment());
     ASSERT_EQ(m.MimePartCount(), 5);

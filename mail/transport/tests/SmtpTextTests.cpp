@@ -278,6 +278,22 @@ TEST(QuotedPrintable, OnlyEightBitTextPartsAreReEncoded) {
     EXPECT_EQ(AsMailCanCarry(seven, true), seven);
 }
 
+// An 8-bit text part is re-encoded exactly when the message reader would take its text as sent:
+// the encoding is read from the part's own field (the later of two), never from a subject that
+// mentions one, and the re-encoded part carries one field, which every reader takes alike.
+TEST(QuotedPrintable, ReEncodedWhereTheReaderReadsEightBit) {
+    const std::string text = "S\xc3\xbc\xc3\x9f";
+    const std::string head = "Subject: Content-Transfer-Encoding: 7bit\r\nContent-Type: text/plain; charset=utf-8\r\n";
+    const std::string twoFields = head + "Content-Transfer-Encoding: 7bit\r\nX-Between: kept\r\n"
+                                         "Content-Transfer-Encoding: 8bit\r\n\r\n" + text + "\r\n";
+    const std::string wire = AsMailCanCarry(twoFields, true);
+    EXPECT_EQ(wire, head + "Content-Transfer-Encoding: quoted-printable\r\nX-Between: kept\r\n\r\nS=C3=BC=C3=9F\r\n");
+    clsMessage sent;
+    sent.CreateFromText(wire, false);
+    ASSERT_EQ(sent.MimePartCount(), 1);
+    EXPECT_EQ(sent.MimePart(1).Content, text);
+}
+
 // The outbox's parts are found under every spelling of the boundary that the message reader
 // knows, so the layout lines go and an 8-bit text part is re-encoded in each.
 TEST(SmtpText, PartsFoundWhateverTheBoundarysSpelling) {
