@@ -515,10 +515,12 @@ void frmMain::Startup() {
     cSHAREDSubs().NormalMouse();
     TimerDelayedStart->start();
     // A copy of the program stopped part-way may have left its temporary files in the store; no
-    // other copy writes there while this one holds the instance lock. They are cleared once the
-    // windows are up: a folder listed before then shows none of them and removes no whole one.
-    modSubs::SweepStoreLeftoversLater(this, modSubs::MessageStorePath, kLeftoverSweepDelayMs,
-                                      [this] { leftoversSwept_ = true; });
+    // other copy writes there while this one holds the instance lock, so every one this copy is not
+    // writing is such a leftover, however recently it was left. They are cleared once the windows
+    // are up: a folder listed before then shows none of them and removes no whole one.
+    modSubs::SweepStoreLeftoversLater(
+        this, modSubs::MessageStorePath, kLeftoverSweepDelayMs, [this] { leftoversSwept_ = true; },
+        modInstance::HoldsInstanceLock());
 }
 
 void frmMain::ExitProgAfterFatal() {

@@ -33,7 +33,6 @@
 #include "shared/cSHAREDSettings.h"
 #include "testing/ModalSteps.h"
 #include "platform/CaseBlindPath.h"
-#include "platform/ProgramFolder.h"
 #include "testing/Pop3Peer.h"
 #include "testing/TestChild.h"
 
@@ -96,9 +95,7 @@ struct Scanned {
         std::string path;
     };
     explicit Scanned(const ParentsFolder& parent) : pop(Opened(f.dir.path()) + "/pop") {
-        platform::SetProgramFolder(parent.path);
-        platform::SetLibraryFolder(parent.path);
-        SharedLog().OverrideLogFilename(parent.path + "/child-log.txt");
+        f.WorkInParentsFolder(parent.path);
         ready = StartAndScan();
     }
     bool StartAndScan() {
