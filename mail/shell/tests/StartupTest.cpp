@@ -523,8 +523,8 @@ TEST(Startup, AStartClearsWhatAStoppedCopyLeftInTheStore) {
 // A merge stopped outright (kill -9, a crash) while it queued a message leaves that message cut off in
 // the outbox under the program's own temporary name. The next start clears it once its windows are
 // up, even when it comes at once, as a user starting the program again does: the messages the merge
-// queued before stay, as does a file of the user's named alike, and a new message written in full
-// before a stop takes its name. The merge runs in a child (this test program again, told so by the
+// queued before stay, as does a file of the user's named alike, a new message written in full before
+// a stop takes its name, and a zip file a stop cut off goes too. The merge runs in a child (this test program again, told so by the
 // environment) that kills itself as it flushes its third message.
 TEST(Startup, AStartRightAfterAKilledMergeClearsTheMessageItWasQueuingFromTheOutbox) {
     const char* const kChild = "CORVEX_KILLED_MERGING";
@@ -551,6 +551,7 @@ TEST(Startup, AStartRightAfterAKilledMergeClearsTheMessageItWasQueuingFromTheOut
     f.dir.write("Messages/Outbox/00_outbound_9.eml.new-Gh56Ij", "the user's own");
     const std::string saved = "Subject: saved\r\n\r\nbody\r\n";
     f.dir.write("Messages/Inbox/.SAVED.EML.whole-Qw12Er", saved);
+    f.dir.write("Messages/Archive/2004M05.zip.Zx98Cv", "PK\x03\x04 cut off");   // a zip stopped the same way
     QProcess child;
     testing_support::StartTestAsChild(child, kChild, f.dir.path(), f.dir.file("child-tmp"));
     ASSERT_TRUE(child.waitForFinished(120000));
@@ -572,6 +573,7 @@ TEST(Startup, AStartRightAfterAKilledMergeClearsTheMessageItWasQueuingFromTheOut
         EXPECT_TRUE(outbox.exists(QString::fromLatin1(kept))) << kept << " in " << names();
     EXPECT_NE(f.File("Messages/Outbox/00_outbound_1.eml").find("bob@example.org"), std::string::npos);
     EXPECT_EQ(f.File("Messages/Inbox/SAVED.EML"), saved);
+    EXPECT_FALSE(f.Exists("Messages/Archive/2004M05.zip.Zx98Cv"));
     const std::string all = f.LogText();
     EXPECT_NE(all.find("A copy of " + f.dir.file("Messages/Outbox/00_outbound_2.eml") +
                        " cut off by a stopped program was removed; it is no message"),
