@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <functional>
@@ -31,6 +32,7 @@
 #include "mail/transport/Pop3Unconfirmed.h"
 #include "mail/transport/frmGetMail.h"
 #include "shared/cSHAREDSettings.h"
+#include "testing/FileFaults.h"
 #include "testing/ModalSteps.h"
 #include "platform/CaseBlindPath.h"
 #include "testing/Pop3Peer.h"
@@ -445,6 +447,32 @@ TEST(RowCommands, ASaveToTheInboxKilledOnceTheFileIsWholeIsNotStoredAgainByTheNe
         EXPECT_EQ(s.pop.Remaining(), kMail);
 
         ASSERT_TRUE(s.StartAndScan());
+        ASSERT_TRUE(s.Download());
+        EXPECT_EQ(s.InboxIds(), kEveryId);
+        EXPECT_EQ(s.pop.Remaining(), c.remaining);
+    }
+}
+
+// A save to the inbox that fails after the message was noted as stored (its file never took its name)
+// takes the note back: the next download stores the message, and an account that deletes downloaded
+// mail does not delete it unstored.
+TEST(RowCommands, ASaveToTheInboxThatFailsLeavesTheMessageToTheNextDownload) {
+    for (const AccountCase& c : LeavesOrDeletes("127.0.40.7", "127.0.40.8")) {
+        SCOPED_TRACE(c.address);
+        Scanned s(c.address, c.settings);
+        ASSERT_TRUE(s.ready) << s.pop.StartError() << s.pop.Log();
+        frmMain& main = s.Main();
+        s.Select({"Report"});
+        {
+            testing_support::FileFaults faults;
+            faults.fail(platform::FileOp::Rename, "/Inbox/REPORT (", EIO);
+            s.Entry("mnuDownloadSelectedMessage")->trigger();
+            ASSERT_TRUE(RunUntil([&] { return !main.fGetMail->SessionRunning(); }));
+            ASSERT_GT(faults.hits(), 0);
+        }
+        EXPECT_EQ(main.PanelText(1).rfind("Could not save the selected message to ", 0), 0u) << main.PanelText(1);
+        EXPECT_TRUE(s.Files(modSubs::InboxPath).empty());
+
         ASSERT_TRUE(s.Download());
         EXPECT_EQ(s.InboxIds(), kEveryId);
         EXPECT_EQ(s.pop.Remaining(), c.remaining);
