@@ -15,6 +15,8 @@
 #include <cstring>
 #include <ctime>
 #include <algorithm>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -498,6 +500,45 @@ namespace {
 // of ours takes that long between creating the file and renaming it.
 constexpr std::int64_t kStaleAfterSecs = 60;
 
+// The replacement files this process is writing, under the names they bear now, with the file each
+// one is (its device and inode, which a rename keeps). Where this process is a folder's only writer,
+// a replacement file there that is none of these was left by a program that stopped, however young.
+struct Underway {
+    std::mutex lock;
+    std::map<std::string, std::pair<std::uint64_t, std::uint64_t>> files;
+};
+Underway& UnderwayFiles() {
+    static Underway underway;
+    return underway;
+}
+void BeginUnderway(const std::string& path, int fd) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return;
+    Underway& u = UnderwayFiles();
+    const std::lock_guard<std::mutex> held(u.lock);
+    u.files[path] = {std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)};
+}
+void RenameUnderway(const std::string& from, const std::string& to) {
+    Underway& u = UnderwayFiles();
+    const std::lock_guard<std::mutex> held(u.lock);
+    auto node = u.files.extract(from);
+    if (!node) return;
+    node.key() = to;
+    u.files.insert(std::move(node));
+}
+void EndUnderway(const std::string& path) {
+    Underway& u = UnderwayFiles();
+    const std::lock_guard<std::mutex> held(u.lock);
+    u.files.erase(path);
+}
+bool IsUnderway(const struct stat& st) {
+    Underway& u = UnderwayFiles();
+    const std::lock_guard<std::mutex> held(u.lock);
+    for (const auto& [path, file] : u.files)
+        if (file.first == std::uint64_t(st.st_dev) && file.second == std::uint64_t(st.st_ino)) return true;
+    return false;
+}
+
 Result<void> RenameNoReplace(const std::string& from, const std::string& to);
 
 // A replacement file that a stopped program left: its size, and whether it was marked whole.
@@ -507,12 +548,16 @@ struct Leftover {
     bool whole = false;
 };
 
-bool IsStaleReplacement(int dfd, const char* name, const timespec& now, Leftover* found = nullptr) {
+// `onlyWriter`: no other program writes in the folder, so every replacement file that this process
+// is not writing is stale, however young; otherwise only one older than kStaleAfterSecs is.
+bool IsStaleReplacement(int dfd, const char* name, const timespec& now, Leftover* found = nullptr,
+                        bool onlyWriter = false) {
     const std::string_view mark = ReplacementMark(name);
     if (mark.empty()) return false;
     struct stat st;
     if (::fstatat(dfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return false;
     if (found) *found = Leftover{name, std::int64_t(st.st_size), mark == kWholeMark};
+    if (onlyWriter) return !IsUnderway(st);
     return st.st_mtim.tv_sec + kStaleAfterSecs < now.tv_sec;
 }
 
@@ -584,7 +629,7 @@ bool RemoveLeftover(const std::string& folder, const std::string& name) {
 
 }  // namespace
 
-Result<LeftoverSweep> ClearStaleReplacements(std::string_view folderIn, std::string_view precious) {
+Result<LeftoverSweep> ClearStaleReplacements(std::string_view folderIn, std::string_view precious, bool onlyWriter) {
     LeftoverSweep done;
     const std::string folder = ResolvePath(folderIn);
     if (int e = Fault(FileOp::List, folder)) return ErrorFromErrno(e);
@@ -599,7 +644,7 @@ Result<LeftoverSweep> ClearStaleReplacements(std::string_view folderIn, std::str
     const int readErrno = ForEachEntry(dir, [&](const dirent& e) {
         listed.append(e.d_name).push_back('\0');
         Leftover left;
-        if (IsStaleReplacement(dfd, e.d_name, now, &left)) {
+        if (IsStaleReplacement(dfd, e.d_name, now, &left, onlyWriter)) {
             stale.push_back(std::move(left));
             return;
         }
@@ -1004,6 +1049,7 @@ Result<FileHandle> FileHandle::CreateReplacement(std::string_view targetIn, mode
     // (a file of mode 000 rewritten as it was could never be read again).
     mode |= S_IRUSR | S_IWUSR;
     ::fchmod(fd, mode);
+    BeginUnderway(name.data(), fd);
     FileHandle h;
     h.fd_ = fd;
     h.path_ = name.data();
@@ -1213,6 +1259,7 @@ Result<void> FileHandle::Commit(bool replace, Flush flush) {
         if (rc != 0) {
             int e = errno;
             ::unlink(path_.c_str());
+            EndUnderway(path_);
             target_.clear();
             return ErrorFromErrno(e);
         }
@@ -1226,6 +1273,7 @@ Result<void> FileHandle::Commit(bool replace, Flush flush) {
     if (int e = Fault(FileOp::Rename, target_)) {
         if (keepOpen) ::close(fd_), fd_ = -1;
         ::unlink(path_.c_str());
+        EndUnderway(path_);
         target_.clear();
         return ErrorFromErrno(e);
     }
@@ -1236,11 +1284,13 @@ Result<void> FileHandle::Commit(bool replace, Flush flush) {
         int e = errno;
         if (keepOpen) ::close(fd_), fd_ = -1;
         ::unlink(path_.c_str());
+        EndUnderway(path_);
         change.Done(true);
         target_.clear();
         return ErrorFromErrno(e);
     }
     if (!replace) ::unlink(path_.c_str());
+    EndUnderway(path_);
     change.Added(BaseOf(target_));
     change.Done(true);
     path_ = target_;
@@ -1261,7 +1311,10 @@ void FileHandle::MarkWhole() {
     const bool ok = RenameNoReplace(path_, to).ok();
     change.Done(ok);
     // Unmarked, it is taken for one that may be cut off: only a stop before the rename costs it.
-    if (ok) path_ = to;
+    if (ok) {
+        RenameUnderway(path_, to);
+        path_ = to;
+    }
 }
 
 Result<void> FileHandle::SyncFileSystem() {
@@ -1296,6 +1349,7 @@ void FileHandle::Abandon() {
     fd_ = -1;
     if (!target_.empty()) {
         ::unlink(path_.c_str());
+        EndUnderway(path_);
         target_.clear();
     }
 }

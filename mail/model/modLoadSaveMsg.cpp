@@ -115,6 +115,39 @@ std::shared_ptr<clsMessage> ReadFullMessage(const std::string& Filename) { retur
 // Tells the watch over `Message`, if any, where its whole file is (or is about to be) and its size.
 void TellFileComplete(const clsMessage& Message, const std::string& path, std::int64_t bytes);
 
+namespace {
+
+// Writes a message's new file at `target`, a name no entry bore a moment ago (`resolved`, when
+// given: where ResolvePath found that name to go just now), whole under that name or not at all.
+// The watch over the record is told first. Outside a durable batch the file is on the disk before
+// it takes its name; inside one a name someone else took meanwhile gives the message a name of its
+// own, which `target` then holds. `made` receives the new file's facts where the write gives them.
+Result<void> WriteNewMessageFile(const clsMessage& Message, std::string& target, std::string_view text,
+                                 platform::FileFacts& made, const std::string* resolved = nullptr) {
+    const std::string& path = resolved ? *resolved : target;
+    TellFileComplete(Message, path, std::int64_t(text.size()));
+    if (!InDurableBatch()) return platform::ReplaceFileContents(target, text);
+    Result<void> w = WriteNewUnflushed(path, text, &made, resolved != nullptr);
+    if (!w && w.error().number == errs::FileExists) {
+        // Someone else took the name since it was found free: this message takes one of its own.
+        target = UnusedVariant(target);
+        TellFileComplete(Message, target, std::int64_t(text.size()));
+        w = WriteNewUnflushed(target, text, &made);
+    }
+    return w;
+}
+
+// The record names the file it was just written to, and carries the file's date.
+void TookName(clsMessage& Message, const std::string& target, const platform::FileFacts& made) {
+    Message.setFilename(cSharedFileSubs::PathOnly(Message.StoredFilename()) + cSharedFileSubs::FileOnly(target));
+    if (made.modified.isValid())
+        Message.FileDate = made.modified;
+    else if (std::optional<platform::FileFacts> facts = platform::Stat(target))
+        Message.FileDate = facts->modified;
+}
+
+}  // namespace
+
 bool SaveMessage(clsMessage& Message) {
     ErrorTrap trap("SaveMessage", kModule);
     // Filename() already gives the file's name in the case of the read state.
@@ -166,17 +199,8 @@ bool SaveMessage(clsMessage& Message) {
     // change of read state then renames that one file to its name in the new case.
     // Inside a durable batch a new file waits for the batch's one flush; a replaced one never does.
     platform::FileFacts made;   // a new file's facts, taken as it was made
-    const std::string newPath = resolvedNew ? existing : target;
-    if (!hasOld) TellFileComplete(Message, newPath, std::int64_t(text.size()));
-    Result<void> w = !hasOld && InDurableBatch()
-                         ? WriteNewUnflushed(newPath, text, &made, resolvedNew)
-                         : platform::ReplaceFileContents(hasOld ? existing : target, text);
-    if (!w && !hasOld && InDurableBatch() && w.error().number == errs::FileExists) {
-        // Someone else took the name since it was found free: this message takes one of its own.
-        target = UnusedVariant(target);
-        TellFileComplete(Message, target, std::int64_t(text.size()));
-        w = WriteNewUnflushed(target, text, &made);
-    }
+    Result<void> w = hasOld ? platform::ReplaceFileContents(existing, text)
+                            : WriteNewMessageFile(Message, target, text, made, resolvedNew ? &existing : nullptr);
     if (!w) {
         trap(w.error());
         return false;
@@ -193,12 +217,25 @@ bool SaveMessage(clsMessage& Message) {
             return false;
         }
     }
-    Message.setFilename(cSharedFileSubs::PathOnly(Message.StoredFilename()) + cSharedFileSubs::FileOnly(target));
-    if (made.modified.isValid())
-        Message.FileDate = made.modified;
-    else if (std::optional<platform::FileFacts> facts = platform::Stat(target))
-        Message.FileDate = facts->modified;
+    TookName(Message, target, made);
     if (hasOld) TellFileComplete(Message, Message.StoredFilename(), std::int64_t(text.size()));
+    return true;
+}
+
+bool SaveArrivedText(clsMessage& Message, std::string_view text) {
+    ErrorTrap trap("SaveArrivedText", kModule);
+    std::string target = platform::NormalizeSeparators(Message.Filename());
+    if (cSharedFileSubs::FileOnly(target).empty()) {
+        trap(errs::BadFileName);
+        return false;
+    }
+    if (NameTaken(target)) target = UnusedVariant(target);
+    platform::FileFacts made;
+    if (Result<void> w = WriteNewMessageFile(Message, target, text, made); !w) {
+        trap(w.error());
+        return false;
+    }
+    TookName(Message, target, made);
     return true;
 }
 

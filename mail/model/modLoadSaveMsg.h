@@ -30,18 +30,23 @@ std::shared_ptr<clsMessage> ReadMessageWithFacts(const std::string& Filename, bo
 // file stays whole until the new one is complete; a change of case leaves one file. False when the
 // message could not be written (the log says why); the old file is then still there.
 bool SaveMessage(clsMessage& Message);
+// Writes `text`, a message as it arrived rather than the record's own text, as a new message file
+// under the record's Filename: whole under that name or not there at all, and under a name of its
+// own (which the record's Filename then holds) when a file bears that one. A watch over the record
+// is told as SaveMessage tells it. False when it could not be written (the log says why).
+bool SaveArrivedText(clsMessage& Message, std::string_view text);
 
 // ---- A message's file complete ----
 // Whoever must know of a message's file the moment it is whole watches that record while it is
-// being stored. SaveMessage tells the watcher the path and size of a new file just before the file,
-// written whole, takes that name, so nothing runs between the file being there and the watcher
-// knowing it (a note the watcher makes then names a file that is either there in full or not at
-// all); a file that replaces an existing one is told once it is in place. The POP3 client remembers
-// a downloaded message as stored there, so that a run killed while its owner still lists, tags or
-// files the message does not store it a second time at the next download. A save that takes another
-// name after a clash tells the new name too; a save that then fails says so only through its result.
-// One record is watched at a time; a watch lasts for its scope, and one inside another hides the
-// outer one until it ends.
+// being stored. SaveMessage and SaveArrivedText tell the watcher the path and size of a new file
+// just before the file, written whole, takes that name, so nothing runs between the file being there
+// and the watcher knowing it (a note the watcher makes then names a file that is either there in
+// full or not at all); a file that replaces an existing one is told once it is in place. The POP3
+// client remembers a message it handed over as stored there, so that a run killed while its owner
+// still lists, tags or files the message does not store it a second time at the next download. A
+// save that takes another name after a clash tells the new name too; a save that then fails says so
+// only through its result. One record is watched at a time; a watch lasts for its scope, and one
+// inside another hides the outer one until it ends.
 class FileCompleteWatch {
 public:
     using Told = std::function<void(const clsMessage& Message, const std::string& path, std::int64_t bytes)>;

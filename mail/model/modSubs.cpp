@@ -178,7 +178,8 @@ void SetDataFolder(const std::string& Path) {
     ReadDataFolder();
 }
 
-StoreLeftovers::StoreLeftovers(const std::string& Root) : pending_{platform::ResolvePath(Root)} {}
+StoreLeftovers::StoreLeftovers(const std::string& Root, bool OnlyWriter)
+    : pending_{platform::ResolvePath(Root)}, onlyWriter_(OnlyWriter) {}
 
 bool StoreLeftovers::SweepNext() {
     ErrorTrap trap("ClearStoreLeftovers", kModule);
@@ -187,7 +188,7 @@ bool StoreLeftovers::SweepNext() {
         pending_.pop_back();
         struct stat st;
         if (::stat(folder.c_str(), &st) != 0 || !seen_.insert({st.st_dev, st.st_ino}).second) continue;
-        Result<platform::LeftoverSweep> swept = platform::ClearStaleReplacements(folder, "*.EML");
+        Result<platform::LeftoverSweep> swept = platform::ClearStaleReplacements(folder, "*.EML", onlyWriter_);
         if (!swept) {
             trap(swept.error());
             return true;
@@ -205,20 +206,21 @@ bool StoreLeftovers::SweepNext() {
     return false;
 }
 
-void ClearStoreLeftovers(const std::string& Root) {
-    StoreLeftovers sweep(Root);
+void ClearStoreLeftovers(const std::string& Root, bool OnlyWriter) {
+    StoreLeftovers sweep(Root, OnlyWriter);
     while (sweep.SweepNext()) {
     }
 }
 
-void SweepStoreLeftoversLater(QObject* Owner, const std::string& Root, int DelayMs, std::function<void()> Done) {
+void SweepStoreLeftoversLater(QObject* Owner, const std::string& Root, int DelayMs, std::function<void()> Done,
+                              bool OnlyWriter) {
     auto* timer = new QTimer(Owner);
     timer->setObjectName("TimerStoreLeftovers");
     timer->setInterval(std::max(DelayMs, 0));
     auto sweep = std::make_shared<std::optional<StoreLeftovers>>();
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, sweep, Root, Done = std::move(Done)] {
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, sweep, Root, OnlyWriter, Done = std::move(Done)] {
         if (!*sweep) {
-            sweep->emplace(Root);
+            sweep->emplace(Root, OnlyWriter);
             timer->setInterval(0);   // from now on one folder each time the event loop comes round
         }
         if ((*sweep)->SweepNext()) return;

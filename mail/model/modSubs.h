@@ -50,23 +50,29 @@ void SetDataFolder(const std::string& Path);
 // its own temporary files, stale and only by their exact names (platform::ClearStaleReplacements).
 // One written in full that may be the only copy of a message takes the name it was written for; one
 // cut off while it was written goes and is never a message. The log says which.
+// `OnlyWriter`: no other copy of the program writes in the store (this one holds the instance lock),
+// so every such file this process is not writing is a leftover, however young: a copy started again
+// right after a crash or a kill clears what it left too, instead of passing over whatever is less
+// than a minute old and never looking again.
 // A sweep goes one folder at a time, each read once, so that it can run while the windows are up.
 class StoreLeftovers {
 public:
-    explicit StoreLeftovers(const std::string& Root);
+    explicit StoreLeftovers(const std::string& Root, bool OnlyWriter = false);
     // Sweeps the next folder; false when none was left.
     bool SweepNext();
 
 private:
     std::vector<std::string> pending_;
     std::set<std::pair<std::uint64_t, std::uint64_t>> seen_;   // a link back up is walked once
+    bool onlyWriter_;
 };
 // The whole sweep at once.
-void ClearStoreLeftovers(const std::string& Root);
+void ClearStoreLeftovers(const std::string& Root, bool OnlyWriter = false);
 // The sweep off the start's path: it begins `DelayMs` after the call, once the windows are up, and
 // goes a folder at a time between the events of the event loop, so no window waits on the size of
 // the store. `Done` runs when every folder is swept. It ends early with `Owner`.
-void SweepStoreLeftoversLater(QObject* Owner, const std::string& Root, int DelayMs, std::function<void()> Done);
+void SweepStoreLeftoversLater(QObject* Owner, const std::string& Root, int DelayMs, std::function<void()> Done,
+                              bool OnlyWriter = false);
 // The store folder a filter's destination names: filters write it from the store's root with
 // separators of either kind around it ("\SpamBayes\"); the store itself for one that names none.
 // A destination that names a place outside the store ("../x", a drive or network path) is not a

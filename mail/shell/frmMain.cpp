@@ -26,6 +26,7 @@
 #include "mail/model/modMailSubs.h"
 #include "mail/model/modSubs.h"
 #include "mail/settings/SettingsAccess.h"
+#include "mail/settings/frmArchive.h"
 #include "mail/settings/modSetupWizard.h"
 #include "mail/shell/frmRunner.h"
 #include "mail/shell/frmSplash.h"
@@ -515,10 +516,17 @@ void frmMain::Startup() {
     cSHAREDSubs().NormalMouse();
     TimerDelayedStart->start();
     // A copy of the program stopped part-way may have left its temporary files in the store; no
-    // other copy writes there while this one holds the instance lock. They are cleared once the
-    // windows are up: a folder listed before then shows none of them and removes no whole one.
-    modSubs::SweepStoreLeftoversLater(this, modSubs::MessageStorePath, kLeftoverSweepDelayMs,
-                                      [this] { leftoversSwept_ = true; });
+    // other copy writes there while this one holds the instance lock, so every one this copy is not
+    // writing is such a leftover, however recently it was left. They are cleared once the windows
+    // are up: a folder listed before then shows none of them and removes no whole one.
+    const bool onlyWriter = modInstance::HoldsInstanceLock();
+    modSubs::SweepStoreLeftoversLater(
+        this, modSubs::MessageStorePath, kLeftoverSweepDelayMs,
+        [this, onlyWriter] {
+            if (onlyWriter) mail_archive::ClearUnfinishedZips(modSubs::ArchivePath);
+            leftoversSwept_ = true;
+        },
+        onlyWriter);
 }
 
 void frmMain::ExitProgAfterFatal() {

@@ -502,15 +502,16 @@ void frmMain::fGetMail_SpecificMessage(std::shared_ptr<clsMessage> Message) {
             return;
         }
         files.MkMissingDir(modSubs::InboxPath);
-        const std::string file = DownloadedName(*Message, modSubs::InboxPath);
-        if (!files.WriteTextFile(file, receivedText())) {
-            trap(MakeError(errs::PathFileAccess));
-            SetPanelText(1, "Could not save the selected message to " + file);
+        const std::string text = receivedText();
+        Message->setFilename(DownloadedName(*Message, modSubs::InboxPath));
+        // The client remembers the message as its file takes its name, as it does a download's: a
+        // kill once the file is whole must not leave it to be stored a second time.
+        if (!modLoadSaveMsg::SaveArrivedText(*Message, text)) {
+            SetPanelText(1, "Could not save the selected message to " + Message->StoredFilename());
             SetPanelPicture(1, true);
             return;
         }
-        Message->setFilename(file);
-        // Remembered before anything else runs: a kill after the file is whole must not store it twice.
+        const std::string file = Message->StoredFilename();
         const Result<void> remembered = fGetMail ? fGetMail->SpecificMessageStored(*Message) : Result<void>();
         SharedLog().AddAction(file + " saved");
         AnnounceStoredMessage(file, modSubs::InboxPath, Message);

@@ -1389,11 +1389,14 @@ std::string frmGetMail::SpecificMessageRefused() {
 
 Result<void> frmGetMail::SpecificMessageStored(const clsMessage& Message) {
     if (!handover_ || handover_->mode != ModeOneMessage) return {};
+    Handover& h = *handover_;
+    h.confirmed = true;
     // The fetch leaves the message on the server: the next download skips it, or deletes it where
-    // downloads are deleted, as a message it stored itself.
-    const Result<void> noted = RememberStored(*handover_, Message, DeleteOnRetrieve() == 1);
-    if (noted.ok() || !Same(handover_->generation)) return noted;   // told already, after the session
-    return NotRemembered(handover_->title, noted.error());
+    // downloads are deleted, as a message it stored itself. A file saved under the watch was
+    // remembered as it took its name.
+    const Result<void> noted = h.noted ? *h.noted : RememberStored(h, Message, DeleteOnRetrieve() == 1);
+    if (noted.ok() || !Same(h.generation)) return noted;   // told already, after the session
+    return NotRemembered(h.title, noted.error());
 }
 
 RunError frmGetMail::NotRemembered(const std::string& accountTitle, const RunError& error) {
@@ -1490,7 +1493,16 @@ bool frmGetMail::HandleMessage() {
         if (!Same(gen)) return false;
         processed_ = requested_;
         ++singleCount_;
-        HandToOwner(MakeHandover(uidls_.count(requested_) != 0), [&] { emit SpecificMessage(rec); });
+        // An owner that saves it to the store has it remembered as a download has its messages
+        // remembered: as its file takes its name, before anything else runs.
+        Handover handover = MakeHandover(uidls_.count(requested_) != 0);
+        {
+            const auto watch = WatchStoring(handover, *rec, DeleteOnRetrieve() == 1);
+            HandToOwner(handover, [&] { emit SpecificMessage(rec); });
+        }
+        // A file that took its name and that the owner then did not keep as the message stored.
+        if (!handover.confirmed && handover.noted && handover.noted->ok() && !handover.knownBefore)
+            ForgetStored(handover);
         if (!Same(gen)) return false;
         SendQuit();
         return true;
@@ -1508,29 +1520,23 @@ bool frmGetMail::HandleMessage() {
     Log("Raising event to pass downloaded message to calling routine");
     const bool deleteAll = retrDeletes_;
     bool stored = false;
-    const Handover handover = MakeHandover(uidlListed_);
+    Handover handover = MakeHandover(uidlListed_);
     // Remembered as the owner's storing makes the message's file whole, before the owner goes on to
     // list, tag or file it: a run killed meanwhile would leave the file unremembered, and the next
     // download would store the message again. The note is written just before the whole file takes
     // its name; a run killed between the two leaves a note whose file is not there, which the next
     // session ignores. A session that ended meanwhile has the message remembered after the owner
     // returns, once the file is surely there.
-    std::optional<Result<void>> noted;
-    bool knownBefore = false;   // another message of the same identity is remembered already
     {
-        modLoadSaveMsg::FileCompleteWatch watch(
-            rec.get(), [&](const clsMessage& saved, const std::string& file, std::int64_t bytes) {
-                if (!Same(handover.generation)) return;
-                if (!noted) knownBefore = unconfirmed_.Contains(handover.identity);
-                noted = RememberStoredAs(handover, saved, deleteAll, file, bytes);
-            });
+        const auto watch = WatchStoring(handover, *rec, deleteAll);
         HandToOwner(handover, [&] { emit MessageReceived(rec, stored); });
     }
     // An owner that stores it otherwise says so only now: remembered before anything else can run,
     // since the owner may have let the connection's end be handled already, and the next event
     // handler or progress drawing may let it in.
+    std::optional<Result<void>>& noted = handover.noted;
     if (stored && !noted) noted = RememberStored(handover, *rec, deleteAll);
-    if (!stored && noted && noted->ok() && !knownBefore) ForgetStored(handover);
+    if (!stored && noted && noted->ok() && !handover.knownBefore) ForgetStored(handover);
     if (!Same(gen)) return false;
 
     if (stored) {
@@ -1577,7 +1583,16 @@ bool frmGetMail::HandleMessage() {
     return true;
 }
 
-void frmGetMail::HandToOwner(const Handover& h, const std::function<void()>& raise) {
+modLoadSaveMsg::FileCompleteWatch frmGetMail::WatchStoring(Handover& h, const clsMessage& rec, bool deletes) {
+    return modLoadSaveMsg::FileCompleteWatch(
+        &rec, [this, &h, deletes](const clsMessage& saved, const std::string& file, std::int64_t bytes) {
+            if (!Same(h.generation)) return;
+            if (!h.noted) h.knownBefore = unconfirmed_.Contains(h.identity);
+            h.noted = RememberStoredAs(h, saved, deletes, file, bytes);
+        });
+}
+
+void frmGetMail::HandToOwner(Handover& h, const std::function<void()>& raise) {
     // The owner may take its time over a message (a box waiting for the user, a slow disk) while
     // the server waits for the next command: that is no silence of the server, and the watchdog
     // must not end the session under the owner's feet.
@@ -1585,8 +1600,8 @@ void frmGetMail::HandToOwner(const Handover& h, const std::function<void()>& rai
     Timer1->stop();
     {
         struct Holding {
-            const Handover*& slot;
-            const Handover* outer;
+            Handover*& slot;
+            Handover* outer;
             ~Holding() { slot = outer; }
         } holding{handover_, handover_};
         handover_ = &h;

@@ -27,11 +27,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "mail/model/modLoadSaveMsg.h"
 #include "mail/transport/MailConnection.h"
 #include "mail/transport/Pop3ReplyReader.h"
 #include "mail/transport/Pop3Unconfirmed.h"
@@ -233,7 +235,11 @@ private:
     void SendThenTop(const std::string& command, long long next);
     // Raises an event that hands a message to the owner, with the watchdog held meanwhile; `h`
     // is what the owner may ask to be remembered meanwhile.
-    void HandToOwner(const Handover& h, const std::function<void()>& raise);
+    void HandToOwner(Handover& h, const std::function<void()>& raise);
+    // Remembers the message handed over in `h` the moment the owner's storing of `rec` makes its
+    // file whole (modLoadSaveMsg::FileCompleteWatch), for as long as the watch lasts; `deletes`: it
+    // is to be deleted on the server.
+    modLoadSaveMsg::FileCompleteWatch WatchStoring(Handover& h, const clsMessage& rec, bool deletes);
     void Send(const std::string& command);
     void SendQuit();
     void Log(const std::string& text);
@@ -327,8 +333,14 @@ private:
         std::string identity;         // as the memory knows it
         bool byUniqueIds = false;
         std::string unreadable;       // why the session's memory could not be read
+        // Filled while the owner stores it: what remembering it gave as its file took its name,
+        // whether another message of its identity was remembered already then, and (a fetch by
+        // number) whether the owner said it stored it (SpecificMessageStored).
+        std::optional<Result<void>> noted;
+        bool knownBefore = false;
+        bool confirmed = false;
     };
-    const Handover* handover_ = nullptr;   // the one the owner holds now, if any
+    Handover* handover_ = nullptr;   // the one the owner holds now, if any
     Held& HoldAhead();
     // Whether the verdict on a held header will ask for its message and nothing before it.
     bool WillFetch(const Held& h) const;

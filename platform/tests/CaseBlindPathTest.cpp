@@ -397,6 +397,50 @@ TEST(CaseBlindPath, ANewFileIsMarkedWholeBeforeItTakesItsNameAndOnlyThatOneIsRes
               (std::set<std::string>{"." + longName.substr(0, 200) + ".whole-Mn78Op", "NEW.EML", "OLD.EML", "Sub"}));
 }
 
+// In a folder this process has to itself, what a program stopped part-way left is cleared however
+// young it is (the program was started again at once), and a file this process is still writing is
+// never taken for it, wherever its handle went. A folder others may write in keeps young ones.
+TEST(CaseBlindPath, AnOnlyWritersSweepClearsYoungLeftoversButNeverAFileBeingWritten) {
+    TempFolder dir;
+    dir.write("Box/.00_OUTBOUND_3.EML.new-Ab12Cd", "From: me@example.test\r\nTo: ann@exa");
+    dir.write("Box/.NEW.EML.whole-Cd34Ef", "Subject: new\r\n\r\nbody\r\n");
+    dir.write("Box/00_outbound_9.eml.new-Gh56Ij", "the user's own");
+    auto writing = FileHandle::CreateReplacement(dir.file("Box/00_outbound_4.eml"));
+    ASSERT_TRUE(writing.ok());
+    ASSERT_TRUE(writing.value().Write("From: me@example.test\r\n").ok());
+    FileHandle held = std::move(writing).value();
+    std::string underway;
+    for (const std::string& n : Names(dir.file("Box")))
+        if (n.rfind(".00_outbound_4.eml.new-", 0) == 0) underway = n;
+    ASSERT_FALSE(underway.empty());
+    const std::set<std::string> all = {".00_OUTBOUND_3.EML.new-Ab12Cd", ".NEW.EML.whole-Cd34Ef",
+                                       "00_outbound_9.eml.new-Gh56Ij", underway};
+    ASSERT_EQ(Names(dir.file("Box")), all);
+
+    auto shared = ClearStaleReplacements(dir.file("Box"), "*.EML");
+    ASSERT_TRUE(shared.ok());
+    EXPECT_EQ(shared.value().removed, 0);
+    EXPECT_EQ(Names(dir.file("Box")), all);
+
+    auto own = ClearStaleReplacements(dir.file("Box"), "*.EML", /*onlyWriter=*/true);
+    ASSERT_TRUE(own.ok());
+    EXPECT_EQ(own.value().removed, 1);
+    EXPECT_EQ(own.value().cut, std::vector<std::string>{"00_OUTBOUND_3.EML"});
+    EXPECT_EQ(own.value().restored, std::vector<std::string>{"NEW.EML"});
+    EXPECT_EQ(Names(dir.file("Box")), (std::set<std::string>{"00_outbound_9.eml.new-Gh56Ij", "NEW.EML", underway}));
+    ASSERT_TRUE(held.Write("\r\nbody\r\n").ok());
+    ASSERT_TRUE(held.Commit().ok());
+    EXPECT_EQ(TempFolder::read(dir.file("Box/00_outbound_4.eml")), "From: me@example.test\r\n\r\nbody\r\n");
+
+    // Once its writer is done with it, a name this process gave is no longer spared: one made again
+    // that a stop left behind goes.
+    dir.write("Box/" + underway, "left behind");
+    auto again = ClearStaleReplacements(dir.file("Box"), "*.EML", /*onlyWriter=*/true);
+    ASSERT_TRUE(again.ok());
+    EXPECT_EQ(Names(dir.file("Box")),
+              (std::set<std::string>{"00_outbound_4.eml", "00_outbound_9.eml.new-Gh56Ij", "NEW.EML"}));
+}
+
 TEST(CaseBlindPath, WholeNewFileAppearsCompleteOrNotAtAllAndNeverReplaces) {
     TempFolder dir;
     dir.write("Taken.eml", "first message");

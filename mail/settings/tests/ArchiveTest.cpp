@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstdlib>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -20,6 +24,7 @@
 #include "shared/cSHAREDSettings.h"
 #include "mail/settings/tests/StoreToolFixture.h"
 #include "testing/TempFolder.h"
+#include "testing/TestChild.h"
 
 using testing_support::TempFolder;
 using namespace store_tool_testing;
@@ -171,6 +176,41 @@ TEST_F(ArchiveFixture, AFailedZipIsReportedAndItsMessagesStay) {
     EXPECT_NE(platform::dialogs::Asked()[0].prompt.find("2002M11.zip"), std::string::npos);
     EXPECT_TRUE(QFile::exists(QString::fromStdString(archive + "/Y2002/2002M11/a.eml")));
     EXPECT_FALSE(w.MovedAny);
+}
+
+// A program stopped outright while it zipped a month (here by the file-size limit, whose signal ends
+// a process as kill -9 does) leaves the zip library's unfinished file beside the month's zip file. The
+// start that follows removes it, and only it: the month's messages stay, and so do files of the
+// user's whose names are not those the zip library gives. The zipping runs in a child (this test
+// program again, told so by the environment).
+TEST_F(ArchiveFixture, AZipFileCutOffByAStoppedProgramIsRemovedAndNothingElse) {
+    const char* const kChild = "CORVEX_KILLED_ZIPPING";
+    if (const char* archive = std::getenv(kChild)) {
+        const rlimit noCore{0, 0};
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        rlimit size{};
+        ::getrlimit(RLIMIT_FSIZE, &size);
+        size.rlim_cur = 64 * 1024;
+        ::setrlimit(RLIMIT_FSIZE, &size);
+        ::signal(SIGXFSZ, SIG_DFL);
+        mail_archive::ZipArchives(archive, 2002, 11);
+        std::_Exit(3);   // not reached: the file-size limit ends the child while it zips
+    }
+    const std::string archive = At("Archive");
+    std::string body;
+    for (unsigned n = 1; body.size() < 400 * 1024; n = n * 1103515245u + 12345u) body += char('A' + (n >> 16) % 26);
+    WriteFile(archive + "/Y2002/2002M11/a.eml", Message("a@b.c", "2002-11-01 00:00:00", true) + body);
+    WriteFile(archive + "/2002M11.zip.old", "the user's own");
+    WriteFile(archive + "/notes.zip.Ab12Cd", "the user's own too");
+    QProcess child;
+    testing_support::StartTestAsChild(child, kChild, archive, program.file("child-tmp"));
+    ASSERT_TRUE(child.waitForFinished(60000));
+    ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << "exit " << child.exitCode();
+    const QStringList cut = QDir(QString::fromStdString(archive)).entryList({QStringLiteral("2002M11.zip.??????")}, QDir::Files);
+    ASSERT_EQ(cut.size(), 1) << Tree(archive).size();
+
+    mail_archive::ClearUnfinishedZips(archive);
+    EXPECT_EQ(Tree(archive), (std::set<std::string>{"2002M11.zip.old", "Y2002/2002M11/a.eml", "notes.zip.Ab12Cd"}));
 }
 
 TEST_F(ArchiveFixture, WindowListsFromTheClockAndRunsTheChosenDay) {

@@ -9,9 +9,13 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProcess>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <functional>
 #include <set>
 #include <sys/stat.h>
@@ -28,8 +32,11 @@
 #include "mail/transport/Pop3Unconfirmed.h"
 #include "mail/transport/frmGetMail.h"
 #include "shared/cSHAREDSettings.h"
+#include "testing/FileFaults.h"
 #include "testing/ModalSteps.h"
+#include "platform/CaseBlindPath.h"
 #include "testing/Pop3Peer.h"
+#include "testing/TestChild.h"
 
 using shell_test::RunUntil;
 using shell_test::ShellFolder;
@@ -53,13 +60,28 @@ const std::vector<std::string> kMail = {
     Mail("Dave <dave@example.net>", "me@example.test", "Later", "d1@example.net"),
 };
 
+const std::multiset<std::string> kEveryId = {"a1@example.org",  "b1@example.org",  "c1@work.example",
+                                              "d1@example.net",  "s1@spam.example", "s2@spam.example"};
+
+// An account on its own server, with its settings, and the mail the server holds after a download.
+struct AccountCase {
+    const char* address;
+    std::vector<std::string> settings;
+    std::vector<std::string> remaining;
+};
+// One account that leaves downloaded mail on the server, one that deletes it.
+std::vector<AccountCase> LeavesOrDeletes(const char* leaves, const char* deletes) {
+    return {{leaves, {}, kMail}, {deletes, {"DELETEONRETRIEVE,1"}, {}}};
+}
+
 // A scanner window with one account on its own Dovecot, scanned once.
 struct Scanned {
     ShellFolder f;
     Pop3Peer pop;
     bool ready = false;
 
-    explicit Scanned(const char* address, std::vector<std::string> extra = {})
+    // `start`: the scanner window starts and scans at once; otherwise only the server does.
+    explicit Scanned(const char* address, std::vector<std::string> extra = {}, bool start = true)
         : pop(Opened(f.dir.path()) + "/pop", Pop3PeerOptions{address, "alice", "secret"}) {
         std::vector<std::string> settings = {"SERVER0," + std::string(address), "UNAME0,alice", "PWD0,secret",
                                              "TITLE0,Home", "REPLYADDRESS0,me@example.test", "MailTimeout,20"};
@@ -67,8 +89,20 @@ struct Scanned {
         f.Settings("Corvex.ini", settings);
         pop.Seed(kMail);
         if (!pop.Start()) return;
+        ready = !start || StartAndScan();
+    }
+    // In a child of this test program: the scanner window of the parent's program folder, on the
+    // parent's server, scanned once.
+    struct ParentsFolder {
+        std::string path;
+    };
+    explicit Scanned(const ParentsFolder& parent) : pop(Opened(f.dir.path()) + "/pop") {
+        f.WorkInParentsFolder(parent.path);
+        ready = StartAndScan();
+    }
+    bool StartAndScan() {
         f.Start();
-        ready = Main().StartupComplete() && Scan(false);
+        return Main().StartupComplete() && Scan(false);
     }
     static std::string Opened(const std::string& folder) {
         ::chmod(folder.c_str(), 0755);
@@ -108,6 +142,22 @@ struct Scanned {
             if (a->objectName() == name && (index < 0 || a->property("Index").toInt() == index)) return a;
         ADD_FAILURE() << "no entry " << name;
         return nullptr;
+    }
+    // A download of every account, to its end.
+    bool Download() {
+        Main().LastRunEndText.clear();
+        Main().ProcessMail(false, false, 0, true, false);
+        return RunUntil([&] { return !Main().Checking && !Main().LastRunEndText.empty(); });
+    }
+    // The Message-IDs of the inbox's messages, one for each file.
+    std::multiset<std::string> InboxIds() {
+        std::multiset<std::string> ids;
+        for (const std::string& file : Files(modSubs::InboxPath)) {
+            const std::string text = testing_support::TempFolder::read(file);
+            const size_t at = text.find("Message-ID: <");
+            ids.insert(at == std::string::npos ? file : text.substr(at + 13, text.find('>', at) - at - 13));
+        }
+        return ids;
     }
     // The message files of a folder (not its tag files).
     std::vector<std::string> Files(const std::string& folder) {
@@ -305,9 +355,7 @@ TEST(RowCommands, SavingToTheInboxAMessageStoredBeforeNamesItBySubjectCountsItAn
     Scanned s("127.0.132.9");
     ASSERT_TRUE(s.ready) << s.pop.StartError() << s.pop.Log();
     frmMain& main = s.Main();
-    main.LastRunEndText.clear();
-    main.ProcessMail(false, false, 0, true, false);
-    ASSERT_TRUE(RunUntil([&] { return !main.Checking && !main.LastRunEndText.empty(); }));
+    ASSERT_TRUE(s.Download());
     const std::vector<std::string> before = s.Files(modSubs::InboxPath);
     ASSERT_FALSE(before.empty());
     ASSERT_EQ(s.pop.Remaining(), kMail);
@@ -344,16 +392,7 @@ TEST(RowCommands, SavingToTheInboxAMessageStoredBeforeNamesItBySubjectCountsItAn
 // that leaves mail on the server the download skips it, on one that deletes downloaded mail it deletes
 // it; either way it is stored once, and the others are downloaded.
 TEST(RowCommands, AMessageSavedToTheInboxIsNotStoredAgainByTheNextDownload) {
-    struct Case {
-        const char* address;
-        std::vector<std::string> settings;
-        std::vector<std::string> remaining;   // on the server after the download
-    };
-    const std::vector<Case> cases = {
-        {"127.0.40.1", {}, kMail},
-        {"127.0.40.2", {"DELETEONRETRIEVE,1"}, {}},
-    };
-    for (const Case& c : cases) {
+    for (const AccountCase& c : LeavesOrDeletes("127.0.40.1", "127.0.40.2")) {
         SCOPED_TRACE(c.address);
         Scanned s(c.address, c.settings);
         ASSERT_TRUE(s.ready) << s.pop.StartError() << s.pop.Log();
@@ -364,17 +403,78 @@ TEST(RowCommands, AMessageSavedToTheInboxIsNotStoredAgainByTheNextDownload) {
             [&] { return s.Files(modSubs::InboxPath).size() == 1 && !main.fGetMail->SessionRunning(); }));
         EXPECT_EQ(main.PanelText(1), "Selected message saved to Inbox");
 
-        main.LastRunEndText.clear();
-        main.ProcessMail(false, false, 0, true, false);
-        ASSERT_TRUE(RunUntil([&] { return !main.Checking && !main.LastRunEndText.empty(); })) << s.pop.Log();
-        std::multiset<std::string> ids;
-        for (const std::string& file : s.Files(modSubs::InboxPath)) {
-            const std::string text = testing_support::TempFolder::read(file);
-            const size_t at = text.find("Message-ID: <");
-            ids.insert(at == std::string::npos ? file : text.substr(at + 13, text.find('>', at) - at - 13));
+        ASSERT_TRUE(s.Download());
+        EXPECT_EQ(s.InboxIds(), kEveryId);
+        EXPECT_EQ(s.pop.Remaining(), c.remaining);
+    }
+}
+
+// "Download selected message to inbox" stopped outright (kill -9, a crash) the moment the message's
+// file took its name in the inbox, before anything else ran: the message is remembered all the same,
+// and the next download stores it no second time, whether the account leaves mail on the server or
+// deletes it. The fetch runs in a child (this test program again, told so by the environment) that
+// kills itself at its first file operation after that name was taken.
+TEST(RowCommands, ASaveToTheInboxKilledOnceTheFileIsWholeIsNotStoredAgainByTheNextDownload) {
+    const char* const kChild = "CORVEX_KILLED_SAVING_TO_INBOX";
+    if (const char* folder = std::getenv(kChild)) {
+        Scanned s(Scanned::ParentsFolder{folder});
+        if (!s.ready) std::_Exit(4);
+        s.Select({"Report"});
+        static bool named = false;
+        platform::SetFileFaultHook([](platform::FileOp op, const std::string& path) {
+            if (named) ::raise(SIGKILL);
+            const std::string name = path.substr(path.rfind('/') + 1);
+            named = op == platform::FileOp::Rename && path.find("/Inbox/") != std::string::npos &&
+                    name.rfind("REPORT (", 0) == 0 && name.size() > 4 && name.substr(name.size() - 4) == ".EML";
+            return 0;
+        });
+        s.Entry("mnuDownloadSelectedMessage")->trigger();
+        RunUntil([&] { return !s.Main().fGetMail->SessionRunning(); }, 60000);
+        if (named) ::raise(SIGKILL);   // the file is whole, and nothing of the store came after it
+        std::_Exit(3);                 // not reached when all goes as planned
+    }
+
+    for (const AccountCase& c : LeavesOrDeletes("127.0.40.5", "127.0.40.6")) {
+        SCOPED_TRACE(c.address);
+        Scanned s(c.address, c.settings, /*start=*/false);
+        ASSERT_TRUE(s.ready) << s.pop.StartError() << s.pop.Log();
+        QProcess child;
+        testing_support::StartTestAsChild(child, kChild, s.f.dir.path(), s.f.dir.file("child-tmp"));
+        ASSERT_TRUE(child.waitForFinished(120000));
+        ASSERT_EQ(child.exitStatus(), QProcess::CrashExit)
+            << "the child did not kill itself (exit " << child.exitCode() << ")\n" << s.f.File("child-log.txt");
+        ASSERT_EQ(s.Files(s.f.dir.file("Messages/Inbox")).size(), 1u);
+        EXPECT_EQ(s.pop.Remaining(), kMail);
+
+        ASSERT_TRUE(s.StartAndScan());
+        ASSERT_TRUE(s.Download());
+        EXPECT_EQ(s.InboxIds(), kEveryId);
+        EXPECT_EQ(s.pop.Remaining(), c.remaining);
+    }
+}
+
+// A save to the inbox that fails after the message was noted as stored (its file never took its name)
+// takes the note back: the next download stores the message, and an account that deletes downloaded
+// mail does not delete it unstored.
+TEST(RowCommands, ASaveToTheInboxThatFailsLeavesTheMessageToTheNextDownload) {
+    for (const AccountCase& c : LeavesOrDeletes("127.0.40.7", "127.0.40.8")) {
+        SCOPED_TRACE(c.address);
+        Scanned s(c.address, c.settings);
+        ASSERT_TRUE(s.ready) << s.pop.StartError() << s.pop.Log();
+        frmMain& main = s.Main();
+        s.Select({"Report"});
+        {
+            testing_support::FileFaults faults;
+            faults.fail(platform::FileOp::Rename, "/Inbox/REPORT (", EIO);
+            s.Entry("mnuDownloadSelectedMessage")->trigger();
+            ASSERT_TRUE(RunUntil([&] { return !main.fGetMail->SessionRunning(); }));
+            ASSERT_GT(faults.hits(), 0);
         }
-        EXPECT_EQ(ids, (std::multiset<std::string>{"a1@example.org", "b1@example.org", "c1@work.example",
-                                                   "d1@example.net", "s1@spam.example", "s2@spam.example"}));
+        EXPECT_EQ(main.PanelText(1).rfind("Could not save the selected message to ", 0), 0u) << main.PanelText(1);
+        EXPECT_TRUE(s.Files(modSubs::InboxPath).empty());
+
+        ASSERT_TRUE(s.Download());
+        EXPECT_EQ(s.InboxIds(), kEveryId);
         EXPECT_EQ(s.pop.Remaining(), c.remaining);
     }
 }

@@ -22,6 +22,7 @@
 #include "mail/model/StoreSettings.h"
 #include "mail/shell/frmMain.h"
 #include "mail/shell/modInstance.h"
+#include "platform/ProgramFolder.h"
 #include "shared/cSharedLogging.h"
 #include "shared/ui/mSHAREDSysTray.h"
 #include "testing/QtApp.h"
@@ -138,10 +139,31 @@ public:
         main->Form_Load();
         return *main;
     }
+    // The start as the program makes it: the copy takes the instance lock (no other copy runs), then
+    // loads.
+    frmMain& StartAsTheOnlyCopy() {
+        main = std::make_unique<frmMain>();
+        EXPECT_FALSE(main->Form_Initialize(""));
+        EXPECT_TRUE(modInstance::HoldsInstanceLock());
+        main->Form_Load();
+        return *main;
+    }
+    // In a child of this test program: the program works in the parent test's program folder, with
+    // the settings, store and libraries there; its log goes to "child-log.txt" in it.
+    void WorkInParentsFolder(const std::string& folder) const {
+        platform::SetProgramFolder(folder);
+        platform::SetLibraryFolder(folder);
+        SharedLog().OverrideLogFilename(folder + "/child-log.txt");
+    }
 
     std::vector<std::string> Log() const {
         SharedLog().WriteActionsToLog();
         return LinesOf(testing_support::TempFolder::read(dir.file("log.txt")));
+    }
+    // The whole log so far, for texts that the log's lines carry among others.
+    std::string LogText() const {
+        SharedLog().WriteActionsToLog();
+        return testing_support::TempFolder::read(dir.file("log.txt"));
     }
     std::string File(const std::string& name) const { return testing_support::TempFolder::read(dir.file(name)); }
     bool Exists(const std::string& name) const { return QFile::exists(QString::fromStdString(dir.file(name))); }

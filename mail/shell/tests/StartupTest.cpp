@@ -5,13 +5,15 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <ctime>
-#include <numeric>
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QScreen>
 #include <QLineEdit>
 #include <QPushButton>
@@ -27,6 +29,7 @@
 #include "mail/model/clsMessage.h"
 #include "mail/model/modSubs.h"
 #include "mail/settings/frmAccountWizard.h"
+#include "mail/settings/frmMailMerge.h"
 #include "mail/shell/frmRunner.h"
 #include "mail/shell/tests/ShellTestSupport.h"
 #include "platform/ZorbelComponent.h"
@@ -34,12 +37,15 @@
 #include "shared/cSharedFileSubs.h"
 #include "mail/settings/SettingsAccess.h"
 #include "mail/transport/frmGetMail.h"
+#include "mail/transport/frmSendMailWrapperNew.h"
+#include "platform/CaseBlindPath.h"
 #include "shared/ui/WindowPlacement.h"
 #include "shared/ui/cSharedGraphicsAPI.h"
 #include "shared/ui/mSHAREDSysTray.h"
 #include "testing/QtApp.h"
 #include "testing/RunUntil.h"
 #include "testing/ScriptedServer.h"
+#include "testing/TestChild.h"
 
 using shell_test::Contains;
 using shell_test::InOrder;
@@ -509,12 +515,70 @@ TEST(Startup, AStartClearsWhatAStoppedCopyLeftInTheStore) {
             return n.contains(QStringLiteral("report"), Qt::CaseInsensitive) || n.contains(QStringLiteral("short"));
         })) << left.join(' ').toStdString();
     }
-    const std::vector<std::string> log = f.Log();
-    const std::string all = std::accumulate(log.begin(), log.end(), std::string(), [](std::string a, const std::string& b) {
-        return a + b + "\n";
-    });
+    const std::string all = f.LogText();
     EXPECT_NE(all.find("kept as " + f.dir.file("Messages/Work/moved.eml")), std::string::npos);
     EXPECT_NE(all.find("A copy of " + f.dir.file("Messages/Inbox/REPORT.EML") + " cut off"), std::string::npos) << all;
+}
+
+// A merge stopped outright (kill -9, a crash) while it queued a message leaves that message cut off in
+// the outbox under the program's own temporary name. The next start clears it once its windows are
+// up, even when it comes at once, as a user starting the program again does: the messages the merge
+// queued before stay, as does a file of the user's named alike, a new message written in full before
+// a stop takes its name, and a zip file a stop cut off goes too. The merge runs in a child (this test program again, told so by the
+// environment) that kills itself as it flushes its third message.
+TEST(Startup, AStartRightAfterAKilledMergeClearsTheMessageItWasQueuingFromTheOutbox) {
+    const char* const kChild = "CORVEX_KILLED_MERGING";
+    if (const char* folder = std::getenv(kChild)) {
+        ShellFolder f;
+        f.WorkInParentsFolder(folder);
+        frmMain& main = f.Start();
+        if (!main.StartupComplete()) std::_Exit(4);
+        platform::SetFileFaultHook([](platform::FileOp op, const std::string& path) {
+            if (op == platform::FileOp::Sync && path.find("/Outbox/00_outbound_2.eml") != std::string::npos)
+                ::raise(SIGKILL);
+            return 0;
+        });
+        frmSendMailWrapperNew spooler(main.MainSettings());
+        mail_merge::Merge("Subject: Hello $NAME\r\nDear $NAME,\r\nour news.\r\n",
+                          "$EMAIL,$NAME\r\nann@example.org,Ann\r\nbob@example.org,Bob\r\n"
+                          "carol@example.org,Carol\r\ndave@example.org,Dave\r\n",
+                          [&](clsMessage& m) { return spooler.SpoolMessage(m); }, spooler.OutboxFolder());
+        std::_Exit(3);   // not reached: the child kills itself on the way
+    }
+
+    ShellFolder f;
+    f.OneAccount();
+    f.dir.write("Messages/Outbox/00_outbound_9.eml.new-Gh56Ij", "the user's own");
+    const std::string saved = "Subject: saved\r\n\r\nbody\r\n";
+    f.dir.write("Messages/Inbox/.SAVED.EML.whole-Qw12Er", saved);
+    f.dir.write("Messages/Archive/2004M05.zip.Zx98Cv", "PK\x03\x04 cut off");   // a zip stopped the same way
+    QProcess child;
+    testing_support::StartTestAsChild(child, kChild, f.dir.path(), f.dir.file("child-tmp"));
+    ASSERT_TRUE(child.waitForFinished(120000));
+    ASSERT_EQ(child.exitStatus(), QProcess::CrashExit)
+        << "the child did not kill itself (exit " << child.exitCode() << ")\n" << f.File("child-log.txt");
+    const QDir outbox(QString::fromStdString(f.dir.file("Messages/Outbox")));
+    const auto names = [&] {
+        return outbox.entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name).join(' ').toStdString();
+    };
+    const QStringList cut = outbox.entryList({QStringLiteral(".00_outbound_2.eml.new-*")}, QDir::Files | QDir::Hidden);
+    ASSERT_EQ(cut.size(), 1) << names();
+    EXPECT_NE(f.File("Messages/Outbox/" + cut[0].toStdString()).find("carol@example.org"), std::string::npos);
+
+    f.StartAsTheOnlyCopy();
+    ASSERT_TRUE(f.main->StartupComplete());
+    ASSERT_TRUE(RunUntil([&] { return f.main->LeftoversSwept(); }));
+    EXPECT_TRUE(outbox.entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden).isEmpty()) << names();
+    for (const char* kept : {"00_outbound_0.eml", "00_outbound_1.eml", "00_outbound_9.eml.new-Gh56Ij"})
+        EXPECT_TRUE(outbox.exists(QString::fromLatin1(kept))) << kept << " in " << names();
+    EXPECT_NE(f.File("Messages/Outbox/00_outbound_1.eml").find("bob@example.org"), std::string::npos);
+    EXPECT_EQ(f.File("Messages/Inbox/SAVED.EML"), saved);
+    EXPECT_FALSE(f.Exists("Messages/Archive/2004M05.zip.Zx98Cv"));
+    const std::string all = f.LogText();
+    EXPECT_NE(all.find("A copy of " + f.dir.file("Messages/Outbox/00_outbound_2.eml") +
+                       " cut off by a stopped program was removed; it is no message"),
+              std::string::npos)
+        << all;
 }
 
 // A folder in the settings file's place is an error that ends the start, not a first start.

@@ -22,6 +22,7 @@
 #include "testing/Pop3Peer.h"
 #include "testing/ScriptedDialogs.h"
 #include "testing/TestCertificates.h"
+#include "testing/TestChild.h"
 
 using namespace testing_support;
 using pop3_test::Harness;
@@ -66,16 +67,8 @@ std::vector<std::string> StoredTexts(const Harness& h) {
 // Runs this test program again, as a child that plays the current test's part told by `variable`
 // (set to `value` in its environment).
 void StartChild(QProcess& child, const Harness& h, const char* variable, const std::string& value) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(variable, QString::fromStdString(value));
     // The child's own temporary folder is never removed by the child: it lies in this test's.
-    QDir().mkpath(QString::fromStdString(h.dir.file("child-tmp")));
-    env.insert("TMPDIR", QString::fromStdString(h.dir.file("child-tmp")));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::ForwardedChannels);
-    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    child.start(QCoreApplication::applicationFilePath(),
-                {QString::fromStdString(std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name())});
+    StartTestAsChild(child, variable, value, h.dir.file("child-tmp"));
 }
 
 }  // namespace
