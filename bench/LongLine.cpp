@@ -3,6 +3,12 @@
 // and printed to PDF. A line without a blank (a pasted data dump, an undelimited log) against the
 // same length with blanks; each should grow in step with the length (the complexity line), never
 // with its square. Sizes are in kilobytes.
+//
+// Near 1 MB Qt's layout buffers for one paragraph grow past the 32 MB above which glibc maps memory
+// afresh for each request and hands it back when freed, so every layout of the pane faults its
+// pages in again: a step between 512 KB and 1 MB, for lines with and without blanks alike, that
+// costs the most where page faults are dear (a virtual machine). Run with
+// GLIBC_TUNABLES=glibc.malloc.mmap_max=0 to see the program's own growth without it.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
