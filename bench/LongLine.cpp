@@ -2,7 +2,8 @@
 // A message whose body is one long line, shown in the mailer's preview pane and in a message window,
 // and printed to PDF. A line without a blank (a pasted data dump, an undelimited log) against the
 // same length with blanks; each should grow in step with the length (the complexity line), never
-// with its square. Sizes are in kilobytes.
+// with its square. Sizes are in kilobytes. Beside them, what looking for such runs costs text that
+// has none.
 //
 // Near 1 MB Qt's layout buffers for one paragraph grow past the 32 MB above which glibc maps memory
 // afresh for each request and hands it back when freed, so every layout of the pane faults its
@@ -22,6 +23,7 @@
 #include <string>
 
 #include "bench/BenchStore.h"
+#include "mail/editor/BodyBox.h"
 #include "mail/editor/frmEmail.h"
 #include "mail/editor/modPrintEmail.h"
 #include "mail/mailer/MessageListModel.h"
@@ -130,6 +132,24 @@ void Print(benchmark::State& state, bool blanks) {
     state.SetComplexityN(kb);
 }
 
+// The look for runs the layout cannot break, all that text without one pays for going into a box:
+// a text of many short lines, one line of words, one line without a blank.
+void BreakPositions(benchmark::State& state, const QString& text) {
+    for (auto _ : state) benchmark::DoNotOptimize(body_box::BreakPositions(text));
+    state.SetBytesProcessed(state.iterations() * text.size() * 2);
+}
+void BM_BreakPositionsManyLines(benchmark::State& state) {
+    QString text;
+    while (text.size() < state.range(0) * 1024) text += QStringLiteral("A line of an ordinary message, as mail carries it.\n");
+    BreakPositions(state, text);
+}
+void BM_BreakPositionsWords(benchmark::State& state) {
+    BreakPositions(state, QString::fromStdString(Line(int(state.range(0)), true)));
+}
+void BM_BreakPositionsUnbroken(benchmark::State& state) {
+    BreakPositions(state, QString::fromStdString(Line(int(state.range(0)), false)));
+}
+
 void BM_PreviewUnbroken(benchmark::State& state) { Preview(state, false); }
 void BM_PreviewWithBlanks(benchmark::State& state) { Preview(state, true); }
 void BM_MessageWindowUnbroken(benchmark::State& state) { MessageWindow(state, false); }
@@ -146,6 +166,9 @@ BENCHMARK(BM_MessageWindowUnbroken) LONG_LINE_SIZES;
 BENCHMARK(BM_MessageWindowWithBlanks) LONG_LINE_SIZES;
 BENCHMARK(BM_PrintUnbroken) LONG_LINE_SIZES;
 BENCHMARK(BM_PrintWithBlanks) LONG_LINE_SIZES;
+BENCHMARK(BM_BreakPositionsManyLines)->Arg(1024)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BreakPositionsWords)->Arg(1024)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BreakPositionsUnbroken)->Arg(1024)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
