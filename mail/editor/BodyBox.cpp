@@ -192,9 +192,17 @@ void SetText(QTextEdit* box, const QString& text) {
 }
 
 void InsertText(QTextCursor& cursor, const QString& text) {
+    // The format insertText gives the text, taken with the selection still in place; the mark of
+    // an added break beside the cursor is no part of it.
+    const QTextCharFormat format = WithoutMark(cursor.charFormat());
+    const std::vector<qsizetype> breaks = BreakPositions(text);
+    if (breaks.empty()) {
+        cursor.insertText(text, format);
+        return;
+    }
     cursor.beginEditBlock();
     cursor.removeSelectedText();
-    InsertWithBreaks(cursor, text, BreakPositions(text), WithoutMark(cursor.charFormat()));
+    InsertWithBreaks(cursor, text, breaks, format);
     cursor.endEditBlock();
 }
 
@@ -228,19 +236,19 @@ int BoxPosition(const QTextDocument* document, int textPosition) {
 
 QMimeData* BodyBox::createMimeDataFromSelection() const {
     const QTextCursor selection = textCursor();
-    const QString shown = selection.selectedText();
-    if (!shown.contains(QChar(kBreak))) return QTextEdit::createMimeDataFromSelection();
+    const QString text = body_box::SelectedText(selection);
+    if (text.size() == selection.selectionEnd() - selection.selectionStart())
+        return QTextEdit::createMimeDataFromSelection();
     // Plain text only: a rich form would carry the added breaks as characters of its own. Line
     // ends and fixed blanks as the box's own copy gives them.
     auto* data = new QMimeData;
-    data->setText(body_box::SelectedText(selection)
-                      .replace(QChar::ParagraphSeparator, QLatin1Char('\n'))
-                      .replace(QChar::Nbsp, QLatin1Char(' ')));
+    data->setText(QString(text).replace(QChar::ParagraphSeparator, QLatin1Char('\n')).replace(QChar::Nbsp, QLatin1Char(' ')));
     return data;
 }
 
 void BodyBox::insertFromMimeData(const QMimeData* source) {
-    if (!source || !source->hasText() || (acceptRichText() && source->hasHtml())) {
+    const bool plain = source && source->hasText() && !(acceptRichText() && source->hasHtml());
+    if (!plain || (body_box::BreakPositions(source->text()).empty() && !textCursor().charFormat().hasProperty(kAddedBreak))) {
         QTextEdit::insertFromMimeData(source);
         return;
     }
