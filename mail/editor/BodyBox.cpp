@@ -7,8 +7,6 @@
 #include <QTextDocument>
 #include <QTextFragment>
 
-#include <algorithm>
-
 namespace {
 constexpr char16_t kBreak = 0x200B;   // zero width space: a break opportunity with no width
 constexpr char16_t kJoiner = 0x200D;  // zero width joiner: glues what stands on either side

@@ -25,8 +25,10 @@ constexpr int kLongRun = 2000;
 constexpr int kStep = 16;
 
 // Positions in the text before which a break opportunity is shown, in ascending order; none for text
-// without an over-long run. Never inside a character, a web-address marker or next to a character
-// that delimits a link, so the link marking finds the same runs as in the text itself.
+// without an over-long run. Never inside a character (a surrogate pair), and, unless a run offers no
+// other place for a long stretch (nothing but commas, combining marks or controls), never inside a
+// combining sequence, a web-address marker or beside a character that bounds a link, so the link
+// marking finds the same runs as in the text itself.
 std::vector<qsizetype> BreakPositions(const QString& text);
 
 // Fills the box as setPlainText does.
