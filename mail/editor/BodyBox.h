@@ -25,10 +25,10 @@ constexpr int kLongRun = 2000;
 constexpr int kStep = 16;
 
 // Positions in the text before which a break opportunity is shown, in ascending order; none for text
-// without an over-long run. Never inside a character (a surrogate pair), and, unless a run offers no
-// other place for a long stretch (nothing but commas, combining marks or controls), never inside a
-// combining sequence, a web-address marker or beside a character that bounds a link, so the link
-// marking finds the same runs as in the text itself.
+// without an over-long run. Never inside a character (a surrogate pair). Between two letters or
+// digits where a run has them, so the link marking finds the same runs as in the text itself; in a
+// stretch of punctuation, never inside a web-address marker or combining sequence nor after a
+// comma, unless it offers no other place at all (nothing but commas, marks or controls).
 std::vector<qsizetype> BreakPositions(const QString& text);
 
 // Fills the box as setPlainText does.
