@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTextEdit>
 
+#include "mail/editor/BodyBox.h"
 #include "mail/editor/EditorText.h"
 #include "mail/editor/clsCMSTicket.h"
 #include "mail/editor/frmCMSSettings.h"
@@ -48,7 +49,7 @@ void ShowValue(QComboBox* box, const std::string& value) {
     box->setCurrentIndex(at);
 }
 
-std::string BoxText(const QTextEdit* box) { return editor_text::ToCRLF(S(box->toPlainText())); }
+std::string BoxText(const QTextEdit* box) { return editor_text::ToCRLF(S(body_box::Text(box))); }
 }  // namespace
 
 frmCMSTicket::frmCMSTicket(QWidget* parent) : QDialog(parent) {
@@ -77,7 +78,7 @@ frmCMSTicket::frmCMSTicket(QWidget* parent) : QDialog(parent) {
     label("Version:", row, 2);
     grid->addWidget(txtVersion = Named(new QLineEdit(this), "txtVersion"), row++, 3);
     label("Details:", row++, 0);
-    grid->addWidget(TB1 = Named(new QTextEdit(this), "TB1"), row++, 0, 1, 4);
+    grid->addWidget(TB1 = Named(new BodyBox(this), "TB1"), row++, 0, 1, 4);
     label("My Comment:", row, 0);
     label("Interested Parties:", row++, 2);
     grid->addWidget(txtComment = Named(new QTextEdit(this), "txtComment"), row, 0, 1, 2);
@@ -136,7 +137,7 @@ void frmCMSTicket::FillEditor(const clsCMSTicket& t) {
     txtSubject->setText(Q(t.sDesc));
     lblTicket->setText(QString::number(t.TicketNumber));
     cmbPriority->setCurrentIndex(t.iPriority >= 1 && t.iPriority <= 9 ? t.iPriority - 1 : -1);
-    TB1->setPlainText(Q(t.sBodyText));
+    body_box::SetText(TB1, Q(t.sBodyText));
     ShowValue(cmbType, t.sType);
     ShowValue(cmbCategory, t.sCategory);
     txtVersion->setText(Q(t.sVersion));
@@ -168,12 +169,12 @@ void frmCMSTicket::ReadFromEditor(clsCMSTicket& t) const {
     t.bNotify = chkNotify->isChecked();
 }
 
-void frmCMSTicket::SetBodyText(const std::string& BodyText) { TB1->setPlainText(Q(BodyText)); }
+void frmCMSTicket::SetBodyText(const std::string& BodyText) { body_box::SetText(TB1, Q(BodyText)); }
 
 std::string frmCMSTicket::SelectedDetailsText() const {
     const QTextCursor c = TB1->textCursor();
     if (!c.hasSelection()) return {};
-    QString s = c.selectedText();
+    QString s = body_box::SelectedText(c);
     s.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
     return Trim(editor_text::ToCRLF(S(s)));
 }

@@ -24,6 +24,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "mail/editor/BodyBox.h"
 #include "mail/editor/EditorGeometry.h"
 #include "mail/editor/EditorServices.h"
 #include "mail/editor/modContacts.h"
@@ -276,7 +277,7 @@ void frmEmail::BuildControls() {
     lblInReplyTo->setTextFormat(Qt::PlainText);
     lblInReplyTo->hide();
 
-    TB1 = new QTextEdit(client_);
+    TB1 = new BodyBox(client_);
     TB1->setObjectName(QStringLiteral("TB1"));
     TB1->setAcceptRichText(false);
     TB1->installEventFilter(this);
@@ -574,11 +575,11 @@ void frmEmail::RelinkBody(bool lock) {
 void frmEmail::SetBody(const std::string& text) {
     const bool was = filling_;
     filling_ = true;
-    TB1->setPlainText(Q(text));
+    body_box::SetText(TB1, Q(text));
     filling_ = was;
 }
 
-std::string frmEmail::BodyText() const { return ToCRLF(S(TB1->toPlainText())); }
+std::string frmEmail::BodyText() const { return ToCRLF(S(body_box::Text(TB1))); }
 
 void frmEmail::ShowModeless(bool toFront) {
     show();

@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "mail/editor/BodyBox.h"
 #include "mail/editor/EditorGeometry.h"
 #include "mail/editor/EditorText.h"
 #include "mail/editor/EditorServices.h"
@@ -399,7 +400,7 @@ void frmEmail::mnuCut_Click() {
     QTextCursor c = TB1->textCursor();
     if (!c.hasSelection()) return;
     QApplication::clipboard()->clear();
-    QApplication::clipboard()->setText(c.selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n')));
+    QApplication::clipboard()->setText(body_box::SelectedText(c).replace(QChar::ParagraphSeparator, QLatin1Char('\n')));
     if (writingMode_) {
         textChanged_ = true;
         c.removeSelectedText();
@@ -411,7 +412,7 @@ void frmEmail::mnuCopy_Click() {
     QTextCursor c = TB1->textCursor();
     if (!c.hasSelection()) return;
     QApplication::clipboard()->clear();
-    QApplication::clipboard()->setText(c.selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n')));
+    QApplication::clipboard()->setText(body_box::SelectedText(c).replace(QChar::ParagraphSeparator, QLatin1Char('\n')));
 }
 
 void frmEmail::mnuPaste_Click() {
@@ -420,7 +421,7 @@ void frmEmail::mnuPaste_Click() {
     const QString clip = QApplication::clipboard()->text();
     QTextCursor c = TB1->textCursor();
     if (c.hasSelection()) {
-        c.insertText(clip);
+        body_box::InsertText(c, clip);
         TB1->setTextCursor(c);
         RelinkBody(true);
     } else {
@@ -429,8 +430,8 @@ void frmEmail::mnuPaste_Click() {
 }
 
 void frmEmail::mnuReadEmail_Click() {
-    const QString all = TB1->toPlainText();
-    const int from = TB1->textCursor().position();
+    const QString all = body_box::Text(TB1);
+    const int from = body_box::TextPosition(TB1->document(), TB1->textCursor().position());
     if (Result<void> r = mSHAREDSpeech::Speak(S(all.mid(from))); !r.ok())
         ErrorTrap("mnuReadEmail_Click", kModule)(r.error());
 }
@@ -451,7 +452,7 @@ void frmEmail::mnuAddWordToCustom_Click() {
         spell.ShowInstructions();
         return;
     }
-    std::string word = S(TB1->textCursor().selectedText());
+    std::string word = S(body_box::SelectedText(TB1->textCursor()));
     spell.CleanUpScene(word);
     word = Trim(word);
     spell.AddWordToCustomDict(word);
@@ -468,9 +469,9 @@ void frmEmail::mnuKeyCuts_Click() {
 // ---- the body ----------------------------------------------------------------------------------
 
 void frmEmail::InsertText(const std::string& text) {
-    const int p = TB1->textCursor().position();
+    const int p = body_box::TextPosition(TB1->document(), TB1->textCursor().position());
     TB1->setUpdatesEnabled(false);
-    const QString old = TB1->toPlainText();
+    const QString old = body_box::Text(TB1);
     const QString add = Q(text);
     QString all;
     if (p == 0) all = add + old;
@@ -478,14 +479,15 @@ void frmEmail::InsertText(const std::string& text) {
     else all = old.left(p) + add + old.mid(p);
     const bool was = filling_;
     filling_ = true;
-    TB1->setPlainText(all);
+    body_box::SetText(TB1, all);
     filling_ = was;
     RelinkBody(false);
     TB1->setUpdatesEnabled(true);
     QTextCursor c = TB1->textCursor();
     // A CR LF pair in the inserted text is one line break in the box.
-    const int added = int(TB1->document()->characterCount()) - 1 - int(old.size());
-    c.setPosition(std::min(p + added, int(TB1->document()->characterCount()) - 1));
+    const int length = int(body_box::Text(TB1).size());
+    const int added = length - int(old.size());
+    c.setPosition(body_box::BoxPosition(TB1->document(), std::min(p + added, length)));
     TB1->setTextCursor(c);
 }
 
@@ -498,7 +500,7 @@ void frmEmail::InsertSignature() {
 std::string frmEmail::SelectedBodyText() const {
     QTextCursor c = TB1->textCursor();
     if (!c.hasSelection()) return {};
-    return Trim(S(c.selectedText().replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"))));
+    return Trim(S(body_box::SelectedText(c).replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"))));
 }
 
 void frmEmail::WebSearchSelection() {
@@ -506,7 +508,7 @@ void frmEmail::WebSearchSelection() {
     if (!c.hasSelection()) return;
     QUrl url(QString::fromLatin1(kSearchPage));
     QUrlQuery query;
-    query.addQueryItem(QStringLiteral("q"), c.selectedText().replace(QChar::ParagraphSeparator, QLatin1Char(' ')));
+    query.addQueryItem(QStringLiteral("q"), body_box::SelectedText(c).replace(QChar::ParagraphSeparator, QLatin1Char(' ')));
     url.setQuery(query);
     cSharedWWW().WebSiteVisit(long(winId()), url.toString(QUrl::FullyEncoded).toStdString());
 }
@@ -514,7 +516,7 @@ void frmEmail::WebSearchSelection() {
 void frmEmail::OpenSelectedURL() {
     QTextCursor c = TB1->textCursor();
     if (!c.hasSelection()) return;
-    cSharedWWW().WebSiteVisit(long(winId()), RemoveWhitespace(S(c.selectedText().remove(QChar::ParagraphSeparator))));
+    cSharedWWW().WebSiteVisit(long(winId()), RemoveWhitespace(S(body_box::SelectedText(c).remove(QChar::ParagraphSeparator))));
 }
 
 void frmEmail::SpellCheckBody() {
@@ -611,7 +613,7 @@ void frmEmail::TB1_LeftClick() {
         QTextCursor run(TB1->document());
         run.setPosition(start);
         run.setPosition(end, QTextCursor::KeepAnchor);
-        text = S(run.selectedText().remove(QChar::ParagraphSeparator));
+        text = S(body_box::SelectedText(run).remove(QChar::ParagraphSeparator));
     }
     std::string clean;
     for (char c : text)

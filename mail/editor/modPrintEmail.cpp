@@ -3,11 +3,13 @@
 
 #include <QDateTime>
 #include <QLocale>
+#include <vector>
 
 #include "mail/editor/PrintSurface.h"
 #include "mail/model/clsMessage.h"
 #include "mail/model/modMime.h"
 #include "platform/Clock.h"
+#include "platform/CodePage.h"
 #include "shared/ErrorTrap.h"
 
 using namespace editor_text;
@@ -43,7 +45,10 @@ void PrintText(PrintSurface& p, const std::string& text) {
         }
     });
 
+    // The text is walked character by character: a character of several bytes is never cut, in
+    // the line's measure nor where a line too long is broken.
     std::string line;
+    std::vector<size_t> starts;             // where each character of the line starts in the text
     size_t lastBlank = std::string::npos;   // position in the text of the last blank taken
     auto endLine = [&] {
         Guard(trap, [&] {
@@ -55,6 +60,7 @@ void PrintText(PrintSurface& p, const std::string& text) {
             p.Print(line, true);
         });
         line.clear();
+        starts.clear();
         Guard(trap, [&] {
             if (p.CurrentY > bottom) {
                 p.NewPage();
@@ -62,27 +68,30 @@ void PrintText(PrintSurface& p, const std::string& text) {
             }
         });
     };
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\r') continue;
-        if (c == '\n') {
+    for (size_t i = 0; i < text.size();) {
+        const size_t at = i;
+        const char32_t c = systext::NextChar(text, i);
+        if (c == U'\r') continue;
+        if (c == U'\n') {
             endLine();
             continue;
         }
-        line += c;
-        if (c == ' ') lastBlank = i;
+        line.append(text, at, i - at);
+        starts.push_back(at);
+        if (c == U' ') lastBlank = at;
         if (p.TextWidth(line) > maxWidth) {
             const size_t cut = line.rfind(' ');
-            if (cut != std::string::npos && lastBlank != std::string::npos && lastBlank <= i) {
+            if (cut != std::string::npos && lastBlank != std::string::npos && lastBlank <= at) {
                 line.resize(cut);
-                i = lastBlank;   // the words after the blank are read again for the next line
-            } else if (line.size() >= 2) {
-                line.resize(line.size() - 2);
-                i -= 2;
-            } else {
-                line.clear();   // a single character wider than the line: print it alone
-                line += c;
+                i = lastBlank + 1;   // the words after the blank are read again for the next line
+            } else if (starts.size() >= 2) {
+                // The last two characters go back to the text: a word too long for a line is
+                // broken one character short of the overflow.
+                const size_t back = starts[starts.size() - 2];
+                line.resize(line.size() - (i - back));
+                i = back;
             }
+            // A single character wider than the line is printed alone.
             lastBlank = std::string::npos;
             endLine();
         }

@@ -1,6 +1,7 @@
 #include <QKeyEvent>
 // The mailer window's controls, its load sequence, the layout state it keeps in the main settings
 // file, the pane arrangement, the dividers, hiding and unloading.
+#include "mail/editor/BodyBox.h"
 #include "mail/editor/MailPictures.h"
 #include "mail/mailer/frmMailer.h"
 #include "mail/mailer/EventHook.h"
@@ -296,7 +297,7 @@ void frmMailer::CreateControls() {
     Toolbar2->setIconSize(QSize(16, 16));
     named(Toolbar2->addAction(MailPictures::Picture("attachments"), QString()), "attachments");
     Toolbar2->adjustSize();
-    txtMessage = new QTextEdit(picMsg);
+    txtMessage = new BodyBox(picMsg);
     named(txtMessage, "txtMessage");
     txtMessage->setReadOnly(true);
     txtMessage->setAcceptRichText(false);

@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <QTreeView>
 
+#include "mail/editor/BodyBox.h"
 #include "mail/editor/frmEmail.h"
 #include "mail/editor/modContacts.h"
 #include "mail/editor/modPrintEmail.h"
@@ -83,7 +84,7 @@ void frmMailer::CreateCommands() {
              // address (only a web or mail address ever opens).
              if (!SelectedRows().empty()) MarkSelectedReadUnread(false);
              const QTextCursor c = txtMessage->textCursor();
-             if (c.hasSelection()) OpenLink(modMailSubs::RemoveWhitespace(c.selectedText().toStdString()));
+             if (c.hasSelection()) OpenLink(modMailSubs::RemoveWhitespace(body_box::SelectedText(c).toStdString()));
          }},
         {"Ctrl+R", "keyMarkRead", [this] { if (!SelectedRows().empty()) MarkSelectedReadUnread(true); }},
     };
@@ -143,7 +144,7 @@ void frmMailer::CreateCommands() {
             QTextCursor from = txtMessage->textCursor();
             from.clearSelection();
             from.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-            (void)mSHAREDSpeech::Speak(platform::ToSystemText(from.selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'))));
+            (void)mSHAREDSpeech::Speak(platform::ToSystemText(body_box::SelectedText(from).replace(QChar::ParagraphSeparator, QLatin1Char('\n'))));
         });
     if (auto* stop = mnuPreview->findChild<QAction*>(QStringLiteral("mnuStopSpeaking")))
         connect(stop, &QAction::triggered, this, [] { mSHAREDSpeech::StopSpeaking(); });

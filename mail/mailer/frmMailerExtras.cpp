@@ -10,6 +10,7 @@
 #include <QTreeView>
 #include <unordered_set>
 
+#include "mail/editor/BodyBox.h"
 #include "mail/editor/EditorText.h"
 #include "mail/editor/clsCMSTicket.h"
 #include "mail/editor/modSuggestions.h"
@@ -117,10 +118,10 @@ std::string PreviewText(frmMailer& w, bool selectionOnly) {
     if (selectionOnly) {
         const QTextCursor c = pane->textCursor();
         if (!c.hasSelection()) return {};
-        text = c.selectedText();
+        text = body_box::SelectedText(c);
         text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
     } else {
-        text = pane->toPlainText();
+        text = body_box::Text(pane);
     }
     return editor_text::ToCRLF(platform::ToSystemText(text));
 }

@@ -21,6 +21,7 @@
 #include <optional>
 #include <tuple>
 
+#include "mail/editor/BodyBox.h"
 #include "mail/mailer/MessageListModel.h"
 #include "mail/mailer/frmMailer.h"
 #include "mail/model/clsMessage.h"
@@ -127,7 +128,7 @@ void frmMailer::CreateMessageCommands() {
     mnuPreview->insertAction(speakBar, copy);
     mnuPreview->insertAction(speakBar, dupe);
     on(copy, [this] {
-        const QString text = txtMessage->textCursor().selectedText();
+        const QString text = body_box::SelectedText(txtMessage->textCursor());
         if (text.isEmpty()) return;
         QApplication::clipboard()->clear();
         QApplication::clipboard()->setText(text);
@@ -270,7 +271,7 @@ void frmMailer::mnuDupeEmail_Click() {
     const QTextCursor c = txtMessage->textCursor();
     if (!c.hasSelection()) return;
     // The text as shown, line breaks as the text box keeps them (CR LF).
-    std::string selected = platform::ToSystemText(c.selectedText().replace(QChar(0x2029), QStringLiteral("\r\n")));
+    std::string selected = platform::ToSystemText(body_box::SelectedText(c).replace(QChar(0x2029), QStringLiteral("\r\n")));
     // The duplicate's headers and its text come from the one message shown, whatever row has the
     // focus by now.
     if (!cPreviewMessage || cPreviewMessage->Filename().empty()) {

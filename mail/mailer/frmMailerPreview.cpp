@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "mail/editor/BodyBox.h"
 #include "mail/editor/frmEmail.h"
 #include "mail/editor/modAttachmentFiles.h"
 #include "mail/editor/modLinks.h"
@@ -195,7 +196,7 @@ void frmMailer::MessagePreview() {
     if (row.msg && !row.msg->Filename().empty()) path = OwnFile(*row.msg);
     if (path.empty()) return;
     if (QFileInfo(QFile::decodeName(path.c_str())).size() > kLargeMessage) {
-        txtMessage->setPlainText(QStringLiteral("Reading message ..."));
+        body_box::SetText(txtMessage, QStringLiteral("Reading message ..."));
         SharedDelay().RegularDoEvents();
     }
     Toolbar2->hide();
@@ -292,7 +293,7 @@ void frmMailer::WritePreviewBody(const clsMessage& m) {
             if (!text.startsWith(QLatin1Char('\n'))) break;
         }
     }
-    txtMessage->setPlainText(text);
+    body_box::SetText(txtMessage, text);
     modLinks::UnderlineLinks(txtMessage);
 }
 
@@ -319,9 +320,9 @@ void frmMailer::txtMessage_MouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers
 
 bool frmMailer::OpenLinkAt(int position) {
     QTextDocument* doc = txtMessage->document();
-    const QString text = doc->toPlainText();
+    const int length = doc->characterCount() - 1;
     auto underlined = [&](int pos) {
-        if (pos < 0 || pos >= text.size()) return false;
+        if (pos < 0 || pos >= length) return false;
         QTextCursor c(doc);
         c.setPosition(pos + 1);
         return c.charFormat().fontUnderline();
@@ -330,7 +331,10 @@ bool frmMailer::OpenLinkAt(int position) {
     int s = position, e = position + 1;
     while (underlined(s - 1)) --s;
     while (underlined(e)) ++e;
-    OpenLink(text.mid(s, e - s).toStdString());
+    QTextCursor run(doc);
+    run.setPosition(s);
+    run.setPosition(e, QTextCursor::KeepAnchor);
+    OpenLink(body_box::SelectedText(run).toStdString());
     return true;
 }
 

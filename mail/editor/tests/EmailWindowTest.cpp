@@ -28,6 +28,7 @@
 #include <utility>
 
 #include "EditorTestSupport.h"
+#include "mail/editor/BodyBox.h"
 #include "mail/editor/clsContacts.h"
 #include "mail/editor/frmContacts.h"
 #include "mail/editor/frmEmail.h"
@@ -44,6 +45,7 @@
 #include "mail/transport/SmtpText.h"
 #include "testing/ModalSteps.h"
 #include "platform/ProgramFolder.h"
+#include "testing/TextLayout.h"
 
 using editor_testing::Program;
 using testing_support::TempFolder;
@@ -704,6 +706,57 @@ TEST_F(EmailWindow, AnAddressBrokenByALineBreakIsNamedAsSuch) {
         EXPECT_FALSE(QFile::exists(QString::fromStdString(p.Store("Outbox/00_outbound_0.eml"))));
         w->hide();
     }
+}
+
+// A message of one endless line (a data dump, a log without blanks): reading it, answering it and
+// forwarding it show it at once, wrapped to the window, and the text copied, quoted, typed into and
+// kept is the text as it came.
+TEST_F(EmailWindow, ALongUnbrokenLineIsShownWrappedAndQuotedAsItCame) {
+    std::string line;
+    while (line.size() < 12000) line += "q0w9e8r7t6y5u4i3o2p1";
+    const std::string dump = p.folder.write("Messages/Inbox/dump (100500-261207).eml",
+                                            "From: Ann <ann@example.com>\r\nSubject: Dump\r\n"
+                                            "Date: Mon, 7 Dec 2026 10:00:00 +0000\r\n\r\nThe log:\r\n" +
+                                                line + "\r\n");
+    auto shownInLines = [](frmEmail* w) {
+        QTextEdit* tb = Child<QTextEdit>(w, "TB1");
+        int lines = 0;
+        EXPECT_LE(testing_support::LongestUnbreakableRun(tb->toPlainText()), body_box::kLongRun);
+        EXPECT_TRUE(testing_support::LinesFitTheBox(tb, &lines));
+        EXPECT_GT(lines, 10);
+    };
+
+    frmEmail* r = modEmail::OpenMessageFile(dump);
+    ASSERT_NE(r, nullptr);
+    shownInLines(r);
+    EXPECT_EQ(r->BodyText(), "The log:\r\n" + line);
+    QTextEdit* tb = Child<QTextEdit>(r, "TB1");
+    tb->selectAll();
+    Child<QAction>(r, "mnuCopy")->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "The log:\n" + line);
+    r->close();
+
+    frmEmail* a = modEmail::ReplyToFile(dump, false, false);
+    ASSERT_NE(a, nullptr);
+    shownInLines(a);
+    EXPECT_NE(a->BodyText().find("\r\n> The log:\r\n> " + line + "\r\n> \r\n"), std::string::npos);
+    // Typed into the middle of the quoted line and at its end.
+    QTextEdit* answer = Child<QTextEdit>(a, "TB1");
+    const QString quoted = body_box::Text(answer);
+    const int middle = int(quoted.indexOf(QString::fromStdString(line))) + 6000;
+    QTextCursor c(answer->document());
+    c.setPosition(body_box::BoxPosition(answer->document(), middle));
+    answer->setTextCursor(c);
+    QTest::keyClicks(answer, "ABC");
+    std::string edited = line;
+    edited.insert(6000, "ABC");
+    EXPECT_NE(a->BodyText().find("> " + edited + "\r\n"), std::string::npos);
+    a->close();
+
+    frmEmail* f = modEmail::ForwardFile(dump, false);
+    ASSERT_NE(f, nullptr);
+    shownInLines(f);
+    EXPECT_NE(f->BodyText().find("The log:\r\n" + line + "\r\n"), std::string::npos);
 }
 
 TEST_F(EmailWindow, ForwardInlineAndAsAttachment) {

@@ -7,6 +7,7 @@
 #include "mail/editor/modPrintEmail.h"
 #include "mail/model/clsMessage.h"
 #include "platform/Clock.h"
+#include "platform/CodePage.h"
 #include "shared/ui/mSHAREDPrinters.h"
 
 using editor_testing::Program;
@@ -178,6 +179,36 @@ TEST_F(Printing, LongLinesWrapAtBlanksLongWordsBreakAndPagesTurn) {
     EXPECT_GE(wLines, 2);
     EXPECT_GE(r.pages, 2);
     for (const Printed& p : r.printed) EXPECT_LE(p.y, r.Height() - 1600 + r.TextHeight("tg")) << p.text;
+}
+
+// A message of one endless line (a data dump, a log without blanks, Chinese, which has none) prints
+// whole: in lines that fit the page, each cut between two characters, together the line as it came.
+TEST_F(Printing, ALongUnbrokenLinePrintsWholeInLinesCutBetweenCharacters) {
+    const std::pair<const char*, std::string> pieces[] = {
+        {"letters and digits", "q0w9e8r7t6y5u4i3o2p1"},
+        {"accented letters", "\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F\xC3\xA9"},
+        {"Chinese", "\xE4\xB8\xAD\xE6\x96\x87\xE9\x82\xAE\xE4\xBB\xB6"},
+        {"beyond 16 bits", "\xF0\x9D\x90\x80\xF0\x9D\x90\x81"},
+    };
+    for (const auto& [what, piece] : pieces) {
+        std::string line;
+        while (line.size() < 6000) line += piece;
+        Recorder r;
+        modPrintEmail::PrintEmail(Message("Dump", "The log:\r\n" + line + "\r\n"), r);
+        std::string body;
+        int lines = 0;
+        for (const Printed& p : r.printed) {
+            if (p.x != 600 || p.bold || p.size != 10) continue;
+            EXPECT_TRUE(platform::IsUtf8(p.text)) << what << ": " << p.text;
+            EXPECT_LE(p.width, r.Width() - 1600 + 1) << what << ": " << p.text;
+            if (p.text != "The log:") {
+                body += p.text;
+                ++lines;
+            }
+        }
+        EXPECT_EQ(body, line) << what;
+        EXPECT_GT(lines, 5) << what;
+    }
 }
 
 TEST_F(Printing, TwoMessagesPrintAsTwoPdfJobs) {

@@ -13,6 +13,7 @@
 #include <QTreeWidget>
 
 #include "EditorTestSupport.h"
+#include "mail/editor/BodyBox.h"
 #include "mail/editor/clsCMSTicket.h"
 #include "mail/editor/frmEmail.h"
 #include "mail/editor/frmCMSSettings.h"
@@ -24,6 +25,7 @@
 #include "shared/cSHAREDSettings.h"
 #include "shared/cSharedLogging.h"
 #include "testing/SmtpPeer.h"
+#include "testing/TextLayout.h"
 
 using editor_testing::Program;
 using testing_support::SmtpPeer;
@@ -396,6 +398,25 @@ TEST(TicketEditor, DetailsMenuFillsVersionOrDescriptionFromTheSelection) {
     details->setTextCursor(c);
     Child<QAction>(e, "mnuInsertDesc")->trigger();
     EXPECT_EQ(Text(Child<QLineEdit>(e, "txtSubject")), "");
+}
+
+// A ticket made from a message of one endless line shows it wrapped and keeps it as it came.
+TEST(TicketEditor, ALongUnbrokenLineIsShownWrappedAndKeptAsItCame) {
+    TicketProgram p;
+    std::string line;
+    while (line.size() < 12000) line += "q0w9e8r7t6y5u4i3o2p1";
+    frmCMSTicket e;
+    e.resize(600, 500);
+    e.show();
+    e.SetBodyText("The log:\r\n" + line);
+    auto* details = Child<QTextEdit>(e, "TB1");
+    EXPECT_LE(testing_support::LongestUnbreakableRun(details->toPlainText()), body_box::kLongRun);
+    EXPECT_TRUE(testing_support::LinesFitTheBox(details));
+    clsCMSTicket t;
+    e.ReadFromEditor(t);
+    EXPECT_EQ(t.sBodyText, "The log:\r\n" + line);
+    details->selectAll();
+    EXPECT_EQ(e.SelectedDetailsText(), "The log:\r\n" + line);
 }
 
 TEST(TicketStore, MessageWindowTurnsItsMessageOrItsSelectionIntoANewTicket) {

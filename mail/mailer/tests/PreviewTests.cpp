@@ -1,6 +1,8 @@
 // The preview pane: header and tags lines with their tooltips, the attachments menu, the body text
 // with its links marked, and which links a click may open.
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -11,10 +13,12 @@
 #include <QToolBar>
 #include <functional>
 
+#include "mail/editor/BodyBox.h"
 #include "mail/editor/frmEmail.h"
 #include "mail/editor/modLinks.h"
 #include "mail/mailer/tests/MailerTestSupport.h"
 #include "mail/model/clsMessage.h"
+#include "testing/TextLayout.h"
 
 using namespace mailer_testing;
 
@@ -127,6 +131,37 @@ TEST_F(Preview, ShowsHeaderTagsAttachmentsAndMarkedLinks) {
     EXPECT_TRUE(Text()->toPlainText().isEmpty());
     ASSERT_TRUE(w->cPreviewMessage);
     EXPECT_EQ(w->cPreviewMessage->Subject(), "Papers");
+}
+
+// A message of one endless line (a data dump, a log without blanks) is shown at once, wrapped to the
+// pane, and what the user copies or clicks is the text as it came.
+TEST_F(Preview, OneLongUnbrokenLineIsShownWrappedAndTakenOutAsItCame) {
+    std::string dump;
+    while (dump.size() < 12000) dump += "q0w9e8r7t6y5u4i3o2p1";
+    const std::string link = "http://example.org/" + dump;
+    const std::string line = dump + " " + link + " " + dump;
+    MakeFolders({"Inbox"});
+    WriteFile(modSubs::MessageStorePath + "/Inbox/dump.eml",
+              "From: Ann <ann@example.org>\r\nSubject: Dump\r\nX-Receive-Date: 2025-12-09 08:00:00\r\n"
+              "X-Message-Read: 1\r\n\r\nThe log:\r\n" + line + "\r\n");
+    OpenCatching();
+    QTextEdit* pane = Text();
+    const QString body = QString::fromStdString("The log:\n" + line);
+    EXPECT_EQ(body_box::Text(pane), body);
+    // The layout finds places to end a line all along the run: no run for it to search again and
+    // again, line after line.
+    EXPECT_LE(testing_support::LongestUnbreakableRun(pane->toPlainText()), body_box::kLongRun);
+    int lines = 0;
+    EXPECT_TRUE(testing_support::LinesFitTheBox(pane, &lines));
+    EXPECT_GT(lines, 10);
+
+    pane->selectAll();
+    pane->copy();
+    EXPECT_EQ(QApplication::clipboard()->text(), body);
+    pane->setTextCursor(QTextCursor(pane->document()));
+    EXPECT_EQ(Underlined(pane).size(), 1u);
+    EXPECT_TRUE(w->OpenLinkAt(body_box::BoxPosition(pane->document(), int(body.indexOf("example.org/") + 9000))));
+    EXPECT_EQ(web, std::vector<std::string>{link});
 }
 
 TEST_F(Preview, LinkClicksFollowOneAtATimeNotWithShiftAndAddressesOpenOurOwnWindow) {

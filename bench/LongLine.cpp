@@ -1,0 +1,180 @@
+// bench-link: mail_mailer mail_editor mail_model
+// A message whose body is one long line, shown in the mailer's preview pane and in a message window,
+// and printed to PDF. A line without a blank (a pasted data dump, an undelimited log) against the
+// same length with blanks; each should grow in step with the length (the complexity line), never
+// with its square. Sizes are in kilobytes. Beside them, what looking for such runs costs text that
+// has none.
+//
+// Near 1 MB Qt's layout buffers for one paragraph grow past the 32 MB above which glibc maps memory
+// afresh for each request and hands it back when freed, so every layout of the pane faults its
+// pages in again: a step between 512 KB and 1 MB, for lines with and without blanks alike, that
+// costs the most where page faults are dear (a virtual machine). Run with
+// GLIBC_TUNABLES=glibc.malloc.mmap_max=0 to see the program's own growth without it.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTreeView>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "bench/BenchStore.h"
+#include "mail/editor/BodyBox.h"
+#include "mail/editor/frmEmail.h"
+#include "mail/editor/modPrintEmail.h"
+#include "mail/mailer/MessageListModel.h"
+#include "mail/mailer/frmMailer.h"
+#include "mail/model/clsMessage.h"
+#include "mail/model/modLoadSaveMsg.h"
+#include "mail/model/modSubs.h"
+#include "shared/ui/mSHAREDPrinters.h"
+
+namespace {
+
+QTemporaryDir& Root() {
+    static QTemporaryDir dir;
+    static bool ready = [] {
+        bench_store::UseProgramFolder(dir.path());
+        mSHAREDPrinters::SetPrintersForTests(std::vector<std::string>{});
+        mSHAREDPrinters::Current().OutputFile = QFile::encodeName(dir.filePath("out.pdf")).toStdString();
+        return true;
+    }();
+    (void)ready;
+    return dir;
+}
+
+// One line of `kb` kilobytes: letters and digits only, or words of seven with a blank after each.
+std::string Line(int kb, bool blanks) {
+    static const char alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::string line(size_t(kb) * 1024, ' ');
+    for (size_t i = 0; i < line.size(); ++i)
+        if (!blanks || i % 8 != 7) line[i] = alphabet[i % 36];
+    return line;
+}
+
+// The message file with that line as its body, written once; returns its subject.
+std::string Stored(int kb, bool blanks) {
+    Root();
+    static std::map<std::pair<int, bool>, std::string> made;
+    const auto key = std::make_pair(kb, blanks);
+    if (auto it = made.find(key); it != made.end()) return it->second;
+    const std::string subject = "line " + std::to_string(kb) + (blanks ? " words" : " unbroken");
+    const std::string text = "From: Ann <ann@example.org>\r\nTo: bob@example.net\r\nSubject: " + subject +
+                             "\r\nDate: Tue, 9 Dec 2025 10:00:00 +0000\r\nX-Message-Read: 1\r\n"
+                             "Content-Type: text/plain; charset=us-ascii\r\n\r\n" +
+                             Line(kb, blanks) + "\r\n";
+    QFile f(QFile::decodeName((modSubs::InboxPath + "/" + subject + ".eml").c_str()));
+    f.open(QIODevice::WriteOnly);
+    f.write(text.data(), qint64(text.size()));
+    return made[key] = subject;
+}
+
+std::shared_ptr<clsMessage> Record(int kb, bool blanks) {
+    return modLoadSaveMsg::ReadFullMessage(modSubs::InboxPath + "/" + Stored(kb, blanks) + ".eml");
+}
+
+// Selecting the message's row in the inbox: the preview reads the file and writes the pane.
+void Preview(benchmark::State& state, bool blanks) {
+    const int kb = int(state.range(0));
+    const std::string subject = Stored(kb, blanks);
+    auto w = std::make_unique<frmMailer>();
+    w->resize(1200, 900);
+    w->ShowMailer();
+    w->NodeClick(w->GetNodeIndexFromFolder(modSubs::InboxPath));
+    MessageListModel& list = *w->ListModel();
+    int row = -1;
+    for (int r = 0; r < list.Count(); ++r)
+        if (list.CellText(r, MessageListModel::ColSubject) == subject) row = r;
+    if (row < 0) {
+        state.SkipWithError("the message is not listed");
+        return;
+    }
+    for (auto _ : state) {
+        w->MessageList()->setCurrentIndex(list.index(row, 0));
+        w->MessagePreview();
+        benchmark::DoNotOptimize(w->PreviewText()->document()->size());
+        state.PauseTiming();
+        w->ClearPreview();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(kb) * 1024);
+    state.SetComplexityN(kb);
+    w->UnloadNowPlease();
+}
+
+// Opening the stored message in a message window to read it.
+void MessageWindow(benchmark::State& state, bool blanks) {
+    const int kb = int(state.range(0));
+    const std::shared_ptr<clsMessage> m = Record(kb, blanks);
+    for (auto _ : state) {
+        auto* window = new frmEmail;
+        window->resize(900, 700);
+        window->ReadMessage(m);
+        benchmark::DoNotOptimize(window->findChild<QTextEdit*>(QStringLiteral("TB1"))->document()->size());
+        state.PauseTiming();
+        delete window;
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(kb) * 1024);
+    state.SetComplexityN(kb);
+}
+
+// Printing the message to a PDF file.
+void Print(benchmark::State& state, bool blanks) {
+    const int kb = int(state.range(0));
+    const std::shared_ptr<clsMessage> m = Record(kb, blanks);
+    for (auto _ : state) modPrintEmail::PrintEmail(*m);
+    state.SetBytesProcessed(state.iterations() * int64_t(kb) * 1024);
+    state.SetComplexityN(kb);
+}
+
+// The look for runs the layout cannot break, all that text without one pays for going into a box:
+// a text of many short lines, one line of words, one line without a blank.
+void BreakPositions(benchmark::State& state, const QString& text) {
+    for (auto _ : state) benchmark::DoNotOptimize(body_box::BreakPositions(text));
+    state.SetBytesProcessed(state.iterations() * text.size() * 2);
+}
+void BM_BreakPositionsManyLines(benchmark::State& state) {
+    QString text;
+    while (text.size() < state.range(0) * 1024) text += QStringLiteral("A line of an ordinary message, as mail carries it.\n");
+    BreakPositions(state, text);
+}
+void BM_BreakPositionsWords(benchmark::State& state) {
+    BreakPositions(state, QString::fromStdString(Line(int(state.range(0)), true)));
+}
+void BM_BreakPositionsUnbroken(benchmark::State& state) {
+    BreakPositions(state, QString::fromStdString(Line(int(state.range(0)), false)));
+}
+
+void BM_PreviewUnbroken(benchmark::State& state) { Preview(state, false); }
+void BM_PreviewWithBlanks(benchmark::State& state) { Preview(state, true); }
+void BM_MessageWindowUnbroken(benchmark::State& state) { MessageWindow(state, false); }
+void BM_MessageWindowWithBlanks(benchmark::State& state) { MessageWindow(state, true); }
+void BM_PrintUnbroken(benchmark::State& state) { Print(state, false); }
+void BM_PrintWithBlanks(benchmark::State& state) { Print(state, true); }
+
+}  // namespace
+
+#define LONG_LINE_SIZES ->Arg(256)->Arg(512)->Arg(1024)->Complexity()->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_PreviewUnbroken) LONG_LINE_SIZES;
+BENCHMARK(BM_PreviewWithBlanks) LONG_LINE_SIZES;
+BENCHMARK(BM_MessageWindowUnbroken) LONG_LINE_SIZES;
+BENCHMARK(BM_MessageWindowWithBlanks) LONG_LINE_SIZES;
+BENCHMARK(BM_PrintUnbroken) LONG_LINE_SIZES;
+BENCHMARK(BM_PrintWithBlanks) LONG_LINE_SIZES;
+BENCHMARK(BM_BreakPositionsManyLines)->Arg(1024)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BreakPositionsWords)->Arg(1024)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BreakPositionsUnbroken)->Arg(1024)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
