@@ -309,7 +309,9 @@ TEST(Shutdown, QuitFromTheMailerAsksEveryQuestionFirstAndNoLeavesTheMailerInView
         EXPECT_FALSE(main.isVisible()) << "and the scanner window is as it was";
         EXPECT_FALSE(main.MainSettings().IsSettingPresent("MailerWidth")) << "the mailer stored nothing";
         EXPECT_EQ(SettingNumber(f, "MainWidth"), -12345) << "nothing saved";
-        if (way.typed) EXPECT_TRUE(Holds(w, "Dear Bob, the boat leaves at nine."));
+        if (way.typed) {
+            EXPECT_TRUE(Holds(w, "Dear Bob, the boat leaves at nine."));
+        }
 
         for (size_t i = 0; i < way.asked.size(); ++i) f.dialogs.answerMsgBox(platform::vbYes);
         shell_test::Trigger(*main.fMailer, "quit");
