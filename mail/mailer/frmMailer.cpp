@@ -637,10 +637,10 @@ void frmMailer::changeEvent(QEvent* e) {
 
 void frmMailer::closeEvent(QCloseEvent* e) {
     if (!unloading_) {
-        // The close box only hides the window; the scanner window brings it back. Only the
-        // shut-down unloads it (UnloadNowPlease).
+        // The close box only hides the window; the scanner window or the tray icon brings it back.
+        // Only the shut-down unloads it (UnloadNowPlease).
         e->ignore();
-        HideForm();
+        CloseMailer();
         return;
     }
     e->accept();

@@ -102,6 +102,13 @@ public:
     void FillEventsWidth();
     void SaveWindowSizes();
     void HideForm();
+    // Leaving the program from this window, once no question stopped it: the layout and the column
+    // widths are stored and the window goes from view.
+    void LeaveForQuit();
+    // Whether the window, closed by the user, may just hide: something brings it back (the tray
+    // icon, or the scanner window in view). Without that, its close box and "Close Mailer" quit the
+    // program, asking what Quit asks. Set by the opener; unset, closing hides.
+    static std::function<bool()> MayHideOnClose;
     // What leaving the program stores, for a session end that never unloads the window: the layout
     // sizes, the window's size, place and state, and the message list's column widths.
     void SaveLayoutAtSessionEnd();
@@ -387,6 +394,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    // The close box and "Close Mailer": hide, or quit where nothing could bring the window back.
+    void CloseMailer();
+    // Asks the scanner window to run the shut-down.
+    void AskToQuit();
+
     // ---- controls (objectName = member name) ----
     void CreateControls();
     void CreateMenus();

@@ -30,13 +30,13 @@
 #include "shared/cSHAREDSubs.h"
 #include "shared/cSharedLogging.h"
 #include "shared/ui/AfterCommand.h"
-#include "shared/ui/UnsavedText.h"
 #include "shared/ui/cSharedHelp.h"
 #include "shared/ui/cSharedPrinter.h"
 #include "shared/ui/fSHAREDAbout.h"
 
 std::function<void(QWidget*)> frmMailer::ShowBayesWindow;
 std::function<void(bool, QWidget*)> frmMailer::EditFilterSet;
+std::function<bool()> frmMailer::MayHideOnClose;
 
 namespace {
 constexpr const char* kModule = "frmMailer";
@@ -197,8 +197,30 @@ void frmMailer::Toolbar1_ButtonClick(const std::string& key) {
     } else if (key == "forward") {
         if (cPreviewMessage) ForwardMessage(cPreviewMessage, true);
     } else if (key == "close") {
-        HideForm();
+        CloseMailer();
     }
+}
+
+void frmMailer::CloseMailer() {
+    if (!MayHideOnClose || MayHideOnClose()) {
+        HideForm();
+        return;
+    }
+    // Hidden, the window could not be brought back, and the program would run on out of sight.
+    AskToQuit();
+}
+
+void frmMailer::AskToQuit() {
+    // The shut-down asks its questions (windows holding typed text, mail left in the outbox) with
+    // this window still in view, and hands it LeaveForQuit only once none stopped it: a No leaves
+    // the window as it was. It unloads this window, whose toolbar menu or close request may still
+    // be handling what asked for it.
+    after_command::Run(this, [this] { emit QuitProg(); });
+}
+
+void frmMailer::LeaveForQuit() {
+    SaveWindowSizes();
+    HideForm();
 }
 
 void frmMailer::Toolbar1_ButtonMenuClick(const std::string& parentKey, const std::string& entryKey) {
@@ -206,13 +228,7 @@ void frmMailer::Toolbar1_ButtonMenuClick(const std::string& parentKey, const std
     if (parentKey == "filters" && (entryKey == "editlocal" || entryKey == "editserver")) {
         if (EditFilterSet) EditFilterSet(entryKey == "editlocal", this);
     } else if (parentKey == "close" && entryKey == "quit") {
-        // Windows holding typed text are asked before this one saves and hides: a No leaves the
-        // program, this window included, as it was.
-        if (!unsaved_text::EveryWindowLetsGo()) return;
-        SaveWindowSizes();
-        HideForm();
-        // Quitting unloads this window, whose toolbar menu is still handling the click.
-        after_command::Run(this, [this] { emit QuitProg(); });
+        AskToQuit();
     } else if (parentKey == "filters" && entryKey == "applylocal") {
         ApplyLocalFilters();
     } else if (parentKey == "settings" && entryKey == "newfolder") {

@@ -82,8 +82,14 @@ public:
     void Form_Load();
     // The shut-down sequence. Returns only when the user kept the program running: at a window's
     // question about its unsaved text, asked before anything else, or at the outbox question (never
-    // after a fatal start-up error); otherwise the process ends inside it.
-    void ExitProg();
+    // after a fatal start-up error); otherwise the process ends inside it. `onceNothingStops` runs
+    // when the last question has let the shut-down go on, before anything is saved or hidden: the
+    // window the user quit from stays in view until then.
+    void ExitProg(const std::function<void()>& onceNothingStops = {});
+    // Whether one of the two main windows, closed by the user, may just go from view: the tray icon
+    // brings it back, or the other main window is in view to bring it back. Without either the
+    // program would run on with nothing on screen to reach it by, so closing then quits.
+    bool WayBackAfterHiding(const QWidget* mainWindow) const;
     // The end of the desktop session: the saves of the shut-down, without any question.
     void SaveOnSessionEnd();
     // Where the end of a session noted the unsent messages it kept, for the next start to tell.
@@ -522,7 +528,9 @@ private:
     void ExitProgAfterFatal();
 
     // ---- shut-down (frmMainShutdown.cpp) ----
-    void ExitProgSteps(bool askAboutOutbox);
+    // `onceNothingStops`: run as soon as no question can stop the shut-down any more, before the
+    // first of its saves (the window the user quit from goes from view only then).
+    void ExitProgSteps(bool askAboutOutbox, const std::function<void()>& onceNothingStops = {});
     void SaveWindowSize();
     void Form_Unload();
 
@@ -563,6 +571,7 @@ private:
     bool leftoversSwept_ = false;
     int resizeDepth_ = 0;
     bool exiting_ = false;        // ExitProg is past its question: the close request passes
+    bool quitting_ = false;       // ExitProg runs up to its question: a second Quit meanwhile is not run
     bool processEnded_ = false;
     bool sessionEnding_ = false;   // the desktop session ends: closing passes
     bool settingsLoaded_ = false;  // the stores hold the files: saving them cannot lose settings

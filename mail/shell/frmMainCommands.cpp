@@ -311,14 +311,16 @@ void frmMain::toolbar1_buttonclick(const std::string& key) {
         const Qt::WindowStates state = windowState();
         keys::Set(MainSettings(), keys::MainWindowState,
                   Variant(state & Qt::WindowMinimized ? 1 : state & Qt::WindowMaximized ? 2 : 0));
-        // Without a notification area nothing could bring the window back: closing quits.
-        if (!mSHAREDSysTray::InTray()) {
+        // With no tray icon and no mailer window in view nothing could bring the window back:
+        // closing quits.
+        if (!WayBackAfterHiding(this)) {
             ExitProg();
             return;
         }
         hide();
         QApplication::processEvents();
-        ShowTrayNotice();
+        // The notice tells of the tray; hidden behind the mailer window there is none to tell of.
+        if (mSHAREDSysTray::InTray()) ShowTrayNotice();
     } else if (key == "contacts") {
         modContacts::ViewContacts();
     }

@@ -214,7 +214,7 @@ void frmMain::BuildMenus() {
     mnuTray->addSeparator();
     mnuExit = mnuTray->addAction("Quit");
     mnuExit->setObjectName("mnuExit");
-    connect(mnuExit, &QAction::triggered, this, &frmMain::ExitProg);
+    connect(mnuExit, &QAction::triggered, this, [this] { ExitProg(); });
 
     mnuHelpP = new QMenu(this);
     mnuHelpP->setObjectName("mnuHelpP");

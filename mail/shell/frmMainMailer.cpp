@@ -36,6 +36,10 @@ void frmMain::CreateMailerWindow() {
     frmMailer::EditFilterSet = [](bool local, QWidget*) {
         if (frmMain* w = Instance()) local ? w->LocalFilters() : w->ServerFilters();
     };
+    frmMailer::MayHideOnClose = [] {
+        frmMain* w = Instance();
+        return !w || w->WayBackAfterHiding(w->fMailer);
+    };
     ConnectMailerEvents();
     auto* swap = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Space")), this);
     swap->setObjectName(QStringLiteral("mailerShortcut"));
@@ -125,8 +129,13 @@ void frmMain::ConnectMailerEvents() {
         DownloadFromAccount(true, account);
         UploadMail();
     });
-    // The mailer has asked its windows already; asking again would put each question twice.
-    connect(m, &frmMailer::QuitProg, this, [this] { ExitProgSteps(true); });
+    // The mailer stays in view through the questions; it stores its layout and hides only when
+    // none of them stopped the quit.
+    connect(m, &frmMailer::QuitProg, this, [this] {
+        ExitProg([this] {
+            if (fMailer) fMailer->LeaveForQuit();
+        });
+    });
     connect(m, &frmMailer::SendRcvDel, this, [this] {
         if (Checking) return;
         DownloadMail(true);

@@ -42,11 +42,20 @@ int WindowStateNumber(const QWidget* w) {
 }
 }  // namespace
 
-void frmMain::ExitProg() {
+void frmMain::ExitProg(const std::function<void()>& onceNothingStops) {
+    if (quitting_ || exiting_) return;
     // The user's own Quit: a window holding typed text is asked first, before anything of the
     // shut-down has run, so that its "No" leaves the program exactly as it was.
     if (!unsaved_text::EveryWindowLetsGo()) return;
-    ExitProgSteps(true);
+    ExitProgSteps(true, onceNothingStops);
+}
+
+bool frmMain::WayBackAfterHiding(const QWidget* mainWindow) const {
+    // On its way out the program only hides what is left.
+    if (exiting_ || processEnded_ || sessionEnding_) return true;
+    if (mSHAREDSysTray::InTray()) return true;
+    const QWidget* other = mainWindow == this ? static_cast<const QWidget*>(fMailer) : this;
+    return other && other->isVisible();
 }
 
 void frmMain::SaveWindowSize() {
@@ -62,11 +71,14 @@ void frmMain::SaveWindowSize() {
     keys::Set(*mainSettings_, keys::MainWindowState, WindowStateNumber(this));
 }
 
-void frmMain::ExitProgSteps(bool askAboutOutbox) {
+void frmMain::ExitProgSteps(bool askAboutOutbox, const std::function<void()>& onceNothingStops) {
+    // The waits below let window messages run, in which a second Quit may come.
+    if (quitting_ || exiting_) return;
     ErrorTrap trap("ExitProg", kModule);
     cSHAREDDelay delay;
     cSharedLogging& log = SharedLog();
 
+    quitting_ = true;
     Action("Beginning shutdown");
     if (Sending) {
         Action("Still sending mail, stopping transfer.");
@@ -91,11 +103,15 @@ void frmMain::ExitProgSteps(bool askAboutOutbox) {
     }
     if (askAboutOutbox && !modSubs::OutboxPath.empty() && cSharedFileSubs().FileExists(modSubs::OutboxPath + "/*.eml")) {
         if (platform::MsgBox("You still have mail in your outbox. Are you sure you want to quit?", platform::vbYesNo,
-                             "Corvex", this) == platform::vbNo)
+                             "Corvex", this) == platform::vbNo) {
+            quitting_ = false;
             return;
+        }
     }
     // From here on nothing asks and nothing stops the sequence.
     exiting_ = true;
+    quitting_ = false;
+    if (onceNothingStops) onceNothingStops();
 
     // A window that never got its saved size would store a size the user never chose.
     if (placed_) SaveWindowSize();
@@ -167,9 +183,9 @@ void frmMain::closeEvent(QCloseEvent* event) {
         event->accept();
         return;
     }
-    // The close box: the program goes on in the tray. Without a notification area there is no way
-    // back to a hidden window, so closing then quits.
-    if (!mSHAREDSysTray::InTray()) {
+    // The close box: the program goes on in the tray, or in the mailer window when that is in view.
+    // With neither there would be no way back to a hidden window, so closing then quits.
+    if (!WayBackAfterHiding(this)) {
         event->ignore();
         ExitProg();
         return;

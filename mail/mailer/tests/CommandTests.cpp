@@ -48,7 +48,7 @@ TEST_F(Commands, ButtonsMenusAndKeysRaiseTheirEvents) {
         QCoreApplication::sendPostedEvents();
         EXPECT_EQ(spy.count(), 1) << c.control;
     }
-    // The scanner button and the quit entry hide the window before asking.
+    // The scanner button hides the window before asking.
     EXPECT_FALSE(w->isVisible());
 }
 

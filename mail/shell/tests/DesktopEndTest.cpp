@@ -1,7 +1,8 @@
 // The real program on a desktop with a window manager and a notification area, ended each way a user
-// or the desktop ends it: a log-out's SIGTERM, Ctrl+C's SIGINT, Quit in the tray menu, and the close
-// box where no notification area is there. Every way ends with status 0, never by a signal (a crash
-// and its core), and through the program's own end.
+// or the desktop ends it: a log-out's SIGTERM, Ctrl+C's SIGINT, Quit in the tray menu, the close box
+// where no notification area is there, and the mailer window's own Quit and close. Every way ends
+// with status 0, never by a signal (a crash and its core), and through the program's own end; a
+// question answered No leaves the program running with the window the user was in still in view.
 #include <gtest/gtest.h>
 
 #include <QDateTime>
@@ -14,6 +15,11 @@
 #include <functional>
 #include <string>
 
+#include <QAction>
+#include <QToolBar>
+
+#include "mail/mailer/frmMailer.h"
+#include "mail/shell/tests/ShellTestSupport.h"
 #include "testing/PeerProcess.h"
 #include "testing/RunUntil.h"
 #include "testing/XDesktop.h"
@@ -29,10 +35,12 @@ struct Program {
     QProcessEnvironment env;
     QProcess process;
 
-    explicit Program(const XDesktop& desktop) : env(desktop.env) {
+    // `settings`: more lines of the settings file.
+    explicit Program(const XDesktop& desktop, const char* settings = "") : env(desktop.env) {
         QDir().mkpath(data.path() + "/corvex");
         QFile ini(data.path() + "/corvex/Corvex.ini");
-        if (ini.open(QIODevice::WriteOnly)) ini.write("SERVER0,pop.example.test\r\nREPLYADDRESS0,me@example.test\r\n");
+        if (ini.open(QIODevice::WriteOnly))
+            ini.write(QByteArray("SERVER0,pop.example.test\r\nREPLYADDRESS0,me@example.test\r\n") + settings);
         // A temporary file a stopped copy left in the store, old enough to be cleared: the sweep that
         // clears it starts from the main loop, so its going tells that the start-up is over.
         QDir().mkpath(data.path() + "/corvex/Messages/Inbox");
@@ -49,6 +57,13 @@ struct Program {
         if (process.state() == QProcess::NotRunning) return;
         process.kill();
         process.waitForFinished(5000);
+    }
+
+    // A message written and not sent yet.
+    void PutMailInTheOutbox() const {
+        QDir().mkpath(data.path() + "/corvex/Messages/Outbox");
+        QFile mail(data.path() + "/corvex/Messages/Outbox/01_outbound_0.eml");
+        if (mail.open(QIODevice::WriteOnly)) mail.write("To: bob@example.test\r\nSubject: waiting\r\n\r\nhello\r\n");
     }
 
     QString Leftover() const { return data.path() + "/corvex/Messages/Inbox/.cut.eml.new-Ab12Cd"; }
@@ -233,10 +248,10 @@ void WriteAMessage(Program& program, const XDesktop& desktop, const QString& typ
 }
 
 // Waits for the question box and answers it with a key ("y", "n").
-void Answer(const XDesktop& desktop, const char* key) {
+void Answer(const XDesktop& desktop, const char* key, const char* question = "the message window's close question") {
     QStringList boxes;
     ASSERT_TRUE(RunUntil([&] { return !(boxes = ShownWindowsOfType(desktop, "DIALOG")).isEmpty(); }, 30000))
-        << "the message window's close question is asked";
+        << question << " is asked";
     TypeInto(desktop, boxes.front(), {QStringLiteral("key"), QString::fromLatin1(key)});
 }
 
@@ -284,4 +299,153 @@ TEST(DesktopEnd, QuitFromTheTrayAsksAboutAMessageBeingWritten) {
         EXPECT_NE(KeptInInbox(program).find(typed.toStdString()), std::string::npos) << "the message was kept whole";
         EXPECT_EQ(program.Log().find("Finished Shutdown of Corvex"), std::string::npos) << program.Log();
     }
+}
+
+namespace {
+
+// Settings of a user who works in the mailer window: it opens at the start in place of the scanner
+// window, and its one-time hint was seen before.
+constexpr const char* kMailerFirst = "ShowScannerFirst,False\r\nSKIPHINT_MailerWindow,True\r\n";
+
+// The mailer window while it is shown, else empty.
+QString ShownMailer(const XDesktop& desktop) {
+    for (const QString& id : ShownWindowsOfType(desktop, "NORMAL"))
+        if (desktop.Run(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), id}).trimmed() ==
+            QStringLiteral("Corvex by Vantrel Software"))
+            return id;
+    return {};
+}
+
+// Starts the program and waits until its mailer window is shown and it runs its main loop.
+void StartInTheMailer(Program& program, const XDesktop& desktop, QString& mailer) {
+    ASSERT_TRUE(program.Start());
+    ASSERT_TRUE(RunUntil([&] { return !(mailer = ShownMailer(desktop)).isEmpty(); }, 60000))
+        << "the mailer window is shown\n" << program.Output();
+    ASSERT_TRUE(program.InMainLoop()) << program.Log();
+}
+
+// The mailer's close button in the window's own coordinates, and the arrow beside it that opens its
+// menu with "Quit Corvex". Tool buttons take no keyboard focus: a user reaches them with the mouse.
+// The places are read from the same window laid out here, off screen, in the same style, with the
+// reminder component beside it as it lies beside the program.
+struct CloseButton {
+    QPoint button, arrow;
+};
+CloseButton LayOutTheMailersCloseButton() {
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    CloseButton at;
+    {
+        shell_test::ShellFolder f;
+        f.Link("libZorbelLib.so");
+        f.OneAccount();
+        frmMain& main = f.Start();
+        main.SwitchToMailer();
+        frmMailer& mailer = *main.fMailer;
+        QWidget* close = mailer.findChild<QToolBar*>("Toolbar1")->widgetForAction(mailer.findChild<QAction*>("close"));
+        const int middle = close->height() / 2;
+        at = {close->mapTo(&mailer, QPoint(middle, middle)), close->mapTo(&mailer, QPoint(close->width() - 5, middle))};
+    }
+    qputenv("XDG_RUNTIME_DIR", runtime);
+    return at;
+}
+// Laid out once: a second start in this process goes without the reminder component, and its
+// window without the calendar button.
+const CloseButton& MailersCloseButton() {
+    static const CloseButton at = LayOutTheMailersCloseButton();
+    return at;
+}
+
+void ClickInWindow(const XDesktop& desktop, const QString& window, const QPoint& at) {
+    TypeInto(desktop, window,
+             {QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(at.x()),
+              QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")});
+}
+
+// Chooses "Quit Corvex" in the menu of the mailer's close button, by mouse and keys.
+void QuitCorvexFromTheMailer(const XDesktop& desktop, const QString& mailer, const CloseButton& close) {
+    const int before = ShownWindows(desktop);
+    ClickInWindow(desktop, mailer, close.arrow);
+    ASSERT_TRUE(AnotherWindowShown(desktop, before)) << "the close button's menu opens";
+    desktop.Run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Return")});
+}
+
+// Leaves the program from the mailer window, and answers the outbox question No: the question gone,
+// the mailer window is in view with the program running. Then leaves again, answering Yes: the
+// program ends through its shut-down, with status 0.
+void OutboxQuestionNoThenYes(Program& program, const XDesktop& desktop, const std::function<void()>& leave,
+                             const std::function<void()>& leaveAgain) {
+    ASSERT_NO_FATAL_FAILURE(leave());
+    ASSERT_NO_FATAL_FAILURE(Answer(desktop, "n", "the outbox question"));
+    ASSERT_TRUE(RunUntil([&] { return ShownWindowsOfType(desktop, "DIALOG").isEmpty(); }, 30000));
+    EXPECT_TRUE(RunUntil([&] { return !ShownMailer(desktop).isEmpty(); }, 10000)) << "the mailer window is in view";
+    ASSERT_EQ(program.process.state(), QProcess::Running) << program.Log();
+
+    ASSERT_NO_FATAL_FAILURE(leaveAgain());
+    ASSERT_NO_FATAL_FAILURE(Answer(desktop, "y", "the outbox question"));
+    ASSERT_NO_FATAL_FAILURE(EndedWithStatusZero(program));
+    EXPECT_NE(program.Log().find("Finished Shutdown of Corvex"), std::string::npos) << program.Log();
+}
+
+}  // namespace
+
+// The mailer's "Quit Corvex" with mail in the outbox hid the mailer before asking about the outbox,
+// the scanner window being hidden already: a No left the program running with no window, with a tray
+// only its icon, without one nothing at all. With a tray and without, No leaves the mailer in view;
+// a second Quit answered Yes ends the program with status 0.
+TEST(DesktopEnd, QuitCorvexFromTheMailerAnsweredNoLeavesTheMailerInView) {
+    for (const bool withTray : {true, false}) {
+        SCOPED_TRACE(withTray ? "with a tray" : "without a tray");
+        XDesktop desktop;
+        if (const std::string why = Unavailable(desktop, withTray); !why.empty()) GTEST_SKIP() << why;
+        const CloseButton& close = MailersCloseButton();
+        Program program(desktop, kMailerFirst);
+        program.PutMailInTheOutbox();
+        QString mailer;
+        ASSERT_NO_FATAL_FAILURE(StartInTheMailer(program, desktop, mailer));
+        const auto quit = [&] { QuitCorvexFromTheMailer(desktop, mailer, close); };
+        ASSERT_NO_FATAL_FAILURE(OutboxQuestionNoThenYes(program, desktop, quit, quit));
+    }
+}
+
+// Without a tray, closing the mailer hid it with the scanner window hidden too: the program ran on
+// with no window and no icon. Its close box and "Close Mailer" now quit, as the scanner window's close
+// box does there, asking what Quit asks: No leaves the mailer in view, Yes ends with status 0.
+TEST(DesktopEnd, ClosingTheMailerWithoutATrayQuitsAskingWhatQuitAsks) {
+    XDesktop desktop;
+    if (const std::string why = Unavailable(desktop, false); !why.empty()) GTEST_SKIP() << why;
+    const CloseButton& close = MailersCloseButton();
+    Program program(desktop, kMailerFirst);
+    program.PutMailInTheOutbox();
+    QString mailer;
+    ASSERT_NO_FATAL_FAILURE(StartInTheMailer(program, desktop, mailer));
+
+    // The window manager's close (Alt+F4) asks the window to close, as its close box does.
+    const auto closeBox = [&] { TypeInto(desktop, mailer, {QStringLiteral("key"), QStringLiteral("alt+F4")}); };
+    const auto closeMailer = [&] { ClickInWindow(desktop, mailer, close.button); };
+    ASSERT_NO_FATAL_FAILURE(OutboxQuestionNoThenYes(program, desktop, closeBox, closeMailer));
+}
+
+// With a tray the mailer's close box hides it, asking nothing, and the tray icon brings it back.
+TEST(DesktopEnd, ClosingTheMailerWithATrayHidesItAndTheIconBringsItBack) {
+    XDesktop desktop;
+    if (const std::string why = Unavailable(desktop, true); !why.empty()) GTEST_SKIP() << why;
+    Program program(desktop, kMailerFirst);
+    program.PutMailInTheOutbox();
+    QString icon;
+    ASSERT_NO_FATAL_FAILURE(StartInTheTray(program, desktop, icon));
+    QString mailer;
+    ASSERT_TRUE(RunUntil([&] { return !(mailer = ShownMailer(desktop)).isEmpty(); }, 30000));
+
+    TypeInto(desktop, mailer, {QStringLiteral("key"), QStringLiteral("alt+F4")});
+    ASSERT_TRUE(RunUntil([&] { return ShownMailer(desktop).isEmpty(); }, 30000)) << "the mailer window hides";
+    EXPECT_TRUE(ShownWindowsOfType(desktop, "DIALOG").isEmpty()) << "nothing is asked";
+    EXPECT_EQ(program.process.state(), QProcess::Running);
+
+    desktop.Run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"), icon, QStringLiteral("8"),
+                                            QStringLiteral("8"), QStringLiteral("click"), QStringLiteral("1")});
+    ASSERT_TRUE(RunUntil([&] { return !ShownMailer(desktop).isEmpty(); }, 30000)) << "the tray icon brings it back";
+
+    QuitFromTheTray(desktop, icon);
+    ASSERT_NO_FATAL_FAILURE(Answer(desktop, "y", "the outbox question"));
+    ASSERT_NO_FATAL_FAILURE(EndedWithStatusZero(program));
 }

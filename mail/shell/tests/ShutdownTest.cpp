@@ -271,30 +271,110 @@ TEST(Shutdown, QuitAsksAboutAMessageBeingWrittenAndNoKeepsTheProgramAsItWas) {
     }
 }
 
-// The mailer's own "Quit Corvex" saved its layout and hid itself before the question, so a No left
-// the message open but the mailer gone from view. Its windows are asked first, and each only once.
-TEST(Shutdown, QuitFromTheMailerAsksFirstAndNoLeavesTheMailerInView) {
-    ShellFolder f;
-    f.OneAccount();
-    frmMain& main = f.Start();
-    main.show();
-    main.SwitchToMailer();
-    ASSERT_TRUE(main.IsMailerVisible());
-    QPointer<frmEmail> w = TypedMessage("bob@example.test", "Dear Bob, the boat leaves at nine.");
+// The mailer's own "Quit Corvex" saved its layout and hid itself before the outbox question, with
+// the scanner window hidden by the swap: a No left the program running with no window at all. Every
+// question comes first, with the mailer in view; a No leaves it there as it was, and a second Quit
+// asks each question once more and ends the program.
+TEST(Shutdown, QuitFromTheMailerAsksEveryQuestionFirstAndNoLeavesTheMailerInView) {
+    const std::string kOutbox = "You still have mail in your outbox. Are you sure you want to quit?";
+    struct Way {
+        const char* name;
+        bool typed, outbox;
+        std::vector<std::string> asked;   // the last one answered No
+    };
+    const Way ways[] = {
+        {"a message being written", true, false, {kLoseMessage}},
+        {"mail in the outbox", false, true, {kOutbox}},
+        {"both, No to the outbox", true, true, {kLoseMessage, kOutbox}},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        ShellFolder f;
+        f.OneAccount();
+        frmMain& main = f.Start();
+        main.show();
+        main.SwitchToMailer();
+        ASSERT_TRUE(main.IsMailerVisible());
+        QPointer<frmEmail> w;
+        if (way.typed) w = TypedMessage("bob@example.test", "Dear Bob, the boat leaves at nine.");
+        if (way.outbox) f.dir.write("Messages/Outbox/01_outbound_0.eml", "To: a@b.test\r\n\r\nhi\r\n");
 
-    f.dialogs.answerMsgBox(platform::vbNo);
-    main.fMailer->Toolbar1_ButtonMenuClick("close", "quit");
-    EXPECT_EQ(f.dialogs.prompts(), std::vector<std::string>{kLoseMessage});
-    EXPECT_FALSE(f.ended);
-    EXPECT_TRUE(main.IsMailerVisible());
-    EXPECT_TRUE(Holds(w, "Dear Bob, the boat leaves at nine."));
+        for (size_t i = 0; i + 1 < way.asked.size(); ++i) f.dialogs.answerMsgBox(platform::vbYes);
+        f.dialogs.answerMsgBox(platform::vbNo);
+        shell_test::Trigger(*main.fMailer, "quit");
+        ASSERT_TRUE(shell_test::RunUntil([&] { return f.dialogs.prompts().size() == way.asked.size(); }, 15000));
+        EXPECT_EQ(f.dialogs.prompts(), way.asked);
+        EXPECT_FALSE(f.ended);
+        EXPECT_TRUE(main.IsMailerVisible()) << "the window the user quit from is still in view";
+        EXPECT_FALSE(main.isVisible()) << "and the scanner window is as it was";
+        EXPECT_FALSE(main.MainSettings().IsSettingPresent("MailerWidth")) << "the mailer stored nothing";
+        EXPECT_EQ(SettingNumber(f, "MainWidth"), -12345) << "nothing saved";
+        if (way.typed) {
+            EXPECT_TRUE(Holds(w, "Dear Bob, the boat leaves at nine."));
+        }
 
-    f.dialogs.answerMsgBox(platform::vbYes);
-    main.fMailer->Toolbar1_ButtonMenuClick("close", "quit");
-    ASSERT_TRUE(shell_test::RunUntil([&] { return bool(f.ended); }));
-    EXPECT_EQ(*f.ended, 0);
-    EXPECT_EQ(f.dialogs.prompts().size(), 2u) << "asked once more, and only once";
-    CloseMessageWindows();
+        for (size_t i = 0; i < way.asked.size(); ++i) f.dialogs.answerMsgBox(platform::vbYes);
+        shell_test::Trigger(*main.fMailer, "quit");
+        ASSERT_TRUE(shell_test::RunUntil([&] { return bool(f.ended); }));
+        EXPECT_EQ(*f.ended, 0);
+        EXPECT_EQ(f.dialogs.prompts().size(), 2 * way.asked.size()) << "asked once more, and only once";
+        EXPECT_GT(SettingNumber(f, "MailerWidth"), 0) << "the mailer stored its layout on the way out";
+        CloseMessageWindows();
+    }
+}
+
+// Without a notification area, closing the mailer hid it while the scanner window was hidden too: the
+// program ran on with no window and no icon. Closing a main window hides it only where something
+// brings it back, the tray icon or the other main window in view; otherwise it quits as the scanner
+// window's close box does, asking what Quit asks, and a No leaves the mailer in view.
+TEST(Shutdown, ClosingTheMailerNeverLeavesTheProgramOutOfSight) {
+    struct Way {
+        const char* name;
+        bool tray, scannerInView, closeBox;
+        bool quits;
+    };
+    const Way ways[] = {
+        {"close box, tray", true, false, true, false},
+        {"Close Mailer, tray", true, false, false, false},
+        {"close box, no tray, scanner in view", false, true, true, false},
+        {"Close Mailer, no tray, scanner in view", false, true, false, false},
+        {"close box, no tray", false, false, true, true},
+        {"Close Mailer, no tray", false, false, false, true},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        ShellFolder f(way.tray);
+        f.OneAccount();
+        frmMain& main = f.Start();
+        main.show();
+        main.SwitchToMailer();
+        if (way.scannerInView) main.show();
+        ASSERT_TRUE(main.IsMailerVisible());
+        f.dir.write("Messages/Outbox/01_outbound_0.eml", "To: a@b.test\r\n\r\nhi\r\n");
+        const auto close = [&] {
+            if (way.closeBox) CloseBox(*main.fMailer);
+            else shell_test::Trigger(*main.fMailer, "close");
+        };
+        if (way.quits) f.dialogs.answerMsgBox(platform::vbNo);
+        close();
+        shell_test::RunUntil([&] { return !f.dialogs.prompts().empty(); }, way.quits ? 15000 : 200);
+        EXPECT_FALSE(f.ended);
+        EXPECT_EQ(main.isVisible(), way.scannerInView);
+        if (!way.quits) {
+            EXPECT_TRUE(f.dialogs.prompts().empty());
+            EXPECT_FALSE(main.IsMailerVisible()) << "hidden, with a way back to it";
+            continue;
+        }
+        EXPECT_EQ(f.dialogs.prompts(),
+                  std::vector<std::string>{"You still have mail in your outbox. Are you sure you want to quit?"});
+        EXPECT_TRUE(main.IsMailerVisible()) << "No leaves the mailer in view";
+
+        f.dialogs.answerMsgBox(platform::vbYes);
+        close();
+        ASSERT_TRUE(shell_test::RunUntil([&] { return bool(f.ended); }));
+        EXPECT_EQ(*f.ended, 0);
+        EXPECT_TRUE(Contains(f.Log(), "Finished Shutdown of Corvex"));
+    }
 }
 
 // Every window holding typed text is asked, and one No stops the Quit with every window as it was.
@@ -395,6 +475,22 @@ TEST(Shutdown, CloseBoxHidesToTheTrayOrQuitsWithoutOne) {
         CloseBox(main);
         EXPECT_TRUE(f.ended) << "without a tray there would be no way back to the window";
         EXPECT_TRUE(Contains(f.Log(), "Finished"));
+    }
+    // With the mailer window in view, the scanner window hides behind it as the mailer hides behind
+    // the scanner window: the mailer's toolbar brings it back.
+    for (const bool closeBox : {true, false}) {
+        SCOPED_TRACE(closeBox ? "close box" : "Close Scanner Form");
+        ShellFolder f(/*withTray=*/false);
+        f.OneAccount();
+        frmMain& main = f.Start();
+        main.SwitchToMailer();
+        main.show();
+        if (closeBox) CloseBox(main);
+        else main.ToolbarButton("close")->click();
+        EXPECT_FALSE(f.ended);
+        EXPECT_FALSE(main.isVisible());
+        EXPECT_TRUE(main.IsMailerVisible());
+        EXPECT_TRUE(f.dialogs.prompts("frmSystrayNotice").empty()) << "no word of a tray that is not there";
     }
 }
 
