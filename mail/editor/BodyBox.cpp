@@ -160,15 +160,10 @@ std::vector<qsizetype> BreakPositions(const QString& text) {
     return out;
 }
 
-void SetText(QTextEdit* box, const QString& text) {
-    // The box types and fills with its current format: one taken from beside an added break would
-    // mark all the text as added.
-    if (const QTextCharFormat current = box->currentCharFormat(); current.hasProperty(kAddedBreak)) {
-        QTextCursor caret = box->textCursor();
-        caret.clearSelection();
-        caret.setCharFormat(WithoutMark(current));
-        box->setTextCursor(caret);
-    }
+namespace {
+// Characters above which a text fills more lines than any box shows (over 600 lines of 100).
+constexpr qsizetype kTallText = 64 * 1024;
+void Fill(QTextEdit* box, const QString& text) {
     const std::vector<qsizetype> breaks = BreakPositions(text);
     if (breaks.empty()) {
         box->setPlainText(text);
@@ -187,6 +182,25 @@ void SetText(QTextEdit* box, const QString& text) {
     document->setUndoRedoEnabled(undo);
     document->setModified(false);
     box->moveCursor(QTextCursor::Start);
+}
+}  // namespace
+
+void SetText(QTextEdit* box, const QString& text) {
+    // The box types and fills with its current format: one taken from beside an added break would
+    // mark all the text as added.
+    if (const QTextCharFormat current = box->currentCharFormat(); current.hasProperty(kAddedBreak)) {
+        QTextCursor caret = box->textCursor();
+        caret.clearSelection();
+        caret.setCharFormat(WithoutMark(current));
+        box->setTextCursor(caret);
+    }
+    // A text this long needs the scroll bar in any box. Shown from the start, the layout runs once,
+    // at the width the box keeps, instead of once more when the bar appears and narrows the page.
+    const Qt::ScrollBarPolicy policy = box->verticalScrollBarPolicy();
+    const bool barFirst = text.size() > kTallText && policy == Qt::ScrollBarAsNeeded;
+    if (barFirst) box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Fill(box, text);
+    if (barFirst) box->setVerticalScrollBarPolicy(policy);
 }
 
 void InsertText(QTextCursor& cursor, const QString& text) {

@@ -575,6 +575,7 @@ void frmEmail::RelinkBody(bool lock) {
 void frmEmail::SetBody(const std::string& text) {
     const bool was = filling_;
     filling_ = true;
+    modLinks::WritePlain(TB1);
     body_box::SetText(TB1, Q(text));
     filling_ = was;
 }

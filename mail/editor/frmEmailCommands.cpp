@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "mail/editor/BodyBox.h"
+#include "mail/editor/modLinks.h"
 #include "mail/editor/EditorGeometry.h"
 #include "mail/editor/EditorText.h"
 #include "mail/editor/EditorServices.h"
@@ -479,6 +480,7 @@ void frmEmail::InsertText(const std::string& text) {
     else all = old.left(p) + add + old.mid(p);
     const bool was = filling_;
     filling_ = true;
+    modLinks::WritePlain(TB1);
     body_box::SetText(TB1, all);
     filling_ = was;
     RelinkBody(false);

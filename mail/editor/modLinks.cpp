@@ -1,7 +1,9 @@
 #include "mail/editor/modLinks.h"
 
+#include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 
 #include <algorithm>
@@ -27,7 +29,24 @@ QTextCharFormat PlainFormat(const QTextEdit* box) {
     return plain;
 }
 
+// Whether no character needs making plain: text put into a box that writes in the plain format.
+bool AllPlain(const QTextDocument* document, const QTextCharFormat& plain) {
+    for (QTextBlock b = document->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            if (f.fontUnderline() || f.foreground() != plain.foreground()) return false;
+        }
+    return true;
+}
+
 }  // namespace
+
+void WritePlain(QTextEdit* box) {
+    if (!box) return;
+    QTextCharFormat format = box->currentCharFormat();
+    format.merge(PlainFormat(box));
+    box->setCurrentCharFormat(format);
+}
 
 void MarkURL(QTextEdit* box, const QString& marker) {
     if (!box || marker.isEmpty()) return;
@@ -77,15 +96,24 @@ void UnderlineLinks(QTextEdit* box) {
     const int caret = box->textCursor().position();
     // One edit for the whole marking: the pane lays its text out again once, not once per link,
     // which made a long message with many links take minutes.
-    QTextCursor c(box->document());
+    QTextDocument* document = box->document();
+    QTextCursor c(document);
     c.beginEditBlock();
-    c.select(QTextCursor::Document);
-    c.mergeCharFormat(PlainFormat(box));
+    // Text just put in plain (WritePlain) is left as it is: made plain again, all of it would be
+    // laid out once more for nothing, a second for a line of a megabyte.
+    if (const QTextCharFormat plain = PlainFormat(box); !AllPlain(document, plain)) {
+        c.select(QTextCursor::Document);
+        c.mergeCharFormat(plain);
+    }
     for (const char* marker : {"http:", "ftp:", "https:", "www.", "@"}) MarkURL(box, QString::fromLatin1(marker));
     c.endEditBlock();
-    QTextCursor back(box->document());
-    back.setPosition(std::min(caret, box->document()->characterCount() - 1));
-    box->setTextCursor(back);
+    // Placing the caret measures its line; where it stands already, that is spared.
+    const int target = std::min(caret, document->characterCount() - 1);
+    if (const QTextCursor now = box->textCursor(); now.hasSelection() || now.position() != target) {
+        QTextCursor back(document);
+        back.setPosition(target);
+        box->setTextCursor(back);
+    }
 }
 
 }  // namespace modLinks

@@ -11,6 +11,9 @@ namespace modLinks {
 // runs around the markers "http:", "ftp:", "https:", "www." and "@" marked in turn (MarkURL). The
 // caret goes back where it was, with no selection.
 void UnderlineLinks(QTextEdit* box);
+// Text put into the box from now on goes in with the plain format of the marking, so that marking
+// it lays out again only the lines where it marks a link.
+void WritePlain(QTextEdit* box);
 
 // Marks the runs around each occurrence of one marker: the characters on both sides up to a run
 // delimiter. A web run loses one trailing comma; an "@" run is marked only when it holds a full

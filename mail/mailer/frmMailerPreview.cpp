@@ -293,6 +293,7 @@ void frmMailer::WritePreviewBody(const clsMessage& m) {
             if (!text.startsWith(QLatin1Char('\n'))) break;
         }
     }
+    modLinks::WritePlain(txtMessage);
     body_box::SetText(txtMessage, text);
     modLinks::UnderlineLinks(txtMessage);
 }
