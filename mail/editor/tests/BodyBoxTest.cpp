@@ -6,10 +6,12 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextFragment>
 #include <QTextDocument>
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -211,5 +213,51 @@ TEST(LongUnbrokenRun, LinksInAndAroundALongRunAreMarkedAsInTheText) {
         body_box::SetText(b.box.get(), "see (" + link + ") end");
         modLinks::UnderlineLinks(b.box.get());
         EXPECT_EQ(Links(b.box.get()), std::vector<std::string>{link.chopped(1).toStdString()}) << "shift " << shift;
+    }
+}
+
+// A message shown after one with links: its text goes in plain and only its own links are marked,
+// in the link colour, the rest in the plain colour, whether or not the marking had to make the text
+// plain itself. A long text shows the scroll bar from the start, and the next short one goes without.
+TEST(LongUnbrokenRun, TextPutInPlainIsMarkedAsTextMadePlain) {
+    Box b;
+    const QColor linkColour(0, 0, 255);
+    const QBrush plainBrush = b.box->palette().buttonText();
+    auto colours = [&](const std::string& what) {
+        QTextDocument* doc = b.box->document();
+        for (QTextBlock block = doc->begin(); block.isValid(); block = block.next())
+            for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+                const QTextCharFormat f = it.fragment().charFormat();
+                if (f.fontUnderline())
+                    EXPECT_EQ(f.foreground().color(), linkColour) << what;
+                else
+                    EXPECT_EQ(f.foreground(), plainBrush) << what << " at " << it.fragment().position();
+            }
+    };
+    const QString first = "mail ann@example.org or see http://example.org/a " + Dump(70000);
+    const QString second = "plain text then www.example.com/b and bob@example.net. end";
+    for (bool writePlain : {true, false}) {
+        const std::string road = writePlain ? "written plain" : "made plain";
+        for (const QString& text : {first, second, first}) {
+            // The caret beside a link of the message before: its format must not colour the next text.
+            b.box->moveCursor(QTextCursor::Start);
+            for (int i = 0; i < 6; ++i) b.box->moveCursor(QTextCursor::Right);
+            if (writePlain) modLinks::WritePlain(b.box.get());
+            body_box::SetText(b.box.get(), text);
+            modLinks::UnderlineLinks(b.box.get());
+            EXPECT_EQ(body_box::Text(b.box.get()), text) << road;
+            const std::vector<std::string> links =
+                text == first ? std::vector<std::string>{"http://example.org/a", "ann@example.org"}
+                              : std::vector<std::string>{"www.example.com/b", "bob@example.net."};
+            std::vector<std::string> found = Links(b.box.get());
+            std::sort(found.begin(), found.end());
+            std::vector<std::string> want = links;
+            std::sort(want.begin(), want.end());
+            EXPECT_EQ(found, want) << road;
+            colours(road);
+            EXPECT_EQ(b.box->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded) << road;
+            QApplication::processEvents();
+            EXPECT_EQ(b.box->verticalScrollBar()->isVisible(), text.size() > 10000) << road;
+        }
     }
 }
