@@ -292,6 +292,9 @@ TEST(QuotedPrintable, ReEncodedWhereTheReaderReadsEightBit) {
     sent.CreateFromText(wire, false);
     ASSERT_EQ(sent.MimePartCount(), 1);
     EXPECT_EQ(sent.MimePart(1).Content, text);
+    // The encoding's name in any letter case.
+    const std::string capitals = head + "Content-Transfer-Encoding: 8Bit\r\n\r\n" + text + "\r\n";
+    EXPECT_EQ(AsMailCanCarry(capitals, true), head + "Content-Transfer-Encoding: quoted-printable\r\n\r\nS=C3=BC=C3=9F\r\n");
 }
 
 // The outbox's parts are found under every spelling of the boundary that the message reader
