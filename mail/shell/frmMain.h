@@ -90,6 +90,9 @@ public:
     // brings it back, or the other main window is in view to bring it back. Without either the
     // program would run on with nothing on screen to reach it by, so closing then quits.
     bool WayBackAfterHiding(const QWidget* mainWindow) const;
+    // After a No to Quit: where every main window is minimised, the one in front comes back, so the
+    // program the user chose to keep is in view. A window hidden in the tray stays there.
+    void BackInViewAfterNo();
     // The end of the desktop session: the saves of the shut-down, without any question.
     void SaveOnSessionEnd();
     // Where the end of a session noted the unsent messages it kept, for the next start to tell.

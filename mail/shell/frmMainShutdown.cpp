@@ -58,6 +58,16 @@ bool frmMain::WayBackAfterHiding(const QWidget* mainWindow) const {
     return other && other->isVisible();
 }
 
+void frmMain::BackInViewAfterNo() {
+    auto inView = [](const QWidget* w) { return w && w->isVisible() && !w->isMinimized(); };
+    if (inView(this) || inView(fMailer)) return;
+    QWidget* back = IsMailerVisible() ? static_cast<QWidget*>(fMailer) : this;
+    if (!back->isVisible()) return;
+    back->setWindowState(back->windowState() & ~Qt::WindowMinimized);
+    back->raise();
+    back->activateWindow();
+}
+
 void frmMain::SaveWindowSize() {
     Action("Saving window size");
     // A maximised or minimised window stores the size and place it goes back to.
@@ -105,6 +115,7 @@ void frmMain::ExitProgSteps(bool askAboutOutbox, const std::function<void()>& on
         if (platform::MsgBox("You still have mail in your outbox. Are you sure you want to quit?", platform::vbYesNo,
                              "Corvex", this) == platform::vbNo) {
             quitting_ = false;
+            BackInViewAfterNo();
             return;
         }
     }

@@ -323,6 +323,35 @@ TEST(Shutdown, QuitFromTheMailerAsksEveryQuestionFirstAndNoLeavesTheMailerInView
     }
 }
 
+// Quit answered No while every main window is minimised: the window in front comes back, so the
+// program the user chose to keep is in view; a window kept in the tray stays there.
+TEST(Shutdown, NoToQuitWithTheWindowsMinimisedBringsTheFrontOneBack) {
+    const std::string kOutbox = "You still have mail in your outbox. Are you sure you want to quit?";
+    for (bool mailer : {false, true}) {
+        SCOPED_TRACE(mailer ? "the mailer minimised" : "the scanner minimised");
+        ShellFolder f;
+        f.OneAccount();
+        frmMain& main = f.Start();
+        main.show();
+        if (mailer) main.SwitchToMailer();
+        QWidget& front = mailer ? static_cast<QWidget&>(*main.fMailer) : static_cast<QWidget&>(main);
+        front.showMinimized();
+        ASSERT_TRUE(shell_test::RunUntil([&] { return front.isMinimized(); }));
+        f.dir.write("Messages/Outbox/01_outbound_0.eml", "To: a@b.test\r\n\r\nhi\r\n");
+        f.dialogs.answerMsgBox(platform::vbNo);
+        main.ExitProg();
+        EXPECT_EQ(f.dialogs.prompts(), std::vector<std::string>{kOutbox});
+        EXPECT_FALSE(f.ended);
+        EXPECT_TRUE(front.isVisible());
+        EXPECT_FALSE(front.isMinimized()) << "the window kept is in view";
+        if (mailer) EXPECT_FALSE(main.isVisible()) << "the other stays as it was";
+        f.dialogs.answerMsgBox(platform::vbYes);
+        main.ExitProg();
+        ASSERT_TRUE(shell_test::RunUntil([&] { return bool(f.ended); }));
+        EXPECT_EQ(*f.ended, 0);
+    }
+}
+
 // Without a notification area, closing the mailer hid it while the scanner window was hidden too: the
 // program ran on with no window and no icon. Closing a main window hides it only where something
 // brings it back, the tray icon or the other main window in view; otherwise it quits as the scanner
