@@ -325,6 +325,12 @@ std::string ISODecode(std::string_view v) {
         // Adjacent words in one charset are joined before conversion: senders split multi-byte
         // characters across words.
         if (pending && pendingCharset != charset) flush();
+        // A word in a 7-bit ISO-2022 charset ends back in ASCII and the next opens with its own
+        // escape; joined as they are, the two escapes stand back to back, which decoders read as a
+        // fault ("テスト�メール"). The return to ASCII between them goes.
+        if (pending && !bytes.empty() && bytes.front() == '\x1b' && pendingBytes.size() >= 3 &&
+            pendingBytes.compare(pendingBytes.size() - 3, 2, "\x1b(") == 0)
+            pendingBytes.resize(pendingBytes.size() - 3);
         if (!pending) {
             pendingCharset = charset;
             pending = true;

@@ -147,6 +147,10 @@ TEST(ISODecode, EncodedWordsInEveryPositionAndCharset) {
         {"=?", "=?"},
         {"=??Q?x?=", "=??Q?x?="},
         {"=?utf-8?q?one=2Etwo_=e2=82=ac?=", "one.two €"},       // Q words: "_" is a blank, any hex case
+        // ISO-2022-JP split into words, each back in ASCII at its end, as Japanese mailers write it
+        {"=?ISO-2022-JP?B?GyRCJUYlOSVIGyhC?= =?ISO-2022-JP?B?GyRCJWEhPCVrGyhC?=", "テストメール"},
+        {"=?iso-2022-jp?B?GyRCJUYlOSVIGyhC?=\r\n =?iso-2022-jp?B?GyRCJWEhPCVrGyhC?=.pdf", "テストメール.pdf"},
+        {"=?ISO-2022-JP?B?GyRCJUYlOSVIGyhC?= x =?ISO-2022-JP?B?GyRCJWEhPCVrGyhC?=", "テスト x メール"},
     };
     for (const auto& c : cases) EXPECT_EQ(ISODecode(c.in), c.out) << c.in;
 }
