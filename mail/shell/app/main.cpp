@@ -10,6 +10,7 @@
 #include <QSocketNotifier>
 #include <string>
 
+#include "shared/ui/PasteGuard.h"
 #include "shared/ui/WindowPlacement.h"
 #include "mail/shell/frmMain.h"
 
@@ -66,6 +67,8 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     // Every window opens wholly on the screen of its owner.
     window_placement::KeepWindowsOnScreen();
+    // A paste with nothing copied does nothing in any text box, instead of ending the program.
+    paste_guard::GuardEveryTextBox();
 
     std::string commandLine;
     for (int i = 1; i < argc; ++i) {
