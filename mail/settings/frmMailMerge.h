@@ -52,11 +52,11 @@ struct Report {
 };
 
 // The field codes of the data file's header line: the texts between its commas, without the blanks
-// around them ("$EMAIL, $NAME" is written so as often as "$EMAIL,$NAME").
+// and tabs around them ("$EMAIL, $NAME" is written so as often as "$EMAIL,$NAME").
 std::vector<std::string> HeaderCodes(const std::string& headerLine);
 
-// The position of the e-mail column: the first code that, trimmed and in upper case, is "$EMAIL";
-// -1 when there is none.
+// The position of the e-mail column: the first code that, trimmed of blanks and tabs and in upper
+// case, is "$EMAIL"; -1 when there is none.
 int EmailColumn(const std::vector<std::string>& codes);
 
 // The text with every field code replaced by the value of its column, in one pass: where several
@@ -68,7 +68,8 @@ std::string FillCodes(const std::string& text, const std::vector<std::string>& c
                       const std::vector<std::string>& values);
 
 // A data row's values for `fieldCount` field codes: split at commas, the last field taking the
-// rest of the line with its commas; fewer values when the row has fewer fields.
+// rest of the line with its commas, less the empty fields (nothing, or only blanks and tabs) beyond
+// the codes at the line's end; fewer values when the row has fewer fields.
 std::vector<std::string> RowValues(const std::string& line, size_t fieldCount);
 
 // Whether the text holds CR, LF or another control character.
