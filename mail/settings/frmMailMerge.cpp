@@ -14,6 +14,7 @@
 #include "mail/model/TextBits.h"
 #include "mail/model/clsMessage.h"
 #include "mail/model/modMailSubs.h"
+#include "mail/model/modSubs.h"
 #include "mail/settings/SettingsAccess.h"
 #include "mail/settings/ToolText.h"
 #include "platform/CodePage.h"
@@ -159,6 +160,11 @@ std::string Report::Text() const {
         if (TooFewValues.size() > kShown)
             text += " and " + std::to_string(TooFewValues.size() - kShown) + " more (see the log)";
     }
+    // Queued all the same, as the upload may still take them; but the user must know why they are
+    // refused there, or why nobody can answer them.
+    if (NoSender && Saved > 0)
+        text += "\r\nNo reply address set up: the messages were saved without a sender address. Please set a "
+                "reply address for an account in the settings before sending them.";
     for (const std::string& line : Lines) text += "\r\n" + line;
     return text;
 }
@@ -267,6 +273,7 @@ Report Merge(const std::string& givenTemplate, const std::string& givenData, con
     const std::string from =
         account >= 0 ? main.RetrieveSetting("REPLYADDRESS" + std::to_string(account), std::string()).toString()
                      : std::string();
+    report.NoSender = modSubs::ExtractEmail(from).empty();
 
     clsMessage message;
     for (size_t row = 1; row < lines.size(); ++row) {

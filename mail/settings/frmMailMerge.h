@@ -45,9 +45,11 @@ struct Report {
     long Failed = 0;    // rows the outbox could not take
     std::vector<long> TooFewValues;   // data-file lines (the header is line 1) of rows too short to merge
     std::vector<std::string> Lines;   // one line per refused or failed row
+    bool NoSender = false;            // no account has a reply address: the rows went without a sender
     long Processed() const { return Saved + Skipped + long(TooFewValues.size()) + Failed; }
-    // The three report lines, a line naming the rows too short to merge when there are any, then
-    // the lines of refused and failed rows.
+    // The three report lines, a line naming the rows too short to merge when there are any, a line
+    // saying the queued messages have no sender address when that is so, then the lines of refused
+    // and failed rows.
     std::string Text() const;
 };
 

@@ -383,6 +383,41 @@ TEST_F(MergeFixture, TabsAndEmptyLastColumnsFillCodesAsBlanksDo) {
         << platform::dialogs::Asked()[0].prompt;
 }
 
+// No account has a reply address: the messages are queued as before, without a sender, and the
+// closing box says so; the log names each file queued so.
+TEST_F(MergeFixture, MergeWithoutAReplyAddressSaysItsMessagesHaveNoSender) {
+    const std::string notice =
+        "No reply address set up: the messages were saved without a sender address. Please set a reply address "
+        "for an account in the settings before sending them.";
+    const std::string data = files.write("names.csv", "$EMAIL,$NAME\na@b.test,Al\nc@d.test,Cy\n");
+    const std::string letter = files.write("letter.txt", "Subject: Hi $NAME\nHello\n");
+    for (const char* reply : {"", "   ", "sales@corvex.test"}) {
+        SCOPED_TRACE(std::string("reply address \"") + reply + "\"");
+        main.StoreSetting("REPLYADDRESS2", Variant(std::string(reply)));
+        for (const auto& [name, text] : Outbox()) QFile::remove(QString::fromStdString(modSubs::OutboxPath + "/" + name));
+        platform::dialogs::Reset();
+        platform::dialogs::Script(platform::kMsgBox, Button(platform::vbOK));   // the report
+        const std::string previousLog = SharedLog().CurrentLogFilename();
+        SharedLog().WriteActionsToLog();
+        const std::string logFile = files.file(std::string("log") + std::to_string(std::string(reply).size()) + ".txt");
+        SharedLog().OverrideLogFilename(logFile);
+        RunWhole(data, letter);
+        SharedLog().WriteActionsToLog();
+        SharedLog().OverrideLogFilename(previousLog);
+
+        const bool none = std::string(reply) != "sales@corvex.test";
+        ASSERT_EQ(platform::dialogs::Asked().size(), 1u);
+        const std::string& box = platform::dialogs::Asked()[0].prompt;
+        EXPECT_TRUE(Has(box, "Processed 2 name(s)\r\n2 saved to the outbox and ")) << box;
+        EXPECT_EQ(Has(box, "\r\n" + notice), none) << box;
+        const std::string log = TempFolder::read(logFile);
+        EXPECT_EQ(Has(log, "_outbound_0.eml without a sender address: account #"), none) << log;
+        EXPECT_EQ(Has(log, "_outbound_1.eml without a sender address: account #"), none) << log;
+        // Queued all the same.
+        EXPECT_EQ(Outbox().size(), 2u);
+    }
+}
+
 // A row with fewer values than the header has codes is not queued; the report counts it with the
 // rows passed over and names its line in the data file (the header is line 1). An empty line,
 // the final line end's included, is no row at all.
