@@ -34,6 +34,7 @@ class Handler:
             'mail_options': envelope.mail_options,
             'content': base64.b64encode(envelope.original_content).decode('ascii'),
             'encrypted': server.transport.get_extra_info('ssl_object') is not None,
+            'hello': session.host_name or '',
         }
         count[0] += 1
         tmp = os.path.join(folder, 'msg_%05d.tmp' % count[0])
@@ -172,6 +173,7 @@ std::vector<ReceivedMail> SmtpPeer::Messages() const {
             m.mailOptions.push_back(v.toString().toStdString());
         m.content = QByteArray::fromBase64(o.value("content").toString().toLatin1()).toStdString();
         m.encrypted = o.value("encrypted").toBool();
+        m.hello = o.value("hello").toString().toStdString();
         out.push_back(std::move(m));
     }
     return out;

@@ -16,6 +16,7 @@ struct ReceivedMail {
     std::vector<std::string> mailOptions;   // MAIL FROM parameters, upper-cased by the server
     std::string content;                    // the DATA bytes as received
     bool encrypted = false;                 // it came over TLS
+    std::string hello;                      // the name the client gave in its last EHLO or HELO
 };
 
 struct SmtpPeerOptions {

@@ -1,6 +1,7 @@
 #pragma once
 // Splitting of the search criteria, the merge's data file and the reminder list's lines.
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tool_text {
@@ -23,6 +24,14 @@ inline std::vector<std::string> SplitAtMost(const std::string& text, const std::
 // Parts of the text between every separator; an empty text has no parts at all.
 inline std::vector<std::string> SplitAll(const std::string& text, const std::string& separator) {
     return SplitAtMost(text, separator, std::string::npos);
+}
+
+// Without the blanks and tabs around it: a data file typed in an editor or saved by a spreadsheet
+// pads its fields with either.
+inline std::string_view TrimBlanks(std::string_view text) {
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
 }  // namespace tool_text

@@ -14,6 +14,7 @@
 #include "mail/model/TextBits.h"
 #include "mail/model/clsMessage.h"
 #include "mail/model/modMailSubs.h"
+#include "mail/model/modSubs.h"
 #include "mail/settings/SettingsAccess.h"
 #include "mail/settings/ToolText.h"
 #include "platform/CodePage.h"
@@ -159,19 +160,24 @@ std::string Report::Text() const {
         if (TooFewValues.size() > kShown)
             text += " and " + std::to_string(TooFewValues.size() - kShown) + " more (see the log)";
     }
+    // Queued all the same, as the upload may still take them; but the user must know why they are
+    // refused there, or why nobody can answer them.
+    if (NoSender && Saved > 0)
+        text += "\r\nNo reply address set up: the messages were saved without a sender address. Please set a "
+                "reply address for an account in the settings before sending them.";
     for (const std::string& line : Lines) text += "\r\n" + line;
     return text;
 }
 
 std::vector<std::string> HeaderCodes(const std::string& headerLine) {
     std::vector<std::string> codes = tool_text::SplitAll(headerLine, ",");
-    for (std::string& code : codes) code = std::string(mail_text::TrimSpaces(code));
+    for (std::string& code : codes) code = std::string(tool_text::TrimBlanks(code));
     return codes;
 }
 
 int EmailColumn(const std::vector<std::string>& codes) {
     for (size_t i = 0; i < codes.size(); ++i)
-        if (systext::EqualNoCase(std::string(mail_text::TrimSpaces(codes[i])), "$EMAIL")) return int(i);
+        if (systext::EqualNoCase(std::string(tool_text::TrimBlanks(codes[i])), "$EMAIL")) return int(i);
     return -1;
 }
 
@@ -219,7 +225,16 @@ std::string FillCodes(const std::string& text, const std::vector<std::string>& c
 
 std::vector<std::string> RowValues(const std::string& line, size_t fieldCount) {
     // A field that holds commas comes last: it takes the rest of the line, commas and all.
-    return tool_text::SplitAtMost(line, ",", fieldCount);
+    std::vector<std::string> values = tool_text::SplitAtMost(line, ",", fieldCount);
+    if (values.empty() || values.size() < fieldCount) return values;
+    // Except the empty fields at its end: a spreadsheet writes a column left empty as one more
+    // comma, which is no part of the value.
+    std::string& last = values.back();
+    size_t end = last.size();
+    for (size_t comma; end > 0 && (comma = last.rfind(',', end - 1)) != std::string::npos; end = comma)
+        if (!tool_text::TrimBlanks(std::string_view(last).substr(comma + 1, end - comma - 1)).empty()) break;
+    last.resize(end);
+    return values;
 }
 
 bool HasControlCharacters(const std::string& text) {
@@ -230,7 +245,7 @@ bool HasControlCharacters(const std::string& text) {
 
 namespace {
 std::string WithoutSubjectWord(const std::string& line) {
-    return std::string(mail_text::TrimSpaces(htmltags::ReplaceAll(line, "subject:", "", /*matchCase=*/false)));
+    return std::string(tool_text::TrimBlanks(htmltags::ReplaceAll(line, "subject:", "", /*matchCase=*/false)));
 }
 }  // namespace
 
@@ -258,6 +273,7 @@ Report Merge(const std::string& givenTemplate, const std::string& givenData, con
     const std::string from =
         account >= 0 ? main.RetrieveSetting("REPLYADDRESS" + std::to_string(account), std::string()).toString()
                      : std::string();
+    report.NoSender = modSubs::ExtractEmail(from).empty();
 
     clsMessage message;
     for (size_t row = 1; row < lines.size(); ++row) {
@@ -275,13 +291,14 @@ Report Merge(const std::string& givenTemplate, const std::string& givenData, con
         }
 
         const std::string address = values[size_t(emailColumn)];
-        if (HasControlCharacters(address)) {
+        // Blanks and tabs around the address are padding, not part of it.
+        if (HasControlCharacters(std::string(tool_text::TrimBlanks(address)))) {
             ++report.Skipped;
             report.Lines.push_back(rowName + ": the e-mail address holds control characters (skipped)");
             continue;
         }
 
-        for (std::string& value : values) value = std::string(mail_text::TrimSpaces(value));
+        for (std::string& value : values) value = std::string(tool_text::TrimBlanks(value));
         const std::string text = FillCodes(templateText, codes, values);
 
         std::string body = text;

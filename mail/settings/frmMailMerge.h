@@ -45,18 +45,20 @@ struct Report {
     long Failed = 0;    // rows the outbox could not take
     std::vector<long> TooFewValues;   // data-file lines (the header is line 1) of rows too short to merge
     std::vector<std::string> Lines;   // one line per refused or failed row
+    bool NoSender = false;            // no account has a reply address: the rows went without a sender
     long Processed() const { return Saved + Skipped + long(TooFewValues.size()) + Failed; }
-    // The three report lines, a line naming the rows too short to merge when there are any, then
-    // the lines of refused and failed rows.
+    // The three report lines, a line naming the rows too short to merge when there are any, a line
+    // saying the queued messages have no sender address when that is so, then the lines of refused
+    // and failed rows.
     std::string Text() const;
 };
 
 // The field codes of the data file's header line: the texts between its commas, without the blanks
-// around them ("$EMAIL, $NAME" is written so as often as "$EMAIL,$NAME").
+// and tabs around them ("$EMAIL, $NAME" is written so as often as "$EMAIL,$NAME").
 std::vector<std::string> HeaderCodes(const std::string& headerLine);
 
-// The position of the e-mail column: the first code that, trimmed and in upper case, is "$EMAIL";
-// -1 when there is none.
+// The position of the e-mail column: the first code that, trimmed of blanks and tabs and in upper
+// case, is "$EMAIL"; -1 when there is none.
 int EmailColumn(const std::vector<std::string>& codes);
 
 // The text with every field code replaced by the value of its column, in one pass: where several
@@ -68,7 +70,8 @@ std::string FillCodes(const std::string& text, const std::vector<std::string>& c
                       const std::vector<std::string>& values);
 
 // A data row's values for `fieldCount` field codes: split at commas, the last field taking the
-// rest of the line with its commas; fewer values when the row has fewer fields.
+// rest of the line with its commas, less the empty fields (nothing, or only blanks and tabs) beyond
+// the codes at the line's end; fewer values when the row has fewer fields.
 std::vector<std::string> RowValues(const std::string& line, size_t fieldCount);
 
 // Whether the text holds CR, LF or another control character.

@@ -1,5 +1,6 @@
 #include "mail/transport/SmtpText.h"
 
+#include <QHostAddress>
 #include <QLocale>
 #include <QRandomGenerator>
 #include <QSysInfo>
@@ -7,6 +8,7 @@
 #include <cstdio>
 #include <algorithm>
 
+#include "mail/model/TextBits.h"
 #include "mail/model/clsMessage.h"
 #include "platform/CodePage.h"
 
@@ -418,6 +420,49 @@ std::string RemoveHeader(std::string_view text, std::string_view name) {
     });
     out.append(text.substr(kept));
     return out;
+}
+
+bool IsDomainName(std::string_view name) {
+    if (name.empty() || name.size() > 253) return false;
+    bool allDigits = true;   // in the label being read
+    size_t length = 0;
+    for (size_t i = 0; i <= name.size(); ++i) {
+        if (i == name.size() || name[i] == '.') {
+            if (length == 0 || length > 63 || name[i - 1] == '-' || name[i - length] == '-') return false;
+            if (i == name.size() && allDigits) return false;
+            length = 0;
+            allDigits = true;
+            continue;
+        }
+        const char c = name[i];
+        const bool digit = c >= '0' && c <= '9';
+        if (!digit && !(c >= 'a' && c <= 'z') && !(c >= 'A' && c <= 'Z') && c != '-') return false;
+        allDigits = allDigits && digit;
+        ++length;
+    }
+    return true;
+}
+
+std::string AddressLiteral(const QHostAddress& address) {
+    bool v4 = false;
+    const quint32 ip4 = address.toIPv4Address(&v4);
+    if (v4) return "[" + QHostAddress(ip4).toString().toStdString() + "]";
+    if (address.protocol() != QAbstractSocket::IPv6Protocol) return {};
+    QHostAddress bare(address);
+    bare.setScopeId(QString());   // a link's scope means nothing to the server
+    return "[IPv6:" + bare.toString().toStdString() + "]";
+}
+
+std::string HelloName(std::string_view senderAddress, std::string_view hostName, const QHostAddress& localEnd) {
+    std::string_view domain = senderAddress;
+    if (const size_t at = domain.find('@'); at != std::string_view::npos) domain = domain.substr(at + 1);
+    if (std::string name = CleanAddress(domain); IsDomainName(name)) return name;
+    // A host name is what RFC 5321 asks for; "localhost" names every machine and so none.
+    const std::string host = CleanAddress(hostName);
+    const std::string lower = mail_text::Lower(host);
+    if (IsDomainName(host) && lower != "localhost" && lower.rfind("localhost.", 0) != 0) return host;
+    if (std::string literal = AddressLiteral(localEnd); !literal.empty()) return literal;
+    return "localhost";   // not connected: there is no local end to name
 }
 
 std::string NewMessageId(std::string_view senderAddress) {

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+class QHostAddress;
+
 namespace smtp_text {
 
 struct Address {
@@ -66,6 +68,19 @@ std::string HeaderValue(std::string_view text, std::string_view name);
 bool HasHeader(std::string_view text, std::string_view name);
 // The text without every header of that name (with its continuation lines); the body is untouched.
 std::string RemoveHeader(std::string_view text, std::string_view name);
+
+// True for a domain name as a greeting may carry it: dot-separated labels of letters, digits and
+// hyphens, none empty, longer than 63 or beginning or ending with a hyphen, the last not all digits
+// (that would be an address, which goes as a literal).
+bool IsDomainName(std::string_view name);
+// An address as RFC 5321 writes it where a domain may stand: "[192.0.2.1]", "[IPv6:2001:db8::1]"
+// ("" for no address). An IPv4 address carried in IPv6 is written as IPv4.
+std::string AddressLiteral(const QHostAddress& address);
+// The name the client gives in EHLO or HELO, never empty, as a server refuses a greeting without
+// one: the domain of the sender's address (its whole text when it has no "@") where that is a
+// domain name, else the machine's host name where that is one (other than "localhost"), else the
+// address literal of the connection's local end.
+std::string HelloName(std::string_view senderAddress, std::string_view hostName, const QHostAddress& localEnd);
 
 // A new, unique Message-ID value, "<...@domain>", the domain taken from the sender's address.
 std::string NewMessageId(std::string_view senderAddress);

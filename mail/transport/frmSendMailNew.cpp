@@ -1,5 +1,6 @@
 #include "mail/transport/frmSendMailNew.h"
 
+#include <QSysInfo>
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -321,9 +322,10 @@ void frmSendMailNew::ConnectionAttempt() {
 
 void frmSendMailNew::SendHello() {
     state_ = sHello;
-    std::string domain = from_;
-    if (size_t at = domain.find('@'); at != std::string::npos) domain = domain.substr(at + 1);
-    domain = smtp_text::CleanAddress(domain);
+    // An account without a reply address has no domain to give, and a greeting without a name is
+    // refused ("501 Syntax: HELO hostname").
+    const std::string domain =
+        smtp_text::HelloName(from_, QSysInfo::machineHostName().toStdString(), sckMail->localAddress());
     // EHLO always: only its reply offers STARTTLS, and mail without a login deserves encryption as
     // much as a password does. HELO is for the old server that refuses EHLO.
     const std::string verb = helo_ ? "HELO " : "EHLO ";

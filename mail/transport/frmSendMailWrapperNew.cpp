@@ -146,7 +146,14 @@ bool frmSendMailWrapperNew::SpoolMessage(clsMessage& cMessage, const std::string
     spooler.setBccRecipient(JoinAddresses(smtp_text::ParseAddressList(cMessage.BCC()), false));
     if (!SenderEmail.empty()) spooler.setFrom(SenderEmail);
     if (!SenderName.empty()) spooler.setFromDisplayName(SenderName);
-    return spooler.SpoolToFile(filename);
+    if (!spooler.SpoolToFile(filename)) return false;
+    // Queued as before: a server may still take it. Whoever asks why nobody can answer it, or why
+    // a server refused it, finds the reason here.
+    if (smtp_text::CleanAddress(spooler.From()).empty())
+        SharedLog().AddAction("Queued " + filename + " without a sender address: account #" +
+                                  std::to_string(cMessage.FromAccount() + 1) + " has no reply address",
+                              "SpoolMessage", kModule);
+    return true;
 }
 
 // ---- uploading -----------------------------------------------------------------------------

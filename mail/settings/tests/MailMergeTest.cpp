@@ -271,7 +271,8 @@ TEST_F(CapturingMerge, MisspeltCodeThatBeginsWithARealOneGoesOutUnchanged) {
 }
 
 // A row with more fields than the header has codes: the last value takes the rest of the line,
-// commas included, as it always has; a shorter row has fewer values and is passed over.
+// commas included, as it always has, but not the empty fields at the end of the line (a
+// spreadsheet's empty columns); a shorter row has fewer values and is passed over.
 TEST(MergeText, ExtraFieldsOfARowJoinIntoTheLastValue) {
     const struct {
         const char* line;
@@ -279,12 +280,17 @@ TEST(MergeText, ExtraFieldsOfARowJoinIntoTheLastValue) {
         std::vector<std::string> values;
     } cases[] = {
         {"a,b,c,d", 2, {"a", "b,c,d"}},
-        {"a,,b,", 2, {"a", ",b,"}},
-        {",,,", 3, {"", "", ","}},
+        {"a,,b,", 2, {"a", ",b"}},
+        {",,,", 3, {"", "", ""}},
         {"a,b,c", 1, {"a,b,c"}},
         {"a,b", 2, {"a", "b"}},
         {"a,b", 3, {"a", "b"}},
         {"", 2, {}},
+        {"a,b,", 2, {"a", "b"}},
+        {"a,b,, \t,", 2, {"a", "b"}},
+        {"a,b,,c,,", 2, {"a", "b,,c"}},   // an empty field between values is part of the text
+        {"a,", 2, {"a", ""}},             // the last code's own field stays, empty
+        {"a@b,,", 1, {"a@b"}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(mail_merge::RowValues(c.line, c.codes), c.values) << c.line << " / " << c.codes;
@@ -323,6 +329,92 @@ TEST_F(CapturingMerge, HeaderWithBlanksAfterItsCommasFillsEveryCode) {
         ASSERT_EQ(queued.size(), 1u);
         EXPECT_EQ(queued[0].subject, "Hi Ann from Leeds");
         EXPECT_EQ(queued[0].body, "Hi Ann,\r\nHello,Ann. Leeds!\r\nTo: ann@example.org\r\n");
+    }
+}
+
+// Tabs pad a data file as blanks do (a header typed with a tab after each comma, a spreadsheet's
+// tab-padded export): they are trimmed wherever blanks are, and a spreadsheet's empty last columns
+// add nothing to the last value. What reaches the outbox file is checked.
+TEST_F(MergeFixture, TabsAndEmptyLastColumnsFillCodesAsBlanksDo) {
+    const std::string templ = "Subject:\tHi $NAME\r\nHi $NAME, city=$CITY.\r\n";
+    const struct {
+        const char* name;
+        std::string data;
+        const char* to;
+        const char* subject;
+        const char* body;
+    } cases[] = {
+        {"tab after each comma", "$EMAIL,\t$NAME,\t$CITY\r\nt1@example.org,\tTina,\tLeeds\r\n", "t1@example.org",
+         "Hi Tina", "Hi Tina, city=Leeds."},
+        {"tab before a comma", "$EMAIL\t,$NAME\t,$CITY\r\nt1@example.org\t,Tina\t, Leeds \t\r\n", "t1@example.org",
+         "Hi Tina", "Hi Tina, city=Leeds."},
+        {"tabs around the address", "$NAME,$EMAIL,$CITY\r\nTina, \tt1@example.org\t,Leeds\r\n", "t1@example.org",
+         "Hi Tina", "Hi Tina, city=Leeds."},
+        {"empty last column", "$EMAIL,$NAME,$CITY\r\nt1@example.org,Tina,Leeds,\r\n", "t1@example.org", "Hi Tina",
+         "Hi Tina, city=Leeds."},
+        {"empty columns padded", "$EMAIL,$NAME,$CITY\r\nt1@example.org,Tina,Leeds,,\t, \r\n", "t1@example.org",
+         "Hi Tina", "Hi Tina, city=Leeds."},
+        {"empty last value", "$EMAIL,$NAME,$CITY\r\nt1@example.org,Tina,\r\n", "t1@example.org", "Hi Tina",
+         "Hi Tina, city=."},
+        {"a value with commas", "$EMAIL,$NAME,$CITY\r\nt1@example.org,Tina,Leeds, UK,\r\n", "t1@example.org",
+         "Hi Tina", "Hi Tina, city=Leeds, UK."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& [name, text] : Outbox()) QFile::remove(QString::fromStdString(modSubs::OutboxPath + "/" + name));
+        const mail_merge::Report r = Run(templ, c.data);
+        EXPECT_EQ(r.Text(), "Processed 1 name(s)\r\n1 saved to the outbox and \r\n0 had invalid email address(es) (skipped)");
+        const auto outbox = Outbox();
+        ASSERT_EQ(outbox.size(), 1u);
+        const std::string& text = outbox.begin()->second;
+        EXPECT_TRUE(Has(text, "\r\nTo: \"" + std::string(c.to) + "\" <" + c.to + ">\r\n")) << text;
+        EXPECT_TRUE(Has(text, "\r\nSubject: " + std::string(c.subject) + "\r\n")) << text;
+        EXPECT_TRUE(Has(text, "\r\n\r\n" + std::string(c.body) + "\r\n")) << text;
+    }
+
+    // The whole run takes a header whose $EMAIL has a tab before its comma.
+    const std::string data = files.write("names.csv", "$EMAIL\t,$NAME\nt1@example.org\t,Tina\n");
+    const std::string letter = files.write("letter.txt", "Subject: Hi $NAME\nHello\n");
+    platform::dialogs::Reset();
+    platform::dialogs::Script(platform::kMsgBox, Button(platform::vbOK));   // the report
+    RunWhole(data, letter);
+    ASSERT_EQ(platform::dialogs::Asked().size(), 1u);
+    EXPECT_TRUE(Has(platform::dialogs::Asked()[0].prompt, "Processed 1 name(s)\r\n1 saved"))
+        << platform::dialogs::Asked()[0].prompt;
+}
+
+// No account has a reply address: the messages are queued as before, without a sender, and the
+// closing box says so; the log names each file queued so.
+TEST_F(MergeFixture, MergeWithoutAReplyAddressSaysItsMessagesHaveNoSender) {
+    const std::string notice =
+        "No reply address set up: the messages were saved without a sender address. Please set a reply address "
+        "for an account in the settings before sending them.";
+    const std::string data = files.write("names.csv", "$EMAIL,$NAME\na@b.test,Al\nc@d.test,Cy\n");
+    const std::string letter = files.write("letter.txt", "Subject: Hi $NAME\nHello\n");
+    for (const char* reply : {"", "   ", "sales@corvex.test"}) {
+        SCOPED_TRACE(std::string("reply address \"") + reply + "\"");
+        main.StoreSetting("REPLYADDRESS2", Variant(std::string(reply)));
+        for (const auto& [name, text] : Outbox()) QFile::remove(QString::fromStdString(modSubs::OutboxPath + "/" + name));
+        platform::dialogs::Reset();
+        platform::dialogs::Script(platform::kMsgBox, Button(platform::vbOK));   // the report
+        const std::string previousLog = SharedLog().CurrentLogFilename();
+        SharedLog().WriteActionsToLog();
+        const std::string logFile = files.file(std::string("log") + std::to_string(std::string(reply).size()) + ".txt");
+        SharedLog().OverrideLogFilename(logFile);
+        RunWhole(data, letter);
+        SharedLog().WriteActionsToLog();
+        SharedLog().OverrideLogFilename(previousLog);
+
+        const bool none = std::string(reply) != "sales@corvex.test";
+        ASSERT_EQ(platform::dialogs::Asked().size(), 1u);
+        const std::string& box = platform::dialogs::Asked()[0].prompt;
+        EXPECT_TRUE(Has(box, "Processed 2 name(s)\r\n2 saved to the outbox and ")) << box;
+        EXPECT_EQ(Has(box, "\r\n" + notice), none) << box;
+        const std::string log = TempFolder::read(logFile);
+        EXPECT_EQ(Has(log, "_outbound_0.eml without a sender address: account #"), none) << log;
+        EXPECT_EQ(Has(log, "_outbound_1.eml without a sender address: account #"), none) << log;
+        // Queued all the same.
+        EXPECT_EQ(Outbox().size(), 2u);
     }
 }
 

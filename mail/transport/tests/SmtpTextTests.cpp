@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QHostAddress>
 #include <set>
 
 #include "mail/model/clsMessage.h"
@@ -218,6 +219,39 @@ TEST(SmtpText, ReferencesAndMessageIds) {
         ids.insert(id);
     }
     EXPECT_EQ(ids.size(), 100u);
+}
+
+// A server refuses a greeting without a name, so one is always given: the sender's domain as
+// before, else the host name, else the local end's address as RFC 5321 writes it.
+TEST(SmtpText, GreetingAlwaysCarriesAValidName) {
+    const struct {
+        const char* sender;
+        const char* host;
+        const char* local;
+        const char* expected;
+    } cases[] = {
+        {"me@home.example", "box.lan", "127.0.215.9", "home.example"},
+        {"Me <me@Home.Example>", "", "", "Home.Example"},
+        {"", "box.lan", "127.0.215.9", "box.lan"},
+        {"", "desk-7", "127.0.215.9", "desk-7"},
+        {"  ", "", "127.0.215.9", "[127.0.215.9]"},
+        {"me@", "localhost", "127.0.215.9", "[127.0.215.9]"},
+        {"", "LocalHost.localdomain", "127.0.215.9", "[127.0.215.9]"},
+        {"me@[10.0.0.1]", "my_box", "127.0.215.9", "[127.0.215.9]"},        // neither is a domain name
+        {"me@bad..example", "-box.lan", "127.0.215.9", "[127.0.215.9]"},
+        {"me@x.example-", "10.1.2.3", "::1", "[IPv6:::1]"},                  // all digits: an address
+        {"", "box.lan.", "2001:DB8::1", "[IPv6:2001:db8::1]"},
+        {"", "", "fe80::1%lo", "[IPv6:fe80::1]"},
+        {"", "", "::ffff:10.1.2.3", "[10.1.2.3]"},
+        {"", "", "", "localhost"},   // no connection to name
+    };
+    for (const auto& c : cases) {
+        const QHostAddress local = *c.local ? QHostAddress(QString::fromLatin1(c.local)) : QHostAddress();
+        EXPECT_EQ(smtp_text::HelloName(c.sender, c.host, local), c.expected) << c.sender << " / " << c.host;
+    }
+    EXPECT_TRUE(smtp_text::IsDomainName(std::string(63, 'a') + ".example"));
+    EXPECT_FALSE(smtp_text::IsDomainName(std::string(64, 'a') + ".example"));
+    EXPECT_FALSE(smtp_text::IsDomainName("caf\xC3\xA9.example"));
 }
 
 TEST(QuotedPrintable, EncodedLinesStayShortAndDecodeToTheSameBytes) {

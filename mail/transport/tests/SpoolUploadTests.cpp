@@ -18,6 +18,7 @@
 #include "mail/transport/frmSendMailWrapperNew.h"
 #include "platform/Dialogs.h"
 #include "shared/cSHAREDSettings.h"
+#include "shared/cSharedLogging.h"
 #include "testing/ScriptedServer.h"
 #include "testing/SmtpPeer.h"
 #include "TransportTestSupport.h"
@@ -314,6 +315,46 @@ TEST(SpoolUpload, AccountWithoutServerIsSkippedAndOthersStillGo) {
     ASSERT_EQ(platform::dialogs::Asked().size(), 1u);
     EXPECT_EQ(peer.Messages().size(), 1u);
     EXPECT_EQ(u.Files("Messages/Outbox"), (std::vector<std::string>{"01_outbound_0.eml", "stray.eml"}));
+}
+
+// An account without a reply address (a merge made before any was set up, a ticket's answer sent
+// under the desk's own address) still greets the server with a name: the real server refuses
+// "EHLO" alone ("501 Syntax: EHLO hostname") and the mail stayed in the outbox. Spooling a message
+// that has no sender address says so in the log.
+TEST(SpoolUpload, AnAccountWithoutAReplyAddressGreetsWithAValidNameAndItsMailGoes) {
+    Upload u;
+    SmtpPeer peer(u.folder.path(), {"127.0.215.1", "", "", {}});
+    ASSERT_TRUE(peer.Started()) << peer.StartError();
+    keys::Set(u.settings, keys::SMTP(0), Variant(peer.Address()));
+    keys::Set(u.settings, keys::SMTPPORT(0), Variant(std::to_string(peer.Port())));
+
+    const std::string previousLog = SharedLog().CurrentLogFilename();
+    SharedLog().WriteActionsToLog();
+    SharedLog().OverrideLogFilename(u.folder.file("log.txt"));
+    clsMessage merged = Message(0, "t1@example.org", "", "", "no sender", "Hi Tina\r\n");
+    clsMessage desk = Message(0, "t2@example.org", "", "", "desk", "Hi Tom\r\n");
+    ASSERT_TRUE(u.spooler->SpoolMessage(merged));
+    ASSERT_TRUE(u.spooler->SpoolMessage(desk, "desk@tickets.example"));
+    SharedLog().WriteActionsToLog();
+    SharedLog().OverrideLogFilename(previousLog);
+    const std::string log = TempFolder::read(u.folder.file("log.txt"));
+    EXPECT_NE(log.find("Queued " + u.folder.file("Messages/Outbox/00_outbound_0.eml") +
+                       " without a sender address: account #1 has no reply address"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("00_outbound_1.eml without"), std::string::npos) << log;
+
+    ASSERT_TRUE(u.Run());
+    EXPECT_TRUE(u.finished);
+    EXPECT_TRUE(u.failed.empty()) << u.failed.front();
+    const std::vector<ReceivedMail> got = peer.Messages();
+    ASSERT_EQ(got.size(), 2u);
+    for (const ReceivedMail& m : got)
+        EXPECT_TRUE(smtp_text::IsDomainName(m.hello) || m.hello == "[127.0.215.1]") << m.hello;
+    EXPECT_EQ(got[0].mailFrom, "<>");   // the null sender
+    EXPECT_EQ(got[0].rcptTos, (std::vector<std::string>{"t1@example.org"}));
+    EXPECT_EQ(got[1].mailFrom, "desk@tickets.example");
+    EXPECT_TRUE(u.Files("Messages/Outbox").empty());
 }
 
 TEST(SpoolUpload, OutboxFileKeepsItsAddressFoldsAndEmptyLines) {
