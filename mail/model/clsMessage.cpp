@@ -818,6 +818,7 @@ void clsMessage::CreateFromText(const std::string& given, bool headerOnly) {
     if (!headerOnly) {
         Guarded("NewDecodePart", [&] { NewDecodePart(text, 0, {}); });
         std::unordered_set<std::string>().swap(m_ListedNames);
+        std::unordered_map<std::string, long>().swap(m_NextNumbers);
         Guarded("CreateStrippedBody", [&] { CreateStrippedBody(); });
     }
 }
@@ -998,10 +999,17 @@ void clsMessage::NewDecodePart(std::string_view part, int depth, std::string_vie
 void clsMessage::ListAttachment(std::string& name) {
     // Two entries of one name would be one file once saved, and the user could not tell them apart:
     // a later one gets a number before its extension ("page (2).html"), letter case aside as on
-    // the disks where attachments are saved.
-    name = cSharedFileSubs::FreeNumberedName(name, 2, [this](const std::string& candidate) {
+    // the disks where attachments are saved. Names are only ever added while a message is read, so
+    // every number below the one a name last got stays taken: the next part of that name is
+    // numbered from there on, and thousands of parts of one name take one pass, not one for each.
+    long& next = m_NextNumbers.try_emplace(mail_text::Lower(name), 2).first->second;
+    long tried = 0;
+    name = cSharedFileSubs::FreeNumberedName(name, next, [this, &tried](const std::string& candidate) {
+        ++tried;
         return m_ListedNames.count(mail_text::Lower(candidate)) != 0;
     });
+    // The name itself is tried first, then the numbers from `next` on.
+    if (tried > 1) next += tried - 1;
     m_ListedNames.insert(mail_text::Lower(name));
     AddAttachment(name);
     m_HasAttachment = true;

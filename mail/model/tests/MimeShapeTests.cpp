@@ -6,13 +6,17 @@
 #include "mail/model/tests/ModelTestSupport.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <random>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "mail/model/TextBits.h"
 #include "mail/model/clsMessage.h"
 #include "mail/model/modAttachments.h"
 #include "mail/model/modMime.h"
+#include "shared/cSharedFileSubs.h"
 #include "testing/TempFolder.h"
 
 namespace {
@@ -247,6 +251,54 @@ TEST(MimeShapes, AttachmentNamesInOneMessageAreUnique) {
                "--b\r\nContent-Type: application/octet-stream; name=\"notes\"\r\n" + pdf + "--b--\r\n"),
          "Mixed.", {"Attached_Msg 1.eml", "Attached_Msg 1 (2).eml", "notes", "notes (2)"}},
     });
+}
+
+// Many parts of one name are each listed once, under a number of their own, in the order they
+// come; the numbering goes on past names the sender numbered himself and past the same name in
+// another case, as it does for a few.
+TEST(MimeShapes, EveryPartOfOneNameIsListedOnceUnderItsOwnNumber) {
+    auto file = [](const std::string& name) {
+        return "--b\r\nContent-Type: application/octet-stream; name=\"" + name +
+               "\"\r\nContent-Transfer-Encoding: base64\r\n\r\nAAAA\r\n";
+    };
+    auto message = [&](const std::vector<std::string>& names) {
+        std::string body = "--b\r\nContent-Type: text/plain\r\n\r\nFiles.\r\n";
+        for (const std::string& n : names) body += file(n);
+        return Mixed(body + "--b--\r\n");
+    };
+    constexpr int kParts = 2000;
+    std::vector<std::string> many(kParts, "same.bin"), manyListed{"same.bin"};
+    for (int n = 2; n <= kParts; ++n) manyListed.push_back("same (" + std::to_string(n) + ").bin");
+    std::vector<std::string> interleaved, interleavedListed;
+    for (int n = 1; n <= 500; ++n) {
+        interleaved.insert(interleaved.end(), {"a.pdf", "b.pdf"});
+        const std::string number = n == 1 ? "" : " (" + std::to_string(n) + ")";
+        interleavedListed.insert(interleavedListed.end(), {"a" + number + ".pdf", "b" + number + ".pdf"});
+    }
+    ExpectShapes({
+        {"2,000 parts of one name", message(many), "Files.", manyListed},
+        {"two names taking turns", message(interleaved), "Files.", interleavedListed},
+        {"numbers the sender gave, and other cases",
+         message({"same (3).bin", "same.bin", "same.bin", "SAME.BIN", "same.bin", "same (2).bin", "Same.Bin", "same"}),
+         "Files.",
+         {"same (3).bin", "same.bin", "same (2).bin", "SAME (4).BIN", "same (5).bin", "same (2) (2).bin",
+          "Same (6).Bin", "same"}},
+    });
+    // Names drawn at random from a few that number into each other, against the first free number
+    // of each name looked for from 2 on every time.
+    const std::vector<std::string> pool{"x.bin", "X.BIN", "x (2).bin", "x (3).bin", "x (2) (2).bin", "x", "x (2)", ".x", ".x (2)"};
+    std::mt19937 dice(71);
+    for (int round = 0; round < 200; ++round) {
+        std::vector<std::string> names, expected;
+        std::unordered_set<std::string> taken;
+        for (int k = 0; k < 30; ++k) {
+            names.push_back(pool[dice() % pool.size()]);
+            expected.push_back(cSharedFileSubs::FreeNumberedName(
+                names.back(), 2, [&](const std::string& c) { return taken.count(mail_text::Lower(c)) != 0; }));
+            taken.insert(mail_text::Lower(expected.back()));
+        }
+        EXPECT_EQ(Listed(Parsed(message(names))), expected) << "round " << round;
+    }
 }
 
 // A header field's value may follow its colon with no blank, after a tab, or on a folded next
