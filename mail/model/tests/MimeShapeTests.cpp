@@ -253,6 +253,27 @@ TEST(MimeShapes, AttachmentNamesInOneMessageAreUnique) {
     });
 }
 
+// A message sent without a type is a page only where its body begins as one (after blank lines,
+// in any case): plain text that mentions "<html>" keeps its lines and every <address> in it.
+TEST(MimeShapes, AnUntypedBodyIsAPageOnlyWhereItBeginsAsOne) {
+    const std::string plain = "Hi John,\r\n\r\nA page must begin with <html> and end with </html>.\r\n"
+                              "Ask Jane Doe <jane@example.com>.\r\n> <p>quoted mark-up</p>\r\n";
+    const std::string plainShown = "Hi John,\r\n\r\nA page must begin with <html> and end with </html>.\r\n"
+                                   "Ask Jane Doe <jane@example.com>.\r\n> <p>quoted mark-up</p>";
+    ExpectShapes({
+        {"text that mentions <html>", kHead + "\r\n" + plain, plainShown, {}},
+        {"text that mentions <HTML> in capitals",
+         kHead + "\r\nSee <HTML><BODY> at the top.\r\nLine two.\r\n", "See <HTML><BODY> at the top.\r\nLine two.", {}},
+        {"text whose first word begins like the tag", kHead + "\r\n<htmlcheck> found nothing.\r\nLine two.\r\n",
+         "<htmlcheck> found nothing.\r\nLine two.", {}},
+        {"a page", kHead + "\r\n<html><body><p>Hello <b>there</b></p></body></html>\r\n", "Hello there", {}},
+        {"a page after blank lines, in capitals, with attributes",
+         kHead + "\r\n\r\n\r\n  <HTML lang=\"en\"><BODY><P>Hello <B>there</B></P></BODY></HTML>\r\n", "Hello there", {}},
+        {"a page with its doctype",
+         kHead + "\r\n<!DOCTYPE html>\r\n<html><body><p>Hello <b>there</b></p></body></html>\r\n", "Hello there", {}},
+    });
+}
+
 // Many parts of one name are each listed once, under a number of their own, in the order they
 // come; the numbering goes on past names the sender numbered himself and past the same name in
 // another case, as it does for a few.
