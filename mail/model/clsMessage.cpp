@@ -161,6 +161,34 @@ std::string HeaderValueAt(std::string_view block, size_t at) {
     return mail_text::Lower(v);
 }
 
+// A field's own value (the type, the encoding, the disposition), before its first ";", with the
+// comments the sender put around it left out: "quoted-printable (encoded)" is quoted-printable. A
+// comment is in parentheses, may nest and may hold a "\"-quoted character; one left open runs to
+// the end. Text in double quotes is no comment.
+std::string ValueWithoutComments(std::string_view v) {
+    std::string out;
+    out.reserve(v.size());
+    int depth = 0;
+    bool quoted = false;
+    for (size_t k = 0; k < v.size(); ++k) {
+        const char c = v[k];
+        if (depth > 0) {
+            if (c == '\\') ++k;
+            else if (c == '(') ++depth;
+            else if (c == ')') --depth;
+            continue;
+        }
+        if (!quoted && c == ';') break;
+        if (!quoted && c == '(') {
+            depth = 1;
+            continue;
+        }
+        if (c == '"') quoted = !quoted;
+        out.push_back(c);
+    }
+    return std::string(TrimBlanks(out));
+}
+
 // A Content-Type value with its ";"s left out. One that a parameter follows straight away
 // ("text/plain;charset=x") leaves a blank, as the same value written with one does.
 std::string TypeWithoutSemicolons(std::string_view v) {
@@ -187,12 +215,17 @@ void ForEachLineStart(std::string_view block, size_t end, AtLine&& atLine) {
     }
 }
 
-// Whether the block holds `name` (lower case) at `p`, letters compared without regard to case.
+// Whether the block holds the field `name` (lower case, with its colon) at `p`, letters compared
+// without regard to case. Blanks may stand between a field's name and its colon, as the obsolete
+// syntax that older mailers still write allows ("Content-Transfer-Encoding : base64").
 bool NameAt(std::string_view block, size_t p, std::string_view name) {
+    const std::string_view word = name.substr(0, name.size() - 1);
     if (block.size() - p < name.size()) return false;
-    for (size_t k = 0; k < name.size(); ++k)
-        if (mail_text::LowerAscii(block[p + k]) != name[k]) return false;
-    return true;
+    for (size_t k = 0; k < word.size(); ++k)
+        if (mail_text::LowerAscii(block[p + k]) != word[k]) return false;
+    size_t k = p + word.size();
+    while (k < block.size() && (block[k] == ' ' || block[k] == '\t')) ++k;
+    return k < block.size() && block[k] == ':';
 }
 
 // Where a header field `name` (lower case, with its colon) begins a line of the header block, up
@@ -432,9 +465,7 @@ public:
     // no type/subtype.
     std::string Type() const {
         if (at_ == std::string_view::npos || block_.find(kBlank) == std::string_view::npos) return {};
-        std::string v = HeaderValueAt(block_, at_);
-        if (size_t semi = v.find(';'); semi != std::string::npos) v.resize(semi);
-        std::string type(TrimBlanks(v));
+        std::string type = ValueWithoutComments(HeaderValueAt(block_, at_));
         // A type that cannot be read as type/subtype ("text; charset=us-ascii", as old mailers wrote
         // it) is plain text, as mail standards say to read it; hidden as an unknown file, its text is
         // lost.
@@ -499,9 +530,7 @@ std::string ExtractContentEncoding(std::string_view block) {
         return false;
     });
     if (use == std::string_view::npos) return {};
-    std::string v = HeaderValueAt(block, use);
-    if (size_t semi = v.find(';'); semi != std::string::npos) v.resize(semi);
-    return WithoutChar(TrimBlanks(v), '"');
+    return WithoutChar(ValueWithoutComments(HeaderValueAt(block, use)), '"');
 }
 
 std::string ExtractCharset(std::string_view block) { return TypeField(block).Charset(); }
@@ -532,17 +561,11 @@ std::string AppendExtension(std::string name, std::string_view ct) {
 }
 
 bool DispositionIsAttachment(std::string_view block) {
-    constexpr std::string_view name = "content-disposition:";
-    const size_t end = std::min(block.find(kBlank), block.size());
-    size_t k = FindHeaderLine(block, name, end);
-    if (k == std::string_view::npos) return false;
-    k += name.size();
-    while (k < end && (block[k] == ' ' || block[k] == '\t' || block[k] == '\r' || block[k] == '\n')) ++k;
-    constexpr std::string_view attachment = "attachment";
-    if (k + attachment.size() > end || mail_text::Lower(block.substr(k, attachment.size())) != attachment) return false;
-    // The whole word: "attachments" or a made-up "attachment-ish" is not it.
-    const size_t after = k + attachment.size();
-    return after >= end || block[after] == ';' || block[after] == ' ' || block[after] == '\t' || block[after] == '\r';
+    const std::optional<std::string> value = UnfoldedField(block, "content-disposition:");
+    if (!value) return false;
+    // The whole first word: "attachments" or a made-up "attachment-ish" is not it.
+    const std::string word = ValueWithoutComments(*value);
+    return mail_text::Lower(std::string_view(word).substr(0, word.find_first_of(" \t"))) == "attachment";
 }
 
 std::string ExtractContentID(std::string_view block) {

@@ -362,6 +362,34 @@ TEST(MimeShapes, HeaderFieldsReadInEveryLegalSpelling) {
          "Content-Type: application/pdf\r\nContent-Disposition:attachment;filename=\r\n \"r.pdf\"\r\n" + pdf,
          "Content-Type: application/pdf\r\nContent-Disposition: attachment; filename=\"r.pdf\"\r\n" + pdf, "",
          {"r.pdf"}, fileBytes},
+        {"encoding with a blank before its colon",
+         "Content-Type: text/plain\r\nContent-Transfer-Encoding : base64\r\n\r\n" + Base64("Decoded words."),
+         "Content-Type: text/plain\r\nContent-Transfer-Encoding: base64\r\n\r\n" + Base64("Decoded words."),
+         "Decoded words.", {}, ""},
+        {"encoding with a tab before its colon",
+         "Content-Type: text/plain\r\nContent-Transfer-Encoding\t:quoted-printable\r\n\r\none =3D two",
+         "Content-Type: text/plain\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\none =3D two", "one = two",
+         {}, ""},
+        {"encoding with a comment after it",
+         "Content-Type: text/plain\r\nContent-Transfer-Encoding: quoted-printable (encoded)\r\n\r\none =3D two",
+         "Content-Type: text/plain\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\none =3D two", "one = two",
+         {}, ""},
+        {"encoding between comments",
+         "Content-Type: text/plain\r\nContent-Transfer-Encoding: (was 8bit; see (RFC) \\) 2045) Base64 (ok)\r\n\r\n" +
+             Base64("Decoded words."),
+         "Content-Type: text/plain\r\nContent-Transfer-Encoding: base64\r\n\r\n" + Base64("Decoded words."),
+         "Decoded words.", {}, ""},
+        {"type with a blank before its colon", "Content-Type : text/html; charset=us-ascii\r\n" + page,
+         "Content-Type: text/html; charset=us-ascii\r\n" + page, "Hello there", {"View email as web page.html"}, ""},
+        {"type with a comment after it", "Content-Type: text/html (a page); charset=us-ascii\r\n" + page,
+         "Content-Type: text/html; charset=us-ascii\r\n" + page, "Hello there", {"View email as web page.html"}, ""},
+        {"multipart with a blank before its colon and a comment",
+         "Content-Type\t: multipart/mixed (two parts); boundary=\"in\"\r\n" + inner,
+         "Content-Type: multipart/mixed; boundary=\"in\"\r\n" + inner, "Inner text.", {"r.pdf"}, fileBytes},
+        {"disposition with a blank before its colon and a comment",
+         "Content-Type: application/pdf\r\nContent-Disposition : attachment (a file); filename=\"r.pdf\"\r\n" + pdf,
+         "Content-Type: application/pdf\r\nContent-Disposition: attachment; filename=\"r.pdf\"\r\n" + pdf, "",
+         {"r.pdf"}, fileBytes},
         {"extended file name folded after its =",
          "Content-Type: application/pdf\r\nContent-Disposition:\tattachment;\r\n filename*=\r\n us-ascii''plan%20B.pdf\r\n" + pdf,
          "Content-Type: application/pdf\r\nContent-Disposition: attachment; filename*=us-ascii''plan%20B.pdf\r\n" + pdf,
@@ -394,6 +422,25 @@ TEST(MimeShapes, HeaderFieldsReadInEveryLegalSpelling) {
             }
         }
     }
+}
+
+// Text sent as a file is listed, not shown, also where its disposition is written with a blank
+// before the colon or a comment after the word; a disposition word that only begins like it, or a
+// field whose name only begins like it, is no such mark.
+TEST(MimeShapes, ADispositionInTheObsoleteSyntaxStillMarksAFile) {
+    auto message = [](const std::string& disposition) {
+        return Mixed("--b\r\nContent-Type: text/plain\r\n\r\nThe text.\r\n"
+                     "--b\r\nContent-Type: text/plain\r\n" + disposition + "\r\n\r\nNotes.\r\n--b--\r\n");
+    };
+    ExpectShapes({
+        {"the plain form", message("Content-Disposition: attachment"), "The text.", {"attachment1.txt"}},
+        {"a blank before the colon", message("Content-Disposition : attachment"), "The text.", {"attachment1.txt"}},
+        {"a tab before the colon", message("Content-Disposition\t:attachment"), "The text.", {"attachment1.txt"}},
+        {"a comment after the word", message("Content-Disposition: attachment(notes)"), "The text.", {"attachment1.txt"}},
+        {"a comment before the word", message("Content-Disposition: (notes) Attachment"), "The text.", {"attachment1.txt"}},
+        {"another word", message("Content-Disposition : attachments"), "The text.\r\n\r\nNotes.", {}},
+        {"another field", message("Content-Disposition-Note : attachment"), "The text.\r\n\r\nNotes.", {}},
+    });
 }
 
 // A field whose name merely ends in "Content-Type" is not the part's type when written without a
