@@ -733,6 +733,32 @@ void clsMessage::KeepParsedTexts() {
 
 namespace {
 
+// The file's name as a Mac resource fork's own header (AppleSingle or AppleDouble) records it, in
+// its Real Name entry; "" when it holds none. Old Mac programs write the name in Mac Roman, newer
+// ones in UTF-8.
+std::string AppleRealName(std::string_view fork) {
+    auto number = [&fork](size_t at, size_t bytes) {
+        uint32_t v = 0;
+        for (size_t k = 0; k < bytes; ++k) v = (v << 8) | static_cast<unsigned char>(fork[at + k]);
+        return v;
+    };
+    constexpr size_t kEntriesAt = 26, kEntrySize = 12;
+    constexpr uint32_t kAppleSingle = 0x00051600, kAppleDouble = 0x00051607, kRealName = 3;
+    if (fork.size() < kEntriesAt || (number(0, 4) != kAppleSingle && number(0, 4) != kAppleDouble)) return {};
+    const size_t entries = number(24, 2);
+    for (size_t i = 0; i < entries && kEntriesAt + (i + 1) * kEntrySize <= fork.size(); ++i) {
+        const size_t at = kEntriesAt + i * kEntrySize;
+        if (number(at, 4) != kRealName) continue;
+        const size_t offset = number(at + 4, 4), length = number(at + 8, 4);
+        if (offset > fork.size() || length > fork.size() - offset) return {};
+        const std::string_view raw = fork.substr(offset, length);
+        std::string name = platform::IsUtf8(raw) ? std::string(raw) : modAttachments::CharsetToSystem("macintosh", raw);
+        std::erase_if(name, [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+        return std::string(TrimSpaces(name));
+    }
+    return {};
+}
+
 bool TakesWholeValue(const std::string& name) {
     static const char* const kNames[] = {"to", "return-path", "delivered-to", "from", "sender", "reply-to", "cc",
                                          "bcc", "message-id", "in-reply-to", "user-agent", "x-originating-ip",
@@ -936,6 +962,8 @@ void clsMessage::NewDecodePart(std::string_view part, int depth, std::string_vie
     if (contentType.rfind("multipart/", 0) == 0) {
         if (depth >= kMaxMimeDepth) return;
         const std::string_view subtype = std::string_view(contentType).substr(10);
+        // Only the resource fork of this pair names its data fork.
+        if (subtype == "appledouble") m_DataForkName.clear();
         const std::string boundary = typeField.Boundary();
         Guarded("NewDecodePart", [&] { DecodeMultipart(body, boundary, subtype, depth + 1); });
         return;
@@ -943,9 +971,16 @@ void clsMessage::NewDecodePart(std::string_view part, int depth, std::string_vie
 
     // A Mac file sent as AppleDouble is its resource fork and its data fork, each under the file's
     // name. The resource fork is nothing a user here can open: listed, it would take the file's name
-    // and leave the real file a numbered one. It stays among the parts, unnamed.
+    // and leave the real file a numbered one. It stays among the parts, unnamed, and gives the file's
+    // name to a data fork sent without one.
     const bool resourceFork = enclosingSubtype == "appledouble" && contentType == "application/applefile";
-    std::string name = resourceFork ? std::string() : mime_header::ExtractFilename(header, contentType);
+    std::string name = mime_header::ExtractFilename(header, contentType);
+    if (resourceFork) {
+        m_DataForkName = name.empty() ? AppleRealName(modAttachments::TransferDecoded(body, encoding)) : std::move(name);
+        name.clear();
+    } else if (enclosingSubtype == "appledouble" && name.empty()) {
+        name = m_DataForkName;
+    }
     std::string contentID = mime_header::ExtractContentID(header);
     // A page without a name is listed under a made-up one, but it is the message's text.
     const bool ownName = !name.empty() && !(contentType == "text/html" && name == mime_header::kWebPageName);

@@ -57,9 +57,7 @@ std::string OpenQuotedBlocks(const std::string& text) {
 // The part's bytes with its transfer encoding undone: exactly those, since a charset reads them
 // all (the pad bits of Base64 are no NULs of the text).
 std::string TransferDecoded(const clsMimeType& part) {
-    if (part.Encoding == "base64") return modAttachments::DecodeBase64Exact(part.Content);
-    if (part.Encoding == "quoted-printable") return modAttachments::QuotedPrintableDecode(part.Content);
-    return part.Content;
+    return modAttachments::TransferDecoded(part.Content, part.Encoding);
 }
 
 // Whether a body sent without a type is a page: one that begins as a page does (blank lines and

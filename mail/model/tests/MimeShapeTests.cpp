@@ -755,3 +755,82 @@ TEST(MimeShapes, AnAppleDoubleFileIsListedByItsDataFork) {
                     EXPECT_EQ(modAttachments::DecodeBase64Exact(m.MimePart(i).Content), pdf) << c.name << (lf ? " (LF)" : "");
         }
 }
+
+namespace {
+
+// A resource fork's own header as Mac programs write it (AppleDouble), with the Finder's entry and,
+// when given, the file's Real Name entry; `nameAt` moves the name's offset (past the end: broken).
+std::string ResourceForkHeader(const std::string& realName, size_t nameAt = 0) {
+    auto number = [](uint32_t v, int bytes) {
+        std::string out;
+        for (int k = bytes - 1; k >= 0; --k) out.push_back(char((v >> (8 * k)) & 0xFF));
+        return out;
+    };
+    const bool named = !realName.empty();
+    const uint32_t entries = named ? 2 : 1, finderAt = 26 + 12 * entries, finderInfo = 32;
+    std::string h = number(0x00051607, 4) + number(0x00020000, 4) + std::string(16, '\0') + number(entries, 2);
+    h += number(9, 4) + number(finderAt, 4) + number(finderInfo, 4);
+    if (named) h += number(3, 4) + number(uint32_t(nameAt ? nameAt : finderAt + finderInfo), 4) + number(uint32_t(realName.size()), 4);
+    h += "WDBNMSWD" + std::string(finderInfo - 8, '\0');
+    return h + realName;
+}
+
+}  // namespace
+
+// In an AppleDouble pair whose data fork came without a name, the data fork is listed and saved
+// under the file's name that its resource fork gives: the resource fork part's own file name, else
+// the Real Name its header records (Mac Roman or UTF-8); with neither it keeps a made-up name. A
+// data fork's own name wins, and one pair's name is no other pair's.
+TEST(MimeShapes, AnAppleDoubleDataForkWithoutANameTakesTheFilesName) {
+    model_testing::ProgramFolder dir;
+    const std::string doc = "\xD0\xCF\x11\xE0" + AllBytes();
+    auto pair = [&](const std::string& forkFields, const std::string& forkHeader, const std::string& dataName = "") {
+        return "--b\r\nContent-Type: multipart/appledouble; boundary=\"ad\"\r\n\r\n"
+               "--ad\r\nContent-Type: application/applefile" + forkFields + "\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+               Base64(forkHeader) + "--ad\r\nContent-Type: application/msword" +
+               (dataName.empty() ? "" : "; name=\"" + dataName + "\"") +
+               "\r\nContent-Transfer-Encoding: base64\r\n\r\n" + Base64(doc) + "--ad--\r\n";
+    };
+    auto message = [](const std::string& pairs) {
+        return Mixed("--b\r\nContent-Type: text/plain\r\n\r\nThe file.\r\n" + pairs + "--b--\r\n");
+    };
+    const std::string resume = "R\xC3\xA9sum\xC3\xA9.doc";
+    ExpectShapes({
+        {"the resource fork's name parameter", message(pair("; name=\"Report.doc\"", ResourceForkHeader(""))), "The file.",
+         {"Report.doc"}},
+        {"the resource fork's file name",
+         message(pair("\r\nContent-Disposition: attachment; filename*=utf-8''R%C3%A9sum%C3%A9.doc", ResourceForkHeader(""))),
+         "The file.", {resume}},
+        {"the Real Name entry", message(pair("", ResourceForkHeader("Report.doc"))), "The file.", {"Report.doc"}},
+        {"the Real Name entry in Mac Roman", message(pair("", ResourceForkHeader("R\x8Esum\x8E.doc"))), "The file.", {resume}},
+        {"the Real Name entry in UTF-8", message(pair("", ResourceForkHeader(resume))), "The file.", {resume}},
+        {"the Real Name entry without an extension", message(pair("", ResourceForkHeader("Report"))), "The file.",
+         {"Report.doc"}},
+        {"the part's own name before the Real Name",
+         message(pair("; name=\"Report.doc\"", ResourceForkHeader("REPORT~1.DOC"))), "The file.", {"Report.doc"}},
+        {"the data fork's own name first", message(pair("; name=\"Report.doc\"", ResourceForkHeader("Report.doc"), "Own.doc")),
+         "The file.", {"Own.doc"}},
+        {"no name anywhere", message(pair("", ResourceForkHeader(""))), "The file.", {"attachment1.doc"}},
+        {"a Real Name entry beyond the header's end", message(pair("", ResourceForkHeader("Report.doc", 4000))), "The file.",
+         {"attachment1.doc"}},
+        {"a resource fork that is no AppleDouble header", message(pair("", "not a header at all")), "The file.",
+         {"attachment1.doc"}},
+        {"two pairs, the second without a name",
+         message(pair("", ResourceForkHeader("One.doc")) + pair("", ResourceForkHeader(""))), "The file.",
+         {"One.doc", "attachment1.doc"}},
+        {"two pairs of one name", message(pair("", ResourceForkHeader("One.doc")) + pair("; name=\"One.doc\"", "")),
+         "The file.", {"One.doc", "One (2).doc"}},
+    });
+    // What is listed is the data fork itself, saved byte for byte.
+    for (const bool lf : {false, true}) {
+        const std::string text = message(pair("", ResourceForkHeader("Report.doc")));
+        const clsMessage m = Parsed(lf ? LfOnly(text) : text);
+        for (int i = 1; i <= m.MimePartCount(); ++i) {
+            const clsMimeType& part = m.MimePart(i);
+            if (part.Filename.empty()) continue;
+            const std::string path = dir.file(part.Filename);
+            modAttachments::WriteFile(path, part.Content, part.Encoding);
+            EXPECT_EQ(testing_support::TempFolder::read(path), doc) << (lf ? "LF" : "CR LF");
+        }
+    }
+}
