@@ -1,7 +1,8 @@
 // bench-link: mail_model mail_transport
 // bench-optional: gmime
-// Parsing speed of the message model on four shapes of mail, and on a corpus of many messages set
-// against GMime parsing the same bytes: throughput in bytes and messages.
+// Parsing speed of the message model on four shapes of mail, on messages of many files (of one
+// name, of distinct names or of none), and on a corpus of many messages set against GMime parsing
+// the same bytes: throughput in bytes and messages.
 #include <benchmark/benchmark.h>
 // Before any Qt header: glib's headers name fields "signals", a word Qt defines.
 #ifdef CORVEX_BENCH_WITH_GMIME
@@ -98,6 +99,21 @@ std::string HtmlNewsletter() {
         m += "<p style=3D\"color: #333\">Caf&eacute; &amp; bistro&nbsp;&mdash; offer " + std::to_string(i) +
              " &#8211; &lt;today&gt; only, it&#8217;s &quot;free&quot;&hellip;</p>=\r\n";
     return m + "</body></html>\r\n";
+}
+
+// A message of many small files (about 1 MB at 10,000), all of one name, each of its own, or
+// without any: the names listed are made unique, and that must cost the same for any of them.
+enum class FileNames { One, Distinct, None };
+
+std::string ManyFiles(int files, FileNames names) {
+    std::string m = Headers("multipart/mixed; boundary=\"sep\"") + "\r\n--sep\r\nContent-Type: text/plain\r\n\r\nFiles.\r\n";
+    for (int i = 0; i < files; ++i) {
+        m += "--sep\r\nContent-Type: application/octet-stream";
+        if (names == FileNames::One) m += "; name=\"same.bin\"";
+        if (names == FileNames::Distinct) m += "; name=\"file" + std::to_string(i) + ".bin\"";
+        m += "\r\nContent-Transfer-Encoding: base64\r\n\r\nQUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVo=\r\n";
+    }
+    return m + "--sep--\r\n";
 }
 
 void Run(benchmark::State& state, const std::string& text) {
@@ -487,6 +503,14 @@ void BM_LargeMultipart(benchmark::State& s) { static const std::string t = Large
 void BM_AttachmentHeavy(benchmark::State& s) { static const std::string t = AttachmentHeavy(); Run(s, t); }
 void BM_HtmlNewsletter(benchmark::State& s) { static const std::string t = HtmlNewsletter(); Run(s, t); }
 
+void RunManyFiles(benchmark::State& s, FileNames names) {
+    const std::string text = ManyFiles(int(s.range(0)), names);
+    Run(s, text);
+}
+void BM_FilesOfOneName(benchmark::State& s) { RunManyFiles(s, FileNames::One); }
+void BM_FilesOfDistinctNames(benchmark::State& s) { RunManyFiles(s, FileNames::Distinct); }
+void BM_FilesWithoutNames(benchmark::State& s) { RunManyFiles(s, FileNames::None); }
+
 }  // namespace
 
 BENCHMARK(BM_SmallPlain);
@@ -494,6 +518,11 @@ BENCHMARK(BM_LargeMultipart);
 BENCHMARK(BM_AttachmentHeavy);
 BENCHMARK(BM_HtmlNewsletter);
 BENCHMARK(BM_Corpus)->Unit(benchmark::kMillisecond);
+// Parts of one name against as many of distinct names or none: one pass each, so the first costs
+// no more than a small multiple of the others at any count.
+BENCHMARK(BM_FilesOfOneName)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilesOfDistinctNames)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilesWithoutNames)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
 #ifdef CORVEX_BENCH_WITH_GMIME
 BENCHMARK(BM_CorpusGMime)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
 #endif

@@ -161,6 +161,34 @@ std::string HeaderValueAt(std::string_view block, size_t at) {
     return mail_text::Lower(v);
 }
 
+// A field's own value (the type, the encoding, the disposition), before its first ";", with the
+// comments the sender put around it left out: "quoted-printable (encoded)" is quoted-printable. A
+// comment is in parentheses, may nest and may hold a "\"-quoted character; one left open runs to
+// the end. Text in double quotes is no comment.
+std::string ValueWithoutComments(std::string_view v) {
+    std::string out;
+    out.reserve(v.size());
+    int depth = 0;
+    bool quoted = false;
+    for (size_t k = 0; k < v.size(); ++k) {
+        const char c = v[k];
+        if (depth > 0) {
+            if (c == '\\') ++k;
+            else if (c == '(') ++depth;
+            else if (c == ')') --depth;
+            continue;
+        }
+        if (!quoted && c == ';') break;
+        if (!quoted && c == '(') {
+            depth = 1;
+            continue;
+        }
+        if (c == '"') quoted = !quoted;
+        out.push_back(c);
+    }
+    return std::string(TrimBlanks(out));
+}
+
 // A Content-Type value with its ";"s left out. One that a parameter follows straight away
 // ("text/plain;charset=x") leaves a blank, as the same value written with one does.
 std::string TypeWithoutSemicolons(std::string_view v) {
@@ -187,12 +215,17 @@ void ForEachLineStart(std::string_view block, size_t end, AtLine&& atLine) {
     }
 }
 
-// Whether the block holds `name` (lower case) at `p`, letters compared without regard to case.
+// Whether the block holds the field `name` (lower case, with its colon) at `p`, letters compared
+// without regard to case. Blanks may stand between a field's name and its colon, as the obsolete
+// syntax that older mailers still write allows ("Content-Transfer-Encoding : base64").
 bool NameAt(std::string_view block, size_t p, std::string_view name) {
+    const std::string_view word = name.substr(0, name.size() - 1);
     if (block.size() - p < name.size()) return false;
-    for (size_t k = 0; k < name.size(); ++k)
-        if (mail_text::LowerAscii(block[p + k]) != name[k]) return false;
-    return true;
+    for (size_t k = 0; k < word.size(); ++k)
+        if (mail_text::LowerAscii(block[p + k]) != word[k]) return false;
+    size_t k = p + word.size();
+    while (k < block.size() && (block[k] == ' ' || block[k] == '\t')) ++k;
+    return k < block.size() && block[k] == ':';
 }
 
 // Where a header field `name` (lower case, with its colon) begins a line of the header block, up
@@ -432,9 +465,7 @@ public:
     // no type/subtype.
     std::string Type() const {
         if (at_ == std::string_view::npos || block_.find(kBlank) == std::string_view::npos) return {};
-        std::string v = HeaderValueAt(block_, at_);
-        if (size_t semi = v.find(';'); semi != std::string::npos) v.resize(semi);
-        std::string type(TrimBlanks(v));
+        std::string type = ValueWithoutComments(HeaderValueAt(block_, at_));
         // A type that cannot be read as type/subtype ("text; charset=us-ascii", as old mailers wrote
         // it) is plain text, as mail standards say to read it; hidden as an unknown file, its text is
         // lost.
@@ -499,9 +530,7 @@ std::string ExtractContentEncoding(std::string_view block) {
         return false;
     });
     if (use == std::string_view::npos) return {};
-    std::string v = HeaderValueAt(block, use);
-    if (size_t semi = v.find(';'); semi != std::string::npos) v.resize(semi);
-    return WithoutChar(TrimBlanks(v), '"');
+    return WithoutChar(ValueWithoutComments(HeaderValueAt(block, use)), '"');
 }
 
 std::string ExtractCharset(std::string_view block) { return TypeField(block).Charset(); }
@@ -532,17 +561,11 @@ std::string AppendExtension(std::string name, std::string_view ct) {
 }
 
 bool DispositionIsAttachment(std::string_view block) {
-    constexpr std::string_view name = "content-disposition:";
-    const size_t end = std::min(block.find(kBlank), block.size());
-    size_t k = FindHeaderLine(block, name, end);
-    if (k == std::string_view::npos) return false;
-    k += name.size();
-    while (k < end && (block[k] == ' ' || block[k] == '\t' || block[k] == '\r' || block[k] == '\n')) ++k;
-    constexpr std::string_view attachment = "attachment";
-    if (k + attachment.size() > end || mail_text::Lower(block.substr(k, attachment.size())) != attachment) return false;
-    // The whole word: "attachments" or a made-up "attachment-ish" is not it.
-    const size_t after = k + attachment.size();
-    return after >= end || block[after] == ';' || block[after] == ' ' || block[after] == '\t' || block[after] == '\r';
+    const std::optional<std::string> value = UnfoldedField(block, "content-disposition:");
+    if (!value) return false;
+    // The whole first word: "attachments" or a made-up "attachment-ish" is not it.
+    const std::string word = ValueWithoutComments(*value);
+    return mail_text::Lower(std::string_view(word).substr(0, word.find_first_of(" \t"))) == "attachment";
 }
 
 std::string ExtractContentID(std::string_view block) {
@@ -710,6 +733,32 @@ void clsMessage::KeepParsedTexts() {
 
 namespace {
 
+// The file's name as a Mac resource fork's own header (AppleSingle or AppleDouble) records it, in
+// its Real Name entry; "" when it holds none. Old Mac programs write the name in Mac Roman, newer
+// ones in UTF-8.
+std::string AppleRealName(std::string_view fork) {
+    auto number = [&fork](size_t at, size_t bytes) {
+        uint32_t v = 0;
+        for (size_t k = 0; k < bytes; ++k) v = (v << 8) | static_cast<unsigned char>(fork[at + k]);
+        return v;
+    };
+    constexpr size_t kEntriesAt = 26, kEntrySize = 12;
+    constexpr uint32_t kAppleSingle = 0x00051600, kAppleDouble = 0x00051607, kRealName = 3;
+    if (fork.size() < kEntriesAt || (number(0, 4) != kAppleSingle && number(0, 4) != kAppleDouble)) return {};
+    const size_t entries = number(24, 2);
+    for (size_t i = 0; i < entries && kEntriesAt + (i + 1) * kEntrySize <= fork.size(); ++i) {
+        const size_t at = kEntriesAt + i * kEntrySize;
+        if (number(at, 4) != kRealName) continue;
+        const size_t offset = number(at + 4, 4), length = number(at + 8, 4);
+        if (offset > fork.size() || length > fork.size() - offset) return {};
+        const std::string_view raw = fork.substr(offset, length);
+        std::string name = platform::IsUtf8(raw) ? std::string(raw) : modAttachments::CharsetToSystem("macintosh", raw);
+        std::erase_if(name, [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+        return std::string(TrimSpaces(name));
+    }
+    return {};
+}
+
 bool TakesWholeValue(const std::string& name) {
     static const char* const kNames[] = {"to", "return-path", "delivered-to", "from", "sender", "reply-to", "cc",
                                          "bcc", "message-id", "in-reply-to", "user-agent", "x-originating-ip",
@@ -818,6 +867,7 @@ void clsMessage::CreateFromText(const std::string& given, bool headerOnly) {
     if (!headerOnly) {
         Guarded("NewDecodePart", [&] { NewDecodePart(text, 0, {}); });
         std::unordered_set<std::string>().swap(m_ListedNames);
+        std::unordered_map<std::string, long>().swap(m_NextNumbers);
         Guarded("CreateStrippedBody", [&] { CreateStrippedBody(); });
     }
 }
@@ -912,6 +962,8 @@ void clsMessage::NewDecodePart(std::string_view part, int depth, std::string_vie
     if (contentType.rfind("multipart/", 0) == 0) {
         if (depth >= kMaxMimeDepth) return;
         const std::string_view subtype = std::string_view(contentType).substr(10);
+        // Only the resource fork of this pair names its data fork.
+        if (subtype == "appledouble") m_DataForkName.clear();
         const std::string boundary = typeField.Boundary();
         Guarded("NewDecodePart", [&] { DecodeMultipart(body, boundary, subtype, depth + 1); });
         return;
@@ -919,9 +971,16 @@ void clsMessage::NewDecodePart(std::string_view part, int depth, std::string_vie
 
     // A Mac file sent as AppleDouble is its resource fork and its data fork, each under the file's
     // name. The resource fork is nothing a user here can open: listed, it would take the file's name
-    // and leave the real file a numbered one. It stays among the parts, unnamed.
+    // and leave the real file a numbered one. It stays among the parts, unnamed, and gives the file's
+    // name to a data fork sent without one.
     const bool resourceFork = enclosingSubtype == "appledouble" && contentType == "application/applefile";
-    std::string name = resourceFork ? std::string() : mime_header::ExtractFilename(header, contentType);
+    std::string name = mime_header::ExtractFilename(header, contentType);
+    if (resourceFork) {
+        m_DataForkName = name.empty() ? AppleRealName(modAttachments::TransferDecoded(body, encoding)) : std::move(name);
+        name.clear();
+    } else if (enclosingSubtype == "appledouble" && name.empty()) {
+        name = m_DataForkName;
+    }
     std::string contentID = mime_header::ExtractContentID(header);
     // A page without a name is listed under a made-up one, but it is the message's text.
     const bool ownName = !name.empty() && !(contentType == "text/html" && name == mime_header::kWebPageName);
@@ -998,10 +1057,17 @@ void clsMessage::NewDecodePart(std::string_view part, int depth, std::string_vie
 void clsMessage::ListAttachment(std::string& name) {
     // Two entries of one name would be one file once saved, and the user could not tell them apart:
     // a later one gets a number before its extension ("page (2).html"), letter case aside as on
-    // the disks where attachments are saved.
-    name = cSharedFileSubs::FreeNumberedName(name, 2, [this](const std::string& candidate) {
+    // the disks where attachments are saved. Names are only ever added while a message is read, so
+    // every number below the one a name last got stays taken: the next part of that name is
+    // numbered from there on, and thousands of parts of one name take one pass, not one for each.
+    long& next = m_NextNumbers.try_emplace(mail_text::Lower(name), 2).first->second;
+    long tried = 0;
+    name = cSharedFileSubs::FreeNumberedName(name, next, [this, &tried](const std::string& candidate) {
+        ++tried;
         return m_ListedNames.count(mail_text::Lower(candidate)) != 0;
     });
+    // The name itself is tried first, then the numbers from `next` on.
+    if (tried > 1) next += tried - 1;
     m_ListedNames.insert(mail_text::Lower(name));
     AddAttachment(name);
     m_HasAttachment = true;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -184,6 +185,8 @@ private:
     int m_AttachedMsgCounter = 0;
     int m_UnnamedPartCounter = 0;
     std::unordered_set<std::string> m_ListedNames;   // lower case, during a parse only
+    std::unordered_map<std::string, long> m_NextNumbers;   // listed name (lower case) -> first number not known taken
+    std::string m_DataForkName;   // the file name the resource fork of the AppleDouble being read gives
     int m_AlternativeCounter = 0;
 
     std::string m_SpamTestsFailed, m_XEnvelopeTo;

@@ -351,6 +351,12 @@ std::string ISODecode(std::string_view v) {
     return std::string(mail_text::TrimSpaces(clean));
 }
 
+std::string TransferDecoded(std::string_view body, std::string_view encoding) {
+    if (encoding == "quoted-printable") return DecodeQuotedPrintableExact(body);
+    if (encoding == "base64") return DecodeBase64Exact(body);
+    return std::string(body);
+}
+
 void WriteFile(const std::string& fileName, std::string_view body, std::string_view encoding, bool onDisk) {
     auto trap = [](const RunError& e) { model_services::LogTrapped(e, "WriteFile", "modAttachments"); };
     std::string decoded;

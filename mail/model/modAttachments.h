@@ -28,6 +28,9 @@ void WriteFile(const std::string& fileName, std::string_view body, std::string_v
 
 // The bytes that were encoded in Base64, no more and no fewer.
 std::string DecodeBase64Exact(std::string_view text);
+// A part's body with its transfer encoding ("quoted-printable", "base64", exact case) undone;
+// anything else is the body's own bytes.
+std::string TransferDecoded(std::string_view body, std::string_view encoding);
 // The number of bytes a part's body holds once its transfer encoding is undone (what a file of it
 // would hold).
 size_t DecodedSize(std::string_view body, std::string_view encoding);

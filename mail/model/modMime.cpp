@@ -1,6 +1,7 @@
 #include "mail/model/modMime.h"
 
 #include <stdexcept>
+#include <string_view>
 
 #include "mail/model/StoreSettings.h"
 #include "mail/model/TextBits.h"
@@ -56,9 +57,22 @@ std::string OpenQuotedBlocks(const std::string& text) {
 // The part's bytes with its transfer encoding undone: exactly those, since a charset reads them
 // all (the pad bits of Base64 are no NULs of the text).
 std::string TransferDecoded(const clsMimeType& part) {
-    if (part.Encoding == "base64") return modAttachments::DecodeBase64Exact(part.Content);
-    if (part.Encoding == "quoted-printable") return modAttachments::QuotedPrintableDecode(part.Content);
-    return part.Content;
+    return modAttachments::TransferDecoded(part.Content, part.Encoding);
+}
+
+// Whether a body sent without a type is a page: one that begins as a page does (blank lines and
+// blanks aside), as browsers tell a page from text. Plain text that quotes "<html>" further down
+// is text: read as a page it would lose its line breaks and every <address> in it.
+bool BeginsAsPage(std::string_view body) {
+    const size_t start = body.find_first_not_of(" \t\r\n\f");
+    if (start == std::string_view::npos) return false;
+    for (const std::string_view tag : {std::string_view("<html"), std::string_view("<!doctype html")}) {
+        if (body.size() - start < tag.size() || mail_text::Lower(body.substr(start, tag.size())) != tag) continue;
+        const size_t after = start + tag.size();
+        if (after == body.size() || std::string_view("> \t\r\n\f").find(body[after]) != std::string_view::npos)
+            return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -127,7 +141,7 @@ std::string ExtractPlainMessage(const clsMessage& Message) {
     const bool listedOnly = parts == 1 && !Message.MimePart(1).Filename.empty() &&
                             Message.MimePart(1).ContentType.rfind("text/", 0) != 0;
     if (!found && parts <= 1 && !listedOnly) {
-        if (mail_text::ContainsNoCase(Message.MessageBody(), "<html>"))
+        if (BeginsAsPage(Message.MessageBody()))
             guarded([&] { raw = PartAsText(Message, 1); });
         else
             raw = std::string(mail_text::TrimBlankEnd(Message.MessageBody()));

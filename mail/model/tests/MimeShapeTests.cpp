@@ -6,13 +6,17 @@
 #include "mail/model/tests/ModelTestSupport.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <random>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "mail/model/TextBits.h"
 #include "mail/model/clsMessage.h"
 #include "mail/model/modAttachments.h"
 #include "mail/model/modMime.h"
+#include "shared/cSharedFileSubs.h"
 #include "testing/TempFolder.h"
 
 namespace {
@@ -249,6 +253,75 @@ TEST(MimeShapes, AttachmentNamesInOneMessageAreUnique) {
     });
 }
 
+// A message sent without a type is a page only where its body begins as one (after blank lines,
+// in any case): plain text that mentions "<html>" keeps its lines and every <address> in it.
+TEST(MimeShapes, AnUntypedBodyIsAPageOnlyWhereItBeginsAsOne) {
+    const std::string plain = "Hi John,\r\n\r\nA page must begin with <html> and end with </html>.\r\n"
+                              "Ask Jane Doe <jane@example.com>.\r\n> <p>quoted mark-up</p>\r\n";
+    const std::string plainShown = "Hi John,\r\n\r\nA page must begin with <html> and end with </html>.\r\n"
+                                   "Ask Jane Doe <jane@example.com>.\r\n> <p>quoted mark-up</p>";
+    ExpectShapes({
+        {"text that mentions <html>", kHead + "\r\n" + plain, plainShown, {}},
+        {"text that mentions <HTML> in capitals",
+         kHead + "\r\nSee <HTML><BODY> at the top.\r\nLine two.\r\n", "See <HTML><BODY> at the top.\r\nLine two.", {}},
+        {"text whose first word begins like the tag", kHead + "\r\n<htmlcheck> found nothing.\r\nLine two.\r\n",
+         "<htmlcheck> found nothing.\r\nLine two.", {}},
+        {"a page", kHead + "\r\n<html><body><p>Hello <b>there</b></p></body></html>\r\n", "Hello there", {}},
+        {"a page after blank lines, in capitals, with attributes",
+         kHead + "\r\n\r\n\r\n  <HTML lang=\"en\"><BODY><P>Hello <B>there</B></P></BODY></HTML>\r\n", "Hello there", {}},
+        {"a page with its doctype",
+         kHead + "\r\n<!DOCTYPE html>\r\n<html><body><p>Hello <b>there</b></p></body></html>\r\n", "Hello there", {}},
+    });
+}
+
+// Many parts of one name are each listed once, under a number of their own, in the order they
+// come; the numbering goes on past names the sender numbered himself and past the same name in
+// another case, as it does for a few.
+TEST(MimeShapes, EveryPartOfOneNameIsListedOnceUnderItsOwnNumber) {
+    auto file = [](const std::string& name) {
+        return "--b\r\nContent-Type: application/octet-stream; name=\"" + name +
+               "\"\r\nContent-Transfer-Encoding: base64\r\n\r\nAAAA\r\n";
+    };
+    auto message = [&](const std::vector<std::string>& names) {
+        std::string body = "--b\r\nContent-Type: text/plain\r\n\r\nFiles.\r\n";
+        for (const std::string& n : names) body += file(n);
+        return Mixed(body + "--b--\r\n");
+    };
+    constexpr int kParts = 2000;
+    std::vector<std::string> many(kParts, "same.bin"), manyListed{"same.bin"};
+    for (int n = 2; n <= kParts; ++n) manyListed.push_back("same (" + std::to_string(n) + ").bin");
+    std::vector<std::string> interleaved, interleavedListed;
+    for (int n = 1; n <= 500; ++n) {
+        interleaved.insert(interleaved.end(), {"a.pdf", "b.pdf"});
+        const std::string number = n == 1 ? "" : " (" + std::to_string(n) + ")";
+        interleavedListed.insert(interleavedListed.end(), {"a" + number + ".pdf", "b" + number + ".pdf"});
+    }
+    ExpectShapes({
+        {"2,000 parts of one name", message(many), "Files.", manyListed},
+        {"two names taking turns", message(interleaved), "Files.", interleavedListed},
+        {"numbers the sender gave, and other cases",
+         message({"same (3).bin", "same.bin", "same.bin", "SAME.BIN", "same.bin", "same (2).bin", "Same.Bin", "same"}),
+         "Files.",
+         {"same (3).bin", "same.bin", "same (2).bin", "SAME (4).BIN", "same (5).bin", "same (2) (2).bin",
+          "Same (6).Bin", "same"}},
+    });
+    // Names drawn at random from a few that number into each other, against the first free number
+    // of each name looked for from 2 on every time.
+    const std::vector<std::string> pool{"x.bin", "X.BIN", "x (2).bin", "x (3).bin", "x (2) (2).bin", "x", "x (2)", ".x", ".x (2)"};
+    std::mt19937 dice(71);
+    for (int round = 0; round < 200; ++round) {
+        std::vector<std::string> names, expected;
+        std::unordered_set<std::string> taken;
+        for (int k = 0; k < 30; ++k) {
+            names.push_back(pool[dice() % pool.size()]);
+            expected.push_back(cSharedFileSubs::FreeNumberedName(
+                names.back(), 2, [&](const std::string& c) { return taken.count(mail_text::Lower(c)) != 0; }));
+            taken.insert(mail_text::Lower(expected.back()));
+        }
+        EXPECT_EQ(Listed(Parsed(message(names))), expected) << "round " << round;
+    }
+}
+
 // A header field's value may follow its colon with no blank, after a tab, or on a folded next
 // line, and a parameter's value may be folded after its "=". Each spelling reads as the spaced,
 // one-line form does, in the message's own header and in a part's, in CR LF and in LF files.
@@ -289,6 +362,34 @@ TEST(MimeShapes, HeaderFieldsReadInEveryLegalSpelling) {
          "Content-Type: application/pdf\r\nContent-Disposition:attachment;filename=\r\n \"r.pdf\"\r\n" + pdf,
          "Content-Type: application/pdf\r\nContent-Disposition: attachment; filename=\"r.pdf\"\r\n" + pdf, "",
          {"r.pdf"}, fileBytes},
+        {"encoding with a blank before its colon",
+         "Content-Type: text/plain\r\nContent-Transfer-Encoding : base64\r\n\r\n" + Base64("Decoded words."),
+         "Content-Type: text/plain\r\nContent-Transfer-Encoding: base64\r\n\r\n" + Base64("Decoded words."),
+         "Decoded words.", {}, ""},
+        {"encoding with a tab before its colon",
+         "Content-Type: text/plain\r\nContent-Transfer-Encoding\t:quoted-printable\r\n\r\none =3D two",
+         "Content-Type: text/plain\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\none =3D two", "one = two",
+         {}, ""},
+        {"encoding with a comment after it",
+         "Content-Type: text/plain\r\nContent-Transfer-Encoding: quoted-printable (encoded)\r\n\r\none =3D two",
+         "Content-Type: text/plain\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\none =3D two", "one = two",
+         {}, ""},
+        {"encoding between comments",
+         "Content-Type: text/plain\r\nContent-Transfer-Encoding: (was 8bit; see (RFC) \\) 2045) Base64 (ok)\r\n\r\n" +
+             Base64("Decoded words."),
+         "Content-Type: text/plain\r\nContent-Transfer-Encoding: base64\r\n\r\n" + Base64("Decoded words."),
+         "Decoded words.", {}, ""},
+        {"type with a blank before its colon", "Content-Type : text/html; charset=us-ascii\r\n" + page,
+         "Content-Type: text/html; charset=us-ascii\r\n" + page, "Hello there", {"View email as web page.html"}, ""},
+        {"type with a comment after it", "Content-Type: text/html (a page); charset=us-ascii\r\n" + page,
+         "Content-Type: text/html; charset=us-ascii\r\n" + page, "Hello there", {"View email as web page.html"}, ""},
+        {"multipart with a blank before its colon and a comment",
+         "Content-Type\t: multipart/mixed (two parts); boundary=\"in\"\r\n" + inner,
+         "Content-Type: multipart/mixed; boundary=\"in\"\r\n" + inner, "Inner text.", {"r.pdf"}, fileBytes},
+        {"disposition with a blank before its colon and a comment",
+         "Content-Type: application/pdf\r\nContent-Disposition : attachment (a file); filename=\"r.pdf\"\r\n" + pdf,
+         "Content-Type: application/pdf\r\nContent-Disposition: attachment; filename=\"r.pdf\"\r\n" + pdf, "",
+         {"r.pdf"}, fileBytes},
         {"extended file name folded after its =",
          "Content-Type: application/pdf\r\nContent-Disposition:\tattachment;\r\n filename*=\r\n us-ascii''plan%20B.pdf\r\n" + pdf,
          "Content-Type: application/pdf\r\nContent-Disposition: attachment; filename*=us-ascii''plan%20B.pdf\r\n" + pdf,
@@ -321,6 +422,25 @@ TEST(MimeShapes, HeaderFieldsReadInEveryLegalSpelling) {
             }
         }
     }
+}
+
+// Text sent as a file is listed, not shown, also where its disposition is written with a blank
+// before the colon or a comment after the word; a disposition word that only begins like it, or a
+// field whose name only begins like it, is no such mark.
+TEST(MimeShapes, ADispositionInTheObsoleteSyntaxStillMarksAFile) {
+    auto message = [](const std::string& disposition) {
+        return Mixed("--b\r\nContent-Type: text/plain\r\n\r\nThe text.\r\n"
+                     "--b\r\nContent-Type: text/plain\r\n" + disposition + "\r\n\r\nNotes.\r\n--b--\r\n");
+    };
+    ExpectShapes({
+        {"the plain form", message("Content-Disposition: attachment"), "The text.", {"attachment1.txt"}},
+        {"a blank before the colon", message("Content-Disposition : attachment"), "The text.", {"attachment1.txt"}},
+        {"a tab before the colon", message("Content-Disposition\t:attachment"), "The text.", {"attachment1.txt"}},
+        {"a comment after the word", message("Content-Disposition: attachment(notes)"), "The text.", {"attachment1.txt"}},
+        {"a comment before the word", message("Content-Disposition: (notes) Attachment"), "The text.", {"attachment1.txt"}},
+        {"another word", message("Content-Disposition : attachments"), "The text.\r\n\r\nNotes.", {}},
+        {"another field", message("Content-Disposition-Note : attachment"), "The text.\r\n\r\nNotes.", {}},
+    });
 }
 
 // A field whose name merely ends in "Content-Type" is not the part's type when written without a
@@ -634,4 +754,83 @@ TEST(MimeShapes, AnAppleDoubleFileIsListedByItsDataFork) {
                 if (m.MimePart(i).Filename == "a.pdf")
                     EXPECT_EQ(modAttachments::DecodeBase64Exact(m.MimePart(i).Content), pdf) << c.name << (lf ? " (LF)" : "");
         }
+}
+
+namespace {
+
+// A resource fork's own header as Mac programs write it (AppleDouble), with the Finder's entry and,
+// when given, the file's Real Name entry; `nameAt` moves the name's offset (past the end: broken).
+std::string ResourceForkHeader(const std::string& realName, size_t nameAt = 0) {
+    auto number = [](uint32_t v, int bytes) {
+        std::string out;
+        for (int k = bytes - 1; k >= 0; --k) out.push_back(char((v >> (8 * k)) & 0xFF));
+        return out;
+    };
+    const bool named = !realName.empty();
+    const uint32_t entries = named ? 2 : 1, finderAt = 26 + 12 * entries, finderInfo = 32;
+    std::string h = number(0x00051607, 4) + number(0x00020000, 4) + std::string(16, '\0') + number(entries, 2);
+    h += number(9, 4) + number(finderAt, 4) + number(finderInfo, 4);
+    if (named) h += number(3, 4) + number(uint32_t(nameAt ? nameAt : finderAt + finderInfo), 4) + number(uint32_t(realName.size()), 4);
+    h += "WDBNMSWD" + std::string(finderInfo - 8, '\0');
+    return h + realName;
+}
+
+}  // namespace
+
+// In an AppleDouble pair whose data fork came without a name, the data fork is listed and saved
+// under the file's name that its resource fork gives: the resource fork part's own file name, else
+// the Real Name its header records (Mac Roman or UTF-8); with neither it keeps a made-up name. A
+// data fork's own name wins, and one pair's name is no other pair's.
+TEST(MimeShapes, AnAppleDoubleDataForkWithoutANameTakesTheFilesName) {
+    model_testing::ProgramFolder dir;
+    const std::string doc = "\xD0\xCF\x11\xE0" + AllBytes();
+    auto pair = [&](const std::string& forkFields, const std::string& forkHeader, const std::string& dataName = "") {
+        return "--b\r\nContent-Type: multipart/appledouble; boundary=\"ad\"\r\n\r\n"
+               "--ad\r\nContent-Type: application/applefile" + forkFields + "\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+               Base64(forkHeader) + "--ad\r\nContent-Type: application/msword" +
+               (dataName.empty() ? "" : "; name=\"" + dataName + "\"") +
+               "\r\nContent-Transfer-Encoding: base64\r\n\r\n" + Base64(doc) + "--ad--\r\n";
+    };
+    auto message = [](const std::string& pairs) {
+        return Mixed("--b\r\nContent-Type: text/plain\r\n\r\nThe file.\r\n" + pairs + "--b--\r\n");
+    };
+    const std::string resume = "R\xC3\xA9sum\xC3\xA9.doc";
+    ExpectShapes({
+        {"the resource fork's name parameter", message(pair("; name=\"Report.doc\"", ResourceForkHeader(""))), "The file.",
+         {"Report.doc"}},
+        {"the resource fork's file name",
+         message(pair("\r\nContent-Disposition: attachment; filename*=utf-8''R%C3%A9sum%C3%A9.doc", ResourceForkHeader(""))),
+         "The file.", {resume}},
+        {"the Real Name entry", message(pair("", ResourceForkHeader("Report.doc"))), "The file.", {"Report.doc"}},
+        {"the Real Name entry in Mac Roman", message(pair("", ResourceForkHeader("R\x8Esum\x8E.doc"))), "The file.", {resume}},
+        {"the Real Name entry in UTF-8", message(pair("", ResourceForkHeader(resume))), "The file.", {resume}},
+        {"the Real Name entry without an extension", message(pair("", ResourceForkHeader("Report"))), "The file.",
+         {"Report.doc"}},
+        {"the part's own name before the Real Name",
+         message(pair("; name=\"Report.doc\"", ResourceForkHeader("REPORT~1.DOC"))), "The file.", {"Report.doc"}},
+        {"the data fork's own name first", message(pair("; name=\"Report.doc\"", ResourceForkHeader("Report.doc"), "Own.doc")),
+         "The file.", {"Own.doc"}},
+        {"no name anywhere", message(pair("", ResourceForkHeader(""))), "The file.", {"attachment1.doc"}},
+        {"a Real Name entry beyond the header's end", message(pair("", ResourceForkHeader("Report.doc", 4000))), "The file.",
+         {"attachment1.doc"}},
+        {"a resource fork that is no AppleDouble header", message(pair("", "not a header at all")), "The file.",
+         {"attachment1.doc"}},
+        {"two pairs, the second without a name",
+         message(pair("", ResourceForkHeader("One.doc")) + pair("", ResourceForkHeader(""))), "The file.",
+         {"One.doc", "attachment1.doc"}},
+        {"two pairs of one name", message(pair("", ResourceForkHeader("One.doc")) + pair("; name=\"One.doc\"", "")),
+         "The file.", {"One.doc", "One (2).doc"}},
+    });
+    // What is listed is the data fork itself, saved byte for byte.
+    for (const bool lf : {false, true}) {
+        const std::string text = message(pair("", ResourceForkHeader("Report.doc")));
+        const clsMessage m = Parsed(lf ? LfOnly(text) : text);
+        for (int i = 1; i <= m.MimePartCount(); ++i) {
+            const clsMimeType& part = m.MimePart(i);
+            if (part.Filename.empty()) continue;
+            const std::string path = dir.file(part.Filename);
+            modAttachments::WriteFile(path, part.Content, part.Encoding);
+            EXPECT_EQ(testing_support::TempFolder::read(path), doc) << (lf ? "LF" : "CR LF");
+        }
+    }
 }
