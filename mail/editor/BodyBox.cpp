@@ -112,6 +112,24 @@ QString Without(const QString& text, int from, const std::vector<int>& added) {
     return out;
 }
 
+// Line and paragraph ends (and the marks of frames) as the line feeds toPlainText makes of them.
+// toPlainText also makes every no-break space a plain blank, which is not what was written: one
+// stays one here.
+QString LineFeeds(QString text) {
+    for (QChar& c : text)
+        switch (c.unicode()) {
+        case QChar::ParagraphSeparator:
+        case QChar::LineSeparator:
+        case 0xFDD0:   // the start and end of a frame
+        case 0xFDD1:
+            c = QLatin1Char('\n');
+            break;
+        default:
+            break;
+        }
+    return text;
+}
+
 QTextCharFormat WithoutMark(QTextCharFormat format) {
     format.clearProperty(kAddedBreak);
     return format;
@@ -219,7 +237,7 @@ void InsertText(QTextCursor& cursor, const QString& text) {
 }
 
 QString Text(const QTextDocument* document) {
-    const QString text = document->toPlainText();
+    const QString text = LineFeeds(document->toRawText());
     if (!text.contains(QChar(kBreak))) return text;
     return Without(text, 0, AddedBreaks(document, 0, document->characterCount()));
 }
@@ -230,6 +248,8 @@ QString SelectedText(const QTextCursor& cursor) {
     return Without(text, cursor.selectionStart(),
                    AddedBreaks(cursor.document(), cursor.selectionStart(), cursor.selectionEnd()));
 }
+
+QString CopiedText(const QTextCursor& cursor) { return LineFeeds(SelectedText(cursor)); }
 
 int TextPosition(const QTextDocument* document, int boxPosition) {
     return boxPosition - int(AddedBreaks(document, 0, boxPosition).size());
@@ -248,13 +268,19 @@ int BoxPosition(const QTextDocument* document, int textPosition) {
 
 QMimeData* BodyBox::createMimeDataFromSelection() const {
     const QTextCursor selection = textCursor();
-    const QString text = body_box::SelectedText(selection);
-    if (text.size() == selection.selectionEnd() - selection.selectionStart())
-        return QTextEdit::createMimeDataFromSelection();
-    // Plain text only: a rich form would carry the added breaks as characters of its own. Line
-    // ends and fixed blanks as the box's own copy gives them.
-    auto* data = new QMimeData;
-    data->setText(QString(text).replace(QChar::ParagraphSeparator, QLatin1Char('\n')).replace(QChar::Nbsp, QLatin1Char(' ')));
+    const QString text = body_box::CopiedText(selection);
+    QMimeData* data = nullptr;
+    // No break was added among the characters selected (line ends stay one character each).
+    if (text.size() == selection.selectionEnd() - selection.selectionStart()) {
+        data = QTextEdit::createMimeDataFromSelection();
+        // The box's own copy makes its plain form when it is first asked for; it is asked now, so
+        // that the plain text set after it, with its no-break spaces kept, is the one that stays.
+        if (data) data->html();
+    } else {
+        // Plain text only: a rich form would carry the added breaks as characters of its own.
+        data = new QMimeData;
+    }
+    if (data) data->setText(text);
     return data;
 }
 

@@ -36,11 +36,15 @@ void SetText(QTextEdit* box, const QString& text);
 // Inserts text at the cursor, in place of its selection, as insertText does.
 void InsertText(QTextCursor& cursor, const QString& text);
 
-// The box's text as toPlainText gives it, without the added break opportunities.
+// The box's text as toPlainText gives it, without the added break opportunities, and with its
+// no-break spaces kept (toPlainText makes them plain blanks).
 QString Text(const QTextDocument* document);
 inline QString Text(const QTextEdit* box) { return Text(box->document()); }
 // The cursor's selection as selectedText gives it, without them.
 QString SelectedText(const QTextCursor& cursor);
+// The selection as text for the clipboard: as SelectedText, its paragraph and line ends made line
+// feeds as in Text; a no-break space stays one, in both.
+QString CopiedText(const QTextCursor& cursor);
 // A position in the box as the position in Text, and back.
 int TextPosition(const QTextDocument* document, int boxPosition);
 int BoxPosition(const QTextDocument* document, int textPosition);

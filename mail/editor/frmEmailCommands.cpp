@@ -401,7 +401,7 @@ void frmEmail::mnuCut_Click() {
     QTextCursor c = TB1->textCursor();
     if (!c.hasSelection()) return;
     QApplication::clipboard()->clear();
-    QApplication::clipboard()->setText(body_box::SelectedText(c).replace(QChar::ParagraphSeparator, QLatin1Char('\n')));
+    QApplication::clipboard()->setText(body_box::CopiedText(c));
     if (writingMode_) {
         textChanged_ = true;
         c.removeSelectedText();
@@ -413,7 +413,7 @@ void frmEmail::mnuCopy_Click() {
     QTextCursor c = TB1->textCursor();
     if (!c.hasSelection()) return;
     QApplication::clipboard()->clear();
-    QApplication::clipboard()->setText(body_box::SelectedText(c).replace(QChar::ParagraphSeparator, QLatin1Char('\n')));
+    QApplication::clipboard()->setText(body_box::CopiedText(c));
 }
 
 void frmEmail::mnuPaste_Click() {

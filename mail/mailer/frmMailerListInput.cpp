@@ -128,7 +128,7 @@ void frmMailer::CreateMessageCommands() {
     mnuPreview->insertAction(speakBar, copy);
     mnuPreview->insertAction(speakBar, dupe);
     on(copy, [this] {
-        const QString text = body_box::SelectedText(txtMessage->textCursor());
+        const QString text = body_box::CopiedText(txtMessage->textCursor());
         if (text.isEmpty()) return;
         QApplication::clipboard()->clear();
         QApplication::clipboard()->setText(text);

@@ -1,5 +1,6 @@
 #include "mail/transport/SmtpText.h"
 
+#include <QByteArray>
 #include <QHostAddress>
 #include <QLocale>
 #include <QRandomGenerator>
@@ -10,6 +11,8 @@
 
 #include "mail/model/TextBits.h"
 #include "mail/model/clsMessage.h"
+#include "mail/model/modAttachments.h"
+#include "platform/CaseBlindPath.h"
 #include "platform/CodePage.h"
 
 namespace smtp_text {
@@ -308,6 +311,23 @@ std::string EncodeHeaderText(std::string_view text) {
     return out;
 }
 
+std::string ParameterText(std::string_view name) {
+    std::string clean = CleanHeaderValue(name);
+    if (NeedsEncoding(clean)) return EncodeHeaderText(clean);
+    std::string out;
+    for (char c : clean) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+std::string AttachmentHeaders(std::string_view type, std::string_view encoding, std::string_view parameterName) {
+    const std::string name(parameterName);
+    return "Content-Type: " + std::string(type) + ";\r\n\tname=\"" + name + "\"\r\nContent-Transfer-Encoding: " +
+           std::string(encoding) + "\r\nContent-Disposition: attachment;\r\n\tfilename=\"" + name + "\"\r\n\r\n";
+}
+
 std::string QuotedString(std::string_view text) {
     std::string out = "\"";
     for (char c : text) {
@@ -555,6 +575,36 @@ std::string WithHeaderValue(std::string_view entity, std::string_view name, std:
     return out;
 }
 
+// The name a message goes under as a file: its subject with what a file name cannot hold left out.
+std::string AttachedMessageFileName(std::string_view message) {
+    const std::string subject =
+        modAttachments::ISODecode(HeaderValue(message.substr(0, HeaderBlockLength(message)), "Subject"));
+    std::string stem;
+    for (char c : subject)
+        if (!IsControl(static_cast<unsigned char>(c)) && std::string_view("/\\:*?\"<>|").find(c) == std::string_view::npos)
+            stem += c;
+    const size_t first = stem.find_first_not_of(" .");
+    stem = first == std::string::npos ? std::string() : stem.substr(first, stem.find_last_not_of(" .") - first + 1);
+    return platform::FitFileName(stem.empty() ? std::string("message") : stem, ".eml");
+}
+
+// An attached message as mail carries it. The outbox of an earlier version holds it in Base64: it
+// is decoded, and since the message's 8-bit flag (which asked the server for 8BITMIME) never saw
+// the bytes inside, it goes as 8bit text only where it stood unencoded.
+std::string AttachedMessageAsMailCanCarry(std::string_view entity, size_t bodyAt, std::string_view encoding,
+                                          bool sevenBitOnly) {
+    const bool encoded = encoding == "base64" || encoding == "quoted-printable";
+    std::string body(entity.substr(bodyAt));
+    if (encoded)
+        body = NormaliseLineEnds(encoding == "base64" ? modAttachments::DecodeBase64Exact(body)
+                                                      : modAttachments::DecodeQuotedPrintableExact(body));
+    const AttachedMessageForm form = FormForAttachedMessage(body, !sevenBitOnly && !encoded);
+    if (form == AttachedMessageForm::AsFile) return AttachedMessageAsFile(body);
+    const char* label = form == AttachedMessageForm::SevenBit ? "7bit" : "8bit";
+    if (!encoded && encoding == label) return std::string(entity);
+    return WithHeaderValue(entity.substr(0, bodyAt), "Content-Transfer-Encoding", label) + body;
+}
+
 std::string EntityAsMailCanCarry(std::string_view entity, bool sevenBitOnly, int depth) {
     const std::string type = LowerAscii(HeaderValue(entity, "Content-Type"));
     const size_t bodyAt = BodyStart(entity);
@@ -587,6 +637,8 @@ std::string EntityAsMailCanCarry(std::string_view entity, bool sevenBitOnly, int
     // Read as the message reader reads it, so the part is re-encoded exactly when the reader would
     // take its text as sent.
     const std::string encoding = mime_header::ExtractContentEncoding(entity.substr(0, bodyAt));
+    if (mime_header::ExtractContentType(entity.substr(0, bodyAt)) == "message/rfc822")
+        return AttachedMessageAsMailCanCarry(entity, bodyAt, encoding, sevenBitOnly);
     if (!(type.empty() || type.rfind("text/", 0) == 0)) return std::string(entity);
     // A line too long for mail would be broken on the way, and the text changed with it; soft
     // breaks keep it as written.
@@ -651,6 +703,34 @@ std::string QuotedPrintable(std::string_view text) {
         if (lastLine) break;
         out += "\r\n";
         pos = eol + 2;
+    }
+    return out;
+}
+
+AttachedMessageForm FormForAttachedMessage(std::string_view message, bool eightBit) {
+    bool high = false;
+    size_t line = 0;
+    for (size_t i = 0; i < message.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(message[i]);
+        if (c == '\r' || c == '\n') {
+            line = 0;
+            continue;
+        }
+        if (c == 0 || ++line > kMaxLineLength) return AttachedMessageForm::AsFile;
+        high = high || c > 127;
+    }
+    if (!high) return AttachedMessageForm::SevenBit;
+    return eightBit ? AttachedMessageForm::EightBit : AttachedMessageForm::AsFile;
+}
+
+std::string AttachedMessageAsFile(std::string_view message) {
+    std::string out =
+        AttachmentHeaders("application/octet-stream", "base64", ParameterText(AttachedMessageFileName(message)));
+    const QByteArray encoded = QByteArray(message.data(), qsizetype(message.size())).toBase64();
+    constexpr qsizetype kLine = 76;
+    for (qsizetype at = 0; at < encoded.size(); at += kLine) {
+        if (at) out += "\r\n";
+        out.append(encoded.constData() + at, size_t(std::min(kLine, encoded.size() - at)));
     }
     return out;
 }

@@ -42,6 +42,13 @@ bool NeedsEncoding(std::string_view text);
 // charset ForTransmission picks) of at most 75 characters, never splitting a character, folded
 // onto continuation lines.
 std::string EncodeHeaderText(std::string_view text);
+// A file name as it stands inside the quotes of a header parameter (name="...", filename="..."):
+// control characters blanked, encoded words when it holds text beyond ASCII, else its quotes and
+// backslashes escaped.
+std::string ParameterText(std::string_view name);
+// The headers of an attached file's part and the empty line after them, the file named by a
+// ParameterText: its type, its transfer encoding, and the attachment disposition.
+std::string AttachmentHeaders(std::string_view type, std::string_view encoding, std::string_view parameterName);
 // A text as a quoted string: in quotes, its quotes and backslashes escaped.
 std::string QuotedString(std::string_view text);
 // A display name as a header phrase: a quoted string (quotes and backslashes escaped), or encoded
@@ -101,10 +108,23 @@ std::string QuotedPrintable(std::string_view text);
 inline constexpr size_t kMaxLineLength = 998;
 // True when a line of the CR LF text is longer than mail carries.
 bool HasLongLine(std::string_view text);
+// An attached message (message/rfc822) travels as itself only unencoded (RFC 2046 5.2.1): as
+// 7bit when every byte of it is 7-bit, as 8bit where 8-bit text may go (`eightBit`), and with no
+// line longer than mail carries. Anything else (8-bit bytes where they may not go, a NUL, an
+// over-long line) can only go as a file. Lone CR and lone LF count as line ends.
+enum class AttachedMessageForm { SevenBit, EightBit, AsFile };
+AttachedMessageForm FormForAttachedMessage(std::string_view message, bool eightBit);
+// A part (headers, empty line, body) that carries a message as a file in Base64: typed
+// application/octet-stream and named after its subject ("<subject>.eml", "message.eml" when it
+// has none), so that a reader offers the recipient the message just as it was. The body ends
+// without a line end (the one before the next delimiter belongs to the delimiter).
+std::string AttachedMessageAsFile(std::string_view message);
 // The message as mail can carry it: every text part (parts of multiparts included) that holds a
 // line longer than kMaxLineLength becomes quoted-printable, and with sevenBitOnly (a server that
 // takes 7-bit text only) so does every text part sent as 8bit; the encoding header changes with
-// it. Headers and other parts are left as they are.
+// it. An attached message goes as itself unencoded where it can (one the outbox holds in Base64 or
+// quoted-printable is decoded), 8bit only where sevenBitOnly is off, else as a file
+// (FormForAttachedMessage). Headers and other parts are left as they are.
 std::string AsMailCanCarry(std::string_view message, bool sevenBitOnly);
 
 }  // namespace smtp_text

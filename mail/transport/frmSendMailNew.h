@@ -124,7 +124,8 @@ public:
     // The content type of a file by its extension, or strDefault.
     static std::string GetContentType(const std::string& strFile, const std::string& strDefault = {});
     // One file as a part of a multipart/mixed body opened with `boundary`: the part's headers naming
-    // it `name`, then its bytes in Base64. Fails, naming the path, when the file cannot be read.
+    // it `name`, then its bytes in Base64; a message file (message/rfc822) goes unencoded. Fails,
+    // naming the path, when the file cannot be read.
     static Result<void> AppendAttachmentPart(std::string& out, const std::string& boundary, const std::string& name,
                                              const std::string& path);
     // The whole outgoing message text that SpoolToFile writes.
@@ -203,6 +204,10 @@ private:
     // Long lines broken; with stuffDots also the dots doubled.
     std::string PrepareLines(const std::string& text, bool stuffDots);
     static Result<void> AppendBase64File(std::string& out, const std::string& path);
+    // A message file as the part AppendAttachmentPart writes for it: the message itself, unencoded
+    // (message/rfc822 allows nothing else), or a file where it cannot go so.
+    static Result<void> AppendAttachedMessage(std::string& out, const std::string& boundary,
+                                              const std::string& quotedName, const std::string& path);
     void AppendUUEncodedFile(std::string& out, const std::string& path);
     std::string UUEncodeString(const std::string& text) const;
     std::string Boundary() const;

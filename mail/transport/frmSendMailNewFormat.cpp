@@ -22,16 +22,17 @@ constexpr size_t kChunk = 11400;
 constexpr size_t kBase64Line = 76;
 constexpr const char* kCRLF = "\r\n";
 
-// A file name as it may stand in a quoted header parameter.
-std::string ParameterName(const std::string& fileSystemName) {
-    std::string name = smtp_text::CleanHeaderValue(fileSystemName);
-    if (smtp_text::NeedsEncoding(name)) return smtp_text::EncodeHeaderText(name);
-    std::string out;
-    for (char c : name) {
-        if (c == '"' || c == '\\') out += '\\';
-        out += c;
+// The whole file, or the error that names it.
+Result<std::string> LoadAttachment(const std::string& path) {
+    std::string content;
+    cSharedFileSubs& files = SharedFiles();
+    if (!files.LoadTextFile(path, content)) {
+        RunError err = files.LastError();
+        if (err.number == 0) err = MakeError(errs::FileNotFound);
+        err.description = path + ": " + err.description;
+        return err;
     }
-    return out;
+    return content;
 }
 
 }  // namespace
@@ -126,14 +127,9 @@ std::string frmSendMailNew::AddressListValue(const std::vector<std::string>& add
 }
 
 Result<void> frmSendMailNew::AppendBase64File(std::string& out, const std::string& path) {
-    std::string content;
-    cSharedFileSubs& files = SharedFiles();
-    if (!files.LoadTextFile(path, content)) {
-        RunError err = files.LastError();
-        if (err.number == 0) err = MakeError(errs::FileNotFound);
-        err.description = path + ": " + err.description;
-        return err;
-    }
+    Result<std::string> loaded = LoadAttachment(path);
+    if (!loaded.ok()) return loaded.error();
+    const std::string content = std::move(loaded).value();
     cSHAREDHtml2 html;
     for (size_t at = 0; at < content.size(); at += kChunk) {
         const std::string encoded = html.EncodeMime64String(content.substr(at, kChunk));
@@ -149,15 +145,35 @@ Result<void> frmSendMailNew::AppendBase64File(std::string& out, const std::strin
 
 Result<void> frmSendMailNew::AppendAttachmentPart(std::string& out, const std::string& boundary,
                                                   const std::string& name, const std::string& path) {
-    const std::string quoted = ParameterName(name);
+    const std::string quoted = smtp_text::ParameterText(name);
+    const std::string type = GetContentType(name, "application/octet-stream");
+    if (type == "message/rfc822") return AppendAttachedMessage(out, boundary, quoted, path);
     out += "--" + boundary + kCRLF;
-    out += "Content-Type: " + GetContentType(name, "application/octet-stream") + ";" + kCRLF;
-    out += "\tname=\"" + quoted + "\"" + kCRLF;
-    out += std::string("Content-Transfer-Encoding: base64") + kCRLF;
-    out += std::string("Content-Disposition: attachment;") + kCRLF;
-    out += "\tfilename=\"" + quoted + "\"" + kCRLF + kCRLF;
+    out += smtp_text::AttachmentHeaders(type, "base64", quoted);
     if (Result<void> r = AppendBase64File(out, path); !r.ok()) return r;
     out += "\r\n\r\n";
+    return {};
+}
+
+Result<void> frmSendMailNew::AppendAttachedMessage(std::string& out, const std::string& boundary,
+                                                   const std::string& quotedName, const std::string& path) {
+    Result<std::string> loaded = LoadAttachment(path);
+    if (!loaded.ok()) return loaded.error();
+    // A message travels with CR LF line ends; its bytes are otherwise sent as they are, so the
+    // recipient's reader shows it as a message of its own. Whether the server takes 8-bit text is
+    // known only once the message is sent, which carries it as a file where the server does not.
+    const std::string message = smtp_text::NormaliseLineEnds(loaded.value());
+    out += "--" + boundary + kCRLF;
+    using Form = smtp_text::AttachedMessageForm;
+    const Form form = smtp_text::FormForAttachedMessage(message, true);
+    if (form == Form::AsFile) {
+        out += smtp_text::AttachedMessageAsFile(message) + kCRLF;
+    } else {
+        out += smtp_text::AttachmentHeaders("message/rfc822", form == Form::SevenBit ? "7bit" : "8bit", quotedName);
+        // The line end after the message belongs to the delimiter that follows it.
+        out += message + kCRLF;
+    }
+    SharedDelay().RegularDoEvents();
     return {};
 }
 

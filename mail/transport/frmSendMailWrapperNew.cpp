@@ -37,20 +37,15 @@ int AccountOf(const std::string& name) {
     return (name[0] - '0') * 10 + (name[1] - '0');
 }
 
-std::string Lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return s;
-}
-
-// Addresses go out in lower case, as the address book compares them; a name loses its quotes and
-// apostrophes, and an entry without a name is named by its address as it was typed.
+// Addresses go out as they were typed: the part before the "@" may be told apart by its case at
+// the receiving end, so only comparisons (the same person named twice) ignore it. A name loses its
+// quotes and apostrophes, and an entry without a name is named by its address.
 std::string JoinAddresses(const std::vector<smtp_text::Address>& list, bool names) {
     std::string out;
     for (size_t i = 0; i < list.size(); ++i) {
         if (i) out += ";";
         if (!names) {
-            out += Lower(list[i].address);
+            out += list[i].address;
             continue;
         }
         const std::string& name = list[i].name.empty() ? list[i].address : list[i].name;

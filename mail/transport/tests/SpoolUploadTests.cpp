@@ -377,7 +377,7 @@ TEST(SpoolUpload, OutboxFileKeepsItsAddressFoldsAndEmptyLines) {
     EXPECT_EQ(text.substr(text.size() - 6), "--\r\n\r\n");
 }
 
-TEST(SpoolUpload, SpooledHeaderTakesLowerCaseAddressesAndBareNames) {
+TEST(SpoolUpload, SpooledHeaderTakesAddressesAsTypedAndBareNames) {
     Upload u;
     keys::Set(u.settings, keys::REPLYADDRESS(1), Variant("me@home.example"));
     clsMessage m = Message(1, "John@X.Example, \"O'Hara\" <Ann@Y.Example>", "Cc@Z.Example", "Hidden@Z.Example", "s",
@@ -388,8 +388,8 @@ TEST(SpoolUpload, SpooledHeaderTakesLowerCaseAddressesAndBareNames) {
     // The message's own id stands among them too (checked where the mail arrives).
     const std::string text =
         smtp_text::RemoveHeader(TempFolder::read(u.folder.file("Messages/Outbox/01_outbound_0.eml")), "Message-ID");
-    EXPECT_NE(text.find("\r\nTo: \"John@X.Example\" <john@x.example>, \r\n    \"OHara\" <ann@y.example>\r\n"
-                        "Cc: \"Cc@Z.Example\" <cc@z.example>\r\nBcc: <hidden@z.example>\r\n"
+    EXPECT_NE(text.find("\r\nTo: \"John@X.Example\" <John@X.Example>, \r\n    \"OHara\" <Ann@Y.Example>\r\n"
+                        "Cc: \"Cc@Z.Example\" <Cc@Z.Example>\r\nBcc: <Hidden@Z.Example>\r\n"
                         "In-Reply-To: <earlier@x.example>\r\nSubject: s\r\n"),
               std::string::npos)
         << text;
