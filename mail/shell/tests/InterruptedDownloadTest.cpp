@@ -164,6 +164,7 @@ TEST(InterruptedDownload, MessagesTouchedAfterADownloadEndedPartWayAreNotStoredA
         env.insert("XDG_RUNTIME_DIR", QString::fromStdString(f.dir.path() + "/run"));
         env.insert("QT_QPA_PLATFORM", "offscreen");
         QDir().mkpath(QString::fromStdString(f.dir.path() + "/run"));
+        ::chmod((f.dir.path() + "/run").c_str(), 0700);
         QProcess program;
         program.setProcessEnvironment(env);
         program.setProcessChannelMode(QProcess::ForwardedChannels);
