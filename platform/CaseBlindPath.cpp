@@ -242,11 +242,14 @@ bool StatAt(int dirfd, const char* path, FileFacts& out, LocalTimes& times, bool
     return true;
 }
 
-// ".<target name, at most 200 bytes>.new-XXXXXX", as CreateReplacement makes them. Once every byte
-// is written and flushed, one that is to become a file of a name nobody holds is renamed
-// ".<target name>.whole-XXXXXX" before it takes that name: only such a one is known to be whole.
-constexpr std::string_view kReplacementMark = ".new-";
-constexpr std::string_view kWholeMark = ".whole-";
+// ".<target name, at most 200 bytes>.corvex-new-XXXXXX", as CreateReplacement makes them. Once every
+// byte is written and flushed, one that is to become a file of a name nobody holds is renamed
+// ".<target name>.corvex-whole-XXXXXX" before it takes that name: only such a one is known to be
+// whole. The program's name in the mark keeps them apart from a user's files, which the sweep of
+// leftovers must never take for its own (".notes.new-backup" is one a user may well write; the
+// forms ".new-" and ".whole-" of earlier versions are therefore left alone).
+constexpr std::string_view kReplacementMark = ".corvex-new-";
+constexpr std::string_view kWholeMark = ".corvex-whole-";
 constexpr std::size_t kReplacementSuffix = 6;
 constexpr std::size_t kReplacementBaseBytes = 200;   // of the target's name; a longer one is cut
 
@@ -627,7 +630,48 @@ bool RemoveLeftover(const std::string& folder, const std::string& name) {
     return ok;
 }
 
+// A whole leftover takes the name it was written for; never in place of an entry of that name.
+bool RestoreLeftover(const std::string& folder, const std::string& name, const std::string& target) {
+    const std::string from = folder + "/" + name, to = folder + "/" + target;
+    if (Fault(FileOp::Rename, from)) return false;
+    OwnChange change(folder);
+    change.Dropped(name);
+    change.Added(target);
+    const bool ok = RenameNoReplace(from, to).ok();
+    change.Done(ok);
+    return ok;
+}
+
 }  // namespace
+
+std::vector<std::string> PutWholeLeftoversInPlace(std::string_view folderIn,
+                                                  const std::map<std::string, std::int64_t>& wanted) {
+    std::vector<std::string> placed;
+    if (wanted.empty()) return placed;
+    const std::string folder = ResolvePath(folderIn);
+    if (Fault(FileOp::List, folder)) return placed;
+    ++folderReads;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return placed;
+    const int dfd = ::dirfd(dir);
+    std::map<std::string, std::string> found;   // target, the leftover that is to take its name
+    std::string listed;
+    (void)ForEachEntry(dir, [&](const dirent& e) {
+        listed.append(e.d_name).push_back('\0');
+        if (ReplacementMark(e.d_name) != kWholeMark) return;
+        const std::string target = ReplacementTarget(e.d_name);
+        const auto it = wanted.find(target);
+        struct stat st;
+        if (it == wanted.end() || found.count(target) || ::fstatat(dfd, e.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(st.st_mode) || std::int64_t(st.st_size) != it->second || IsUnderway(st))
+            return;
+        found.emplace(target, e.d_name);
+    });
+    ::closedir(dir);
+    for (const auto& [target, name] : found)
+        if (!TargetStands(folder, target, &listed) && RestoreLeftover(folder, name, target)) placed.push_back(target);
+    return placed;
+}
 
 Result<LeftoverSweep> ClearStaleReplacements(std::string_view folderIn, std::string_view precious, bool onlyWriter) {
     LeftoverSweep done;
@@ -670,22 +714,14 @@ Result<LeftoverSweep> ClearStaleReplacements(std::string_view folderIn, std::str
                     done.cut.push_back(target);
             }
             break;
-        case LeftoverFate::Restore: {
+        case LeftoverFate::Restore:
             // Written in full, and nothing bears its name in any case (the listing just said so): it
             // may be the only copy of what was written, so it takes that name instead of going.
-            const std::string from = folder + "/" + left.name, to = folder + "/" + target;
-            if (Fault(FileOp::Rename, from)) break;
-            OwnChange change(folder);
-            change.Dropped(left.name);
-            change.Added(target);
-            const bool ok = RenameNoReplace(from, to).ok();
-            change.Done(ok);
-            if (ok) {
+            if (RestoreLeftover(folder, left.name, target)) {
                 done.restored.push_back(target);
                 listed.append(target).push_back('\0');
             }
             break;
-        }
         case LeftoverFate::Keep: break;
         }
     }
@@ -1027,7 +1063,7 @@ Result<FileHandle> FileHandle::CreateReplacement(std::string_view targetIn, mode
     if (int e = Fault(FileOp::Open, target)) return ErrorFromErrno(e);
     std::string folder = ParentOf(target);
     std::string base = BaseOf(target).substr(0, kReplacementBaseBytes);
-    std::string tmpl = (folder == "/" ? "/" : folder + "/") + "." + base + ".new-XXXXXX";
+    std::string tmpl = (folder == "/" ? "/" : folder + "/") + "." + base + std::string(kReplacementMark) + "XXXXXX";
     std::vector<char> name(tmpl.begin(), tmpl.end());
     name.push_back('\0');
     OwnChange change(folder);

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -118,6 +119,13 @@ struct LeftoverSweep {
 };
 Result<LeftoverSweep> ClearStaleReplacements(std::string_view folder, std::string_view precious,
                                              bool onlyWriter = false);
+
+// Files a program stopped before they took their names, though written in full (marked whole): each
+// of `wanted` (a name in `folder` and the size its file was written with) that nothing bears now, in
+// any case, takes its name from such a one of that size. Gives the names that were put in place. One
+// reading of the folder; nothing else in it is touched.
+std::vector<std::string> PutWholeLeftoversInPlace(std::string_view folder,
+                                                  const std::map<std::string, std::int64_t>& wanted);
 
 // File systems keep at most this many bytes of one name.
 inline constexpr std::size_t kMaxNameBytes = 255;

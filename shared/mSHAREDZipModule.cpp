@@ -3,10 +3,15 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/CaseBlindPath.h"
 #include "shared/cSHAREDDelay.h"
+#include "shared/cSharedFileSubs.h"
 #include "shared/cSharedLogging.h"
 
 namespace mSHAREDZipModule {
@@ -118,7 +123,47 @@ private:
     std::vector<Item> items_;
 };
 
+constexpr std::string_view kWorkMark = ".corvex-zip";
+
+// The archive as the zip library is to open it: under its work name, holding what the archive
+// holds. False when that could not be made (the log says why).
+bool PrepareWorkFile(const std::string& archivePath, const std::string& work) {
+    // One a stopped run left holds nothing the archive lacks.
+    (void)platform::RemoveFile(work);
+    if (!platform::Stat(archivePath)) return true;   // a new archive
+    if (::link(archivePath.c_str(), work.c_str()) == 0) return true;
+    if (SharedFiles().CopyFile(archivePath, work)) return true;
+    LogFailure("Could not open the archive " + archivePath + " to update it", ZE_CREAT);
+    return false;
+}
+
+// The library's work done: the new archive takes the archive's place. An archive the library
+// left as it was is the work file itself under its other name. Gives the errno of a failure, else 0.
+int PutWorkInPlace(const std::string& work, const std::string& archivePath) {
+    struct stat w {}, a {};
+    if (::lstat(work.c_str(), &w) != 0) return 0;   // an archive of nothing is not written
+    const bool unchanged = ::lstat(archivePath.c_str(), &a) == 0 && a.st_dev == w.st_dev && a.st_ino == w.st_ino;
+    if (!unchanged && ::rename(work.c_str(), archivePath.c_str()) == 0) return 0;
+    const int failed = unchanged ? 0 : errno;
+    (void)platform::RemoveFile(work);
+    return failed;
+}
+
 }  // namespace
+
+std::string WorkName(const std::string& archivePath) {
+    const auto slash = archivePath.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string() : archivePath.substr(0, slash + 1);
+    return folder + "." + BaseName(archivePath) + std::string(kWorkMark);
+}
+
+bool IsWorkName(std::string_view name) {
+    constexpr size_t kSuffix = 7;   // the library's ".ab12cd"
+    if (name.size() > kSuffix && name[name.size() - kSuffix] == '.' &&
+        std::all_of(name.end() - kSuffix + 1, name.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
+        name.remove_suffix(kSuffix);
+    return name.size() > 1 + kWorkMark.size() && name[0] == '.' && name.ends_with(kWorkMark);
+}
 
 int ZpInit(const ZIPUSERFUNCTIONS& functions) {
     S().functions = functions;
@@ -161,9 +206,15 @@ int ZpArchive(int argc, const std::string& zipFileName, const std::vector<std::s
     }
 
     const std::string archivePath = platform::ResolvePath(platform::NormalizeSeparators(zipFileName));
+    const std::string work = WorkName(archivePath);
+    if (!PrepareWorkFile(archivePath, work)) {
+        Print("zip error: could not open " + zipFileName);
+        return ZE_CREAT;
+    }
     int zerr = 0;
-    zip_t* za = zip_open(archivePath.c_str(), ZIP_CREATE, &zerr);
+    zip_t* za = zip_open(work.c_str(), ZIP_CREATE, &zerr);
     if (!za) {
+        (void)platform::RemoveFile(work);
         zip_error_t error;
         zip_error_init_with_code(&error, zerr);
         const std::string why = zip_error_strerror(&error);
@@ -219,10 +270,18 @@ int ZpArchive(int argc, const std::string& zipFileName, const std::vector<std::s
         Print(std::string(existing >= 0 ? "updating: " : "  adding: ") + item.entryName);
     }
 
-    // libzip writes the new archive beside the old one and renames it into place only when complete.
+    // libzip writes the new archive beside the work file and renames it into place only when
+    // complete; the work file then takes the archive's place.
     if (zip_close(za) != 0) {
         const std::string why = zip_strerror(za);
         zip_discard(za);
+        (void)platform::RemoveFile(work);
+        Print("zip error: could not write " + zipFileName + ": " + why);
+        LogFailure("Could not write the archive " + zipFileName + ": " + why, ZE_WRITE);
+        return ZE_WRITE;
+    }
+    if (const int failed = PutWorkInPlace(work, archivePath); failed != 0) {
+        const std::string why = std::strerror(failed);
         Print("zip error: could not write " + zipFileName + ": " + why);
         LogFailure("Could not write the archive " + zipFileName + ": " + why, ZE_WRITE);
         return ZE_WRITE;

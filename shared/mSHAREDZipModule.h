@@ -3,6 +3,7 @@
 // options, archive a list of names) and the module's archive routine that drives them for one batch.
 // The steps are our own layer over libzip; a result of 0 is success.
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace mSHAREDZipModule {
@@ -51,6 +52,15 @@ int ZpSetOptions(const ZPOPT& options);
 // Archives the first argc names into the zip file. Never replaces a good archive by a broken one:
 // the archive is written beside itself and takes its place only when complete.
 int ZpArchive(int argc, const std::string& zipFileName, const std::vector<std::string>& names);
+
+// The zip library writes a changed archive beside the file it opened, under that file's name and six
+// letters of its own, and renames it into place once complete. The archive is opened under a work
+// name of the program's own (a second link to the archive, or a copy where the file system has no
+// links), so that what a run stopped on the way leaves bears a name no user gives a file:
+// "<folder>/.<archive name>.corvex-zip", and the library's "<that>.ab12cd".
+std::string WorkName(const std::string& archivePath);
+// Whether a name in an archive's folder is one of those two.
+bool IsWorkName(std::string_view name);
 
 // One batch: clears the message text, initialises, sets the options and archives.
 long ZipArchiveFiles(int count, const std::string& zipFileName, const std::vector<std::string>& names,

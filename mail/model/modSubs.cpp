@@ -71,6 +71,7 @@ void SplitAddresses(std::string list, std::string& addresses, std::string& names
 #include <sys/stat.h>
 
 #include <QDateTime>
+#include <QPointer>
 #include <QTimer>
 #include <algorithm>
 #include <memory>
@@ -212,23 +213,40 @@ void ClearStoreLeftovers(const std::string& Root, bool OnlyWriter) {
     }
 }
 
-void SweepStoreLeftoversLater(QObject* Owner, const std::string& Root, int DelayMs, std::function<void()> Done,
-                              bool OnlyWriter) {
+std::function<void()> SweepStoreLeftoversLater(QObject* Owner, const std::string& Root, int DelayMs,
+                                               std::function<void()> Done, bool OnlyWriter) {
+    struct Later {
+        std::string root;
+        bool onlyWriter;
+        std::function<void()> done;
+        std::optional<StoreLeftovers> sweep;
+        QPointer<QTimer> timer;
+        bool over = false;
+        // The next folder, or every one left; the end is told once.
+        void Sweep(bool all) {
+            if (over) return;
+            if (!sweep) sweep.emplace(root, onlyWriter);
+            while (sweep->SweepNext())
+                if (!all) return;
+            over = true;
+            if (timer) {
+                timer->stop();
+                timer->deleteLater();
+            }
+            if (done) done();
+        }
+    };
+    auto later = std::make_shared<Later>(Later{Root, OnlyWriter, std::move(Done), std::nullopt, nullptr, false});
     auto* timer = new QTimer(Owner);
+    later->timer = timer;
     timer->setObjectName("TimerStoreLeftovers");
     timer->setInterval(std::max(DelayMs, 0));
-    auto sweep = std::make_shared<std::optional<StoreLeftovers>>();
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, sweep, Root, OnlyWriter, Done = std::move(Done)] {
-        if (!*sweep) {
-            sweep->emplace(Root, OnlyWriter);
-            timer->setInterval(0);   // from now on one folder each time the event loop comes round
-        }
-        if ((*sweep)->SweepNext()) return;
-        timer->stop();
-        timer->deleteLater();
-        if (Done) Done();
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, later] {
+        timer->setInterval(0);   // from now on one folder each time the event loop comes round
+        later->Sweep(false);
     });
     timer->start();
+    return [later] { later->Sweep(true); };
 }
 
 bool FilterDestinationLeavesStore(const std::string& Destination) {

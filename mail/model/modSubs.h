@@ -70,9 +70,11 @@ private:
 void ClearStoreLeftovers(const std::string& Root, bool OnlyWriter = false);
 // The sweep off the start's path: it begins `DelayMs` after the call, once the windows are up, and
 // goes a folder at a time between the events of the event loop, so no window waits on the size of
-// the store. `Done` runs when every folder is swept. It ends early with `Owner`.
-void SweepStoreLeftoversLater(QObject* Owner, const std::string& Root, int DelayMs, std::function<void()> Done,
-                              bool OnlyWriter = false);
+// the store. `Done` runs when every folder is swept. It ends early with `Owner`. What it gives
+// sweeps every folder still left at once (nothing once the sweep is over): a run that stores mail
+// calls it first, so that no new message takes the name a whole leftover still waits to take.
+std::function<void()> SweepStoreLeftoversLater(QObject* Owner, const std::string& Root, int DelayMs,
+                                               std::function<void()> Done, bool OnlyWriter = false);
 // The store folder a filter's destination names: filters write it from the store's root with
 // separators of either kind around it ("\SpamBayes\"); the store itself for one that names none.
 // A destination that names a place outside the store ("../x", a drive or network path) is not a

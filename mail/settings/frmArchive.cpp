@@ -29,6 +29,7 @@
 #include "shared/cSHAREDSettings.h"
 #include "shared/cSHAREDSubs.h"
 #include "shared/cSHAREDZipFiles.h"
+#include "shared/mSHAREDZipModule.h"
 #include "shared/cSharedFileSubs.h"
 #include "shared/cSharedLogging.h"
 #include "shared/cSharedMath.h"
@@ -176,40 +177,19 @@ ArchiveOutcome ArchiveMail(const std::string& storeRoot, const QDate& cutoff, co
     return out;
 }
 
-namespace {
-// "2004M05.zip.Ab12Cd", "2004M05 Sent Items.zip.Ab12Cd": a month's zip file as the zip library
-// writes it before it takes its name.
-bool UnfinishedZipName(std::string_view name) {
-    constexpr std::string_view kZip = ".zip.";
-    constexpr size_t kSuffix = 6;
-    const auto digits = [](std::string_view t) {
-        return !t.empty() && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
-    };
-    if (name.size() < kZip.size() + kSuffix) return false;
-    const std::string_view suffix = name.substr(name.size() - kSuffix);
-    if (!std::all_of(suffix.begin(), suffix.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
-        return false;
-    std::string_view month = name.substr(0, name.size() - kSuffix);
-    if (!month.ends_with(kZip)) return false;
-    month.remove_suffix(kZip.size());
-    if (month.ends_with(" Sent Items")) month.remove_suffix(std::string_view(" Sent Items").size());
-    const size_t m = month.find('M');
-    return m != std::string_view::npos && month.size() == m + 3 && digits(month.substr(0, m)) &&
-           digits(month.substr(m + 1));
-}
-}  // namespace
-
 void ClearUnfinishedZips(const std::string& archiveFolder) {
     ErrorTrap trap("ClearUnfinishedZips", kForm);
     platform::ListOptions options;
     options.birthTime = false;
-    Result<std::vector<platform::DirEntry>> listed = platform::ListFolder(archiveFolder, "*.zip.??????", options);
+    // Only the names a month's zip file is written under (see mSHAREDZipModule::WorkName): a file of
+    // the user's beside the archives ("2004M05.zip.backup") is no leftover of ours, whatever its name.
+    Result<std::vector<platform::DirEntry>> listed = platform::ListFolder(archiveFolder, ".*.corvex-zip*", options);
     if (!listed) {
         trap(listed.error());
         return;
     }
     for (const platform::DirEntry& entry : listed.value()) {
-        if (entry.facts.isFolder || !UnfinishedZipName(entry.name)) continue;
+        if (entry.facts.isFolder || !mSHAREDZipModule::IsWorkName(entry.name)) continue;
         const std::string path = cSharedFileSubs::Combine(archiveFolder, entry.name);
         if (Result<void> removed = platform::RemoveFile(path); !removed) {
             trap(removed.error());

@@ -65,11 +65,10 @@ struct ZipOutcome {
 // zip files that exist. Nothing is deleted.
 ZipOutcome ZipArchives(const std::string& archiveFolder, int zipYear, int zipMonth);
 
-// The zip library writes a month's zip file under the file's name followed by "." and six letters or
-// digits and renames it into place once complete: a program stopped while it zipped leaves that file
-// in the archive folder. Removes every such file there (only those names, the name of a month's zip
-// file before them); the caller is the store's only writer, so none of them is still being written.
-// The log names each.
+// A month's zip file is written under a work name of the program's own and takes its place once
+// complete (mSHAREDZipModule::WorkName): a program stopped while it zipped leaves a file of that name
+// in the archive folder. Removes every such file there, and nothing else; the caller is the store's
+// only writer, so none of them is still being written. The log names each.
 void ClearUnfinishedZips(const std::string& archiveFolder);
 
 }  // namespace mail_archive

@@ -373,6 +373,14 @@ void frmMain::Startup() {
         }))
         return;
 
+    // What a download stopped part-way stored is remembered before any window or run can mark,
+    // move or delete it: its notes count only while the files keep their names and sizes.
+    if (!Step("Interrupted downloads", [&]() -> Result<void> {
+            frmGetMail::TakeInInterruptedDownloads(main);
+            return {};
+        }))
+        return;
+
     // 14. Language.
     if (!Step("Language", [&]() -> Result<void> {
             Splash("Loading languages");
@@ -518,9 +526,10 @@ void frmMain::Startup() {
     // A copy of the program stopped part-way may have left its temporary files in the store; no
     // other copy writes there while this one holds the instance lock, so every one this copy is not
     // writing is such a leftover, however recently it was left. They are cleared once the windows
-    // are up: a folder listed before then shows none of them and removes no whole one.
+    // are up: a folder listed before then shows none of them and removes no whole one. A run that
+    // comes first (a scan or download at start, or one the user starts) has the rest swept before it.
     const bool onlyWriter = modInstance::HoldsInstanceLock();
-    modSubs::SweepStoreLeftoversLater(
+    sweepLeftoversNow_ = modSubs::SweepStoreLeftoversLater(
         this, modSubs::MessageStorePath, kLeftoverSweepDelayMs,
         [this, onlyWriter] {
             if (onlyWriter) mail_archive::ClearUnfinishedZips(modSubs::ArchivePath);

@@ -572,6 +572,7 @@ private:
     bool loaded_ = false;
     bool startupComplete_ = false;
     bool leftoversSwept_ = false;
+    std::function<void()> sweepLeftoversNow_;   // the rest of the sweep at once, before a run
     int resizeDepth_ = 0;
     bool exiting_ = false;        // ExitProg is past its question: the close request passes
     bool quitting_ = false;       // ExitProg runs up to its question: a second Quit meanwhile is not run

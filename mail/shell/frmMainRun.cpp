@@ -249,6 +249,9 @@ void frmMain::ProcessMail(bool DeleteSpam, bool Specific, int AccountNum, bool D
     if (Checking) return;
     // Clearing the lists lets window messages run: a second run must already find this one going.
     Checking = true;
+    // A whole message file a stop kept from its name takes it before a download can store the
+    // message again or give another message that name.
+    if (sweepLeftoversNow_) sweepLeftoversNow_();
     SingleFetch = false;   // a fetch that ended without its Finished does not swallow this run's
     ErrorTrap trap("ProcessMail", kModule);
     try {

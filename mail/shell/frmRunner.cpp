@@ -78,6 +78,8 @@ bool frmRunner::Listen() {
         (void)SharedLog().LogEvent("Unable to open the relay: " + server_->errorString().toStdString());
         return false;
     }
+    // A copy started with another runtime folder looks for it where the lock's holder says.
+    if (modInstance::HoldsInstanceLock()) modInstance::NoteRelay(name);
     return true;
 }
 

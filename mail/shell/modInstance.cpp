@@ -10,7 +10,9 @@
 #include <QLockFile>
 #include <QThread>
 #include <cerrno>
+#include <vector>
 
+#include "platform/CaseBlindPath.h"
 #include "platform/ProgramFolder.h"
 #include "shared/cSharedLogging.h"
 
@@ -61,9 +63,26 @@ std::string RelaySocketName() {
     return dir.empty() ? std::string() : dir + "/relay";
 }
 
-std::string LockFileName() {
-    std::string dir = RelayFolder();
-    return dir.empty() ? std::string() : dir + "/instance.lock";
+std::string LockFileName() { return platform::ProgramFolder() + "/instance.lock"; }
+
+namespace {
+std::string RelayNoteFile() { return platform::ProgramFolder() + "/instance.relay"; }
+
+// Where the copy holding the lock listens, as it noted; empty when it noted nothing.
+std::string NotedRelay() {
+    auto opened = platform::FileHandle::Open(RelayNoteFile(), platform::FileHandle::Mode::Read);
+    Result<std::string> text = opened.ok() ? opened.value().ReadAll() : Result<std::string>(opened.error());
+    if (!text.ok() || text.value().size() > 4096) return {};
+    std::string path = text.value();
+    while (!path.empty() && (path.back() == '\n' || path.back() == '\r')) path.pop_back();
+    return path;
+}
+}  // namespace
+
+void NoteRelay(const std::string& socketPath) {
+    if (NotedRelay() == socketPath) return;
+    if (auto written = platform::ReplaceFileContents(RelayNoteFile(), socketPath + "\n", 0600); !written.ok())
+        Log("Could not note where the relay listens: " + written.error().description);
 }
 
 void SetHandoverPatience(int milliseconds) { Patience() = milliseconds; }
@@ -104,9 +123,6 @@ Offer OfferCommand(const QString& name, const std::string& wire) {
 
 Handover PassToPreviousInstance(const std::string& commandLine) {
     const std::string lockName = LockFileName();
-    // Without a private folder there is no safe way to talk to another copy: run alone.
-    if (lockName.empty()) return Handover::RunHere;
-
     if (!Lock()) {
         Lock() = new QLockFile(QFile::decodeName(lockName.c_str()));
         Lock()->setStaleLockTime(0);   // only a live holder counts
@@ -121,17 +137,25 @@ Handover PassToPreviousInstance(const std::string& commandLine) {
     const std::string wire = std::string(kRelayTag) + command + "\n";
 
     // Another copy holds the lock. It opens its relay early in its start-up, and takes one command
-    // at a time; while it gets there or works on the last one, keep offering for a few seconds.
-    const QString name = QFile::decodeName(RelaySocketName().c_str());
+    // at a time; while it gets there or works on the last one, keep offering for a few seconds. It
+    // listens where it noted, which is this copy's own runtime folder unless it was started with
+    // another one.
     QElapsedTimer waited;
     waited.start();
     bool reached = false;
     for (;;) {
-        const Offer offer = OfferCommand(name, wire);
-        if (offer == Offer::Taken) return Handover::HandedOver;
-        reached = reached || offer == Offer::Busy;
+        bool busy = false;
+        std::vector<std::string> names{NotedRelay()};
+        if (const std::string own = RelaySocketName(); own != names.front()) names.push_back(own);
+        for (const std::string& name : names) {
+            if (name.empty()) continue;
+            const Offer offer = OfferCommand(QFile::decodeName(name.c_str()), wire);
+            if (offer == Offer::Taken) return Handover::HandedOver;
+            busy = busy || offer == Offer::Busy;
+        }
+        reached = reached || busy;
         if (waited.elapsed() > Patience()) break;
-        QThread::msleep(offer == Offer::Busy ? 250 : 100);
+        QThread::msleep(busy ? 250 : 100);
     }
     Log(reached ? "Corvex is running, but I couldn't set the msg name" : "Unable to find instance of Corvex");
     return Handover::Unreachable;

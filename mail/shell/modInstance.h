@@ -1,7 +1,9 @@
 #pragma once
-// One copy of the program does the work. The first copy holds a lock file and listens on a local
-// socket in the user's runtime folder (a folder only the user may enter); a later copy finds the lock
-// taken, hands its command line over the socket and ends.
+// One copy of the program does the work. The first copy holds a lock file in the program folder,
+// beside the settings and the store it makes it the only writer of, and listens on a local socket in
+// the user's runtime folder (a folder only the user may enter), whose path it notes beside the lock.
+// A later copy of the same program folder finds the lock taken, hands its command line over that
+// socket and ends, whatever runtime folder it was started with (from cron, su or a service).
 //
 // The wire form is one line: the tag "CORVEX-RELAY/1 ", the command as 8-bit text, and "\n". The
 // running copy answers "OK\n" when its mailbox took the command and "BUSY\n" when a command still
@@ -18,7 +20,10 @@ inline constexpr int kMaxCommand = 32 * 1024;
 // first) gives way to "relay" in the program folder, which only the user can own.
 std::string RelayFolder();
 std::string RelaySocketName();   // full path of the socket
-std::string LockFileName();
+std::string LockFileName();      // in the program folder
+// The holder of the lock notes where its relay listens, for copies started with another runtime
+// folder; a note that cannot be written is logged (those copies then end with a message).
+void NoteRelay(const std::string& socketPath);
 
 enum class Handover {
     RunHere,      // no other copy runs: this process holds the lock and does the work

@@ -103,8 +103,12 @@ Result<void> Pop3Unconfirmed::Recover() {
     if (!text.ok()) return Missing(text.error()) ? Result<void>() : CannotRead(journal, text.error());
     // Lines: the mailbox, then "<bytes> TAB <stored file> TAB <id>" for each message stored.
     const std::string& all = text.value();
-    std::vector<std::pair<std::string, std::string>> found;   // id, stored file
-    std::map<std::uint64_t, std::string> fileSystems;         // one file of each, for its flush
+    struct Note {
+        std::string id, stored;
+        std::int64_t bytes;
+        bool exists = false;   // by its name in any case: it may have been renamed for its read state since
+    };
+    std::vector<Note> notes;
     size_t pos = 0;
     bool first = true;
     while (pos < all.size()) {
@@ -123,16 +127,30 @@ Result<void> Pop3Unconfirmed::Recover() {
         std::int64_t bytes = -1;
         auto [end, ec] = std::from_chars(line.data(), line.data() + t1, bytes);
         if (ec != std::errc() || end != line.data() + t1) continue;
-        const std::string stored(line.substr(t1 + 1, t2 - t1 - 1));
-        const std::string id(line.substr(t2 + 1));
-        if (id.size() <= 2) continue;
-        // The file may have been renamed for its read state since: its name in any case counts.
-        bool exists = false;
-        const std::string resolved = platform::ResolvePath(stored, exists);
-        const std::optional<platform::FileFacts> facts = exists ? platform::Stat(resolved) : std::nullopt;
-        if (!facts || facts->isFolder || facts->size != bytes) continue;
-        fileSystems.try_emplace(facts->device, resolved);
-        found.emplace_back(id, resolved);
+        Note note{std::string(line.substr(t2 + 1)), std::string(line.substr(t1 + 1, t2 - t1 - 1)), bytes};
+        if (note.id.size() > 2) notes.push_back(std::move(note));
+    }
+    // A file written in full that a stop kept from taking its name is put in place before the
+    // notes are read: the sweep of leftovers would do so only later, and the note would be gone.
+    std::map<std::string, std::map<std::string, std::int64_t>> unplaced;   // folder, name, bytes
+    for (Note& note : notes) {
+        note.stored = platform::ResolvePath(note.stored, note.exists);
+        const size_t slash = note.stored.rfind('/');
+        if (!note.exists && slash != std::string::npos)
+            unplaced[note.stored.substr(0, slash)].emplace(note.stored.substr(slash + 1), note.bytes);
+    }
+    for (const auto& [folder, names] : unplaced)
+        for (const std::string& name : platform::PutWholeLeftoversInPlace(folder, names))
+            SharedLog().AddAction("A message stored by an interrupted download was kept as " + folder + "/" + name);
+    std::vector<std::pair<std::string, std::string>> found;   // id, stored file
+    std::map<std::uint64_t, std::string> fileSystems;         // one file of each, for its flush
+    for (Note& note : notes) {
+        if (!note.exists && unplaced.count(note.stored.substr(0, note.stored.rfind('/'))))
+            note.stored = platform::ResolvePath(note.stored, note.exists);
+        const std::optional<platform::FileFacts> facts = note.exists ? platform::Stat(note.stored) : std::nullopt;
+        if (!facts || facts->isFolder || facts->size != note.bytes) continue;
+        fileSystems.try_emplace(facts->device, note.stored);
+        found.emplace_back(note.id, note.stored);
     }
     // The files were written but perhaps never flushed: they must be on disk before the server is
     // allowed to delete them.

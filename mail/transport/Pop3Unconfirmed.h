@@ -15,7 +15,9 @@
 // journal beside the memory (no flush of its own: it rides with the session's one flush). The next
 // Load takes a noted message as stored only when its file is there in full, so a journal line that
 // outlived its message (a power cut before the flush) lets the message be downloaded again rather
-// than deleted unstored.
+// than deleted unstored. A file written in full that a stop kept from taking its name (marked whole)
+// takes it then. Since a note counts only while its file keeps the noted name and size, the program
+// has every journal loaded at its start, before the messages can be marked, moved or deleted.
 //
 // A memory or journal that is there but cannot be read (no permission, a folder in its place, a
 // disk error) is not taken for an empty one: the owner must not download mail left on the server

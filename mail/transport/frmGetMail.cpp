@@ -326,6 +326,20 @@ void frmGetMail::CancelMail() {
 
 // ---------------------------------------------------------------- account start
 
+void frmGetMail::TakeInInterruptedDownloads(cSHAREDSettings& settings) {
+    ErrorTrap trap("TakeInInterruptedDownloads", kModule);
+    using keys::Reader;
+    for (int n = 0; n < kAccounts; ++n) {
+        const std::string file = Pop3Unconfirmed::FileFor(n);
+        if (platform::EntryMode(Pop3Unconfirmed::JournalFor(file)) == 0) continue;
+        // Loading takes the journal in and saves the memory with it; one that cannot be read is
+        // left as it is and said so in the log.
+        Pop3Unconfirmed memory;
+        (void)memory.Load(file, trap.value_or(keys::GetText(settings, keys::SERVER(n), Reader::Pop3Client), std::string()),
+                          trap.value_or(keys::GetText(settings, keys::UNAME(n), Reader::Pop3Client), std::string()));
+    }
+}
+
 void frmGetMail::ReadSettings() {
     ticks_ = 0;
     ErrorTrap trap("ReadSettings", kModule);

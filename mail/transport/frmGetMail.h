@@ -77,6 +77,11 @@ public:
     explicit frmGetMail(cSHAREDSettings& settings, QObject* parent = nullptr);
     ~frmGetMail() override;
 
+    // What downloads cut short by a stop (a log-out, a kill) stored, as their journals name it, made
+    // part of each account's memory of stored mail: at the start, before any window or session can
+    // mark, move or delete the messages (a note counts only while its file keeps its name and size).
+    static void TakeInInterruptedDownloads(cSHAREDSettings& settings);
+
     // ---- public operations ----
     void CancelMail();
     void DeleteAllMail(int AccountNum);

@@ -320,16 +320,16 @@ TEST(CaseBlindPath, NamesAreFittedToTheLimitOnACharacterBoundary) {
 
 TEST(CaseBlindPath, ListingRemovesOnlyOwnStaleReplacementFiles) {
     TempFolder dir;
-    const std::string stale = dir.write("Box/.A.EML.new-Ab12Cd", "half");
-    const std::string fresh = dir.write("Box/.B.EML.new-Xy34Zw", "being written");
+    const std::string stale = dir.write("Box/.A.EML.corvex-new-Ab12Cd", "half");
+    const std::string fresh = dir.write("Box/.B.EML.corvex-new-Xy34Zw", "being written");
     const std::string foreign = dir.write("Box/C.EML.new-Ab12Cd", "not ours");
     const std::string odd = dir.write("Box/.D.EML.new-ab", "not ours either");
     // Written in full and nothing bears its name: it may be the only copy of a message, never the
     // listing's to remove. One cut off while it was written is no message, alone or not; one written
     // in full beside the file it became goes too.
-    const std::string alone = dir.write("Box/.E.EML.whole-Qw12Er", "a whole message");
-    const std::string cut = dir.write("Box/.F.EML.new-Rt56Yu", "Subject: cut\r\n\r\nThe first line.\r\n");
-    const std::string became = dir.write("Box/.A.EML.whole-Op90As", "whole");
+    const std::string alone = dir.write("Box/.E.EML.corvex-whole-Qw12Er", "a whole message");
+    const std::string cut = dir.write("Box/.F.EML.corvex-new-Rt56Yu", "Subject: cut\r\n\r\nThe first line.\r\n");
+    const std::string became = dir.write("Box/.A.EML.corvex-whole-Op90As", "whole");
     dir.write("Box/A.EML", "whole");
     const timespec old[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 120, 0}};
     for (const std::string& f : {stale, foreign, odd, alone, cut, became})
@@ -347,7 +347,7 @@ TEST(CaseBlindPath, ListingRemovesOnlyOwnStaleReplacementFiles) {
     ASSERT_EQ(listed.value().size(), 1u);
     EXPECT_EQ(listed.value()[0].name, "A.EML");
     EXPECT_FALSE(listed.value()[0].facts.created.isValid());
-    EXPECT_EQ(Names(dir.file("Box")), (std::set<std::string>{".B.EML.new-Xy34Zw", ".D.EML.new-ab", ".E.EML.whole-Qw12Er",
+    EXPECT_EQ(Names(dir.file("Box")), (std::set<std::string>{".B.EML.corvex-new-Xy34Zw", ".D.EML.new-ab", ".E.EML.corvex-whole-Qw12Er",
                                                              "A.EML", "C.EML.new-Ab12Cd"}));
 }
 
@@ -368,18 +368,18 @@ TEST(CaseBlindPath, ANewFileIsMarkedWholeBeforeItTakesItsNameAndOnlyThatOneIsRes
     EXPECT_FALSE(ReplaceFileContents(dir.file("Box/OLD.EML"), "changed text").ok());
     SetFileFaultHook(nullptr);
     ASSERT_EQ(seen.size(), 4u);
-    EXPECT_EQ(seen[0].rfind(".NEW.EML.whole-", 0), 0u) << seen[0];
-    EXPECT_EQ(seen[2].rfind(".OLD.EML.new-", 0), 0u) << seen[2];
+    EXPECT_EQ(seen[0].rfind(".NEW.EML.corvex-whole-", 0), 0u) << seen[0];
+    EXPECT_EQ(seen[2].rfind(".OLD.EML.corvex-new-", 0), 0u) << seen[2];
     EXPECT_TRUE(IsReplacementName(seen[0]));
     EXPECT_EQ(Names(dir.file("Box")), std::set<std::string>{"OLD.EML"});   // a failed rename leaves nothing
 
     // What a stopped program leaves: a whole one, a cut one of a message nobody holds, a cut one of a
     // file that can be made again, and a whole one whose name was cut to fit.
     const std::string longName(210, 'n');
-    const std::string whole = dir.write("Box/.NEW.EML.whole-Ab12Cd", "new text");
-    const std::string cut = dir.write("Box/.CUT.EML.new-Ef34Gh", "Subject: cut\r\n\r\nline\r\n");
-    const std::string tag = dir.write("Box/.Unread.tag.whole-Ij56Kl", "4");
-    const std::string unknown = dir.write("Box/." + longName.substr(0, 200) + ".whole-Mn78Op", "text");
+    const std::string whole = dir.write("Box/.NEW.EML.corvex-whole-Ab12Cd", "new text");
+    const std::string cut = dir.write("Box/.CUT.EML.corvex-new-Ef34Gh", "Subject: cut\r\n\r\nline\r\n");
+    const std::string tag = dir.write("Box/.Unread.tag.corvex-whole-Ij56Kl", "4");
+    const std::string unknown = dir.write("Box/." + longName.substr(0, 200) + ".corvex-whole-Mn78Op", "text");
     const timespec old[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 120, 0}};
     for (const std::string& f : {whole, cut, tag, unknown}) ASSERT_EQ(::utimensat(AT_FDCWD, f.c_str(), old, 0), 0);
     QDir().mkpath(QString::fromStdString(dir.file("Box/Sub")));
@@ -394,7 +394,7 @@ TEST(CaseBlindPath, ANewFileIsMarkedWholeBeforeItTakesItsNameAndOnlyThatOneIsRes
     EXPECT_EQ(swept.value().removed, 2);
     EXPECT_EQ(TempFolder::read(dir.file("Box/NEW.EML")), "new text");
     EXPECT_EQ(Names(dir.file("Box")),
-              (std::set<std::string>{"." + longName.substr(0, 200) + ".whole-Mn78Op", "NEW.EML", "OLD.EML", "Sub"}));
+              (std::set<std::string>{"." + longName.substr(0, 200) + ".corvex-whole-Mn78Op", "NEW.EML", "OLD.EML", "Sub"}));
 }
 
 // In a folder this process has to itself, what a program stopped part-way left is cleared however
@@ -402,8 +402,8 @@ TEST(CaseBlindPath, ANewFileIsMarkedWholeBeforeItTakesItsNameAndOnlyThatOneIsRes
 // never taken for it, wherever its handle went. A folder others may write in keeps young ones.
 TEST(CaseBlindPath, AnOnlyWritersSweepClearsYoungLeftoversButNeverAFileBeingWritten) {
     TempFolder dir;
-    dir.write("Box/.00_OUTBOUND_3.EML.new-Ab12Cd", "From: me@example.test\r\nTo: ann@exa");
-    dir.write("Box/.NEW.EML.whole-Cd34Ef", "Subject: new\r\n\r\nbody\r\n");
+    dir.write("Box/.00_OUTBOUND_3.EML.corvex-new-Ab12Cd", "From: me@example.test\r\nTo: ann@exa");
+    dir.write("Box/.NEW.EML.corvex-whole-Cd34Ef", "Subject: new\r\n\r\nbody\r\n");
     dir.write("Box/00_outbound_9.eml.new-Gh56Ij", "the user's own");
     auto writing = FileHandle::CreateReplacement(dir.file("Box/00_outbound_4.eml"));
     ASSERT_TRUE(writing.ok());
@@ -411,9 +411,9 @@ TEST(CaseBlindPath, AnOnlyWritersSweepClearsYoungLeftoversButNeverAFileBeingWrit
     FileHandle held = std::move(writing).value();
     std::string underway;
     for (const std::string& n : Names(dir.file("Box")))
-        if (n.rfind(".00_outbound_4.eml.new-", 0) == 0) underway = n;
+        if (n.rfind(".00_outbound_4.eml.corvex-new-", 0) == 0) underway = n;
     ASSERT_FALSE(underway.empty());
-    const std::set<std::string> all = {".00_OUTBOUND_3.EML.new-Ab12Cd", ".NEW.EML.whole-Cd34Ef",
+    const std::set<std::string> all = {".00_OUTBOUND_3.EML.corvex-new-Ab12Cd", ".NEW.EML.corvex-whole-Cd34Ef",
                                        "00_outbound_9.eml.new-Gh56Ij", underway};
     ASSERT_EQ(Names(dir.file("Box")), all);
 

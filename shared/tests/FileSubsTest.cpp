@@ -97,7 +97,7 @@ TEST(FileSubs, AFailedWriteKeepsTheOldFileWhole) {
     EXPECT_EQ(TempFolder::read(path), "all my contacts");
     EXPECT_EQ(platform::ListFolder(dir.path(), "contacts*").value().size(), 1u);
     auto all = platform::ListFolder(dir.path()).value();
-    for (auto& e : all) EXPECT_EQ(e.name.find(".new-"), std::string::npos) << e.name;
+    for (auto& e : all) EXPECT_FALSE(platform::IsReplacementName(e.name)) << e.name;
     EXPECT_NE(LogText(dir).find("Disk full (61) writing " + path + " in WriteTextFile of module cFile"),
               std::string::npos);
 }

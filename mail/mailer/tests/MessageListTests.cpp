@@ -515,17 +515,17 @@ TEST_F(MessageList, ListingRemovesTemporaryFilesLeftByAKilledSave) {
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
         QDir box(QString::fromStdString(inbox));
-        const QStringList temps = box.entryList({QStringLiteral(".*.new-*")}, QDir::Files | QDir::Hidden);
+        const QStringList temps = box.entryList({QStringLiteral(".*.corvex-new-*")}, QDir::Files | QDir::Hidden);
         ASSERT_EQ(temps.size(), 2) << temps.join(' ').toStdString();
         for (const QString& t : temps) SetMtime(inbox + "/" + t.toStdString(), QDateTime::currentDateTime().addSecs(-120));
-        store_testing::WriteFile(inbox + "/.Fresh.EML.new-Ab12Cd", "being written now");
+        store_testing::WriteFile(inbox + "/.Fresh.EML.corvex-new-Ab12Cd", "being written now");
         store_testing::WriteFile(inbox + "/.notes.new-x", "someone else's");
         SetMtime(inbox + "/.notes.new-x", QDateTime::currentDateTime().addSecs(-120));
 
         Open();
         EXPECT_EQ(Subjects(), std::vector<std::string>{"kept"});
         const QStringList after = box.entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden);
-        EXPECT_EQ(after, (QStringList{QStringLiteral(".Fresh.EML.new-Ab12Cd"), QStringLiteral(".notes.new-x")}));
+        EXPECT_EQ(after, (QStringList{QStringLiteral(".Fresh.EML.corvex-new-Ab12Cd"), QStringLiteral(".notes.new-x")}));
         w->UnloadNowPlease();
         w.reset();
         QDir(QString::fromStdString(inbox)).removeRecursively();

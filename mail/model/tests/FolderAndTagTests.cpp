@@ -130,15 +130,15 @@ TEST(MailFolders, LeftoversOfAStoppedProgramGoWithoutLosingMail) {
     });
     KilledAtFirstRename([&] { platform::ReplaceFileContents(inbox + "/Unread.tag", "4"); });
     WriteFile(deep + "/old.eml", "the message");
-    WriteFile(deep + "/.old.eml.new-Zx98Cv", "the message, changed");
-    WriteFile(inbox + "/.empty.eml.new-Po09Iu", "");
+    WriteFile(deep + "/.old.eml.corvex-new-Zx98Cv", "the message, changed");
+    WriteFile(inbox + "/.empty.eml.corvex-new-Po09Iu", "");
     WriteFile(inbox + "/.notes.new-x", "the user's own");
     WriteFile(inbox + "/C.EML.new-Ab12Cd", "the user's own too");
-    QDir().mkpath(QFile::decodeName((inbox + "/.Folder.EML.new-Lk87Jh").c_str()));
+    QDir().mkpath(QFile::decodeName((inbox + "/.Folder.EML.corvex-new-Lk87Jh").c_str()));
     for (const std::string& folder : {deleted, inbox, deep})
         for (const std::string& name : HiddenNames(folder))
             SetMtime(folder + "/" + name, QDateTime::currentDateTime().addSecs(-120));
-    WriteFile(inbox + "/.Young.EML.new-Mn56Bv", "being written now");
+    WriteFile(inbox + "/.Young.EML.corvex-new-Mn56Bv", "being written now");
     ASSERT_EQ(HiddenNames(deleted).size(), 1u);
     ASSERT_EQ(HiddenNames(inbox).size(), 6u);
 
@@ -149,7 +149,7 @@ TEST(MailFolders, LeftoversOfAStoppedProgramGoWithoutLosingMail) {
     EXPECT_TRUE(HiddenNames(deep).empty());
     EXPECT_EQ(ReadFile(deep + "/old.eml"), "the message");
     EXPECT_EQ(HiddenNames(inbox),
-              (std::vector<std::string>{".Folder.EML.new-Lk87Jh", ".Young.EML.new-Mn56Bv", ".notes.new-x"}));
+              (std::vector<std::string>{".Folder.EML.corvex-new-Lk87Jh", ".Young.EML.corvex-new-Mn56Bv", ".notes.new-x"}));
     EXPECT_EQ(ReadFile(inbox + "/fresh mail.eml"), MessageText("fresh"));
     EXPECT_FALSE(Exists(inbox + "/Unread.tag"));
     EXPECT_TRUE(Exists(inbox + "/C.EML.new-Ab12Cd"));

@@ -433,10 +433,10 @@ TEST_F(CacheFixture, UnlistableFolderKeepsItsRecordsAndCacheFile) {
 
 TEST_F(CacheFixture, ListingClearsOwnTemporaryFilesLeftByACrash) {
     put("A.EML", Msg("Alpha"));
-    const std::string stale = inbox + "/.A.EML.new-Qw12Er";
+    const std::string stale = inbox + "/.A.EML.corvex-new-Qw12Er";
     WriteFile(stale, "half a message");
     SetMtime(stale, QDateTime::currentDateTime().addSecs(-120));
-    const std::string young = inbox + "/.B.EML.new-Ty34Ui";
+    const std::string young = inbox + "/.B.EML.corvex-new-Ty34Ui";
     WriteFile(young, "being written");
     clsCache cache;
     cache.FillCache(nullptr, "Inbox", inbox);

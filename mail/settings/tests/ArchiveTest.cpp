@@ -40,7 +40,7 @@ std::string Message(const std::string& from, const std::string& received, bool r
 std::set<std::string> Tree(const std::string& folder) {
     std::set<std::string> out;
     const QString base = QString::fromStdString(folder);
-    QDirIterator it(base, QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator it(base, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) out.insert(QDir(base).relativeFilePath(it.next()).toStdString());
     return out;
 }
@@ -157,6 +157,13 @@ TEST_F(ArchiveFixture, ZipsMonthsUpToTheLimitAndUpdatesExistingZips) {
     EXPECT_TRUE(out.Failed.empty());
     EXPECT_EQ(ZipEntries(archive + "/2003M05.zip"), (std::set<std::string>{"c.eml", "g.eml"}));
     EXPECT_TRUE(QFile::exists(QString::fromStdString(archive + "/Y2003/2003M05/c.eml")));
+
+    // Nothing new: the archive stays as it was. No run leaves a file of its own beside the archives.
+    out = mail_archive::ZipArchives(archive, 2003, 5);
+    EXPECT_TRUE(out.Failed.empty());
+    EXPECT_EQ(ZipEntries(archive + "/2003M05.zip"), (std::set<std::string>{"c.eml", "g.eml"}));
+    EXPECT_EQ(QDir(QString::fromStdString(archive)).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{"2002M11.zip", "2003M04 Sent Items.zip", "2003M05.zip"}));
 }
 
 TEST_F(ArchiveFixture, AFailedZipIsReportedAndItsMessagesStay) {
@@ -179,10 +186,10 @@ TEST_F(ArchiveFixture, AFailedZipIsReportedAndItsMessagesStay) {
 }
 
 // A program stopped outright while it zipped a month (here by the file-size limit, whose signal ends
-// a process as kill -9 does) leaves the zip library's unfinished file beside the month's zip file. The
-// start that follows removes it, and only it: the month's messages stay, and so do files of the
-// user's whose names are not those the zip library gives. The zipping runs in a child (this test
-// program again, told so by the environment).
+// a process as kill -9 does) leaves the zip library's unfinished file beside the month's zip file,
+// under the program's own work name. The start that follows removes it, and only it: the month's
+// messages stay, and so do the user's files, named as the zip library once named its own ones too.
+// The zipping runs in a child (this test program again, told so by the environment).
 TEST_F(ArchiveFixture, AZipFileCutOffByAStoppedProgramIsRemovedAndNothingElse) {
     const char* const kChild = "CORVEX_KILLED_ZIPPING";
     if (const char* archive = std::getenv(kChild)) {
@@ -200,17 +207,22 @@ TEST_F(ArchiveFixture, AZipFileCutOffByAStoppedProgramIsRemovedAndNothingElse) {
     std::string body;
     for (unsigned n = 1; body.size() < 400 * 1024; n = n * 1103515245u + 12345u) body += char('A' + (n >> 16) % 26);
     WriteFile(archive + "/Y2002/2002M11/a.eml", Message("a@b.c", "2002-11-01 00:00:00", true) + body);
-    WriteFile(archive + "/2002M11.zip.old", "the user's own");
-    WriteFile(archive + "/notes.zip.Ab12Cd", "the user's own too");
+    const std::set<std::string> users = {"2002M11.zip.old", "2002M11.zip.backup", "2002M11 Sent Items.zip.copy01",
+                                         "notes.zip.Ab12Cd"};
+    for (const std::string& name : users) WriteFile(archive + "/" + name, "the user's own");
     QProcess child;
     testing_support::StartTestAsChild(child, kChild, archive, program.file("child-tmp"));
     ASSERT_TRUE(child.waitForFinished(60000));
     ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << "exit " << child.exitCode();
-    const QStringList cut = QDir(QString::fromStdString(archive)).entryList({QStringLiteral("2002M11.zip.??????")}, QDir::Files);
+    const QStringList cut = QDir(QString::fromStdString(archive))
+                                .entryList({QStringLiteral(".2002M11.zip.corvex-zip.??????")}, QDir::Files | QDir::Hidden);
     ASSERT_EQ(cut.size(), 1) << Tree(archive).size();
 
     mail_archive::ClearUnfinishedZips(archive);
-    EXPECT_EQ(Tree(archive), (std::set<std::string>{"2002M11.zip.old", "Y2002/2002M11/a.eml", "notes.zip.Ab12Cd"}));
+    std::set<std::string> left = users;
+    left.insert("Y2002/2002M11/a.eml");
+    EXPECT_EQ(Tree(archive), left);
+    for (const std::string& name : users) EXPECT_EQ(TempFolder::read(archive + "/" + name), "the user's own") << name;
 }
 
 TEST_F(ArchiveFixture, WindowListsFromTheClockAndRunsTheChosenDay) {

@@ -66,7 +66,7 @@ struct Program {
         if (mail.open(QIODevice::WriteOnly)) mail.write("To: bob@example.test\r\nSubject: waiting\r\n\r\nhello\r\n");
     }
 
-    QString Leftover() const { return data.path() + "/corvex/Messages/Inbox/.cut.eml.new-Ab12Cd"; }
+    QString Leftover() const { return data.path() + "/corvex/Messages/Inbox/.cut.eml.corvex-new-Ab12Cd"; }
     // The start-up is over and the program runs its main loop: a signal then ends it through main.
     bool InMainLoop() const { return RunUntil([&] { return !QFile::exists(Leftover()); }, 60000); }
 

@@ -238,6 +238,21 @@ struct Program {
     bool Started() const {
         return QFile::exists(runtime.path() + "/corvex/relay") && Log().find("Corvex version") != std::string::npos;
     }
+    // The first copy, up to where it takes commands from other starts.
+    ::testing::AssertionResult StartFirst(QProcess& first) {
+        Start(first);
+        if (!first.waitForStarted(5000)) return ::testing::AssertionFailure() << "not started";
+        if (!WaitFor([&] { return Started(); }, 30000)) return ::testing::AssertionFailure() << Log();
+        return ::testing::AssertionSuccess();
+    }
+    // No second copy ran: the log was begun once, and the first copy runs on until it is ended.
+    void EndFirstAfterOneStartUp(QProcess& first) const {
+        const std::string log = Log();
+        EXPECT_EQ(log.find("Corvex version"), log.rfind("Corvex version")) << log;
+        EXPECT_EQ(first.state(), QProcess::Running);
+        first.terminate();
+        EXPECT_TRUE(first.waitForFinished(10000));
+    }
 };
 
 }  // namespace
@@ -248,9 +263,7 @@ struct Program {
 TEST(Relay, ABusyAnswerIsWaitedOutAndNoSecondCopyRuns) {
     Program p(true);
     QProcess first;
-    p.Start(first);
-    ASSERT_TRUE(first.waitForStarted(5000));
-    ASSERT_TRUE(WaitFor([&] { return p.Started(); }, 30000)) << p.Log();
+    ASSERT_TRUE(p.StartFirst(first));
 
     QProcess second, third;
     p.Start(second, {"/mailto:one@b.test"});
@@ -264,22 +277,43 @@ TEST(Relay, ABusyAnswerIsWaitedOutAndNoSecondCopyRuns) {
         return log.find("Command passed in: /mailto:one@b.test") != std::string::npos &&
                log.find("Command passed in: /mailto:two@b.test") != std::string::npos;
     }, 10000)) << p.Log();
-    // One start-up only: the log was never begun again.
-    const std::string log = p.Log();
-    EXPECT_EQ(log.find("Corvex version"), log.rfind("Corvex version")) << log;
     EXPECT_TRUE(QFile::exists(p.runtime.path() + "/corvex/relay"));
-    EXPECT_EQ(first.state(), QProcess::Running);
-    first.terminate();
-    EXPECT_TRUE(first.waitForFinished(10000));
+    p.EndFirstAfterOneStartUp(first);
+}
+
+// The copy that writes the store is found by the data folder, not by the runtime folder a start
+// happens to have: a start from cron, su or a service (another runtime folder, or none) on the same
+// data folder hands its command line to the running copy and ends, and never runs as a second
+// writer of the same store.
+TEST(Relay, AStartWithAnotherRuntimeFolderHandsOverToTheCopyOfItsDataFolder) {
+    Program p(true);
+    QProcess first;
+    ASSERT_TRUE(p.StartFirst(first));
+
+    QTemporaryDir otherRuntime, otherTemp;
+    for (const bool withRuntime : {true, false}) {
+        SCOPED_TRACE(withRuntime ? "another runtime folder" : "no runtime folder");
+        const std::string address = withRuntime ? "/mailto:cron@b.test" : "/mailto:service@b.test";
+        QProcessEnvironment env = p.env;
+        if (withRuntime) env.insert("XDG_RUNTIME_DIR", otherRuntime.path());
+        else env.remove("XDG_RUNTIME_DIR");
+        env.insert("TMPDIR", otherTemp.path());
+        QProcess second;
+        second.setProcessEnvironment(env);
+        second.start(p.program, {QString::fromStdString(address)});
+        ASSERT_TRUE(second.waitForFinished(20000)) << "the second copy runs on\n" << p.Log();
+        EXPECT_EQ(second.exitCode(), 0);
+        EXPECT_TRUE(WaitFor([&] { return p.Log().find("Command passed in: " + address) != std::string::npos; }, 10000))
+            << p.Log();
+    }
+    p.EndFirstAfterOneStartUp(first);
 }
 
 // SIGTERM while the first-run wizard waits for the user ends the program as at any other time.
 TEST(Relay, TerminationDuringTheFirstRunWizardEndsTheProgram) {
     Program p(false);
     QProcess first;
-    p.Start(first);
-    ASSERT_TRUE(first.waitForStarted(5000));
-    ASSERT_TRUE(WaitFor([&] { return p.Started(); }, 30000)) << p.Log();
+    ASSERT_TRUE(p.StartFirst(first));
     first.terminate();
     ASSERT_TRUE(first.waitForFinished(10000)) << "still running with the wizard open";
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
@@ -331,8 +365,8 @@ TEST(Relay, AStartThatCannotHandOverEndsWithAMessage) {
 }
 
 // Without XDG_RUNTIME_DIR the relay lives in <temp>/corvex-<uid>, a name anyone may take first. A
-// folder another user made there (or a link) is refused, and one copy is still kept: the relay and
-// the lock move to the program folder, which only the user owns.
+// folder another user made there (or a link) is refused, and one copy is still kept: the relay moves
+// to the program folder, which only the user owns and where the lock always is.
 TEST(Relay, ASquattedTemporaryFolderDoesNotSwitchSingleInstanceOff) {
     ShellFolder f;
     QTemporaryDir temp;

@@ -168,6 +168,25 @@ struct Scanned {
     }
 };
 
+// The rename that gives the message "Report", fetched to the inbox, its name there.
+bool TheReportTakesItsName(platform::FileOp op, const std::string& path) {
+    const std::string name = path.substr(path.rfind('/') + 1);
+    return op == platform::FileOp::Rename && path.find("/Inbox/") != std::string::npos && name.rfind("REPORT (", 0) == 0 &&
+           name.size() > 4 && name.substr(name.size() - 4) == ".EML";
+}
+
+// Runs the current test's child (told by `variable`) on this test's program folder and server; it
+// is to kill itself on the way.
+::testing::AssertionResult ChildKilledItself(Scanned& s, const char* variable) {
+    QProcess child;
+    testing_support::StartTestAsChild(child, variable, s.f.dir.path(), s.f.dir.file("child-tmp"));
+    if (!child.waitForFinished(120000)) return ::testing::AssertionFailure() << "the child did not end";
+    if (child.exitStatus() != QProcess::CrashExit)
+        return ::testing::AssertionFailure() << "the child did not kill itself (exit " << child.exitCode() << ")\n"
+                                             << s.f.File("child-log.txt");
+    return ::testing::AssertionSuccess();
+}
+
 // Answers the next training questions with Yes.
 void ConfirmTraining(int times = 1) {
     testing_support::WhenWindowShown<frmConfirmMarkAs>(
@@ -423,9 +442,7 @@ TEST(RowCommands, ASaveToTheInboxKilledOnceTheFileIsWholeIsNotStoredAgainByTheNe
         static bool named = false;
         platform::SetFileFaultHook([](platform::FileOp op, const std::string& path) {
             if (named) ::raise(SIGKILL);
-            const std::string name = path.substr(path.rfind('/') + 1);
-            named = op == platform::FileOp::Rename && path.find("/Inbox/") != std::string::npos &&
-                    name.rfind("REPORT (", 0) == 0 && name.size() > 4 && name.substr(name.size() - 4) == ".EML";
+            named = TheReportTakesItsName(op, path);
             return 0;
         });
         s.Entry("mnuDownloadSelectedMessage")->trigger();
@@ -438,16 +455,62 @@ TEST(RowCommands, ASaveToTheInboxKilledOnceTheFileIsWholeIsNotStoredAgainByTheNe
         SCOPED_TRACE(c.address);
         Scanned s(c.address, c.settings, /*start=*/false);
         ASSERT_TRUE(s.ready) << s.pop.StartError() << s.pop.Log();
-        QProcess child;
-        testing_support::StartTestAsChild(child, kChild, s.f.dir.path(), s.f.dir.file("child-tmp"));
-        ASSERT_TRUE(child.waitForFinished(120000));
-        ASSERT_EQ(child.exitStatus(), QProcess::CrashExit)
-            << "the child did not kill itself (exit " << child.exitCode() << ")\n" << s.f.File("child-log.txt");
+        ASSERT_TRUE(ChildKilledItself(s, kChild));
         ASSERT_EQ(s.Files(s.f.dir.file("Messages/Inbox")).size(), 1u);
         EXPECT_EQ(s.pop.Remaining(), kMail);
 
         ASSERT_TRUE(s.StartAndScan());
         ASSERT_TRUE(s.Download());
+        EXPECT_EQ(s.InboxIds(), kEveryId);
+        EXPECT_EQ(s.pop.Remaining(), c.remaining);
+    }
+}
+
+// "Download selected message to inbox" killed when the message's file is whole on the disk but has not
+// taken its name yet (a whole temporary file is all there is). The next start scans or downloads at
+// once: the file is put in place and the journal read before that run, so the message is stored once,
+// whether the account leaves mail on the server or deletes it.
+TEST(RowCommands, ASaveToTheInboxKilledBeforeItsFileTookItsNameIsStoredOnceByAStartThatRunsAtOnce) {
+    const char* const kChild = "CORVEX_KILLED_BEFORE_THE_NAME";
+    if (const char* folder = std::getenv(kChild)) {
+        Scanned s(Scanned::ParentsFolder{folder});
+        if (!s.ready) std::_Exit(4);
+        s.Select({"Report"});
+        platform::SetFileFaultHook([](platform::FileOp op, const std::string& path) {
+            if (TheReportTakesItsName(op, path)) ::raise(SIGKILL);   // written in full and flushed
+            return 0;
+        });
+        s.Entry("mnuDownloadSelectedMessage")->trigger();
+        RunUntil([&] { return !s.Main().fGetMail->SessionRunning(); }, 60000);
+        std::_Exit(3);   // not reached when all goes as planned
+    }
+
+    struct Case {
+        const char* address;
+        const char* atStart;
+        const char* deletes;
+        std::vector<std::string> remaining;
+    };
+    const Case cases[] = {{"127.0.216.20", "ScanOnStart,1", "DELETEONRETRIEVE,0", kMail},
+                          {"127.0.216.21", "RetrieveOnStart,1", "DELETEONRETRIEVE,1", {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.atStart);
+        Scanned s(c.address, {c.deletes}, /*start=*/false);
+        ASSERT_TRUE(s.ready) << s.pop.StartError() << s.pop.Log();
+        ASSERT_TRUE(ChildKilledItself(s, kChild));
+        const std::string inbox = s.f.dir.file("Messages/Inbox");
+        ASSERT_TRUE(s.Files(inbox).empty());
+        ASSERT_EQ(QDir(QString::fromStdString(inbox)).entryList({".REPORT (*"}, QDir::Files | QDir::Hidden).size(), 1);
+
+        s.f.Settings("Corvex.ini", {"SERVER0," + std::string(c.address), "UNAME0,alice", "PWD0,secret", "TITLE0,Home",
+                                    "REPLYADDRESS0,me@example.test", "MailTimeout,20", c.deletes, c.atStart});
+        frmMain& main = s.f.StartAsTheOnlyCopy();
+        ASSERT_TRUE(main.StartupComplete());
+        ASSERT_TRUE(RunUntil([&] { return !main.LastRunEndText.empty() && !main.Checking; })) << s.pop.Log();
+        if (std::string(c.atStart) == "ScanOnStart,1") {
+            ASSERT_TRUE(s.Download());
+        }
+        ASSERT_TRUE(RunUntil([&] { return main.LeftoversSwept(); }));
         EXPECT_EQ(s.InboxIds(), kEveryId);
         EXPECT_EQ(s.pop.Remaining(), c.remaining);
     }

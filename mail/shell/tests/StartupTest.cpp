@@ -35,6 +35,7 @@
 #include "platform/ZorbelComponent.h"
 #include "shared/cSHAREDSettings.h"
 #include "shared/cSharedFileSubs.h"
+#include "shared/mSHAREDZipModule.h"
 #include "mail/settings/SettingsAccess.h"
 #include "mail/transport/frmGetMail.h"
 #include "mail/transport/frmSendMailWrapperNew.h"
@@ -481,10 +482,10 @@ TEST(Startup, AStartClearsWhatAStoppedCopyLeftInTheStore) {
         "Content-Transfer-Encoding: base64\r\n\r\nJVBERi0xLjQKJcfsj6IKNSAwIG9iago8PC9MZW5ndGggNiAwIFI+PgpzdHJl";
     const std::string plain = "From: a@example.org\r\nSubject: short\r\n\r\nThe first line.\r\nThe second line.\r\n";
     f.dir.write("Messages/Deleted/NEWS.EML", unread);
-    const std::string beside = f.dir.write("Messages/Deleted/.NEWS.EML.new-Qw12Er", "Subject: news\r\nX-Message-Read: 1");
-    const std::string whole = f.dir.write("Messages/Work/.moved.eml.whole-As34Df", moved);
-    const std::string cutInAttachment = f.dir.write("Messages/Inbox/.REPORT.EML.new-Cv56Bn", multipart);
-    const std::string cutAtLineEnd = f.dir.write("Messages/Work/.short.eml.new-Gh78Jk", plain);
+    const std::string beside = f.dir.write("Messages/Deleted/.NEWS.EML.corvex-new-Qw12Er", "Subject: news\r\nX-Message-Read: 1");
+    const std::string whole = f.dir.write("Messages/Work/.moved.eml.corvex-whole-As34Df", moved);
+    const std::string cutInAttachment = f.dir.write("Messages/Inbox/.REPORT.EML.corvex-new-Cv56Bn", multipart);
+    const std::string cutAtLineEnd = f.dir.write("Messages/Work/.short.eml.corvex-new-Gh78Jk", plain);
     const timespec old[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 180, 0}};
     for (const std::string& file : {beside, whole, cutInAttachment, cutAtLineEnd})
         ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), old, 0), 0);
@@ -493,20 +494,20 @@ TEST(Startup, AStartClearsWhatAStoppedCopyLeftInTheStore) {
     ASSERT_TRUE(f.main->StartupComplete());
     // The start itself reads no folder of the store for them.
     EXPECT_FALSE(f.main->LeftoversSwept());
-    EXPECT_TRUE(f.Exists("Messages/Work/.moved.eml.whole-As34Df"));
-    EXPECT_TRUE(f.Exists("Messages/Inbox/.REPORT.EML.new-Cv56Bn"));
+    EXPECT_TRUE(f.Exists("Messages/Work/.moved.eml.corvex-whole-As34Df"));
+    EXPECT_TRUE(f.Exists("Messages/Inbox/.REPORT.EML.corvex-new-Cv56Bn"));
     {
         // A folder listed meanwhile shows the messages only, and keeps the whole one for the sweep.
         clsCache work;
         work.FillCache(nullptr, "Work", f.dir.file("Messages/Work"));
         EXPECT_EQ(work.Count(), 0);
-        EXPECT_TRUE(f.Exists("Messages/Work/.moved.eml.whole-As34Df"));
+        EXPECT_TRUE(f.Exists("Messages/Work/.moved.eml.corvex-whole-As34Df"));
     }
 
     ASSERT_TRUE(RunUntil([&] { return f.main->LeftoversSwept(); }));
-    EXPECT_FALSE(f.Exists("Messages/Deleted/.NEWS.EML.new-Qw12Er"));
+    EXPECT_FALSE(f.Exists("Messages/Deleted/.NEWS.EML.corvex-new-Qw12Er"));
     EXPECT_EQ(f.File("Messages/Deleted/NEWS.EML"), unread);
-    EXPECT_FALSE(f.Exists("Messages/Work/.moved.eml.whole-As34Df"));
+    EXPECT_FALSE(f.Exists("Messages/Work/.moved.eml.corvex-whole-As34Df"));
     EXPECT_EQ(f.File("Messages/Work/moved.eml"), moved);
     for (const char* folder : {"Messages/Inbox", "Messages/Work"}) {
         const QStringList left = QDir(QString::fromStdString(f.dir.file(folder)))
@@ -550,8 +551,10 @@ TEST(Startup, AStartRightAfterAKilledMergeClearsTheMessageItWasQueuingFromTheOut
     f.OneAccount();
     f.dir.write("Messages/Outbox/00_outbound_9.eml.new-Gh56Ij", "the user's own");
     const std::string saved = "Subject: saved\r\n\r\nbody\r\n";
-    f.dir.write("Messages/Inbox/.SAVED.EML.whole-Qw12Er", saved);
-    f.dir.write("Messages/Archive/2004M05.zip.Zx98Cv", "PK\x03\x04 cut off");   // a zip stopped the same way
+    f.dir.write("Messages/Inbox/.SAVED.EML.corvex-whole-Qw12Er", saved);
+    // A zip stopped the same way: the work file of an update, and the zip library's file beside it.
+    f.dir.write("Messages/Archive/" + mSHAREDZipModule::WorkName("2004M05.zip"), "PK\x03\x04 the old one");
+    f.dir.write("Messages/Archive/" + mSHAREDZipModule::WorkName("2004M05.zip") + ".zx98cv", "PK\x03\x04 cut off");
     QProcess child;
     testing_support::StartTestAsChild(child, kChild, f.dir.path(), f.dir.file("child-tmp"));
     ASSERT_TRUE(child.waitForFinished(120000));
@@ -561,7 +564,7 @@ TEST(Startup, AStartRightAfterAKilledMergeClearsTheMessageItWasQueuingFromTheOut
     const auto names = [&] {
         return outbox.entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name).join(' ').toStdString();
     };
-    const QStringList cut = outbox.entryList({QStringLiteral(".00_outbound_2.eml.new-*")}, QDir::Files | QDir::Hidden);
+    const QStringList cut = outbox.entryList({QStringLiteral(".00_outbound_2.eml.corvex-new-*")}, QDir::Files | QDir::Hidden);
     ASSERT_EQ(cut.size(), 1) << names();
     EXPECT_NE(f.File("Messages/Outbox/" + cut[0].toStdString()).find("carol@example.org"), std::string::npos);
 
@@ -573,12 +576,54 @@ TEST(Startup, AStartRightAfterAKilledMergeClearsTheMessageItWasQueuingFromTheOut
         EXPECT_TRUE(outbox.exists(QString::fromLatin1(kept))) << kept << " in " << names();
     EXPECT_NE(f.File("Messages/Outbox/00_outbound_1.eml").find("bob@example.org"), std::string::npos);
     EXPECT_EQ(f.File("Messages/Inbox/SAVED.EML"), saved);
-    EXPECT_FALSE(f.Exists("Messages/Archive/2004M05.zip.Zx98Cv"));
+    EXPECT_EQ(QDir(QString::fromStdString(f.dir.file("Messages/Archive"))).entryList(QDir::Files | QDir::Hidden),
+              QStringList());
     const std::string all = f.LogText();
     EXPECT_NE(all.find("A copy of " + f.dir.file("Messages/Outbox/00_outbound_2.eml") +
                        " cut off by a stopped program was removed; it is no message"),
               std::string::npos)
         << all;
+}
+
+// The start's sweep removes only what the program made and left. Files of the user's named like the
+// program's temporary files of old, in the archive folder and in mail folders, stay as they are at
+// every start; the program's own leftovers beside them go (or, written in full, take their names).
+TEST(Startup, AStartKeepsTheUsersFilesWhateverTheirNames) {
+    const char* const users[] = {
+        "Messages/Archive/2023M05.zip.backup",
+        "Messages/Archive/2023M05.zip.before",
+        "Messages/Archive/2023M05 Sent Items.zip.copy01",
+        "Messages/Archive/2023M05.zip.Ab12Cd",
+        "Messages/Inbox/.notes.new-backup",
+        "Messages/Inbox/.plan.whole-draft1",
+        "Messages/Inbox/.REPORT.EML.whole-Ab12Cd",
+        "Messages/Work/.todo.txt.new-Qw12Er",
+        "Messages/Work/notes.corvex-new-Ab12Cd",
+        "Messages/Outbox/00_outbound_9.eml.new-Gh56Ij",
+    };
+    ShellFolder f;
+    f.OneAccount();
+    for (const char* name : users) f.dir.write(name, std::string("the user's own: ") + name);
+    f.dir.write("Messages/Archive/2023M05.zip", "PK\x03\x04 the month");
+    const std::string work = "Messages/Archive/" + mSHAREDZipModule::WorkName("2023M05.zip");
+    f.dir.write(work, "PK\x03\x04 the month");
+    f.dir.write(work + ".ab12cd", "PK\x03\x04 cut off");
+    f.dir.write("Messages/Inbox/.notes.eml.corvex-new-Zx98Cv", "Subject: cut");
+    f.dir.write("Messages/Work/.kept.eml.corvex-whole-Po09Iu", "Subject: kept\r\n\r\nbody\r\n");
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start == 0 ? "the first start" : "the next start");
+        f.StartAsTheOnlyCopy();
+        ASSERT_TRUE(f.main->StartupComplete());
+        ASSERT_TRUE(RunUntil([&] { return f.main->LeftoversSwept(); }));
+        for (const char* name : users) EXPECT_EQ(f.File(name), std::string("the user's own: ") + name) << name;
+        EXPECT_FALSE(f.Exists(work));
+        EXPECT_FALSE(f.Exists(work + ".ab12cd"));
+        EXPECT_EQ(f.File("Messages/Archive/2023M05.zip"), "PK\x03\x04 the month");
+        EXPECT_FALSE(f.Exists("Messages/Inbox/.notes.eml.corvex-new-Zx98Cv"));
+        EXPECT_EQ(f.File("Messages/Work/kept.eml"), "Subject: kept\r\n\r\nbody\r\n");
+        f.main.reset();
+        modInstance::ReleaseInstanceLock();
+    }
 }
 
 // A folder in the settings file's place is an error that ends the start, not a first start.
