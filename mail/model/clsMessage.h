@@ -78,6 +78,9 @@ public:
     // (or its type) names: a caller that gives only the header block of a longer text found it in
     // the whole (mime_header::TextCharset).
     void CreateFromText(const std::string& text, bool headerOnly, std::string_view textCharset = {});
+    // The charset of the message's text as the parse found it, in which its raw 8-bit header text
+    // reads ("" when it names none).
+    const std::string& TextCharset() const { return m_TextCharset; }
     void AddAttachment(std::string nameOrPath);
     // The attachment-name list itself; null until created.
     std::vector<std::string>* AttachmentNames() { return m_AttachmentNames ? &*m_AttachmentNames : nullptr; }
@@ -189,7 +192,7 @@ private:
     std::unordered_set<std::string> m_ListedNames;   // lower case, during a parse only
     int m_AlternativeCounter = 0;
 
-    std::string m_TextCharset;   // the charset of the message's text, during a parse
+    std::string m_TextCharset;
     std::string m_SpamTestsFailed, m_XEnvelopeTo;
     bool m_Deleted = false, m_HasAttachment = false, m_Read = false;
     std::string m_Tags;
