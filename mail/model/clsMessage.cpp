@@ -1083,33 +1083,44 @@ void WalkMultipartBody(std::string_view body, std::string_view boundary, OnPart&
 namespace mime_header {
 
 std::string TextCharset(std::string_view message) {
-    std::string found;
-    // Depth first in document order, as the parts are read, until a text part names its charset. A
-    // part without a header block names none; a forwarded message's text is not this message's.
-    auto visit = [&found](auto&& self, std::string_view part, int depth) -> void {
-        const size_t blank = part.find(kBlank);
-        if (blank == std::string_view::npos || part.substr(0, 2) == "\r\n") return;
-        const TypeField field(part.substr(0, blank + 4));
-        const std::string type = field.Type();
-        if (type.rfind("text/", 0) == 0) {
-            found = field.Charset();
-            return;
-        }
-        const std::string boundary = type.rfind("multipart/", 0) == 0 && depth < kMaxMimeDepth ? field.Boundary() : "";
+    const size_t blank = message.find(kBlank);
+    if (blank == std::string_view::npos || message.substr(0, 2) == "\r\n") return {};
+    const TypeField top(message.substr(0, blank + 4));
+    std::string charset = top.Charset();
+    const std::string type = top.Type();
+    if (type.rfind("multipart/", 0) != 0) return charset;
+    // The first text part, depth first in document order as the parts are read, names it; where the
+    // text that was read holds none (a header read alone), the charset the message's own type names.
+    // A forwarded message's text is not this message's. The walk ends at the first text part, so a
+    // message of many files is not read through for it.
+    bool sawText = false;
+    auto visit = [&](auto&& self, std::string_view body, const TypeField& multipart, std::string_view type,
+                     int depth) -> void {
+        const std::string boundary = multipart.Boundary();
         if (boundary.empty()) return;
-        WalkMultipartBody(part.substr(blank + 4), boundary, [&](std::string_view inner) {
-            self(self, inner, depth + 1);
-            return found.empty();
+        // A part without a type is plain text, or a message in a digest.
+        const bool untypedIsText = type != "multipart/digest";
+        WalkMultipartBody(body, boundary, [&](std::string_view part) {
+            if (part.substr(0, 2) == "\r\n") {
+                sawText = untypedIsText;
+                return !sawText;
+            }
+            // A part of header lines alone has no text to read.
+            const size_t end = part.find(kBlank);
+            if (end == std::string_view::npos) return true;
+            const TypeField field(part.substr(0, end + 4));
+            const std::string partType = field.Type();
+            if (partType.rfind("text/", 0) == 0 || (partType.empty() && untypedIsText)) {
+                sawText = true;
+                if (std::string named = field.Charset(); !named.empty()) charset = std::move(named);
+            } else if (partType.rfind("multipart/", 0) == 0 && depth < kMaxMimeDepth) {
+                self(self, part.substr(end + 4), field, partType, depth + 1);
+            }
+            return !sawText;
         });
     };
-    visit(visit, message, 0);
-    // Where the text that was read names none (a header read alone, a multipart whose text comes
-    // later): the charset the message's own type names, whatever its type.
-    if (found.empty()) {
-        const size_t blank = message.find(kBlank);
-        if (blank != std::string_view::npos) found = TypeField(message.substr(0, blank + 4)).Charset();
-    }
-    return found;
+    visit(visit, message.substr(blank + 4), top, type, 1);
+    return charset;
 }
 
 }  // namespace mime_header

@@ -224,7 +224,7 @@ inline constexpr std::string_view kWebPageName = "View email as web page.html";
 std::string ExtractFilename(std::string_view block, std::string_view contentType, std::string_view rawCharset = {});
 // The charset of a message's text (in its CR LF form), in which its raw 8-bit header text is read:
 // the charset its first text part names, else the one its own Content-Type names; "" when neither
-// names one. Only as much of the text is read as it takes to find it.
+// names one. Only as much of the text is read as it takes to find its first text part.
 std::string TextCharset(std::string_view message);
 // Whether the block's Content-Disposition says "attachment".
 bool DispositionIsAttachment(std::string_view block);
