@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/CharsetLabels.h"
 #include "platform/CodePage.h"
 #include "shared/HtmlEntityTable.h"
 
@@ -351,8 +352,9 @@ std::string DeclaredCharset(std::string_view page) {
         label.erase(0, lead);
         if (label.empty()) continue;
         for (char& c : label) c = Lower(c);
-        // A page whose declaration could be read as ASCII is not in UTF-16, whatever it says.
-        if (label.rfind("utf-16", 0) == 0) return "utf-8";
+        // A page whose declaration could be read as ASCII is not in UTF-16, whatever it says or
+        // under whichever of UTF-16's labels.
+        if (platform::CharsetOfLabel(label).rfind("utf-16", 0) == 0) return "utf-8";
         if (label == "x-user-defined") return "windows-1252";
         return label;
     }

@@ -68,8 +68,9 @@ size_t EncodedWordEnd(std::string_view raw, size_t at) {
 // decoded for showing and has lost the quotes round display names, so a name such as
 // "Lee, Ann" or "Ann Lee <ann@example.org>" would read as addresses of their own in a box that is
 // sent from. Quoted names stay quoted; a name whose encoded words hold <, >, @, a comma or the
-// like is quoted once decoded. Comments and the addresses in angle brackets stay as they are.
-std::string DecodedAddressList(std::string_view raw) {
+// like is quoted once decoded. Comments and the addresses in angle brackets stay as they are. A name
+// in raw 8-bit bytes reads in rawCharset, the charset of the message's text, as the record's does.
+std::string DecodedAddressList(std::string_view raw, std::string_view rawCharset) {
     std::string out;
     size_t i = 0;
     while (i < raw.size()) {
@@ -79,14 +80,14 @@ std::string DecodedAddressList(std::string_view raw) {
             while (j < raw.size() && raw[j] != '"') j += raw[j] == '\\' ? 2 : 1;
             const std::string_view name = raw.substr(i + 1, std::min(j, raw.size()) - i - 1);
             if (name.find("=?") == std::string_view::npos) {
-                out += '"' + platform::SystemText(name) + '"';
+                out += '"' + modAttachments::HeaderBytesToSystem(name, rawCharset) + '"';
             } else {
                 std::string plain;
                 for (size_t k = 0; k < name.size(); ++k) {
                     if (name[k] == '\\' && k + 1 < name.size()) ++k;
                     plain += name[k];
                 }
-                out += smtp_text::QuotedString(modAttachments::ISODecode(plain));
+                out += smtp_text::QuotedString(modAttachments::ISODecode(plain, rawCharset));
             }
             i = j + 1;
         } else if (c == '(' || c == '<') {
@@ -117,7 +118,8 @@ std::string DecodedAddressList(std::string_view raw) {
                 const size_t last = run.find_last_not_of(" \t");
                 const std::string_view words = run.substr(first, last - first + 1);
                 const bool encoded = words.find("=?") != std::string_view::npos;
-                const std::string text = encoded ? modAttachments::ISODecode(words) : platform::SystemText(words);
+                const std::string text = encoded ? modAttachments::ISODecode(words, rawCharset)
+                                                 : modAttachments::HeaderBytesToSystem(words, rawCharset);
                 out.append(run.substr(0, first));
                 const bool special = text.find_first_of("<>@,;:()[]\\") != std::string::npos;
                 out += encoded && special ? smtp_text::QuotedString(text) : text;
@@ -592,7 +594,7 @@ void frmEmail::ShowModeless(bool toFront) {
 
 std::string frmEmail::AddressesAsWritten(const clsMessage& m, const char* header, const std::string& decoded) {
     if (!smtp_text::HasHeader(m.Headers(), header)) return decoded;
-    return DecodedAddressList(smtp_text::HeaderValue(m.Headers(), header));
+    return DecodedAddressList(smtp_text::HeaderValue(m.Headers(), header), m.TextCharset());
 }
 
 // ---- entry points ----------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <new>
 #include <unordered_set>
 #include <stdexcept>
+#include <type_traits>
 
 #include <QMimeDatabase>
 
@@ -416,10 +417,13 @@ std::optional<ExtendedValue> ExtendedParameterBytes(const std::vector<FieldParam
     return ExtendedValue{std::move(charset), std::move(bytes)};
 }
 
-// The extended form of `param` converted from its charset to the system code page.
-std::optional<std::string> ExtendedParameter(const std::vector<FieldParameter>& params, std::string_view param) {
+// The extended form of `param` converted from its charset to the system code page; one that names
+// no charset is read as raw header text is, in rawCharset.
+std::optional<std::string> ExtendedParameter(const std::vector<FieldParameter>& params, std::string_view param,
+                                             std::string_view rawCharset = {}) {
     std::optional<ExtendedValue> v = ExtendedParameterBytes(params, param);
     if (!v) return std::nullopt;
+    if (v->charset.empty()) return modAttachments::HeaderBytesToSystem(v->bytes, rawCharset);
     return modAttachments::CharsetToSystem(v->charset, v->bytes);
 }
 
@@ -438,9 +442,11 @@ std::string_view PlainParameter(const std::vector<FieldParameter>& params, std::
 
 // A file name as a parameter gives it: encoded words decoded; a quoted name whole, its ";" and "="
 // included ("Smith; CV.pdf"); an unquoted one without any "=" or quote, as such names were always
-// read. "Attachment:" that some senders put before the name is no part of it.
-std::string NameFromParameters(const std::vector<FieldParameter>& params, std::string_view param) {
-    if (std::optional<std::string> extended = ExtendedParameter(params, param)) {
+// read. "Attachment:" that some senders put before the name is no part of it. A name written in raw
+// 8-bit bytes is read in rawCharset, the charset of the message's text.
+std::string NameFromParameters(const std::vector<FieldParameter>& params, std::string_view param,
+                               std::string_view rawCharset) {
+    if (std::optional<std::string> extended = ExtendedParameter(params, param, rawCharset)) {
         std::string name(TrimSpaces(modAttachments::ISODecode(*extended)));
         if (!name.empty()) return name;
     }
@@ -448,10 +454,11 @@ std::string NameFromParameters(const std::vector<FieldParameter>& params, std::s
     if (!plain) return {};
     const std::string_view value = plain->value;
     if (value.find("=?") != std::string_view::npos)
-        return std::string(TrimSpaces(ReplaceAll(modAttachments::ISODecode(value), "Attachment:", "")));
+        return std::string(TrimSpaces(ReplaceAll(modAttachments::ISODecode(value, rawCharset), "Attachment:", "")));
     std::string clean;
     for (char c : value)
         if (c != '\r' && c != '\n' && (plain->quoted || (c != '"' && c != '='))) clean.push_back(c);
+    clean = modAttachments::HeaderBytesToSystem(clean, rawCharset);
     return std::string(TrimSpaces(ReplaceAll(clean, "Attachment:", "")));
 }
 
@@ -537,12 +544,12 @@ std::string ExtractCharset(std::string_view block) { return TypeField(block).Cha
 
 std::string ExtractBoundaryString(std::string_view block) { return TypeField(block).Boundary(); }
 
-std::string ExtractFilename(std::string_view block, std::string_view contentType) {
+std::string ExtractFilename(std::string_view block, std::string_view contentType, std::string_view rawCharset) {
     // Only the two parameters that name a file do, in any of their legal forms; a "name=" elsewhere
     // in the header (a subject, a cron job's environment, a description) is text, not a name. The
     // file name the sender gave the disposition wins over the type's name, as mail programs read it.
-    std::string name = NameFromParameters(ParametersOfField(block, "content-disposition:"), "filename");
-    if (name.empty()) name = NameFromParameters(ParametersOfField(block, "content-type:"), "name");
+    std::string name = NameFromParameters(ParametersOfField(block, "content-disposition:"), "filename", rawCharset);
+    if (name.empty()) name = NameFromParameters(ParametersOfField(block, "content-type:"), "name", rawCharset);
     if (name.empty() && contentType == "text/html") return std::string(kWebPageName);
     return name;
 }
@@ -772,7 +779,7 @@ bool TakesWholeValue(const std::string& name) {
 
 }  // namespace
 
-void clsMessage::CreateFromText(const std::string& given, bool headerOnly) {
+void clsMessage::CreateFromText(const std::string& given, bool headerOnly, std::string_view textCharset) {
     // Mail is parsed in its CR LF form. A text saved by a program that ends lines in LF alone is
     // read as that form; a text in CR LF is read exactly as it is, so the bytes of its parts
     // (binary ones too) are never touched.
@@ -800,6 +807,9 @@ void clsMessage::CreateFromText(const std::string& given, bool headerOnly) {
     // Kilobytes, halves to the even neighbour (nearbyint under the default rounding mode).
     double kb = std::nearbyint(double(given.size()) / 1024.0);
     m_Size = kb < 1 ? 1.0f : float(kb);
+
+    // Raw 8-bit text in the header is read in the charset of the message's text.
+    m_TextCharset = textCharset.empty() ? mime_header::TextCharset(text) : std::string(textCharset);
 
     size_t blank = text.find(kBlank);
     if (blank == std::string::npos) {
@@ -862,7 +872,7 @@ void clsMessage::CreateFromText(const std::string& given, bool headerOnly) {
     }
     // A folded subject is decoded as one value so encoded words that continue on the next line
     // join up (and a character split between two words survives).
-    if (sawSubject) m_Subject = modAttachments::ISODecode(rawSubject);
+    if (sawSubject) m_Subject = modAttachments::ISODecode(rawSubject, m_TextCharset);
 
     if (!headerOnly) {
         Guarded("NewDecodePart", [&] { NewDecodePart(text, 0, {}); });
@@ -874,7 +884,7 @@ void clsMessage::CreateFromText(const std::string& given, bool headerOnly) {
 
 void clsMessage::ReadHeaderLine(std::string_view name, std::string_view value, std::string_view previous,
                                 std::string& rawSubject, bool& sawSubject) {
-    using modAttachments::ISODecode;
+    auto ISODecode = [this](std::string_view v) { return modAttachments::ISODecode(v, m_TextCharset); };
     auto dateValue = [](std::string_view v) { return std::string(mail_text::EatCrapFromEnd(v)); };
     if (name.empty()) return;
     if (name == "to") m_To_Email = ISODecode(value);
@@ -974,7 +984,7 @@ void clsMessage::NewDecodePart(std::string_view part, int depth, std::string_vie
     // and leave the real file a numbered one. It stays among the parts, unnamed, and gives the file's
     // name to a data fork sent without one.
     const bool resourceFork = enclosingSubtype == "appledouble" && contentType == "application/applefile";
-    std::string name = mime_header::ExtractFilename(header, contentType);
+    std::string name = mime_header::ExtractFilename(header, contentType, m_TextCharset);
     if (resourceFork) {
         m_DataForkName = name.empty() ? AppleRealName(modAttachments::TransferDecoded(body, encoding)) : std::move(name);
         name.clear();
@@ -1075,9 +1085,18 @@ void clsMessage::ListAttachment(std::string& name) {
 
 namespace {
 
-// Hands each part of a multipart body, cut at its delimiters, to onPart in document order.
+// Hands each part of a multipart body, cut at its delimiters, to onPart in document order; an
+// onPart that returns false ends the walk.
 template <class OnPart>
 void WalkMultipartBody(std::string_view body, std::string_view boundary, OnPart&& onPart) {
+    auto goOn = [&onPart](std::string_view part) {
+        if constexpr (std::is_void_v<std::invoke_result_t<OnPart&, std::string_view>>) {
+            onPart(part);
+            return true;
+        } else {
+            return bool(onPart(part));
+        }
+    };
     const std::string delimiter = "--" + std::string(boundary);
     DelimiterFinder finder(delimiter);
     // The delimiter's text followed by anything but blanks up to the line end (or the closing
@@ -1112,7 +1131,7 @@ void WalkMultipartBody(std::string_view body, std::string_view boundary, OnPart&
             if (start >= body.size()) return;
             std::string_view last = body.substr(start);
             if (last.find_first_not_of(" \t\r\n") == std::string_view::npos) return;
-            onPart(last);
+            goOn(last);
             return;
         }
         // Two delimiter lines in a row (or with one line break between them) hold an empty part:
@@ -1120,12 +1139,57 @@ void WalkMultipartBody(std::string_view body, std::string_view boundary, OnPart&
         std::string_view part = next > start ? body.substr(start, next - 1 - start) : std::string_view();
         // The line break before a delimiter belongs to the delimiter, not to the part's data.
         if (!part.empty() && part.back() == '\r' && body[next - 1] == '\n') part.remove_suffix(1);
-        if (!part.empty()) onPart(part);
+        if (!part.empty() && !goOn(part)) return;
         pos = next;
     }
 }
 
 }  // namespace
+
+namespace mime_header {
+
+std::string TextCharset(std::string_view message) {
+    const size_t blank = message.find(kBlank);
+    if (blank == std::string_view::npos || message.substr(0, 2) == "\r\n") return {};
+    const TypeField top(message.substr(0, blank + 4));
+    std::string charset = top.Charset();
+    const std::string type = top.Type();
+    if (type.rfind("multipart/", 0) != 0) return charset;
+    // The first text part, depth first in document order as the parts are read, names it; where the
+    // text that was read holds none (a header read alone), the charset the message's own type names.
+    // A forwarded message's text is not this message's. The walk ends at the first text part, so a
+    // message of many files is not read through for it.
+    bool sawText = false;
+    auto visit = [&](auto&& self, std::string_view body, const TypeField& multipart, std::string_view type,
+                     int depth) -> void {
+        const std::string boundary = multipart.Boundary();
+        if (boundary.empty()) return;
+        // A part without a type is plain text, or a message in a digest.
+        const bool untypedIsText = type != "multipart/digest";
+        WalkMultipartBody(body, boundary, [&](std::string_view part) {
+            if (part.substr(0, 2) == "\r\n") {
+                sawText = untypedIsText;
+                return !sawText;
+            }
+            // A part of header lines alone has no text to read.
+            const size_t end = part.find(kBlank);
+            if (end == std::string_view::npos) return true;
+            const TypeField field(part.substr(0, end + 4));
+            const std::string partType = field.Type();
+            if (partType.rfind("text/", 0) == 0 || (partType.empty() && untypedIsText)) {
+                sawText = true;
+                if (std::string named = field.Charset(); !named.empty()) charset = std::move(named);
+            } else if (partType.rfind("multipart/", 0) == 0 && depth < kMaxMimeDepth) {
+                self(self, part.substr(end + 4), field, partType, depth + 1);
+            }
+            return !sawText;
+        });
+    };
+    visit(visit, message.substr(blank + 4), top, type, 1);
+    return charset;
+}
+
+}  // namespace mime_header
 
 void clsMessage::DecodeMultipart(std::string_view body, std::string_view boundary, std::string_view subtype,
                                  int depth) {

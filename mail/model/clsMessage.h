@@ -74,8 +74,14 @@ public:
     void setSize(float v) { m_Size = v; }
 
     // Builds the record from raw text; with headerOnly the MIME walk is left out. A text whose
-    // lines end in LF alone is read as its CR LF form (and written back in it).
-    void CreateFromText(const std::string& text, bool headerOnly);
+    // lines end in LF alone is read as its CR LF form (and written back in it). Raw 8-bit header
+    // text is read in textCharset, when given, else in the charset the text's own first text part
+    // (or its type) names: a caller that gives only the header block of a longer text found it in
+    // the whole (mime_header::TextCharset).
+    void CreateFromText(const std::string& text, bool headerOnly, std::string_view textCharset = {});
+    // The charset of the message's text as the parse found it, in which its raw 8-bit header text
+    // reads ("" when it names none).
+    const std::string& TextCharset() const { return m_TextCharset; }
     void AddAttachment(std::string nameOrPath);
     // The attachment-name list itself; null until created.
     std::vector<std::string>* AttachmentNames() { return m_AttachmentNames ? &*m_AttachmentNames : nullptr; }
@@ -189,6 +195,7 @@ private:
     std::string m_DataForkName;   // the file name the resource fork of the AppleDouble being read gives
     int m_AlternativeCounter = 0;
 
+    std::string m_TextCharset;
     std::string m_SpamTestsFailed, m_XEnvelopeTo;
     bool m_Deleted = false, m_HasAttachment = false, m_Read = false;
     std::string m_Tags;
@@ -215,8 +222,13 @@ std::string ExtractCharset(std::string_view block);
 // The name an unnamed page is listed under.
 inline constexpr std::string_view kWebPageName = "View email as web page.html";
 // The part's file name: the filename parameter of its Content-Disposition, else the name parameter
-// of its Content-Type, each in any of its legal forms; the made-up page name for an unnamed page.
-std::string ExtractFilename(std::string_view block, std::string_view contentType);
+// of its Content-Type, each in any of its legal forms; the made-up page name for an unnamed page. A
+// name written in raw 8-bit bytes is read in rawCharset, the charset of the message's text.
+std::string ExtractFilename(std::string_view block, std::string_view contentType, std::string_view rawCharset = {});
+// The charset of a message's text (in its CR LF form), in which its raw 8-bit header text is read:
+// the charset its first text part names, else the one its own Content-Type names; "" when neither
+// names one. Only as much of the text is read as it takes to find its first text part.
+std::string TextCharset(std::string_view message);
 // Whether the block's Content-Disposition says "attachment".
 bool DispositionIsAttachment(std::string_view block);
 std::string AppendExtension(std::string name, std::string_view contentType);

@@ -15,6 +15,7 @@
 
 #include "mail/model/TextBits.h"
 #include "platform/CaseBlindPath.h"
+#include "platform/CharsetLabels.h"
 #include "platform/CodePage.h"
 #include "mail/model/ModelServices.h"
 
@@ -32,47 +33,15 @@ int HexValue(char c) {
     return kValues[static_cast<unsigned char>(c)];
 }
 
-// Labels whose bytes are the system's text already, or the older text it still reads.
-bool SystemBytes(const std::string& cs) {
-    return cs.empty() || cs == "utf-8" || cs == "utf8" || cs == "us-ascii" || cs == "ascii";
-}
+// Labels whose bytes are read as the system reads text without a charset: UTF-8 as it is, any
+// other byte as Windows-1252.
+bool SystemBytes(const std::string& cs) { return cs.empty() || cs == "utf-8" || cs == "us-ascii"; }
 
-// Labels that the converters would read as another table, or not know, beside the charset each
-// names in mail. GB 2312's registered name and its aliases stand for its 94x94 set, which the
-// converters read without the high bit that mail always sets (EUC-CN), so every ASCII byte would
-// pair into a Chinese character; GBK reads EUC-CN and what senders add to it. Every name of EUC-CN
-// is read as GBK too, as browsers read them: Chinese mail so labelled is often written in GBK, and
-// a character beyond GB 2312 (E9 46 in the name D6 EC E9 46 BB F9) would come out as a control
-// character and a stray letter.
-constexpr std::pair<std::string_view, std::string_view> kCharsetAliases[] = {
-    {"gb_2312-80", "gbk"},
-    {"chinese", "gbk"},
-    {"iso-ir-58", "gbk"},
-    {"csiso58gb231280", "gbk"},
-    {"gb2312", "gbk"},
-    {"gb_2312", "gbk"},
-    {"csgb2312", "gbk"},
-    {"euc-cn", "gbk"},
-    {"x-euc-cn", "gbk"},
-    {"cseuccn", "gbk"},
-    {"cn-gb", "gbk"},
-    {"iso_8859-16", "iso-8859-16"},
-    {"iso_8859-16:2001", "iso-8859-16"},
-    {"iso8859-16", "iso-8859-16"},
-    {"iso-ir-226", "iso-8859-16"},
-    {"latin10", "iso-8859-16"},
-    {"l10", "iso-8859-16"},
-    {"csiso885916", "iso-8859-16"},
-};
-
-// The charset a label names: lower case, without an RFC 2231 language suffix, an alias resolved.
-// Every decoder looks its label up here, so a label reads the same in a body, a page and a header.
+// The charset a label names: without an RFC 2231 language suffix, looked up in the one table of
+// labels, so a label reads the same in a body, a page, an encoded word and a file name.
 std::string CharsetName(std::string_view label) {
-    std::string cs = mail_text::Lower(label);
-    if (size_t star = cs.find('*'); star != std::string::npos) cs.resize(star);
-    for (const auto& [alias, charset] : kCharsetAliases)
-        if (cs == alias) return std::string(charset);
-    return cs;
+    if (size_t star = label.find('*'); star != std::string_view::npos) label = label.substr(0, star);
+    return platform::CharsetOfLabel(label);
 }
 
 // Bytes in a charset that Qt's converters lack (ISO-8859-16 among them) through the C library's
@@ -114,11 +83,6 @@ std::optional<std::string> IconvToSystem(const std::string& charset, std::string
     ::iconv_close(cd);
     out.resize(written);
     return out;
-}
-
-// Latin-1 is read as its Windows-1252 superset, as mail programs label the one with the other.
-bool Cp1252Bytes(const std::string& cs) {
-    return cs == "windows-1252" || cs == "cp1252" || cs == "iso-8859-1" || cs == "latin1" || cs == "iso_8859-1";
 }
 
 // The line ends that close a body in transit (the last line of an 8-bit or quoted-printable body)
@@ -224,7 +188,7 @@ bool SpellsAsciiAsItIs(std::string_view charset) {
 
 std::string CharsetToSystem(std::string_view charsetIn, std::string_view bytes) {
     const std::string cs = CharsetName(charsetIn);
-    const bool utf16 = cs == "utf-16" || cs == "utf16" || cs == "ucs-2";
+    const bool utf16 = cs == "utf-16";
     const bool anyUtf16 = utf16 || cs == "utf-16le" || cs == "utf-16be";
     const bool utf32 = cs == "utf-32" || cs == "utf32" || cs == "ucs-4";
     auto decode = [](QStringDecoder decoder, std::string_view text) {
@@ -241,7 +205,7 @@ std::string CharsetToSystem(std::string_view charsetIn, std::string_view bytes) 
                       WithoutClosingLineEnds16(bytes.substr(2)));
     if (anyUtf16) bytes = WithoutClosingLineEnds16(bytes);
     if (SystemBytes(cs)) return platform::SystemText(bytes);
-    if (Cp1252Bytes(cs)) return platform::Cp1252ToSystem(bytes);
+    if (cs == "windows-1252") return platform::Cp1252ToSystem(bytes);
     // UTF-16 and UTF-32 named without their byte order are big-endian unless a byte-order mark says
     // otherwise, whatever the order of this machine.
     auto littleMark = [&bytes](size_t zeros) {
@@ -259,15 +223,22 @@ std::string CharsetToSystem(std::string_view charsetIn, std::string_view bytes) 
     return decode(std::move(decoder), bytes);
 }
 
-std::string ISODecode(std::string_view v) {
+std::string HeaderBytesToSystem(std::string_view bytes, std::string_view charset) {
+    // UTF-8 stays whatever the message declares; UTF-16 and the charsets that spell ASCII in bytes
+    // of their own write no header text.
+    if (charset.empty() || platform::IsUtf8(bytes) || !SpellsAsciiAsItIs(charset)) return platform::SystemText(bytes);
+    return CharsetToSystem(charset, bytes);
+}
+
+std::string ISODecode(std::string_view v, std::string_view rawCharset) {
     std::string out;
     out.reserve(v.size());
     std::string pendingCharset, pendingBytes;
     bool pending = false;
     size_t lastWordEnd = std::string_view::npos;
-    // Text outside encoded words may hold raw 8-bit bytes: UTF-8 from current mailers, Windows-1252
-    // from older ones.
-    auto raw = [&out](std::string_view text) { out += platform::SystemText(text); };
+    // Text outside encoded words may hold raw 8-bit bytes: UTF-8 from current mailers, the
+    // message's own charset or Windows-1252 from older ones.
+    auto raw = [&out, rawCharset](std::string_view text) { out += HeaderBytesToSystem(text, rawCharset); };
     auto flush = [&] {
         if (!pending) return;
         out += CharsetToSystem(pendingCharset, pendingBytes);
@@ -302,7 +273,8 @@ std::string ISODecode(std::string_view v) {
             flush();
             raw(between);
         }
-        std::string charset = mail_text::Lower(v.substr(p + 2, q1 - p - 2));
+        // Two spellings of one charset are one charset: a character split between them joins up.
+        std::string charset = CharsetName(v.substr(p + 2, q1 - p - 2));
         std::string_view payload = v.substr(q1 + 3, q3 - q1 - 3);
         std::string bytes;
         if (enc == 'B' || enc == 'b') {

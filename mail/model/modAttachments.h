@@ -18,7 +18,12 @@ bool QuotedPrintableIsVerbatim(std::string_view text);
 
 // A header value with its encoded words (=?charset?B?...?= and =?charset?Q?...?=) decoded into
 // the system's text (UTF-8), then cleaned of quotes, line breaks and control characters and trimmed.
-std::string ISODecode(std::string_view text);
+// Raw bytes outside the words are read as HeaderBytesToSystem reads them in rawCharset.
+std::string ISODecode(std::string_view text, std::string_view rawCharset = {});
+// Raw bytes of a header value (written without encoded words) as the system's text: valid UTF-8 as
+// it is, other bytes in `charset`, the charset the message's text declares, as mail readers read
+// them; without one (or in one that writes no header text, such as UTF-16), as Windows-1252.
+std::string HeaderBytesToSystem(std::string_view bytes, std::string_view charset);
 
 // Writes one part's body to FileName decoded by its transfer encoding ("7bit", "quoted-printable",
 // "base64", exact case; anything else is written as it stands). The file is replaced as a whole.

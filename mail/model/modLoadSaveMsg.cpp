@@ -23,16 +23,19 @@ namespace {
 constexpr const char* kModule = "modLoadSaveMsg";
 
 // Ends a header-only text with a blank line so the parser sees a complete header block. A text
-// in LF alone is taken in its CR LF form first, as the parser would.
-void EndHeaderBlock(std::string& text) {
+// in LF alone is taken in its CR LF form first, as the parser would. Gives the charset of the
+// message's text, found in what was read before the body is cut off.
+std::string EndHeaderBlock(std::string& text) {
     if (mail_text::EndsLinesInLf(text)) text = mail_text::WithCrLfLineEnds(text);
+    std::string textCharset = mime_header::TextCharset(text);
     const size_t blank = text.find("\r\n\r\n");
     if (blank != std::string::npos) {
         text.resize(blank);
         text += "\r\n\r\n ";
-        return;
+        return textCharset;
     }
     text += "\r\n\r\n";
+    return textCharset;
 }
 
 // Whether any entry bears the name, in any case (a dangling link too).
@@ -90,8 +93,8 @@ std::shared_ptr<clsMessage> ReadMessageWithFacts(const std::string& Filename, bo
     file.Close();
     if (text.empty()) return msg;
 
-    if (HeaderOnly) EndHeaderBlock(text);
-    msg->CreateFromText(text, HeaderOnly);
+    const std::string textCharset = HeaderOnly ? EndHeaderBlock(text) : std::string();
+    msg->CreateFromText(text, HeaderOnly, textCharset);
     msg->setFilename(Filename);
     if (msg->ReceiveDate().empty())
         msg->setReceiveDate(facts.modified.toString("yyyy-MM-dd HH:mm:ss").toStdString());

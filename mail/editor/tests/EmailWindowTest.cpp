@@ -690,6 +690,20 @@ TEST_F(EmailWindow, ReplyKeepsDisplayNamesQuotedAndGoesToTheRealAddress) {
     EXPECT_EQ(copies, (std::vector<std::string>{"desk@example.org", "me@home.example"}));
 }
 
+// A sender's name written in raw 8-bit bytes reads in the charset of the message's text, in a
+// reply's To box and a reply to all's copies as in the message itself: the reply goes out with the
+// name as the sender wrote it, not as Windows-1252 mojibake.
+TEST_F(EmailWindow, ReplyReadsRawNamesInTheCharsetOfTheMessagesText) {
+    const std::string path = p.folder.write(
+        "Messages/Inbox/raw.eml",
+        "From: \xD5\xC5\xCE\xB0 <zhang@example.cn>\r\nTo: \"\xC0\xEE\xC4\xC8\" <li@example.cn>, me@home.example\r\n"
+        "Subject: hello\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=gb2312\r\n\r\n\xC4\xE3\xBA\xC3\r\n");
+    frmEmail* w = modEmail::ReplyToFile(path, true, false);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(Child<QLineEdit>(w, "txtTo")->text().toStdString(), "张伟 <zhang@example.cn>");
+    EXPECT_EQ(Child<QLineEdit>(w, "txtCC")->text().toStdString(), "\"李娜\" <li@example.cn>; me@home.example");
+}
+
 // An address split by a line break ("<c8@example.test" on one line, ">" on the next) is named for
 // what it is, and nothing is sent.
 TEST_F(EmailWindow, AnAddressBrokenByALineBreakIsNamedAsSuch) {

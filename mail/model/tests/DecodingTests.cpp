@@ -8,7 +8,9 @@
 
 #include "shared/cSharedLogging.h"
 
+#include "mail/model/clsMessage.h"
 #include "mail/model/modAttachments.h"
+#include "mail/model/modMime.h"
 #include "testing/TempFolder.h"
 
 using namespace modAttachments;
@@ -155,12 +157,171 @@ TEST(ISODecode, EncodedWordsInEveryPositionAndCharset) {
     for (const auto& c : cases) EXPECT_EQ(ISODecode(c.in), c.out) << c.in;
 }
 
-// Every label of a charset reads as that charset, in any letter case: GB 2312's registered name
-// and its aliases as the EUC-CN that mail carries (not a table that pairs ASCII bytes into Chinese
-// characters), and every name of EUC-CN as its superset GBK, whose characters mail so labelled
-// holds; ISO-8859-16 by its own table though Qt lacks it (not as Latin-1). An unknown label keeps
+namespace {
+
+// A label's charset as each road reads it: a plain text body, a page that declares it, an encoded
+// word and an RFC 2231 file name.
+std::string BodyIn(const std::string& label, const std::string& bytes) {
+    clsMessage m;
+    m.CreateFromText("From: a@b.org\r\nSubject: s\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=" + label +
+                         "\r\nContent-Transfer-Encoding: base64\r\n\r\n" + model_testing::Base64(bytes),
+                     false);
+    return m.MimePartCount() == 1 ? m.MimePart(1).Content : "(" + std::to_string(m.MimePartCount()) + " parts)";
+}
+
+std::string PageIn(const std::string& label, const std::string& bytes) {
+    clsMessage m;
+    m.CreateFromText("From: a@b.org\r\nSubject: s\r\nMIME-Version: 1.0\r\nContent-Type: text/html\r\n"
+                     "Content-Transfer-Encoding: base64\r\n\r\n" +
+                         model_testing::Base64("<html><head><meta charset=\"" + label + "\"></head><body><p>" + bytes +
+                                               "</p></body></html>"),
+                     false);
+    return modMime::ExtractPlainMessage(m);
+}
+
+std::string WordIn(const std::string& label, const std::string& bytes) {
+    std::string b64 = model_testing::Base64(bytes, 1000);
+    b64.resize(b64.size() - 2);
+    return ISODecode("=?" + label + "?B?" + b64 + "?=");
+}
+
+std::string FileNameIn(const std::string& label, const std::string& bytes) {
+    std::string percent;
+    for (unsigned char c : bytes) percent += QString::asprintf("%%%02X", c).toStdString();
+    clsMessage m;
+    m.CreateFromText("From: a@b.org\r\nSubject: s\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed; "
+                     "boundary=\"b\"\r\n\r\n--b\r\nContent-Type: text/plain\r\n\r\nSee the file.\r\n--b\r\n"
+                     "Content-Type: application/octet-stream\r\nContent-Disposition: attachment; filename*=" +
+                         label + "''" + percent + "\r\nContent-Transfer-Encoding: base64\r\n\r\nQUJD\r\n--b--\r\n",
+                     false);
+    const std::vector<std::string>* names = m.AttachmentNames();
+    return names && names->size() == 1 ? names->front() : "(no single name)";
+}
+
+// One charset: every label browsers know it by (in the spellings senders write them), bytes that
+// only the superset senders write under those labels holds, and the text they must read as.
+struct Labelled {
+    std::vector<std::string> labels;
+    std::string bytes, text;
+};
+
+const Labelled kEveryLabel[] = {
+    {{"unicode-1-1-utf-8", "unicode11utf8", "unicode20utf8", "utf-8", "UTF-8", "utf8", "x-unicode20utf8"},
+     "caf\xC3\xA9 \xE2\x82\xAC", "café €"},
+    {{"866", "cp866", "csibm866", "ibm866", "IBM866"}, "\x8F\xE0\xA8\xA2\xA5\xE2", "Привет"},
+    {{"csisolatin2", "iso-8859-2", "iso-ir-101", "iso8859-2", "iso88592", "iso_8859-2", "iso_8859-2:1987", "l2",
+      "latin2"},
+     "\xB3\xF3" "d\xBC", "łódź"},
+    {{"csisolatin3", "iso-8859-3", "iso-ir-109", "iso8859-3", "iso88593", "iso_8859-3", "iso_8859-3:1988", "l3",
+      "latin3"},
+     "\xA1\xB1", "Ħħ"},
+    {{"csisolatin4", "iso-8859-4", "iso-ir-110", "iso8859-4", "iso88594", "iso_8859-4", "iso_8859-4:1988", "l4",
+      "latin4"},
+     "\xA2\xBF", "ĸŋ"},
+    {{"csisolatincyrillic", "cyrillic", "iso-8859-5", "iso-ir-144", "iso8859-5", "iso88595", "iso_8859-5",
+      "iso_8859-5:1988"},
+     "\xBF\xE0\xD8\xD2\xD5\xE2", "Привет"},
+    {{"arabic", "asmo-708", "csiso88596e", "csiso88596i", "csisolatinarabic", "ecma-114", "iso-8859-6", "iso-8859-6-e",
+      "iso-8859-6-i", "iso-ir-127", "iso8859-6", "iso88596", "iso_8859-6", "iso_8859-6:1987"},
+     "\xC7\xE4\xD9\xD1\xC8\xEA\xC9", "العربية"},
+    {{"csisolatingreek", "ecma-118", "elot_928", "greek", "greek8", "iso-8859-7", "iso-ir-126", "iso8859-7",
+      "iso88597", "iso_8859-7", "iso_8859-7:1987", "sun_eu_greek"},
+     "\xE5\xEB\xEB\xE7\xED\xE9\xEA\xDC", "ελληνικά"},
+    {{"csiso88598e", "csisolatinhebrew", "hebrew", "iso-8859-8", "iso-8859-8-e", "iso-ir-138", "iso8859-8", "iso88598",
+      "iso_8859-8", "iso_8859-8:1988", "visual", "csiso88598i", "iso-8859-8-i", "logical"},
+     "\xF9\xEC\xE5\xED", "שלום"},
+    {{"csisolatin6", "iso-8859-10", "iso-ir-157", "iso8859-10", "iso885910", "l6", "latin6"}, "\xA2\xBF", "Ēŋ"},
+    {{"iso-8859-13", "iso8859-13", "iso885913"}, "\xE0\xFE", "ąž"},
+    {{"iso-8859-14", "iso8859-14", "iso885914"}, "\xA1\xA2", "Ḃḃ"},
+    {{"csisolatin9", "iso-8859-15", "iso8859-15", "iso885915", "iso_8859-15", "l9"}, "\xA4\xBD", "€œ"},
+    {{"iso-8859-16"}, "\xAAtefan \xA4", "Ștefan €"},
+    {{"cskoi8r", "koi", "koi8", "koi8-r", "KOI8-R", "koi8_r"}, "\xF0\xD2\xC9\xD7\xC5\xD4", "Привет"},
+    // KOI8-U as browsers read it holds KOI8-RU's Belarusian letters (ў) too.
+    {{"koi8-ru", "koi8-u", "KOI8-U"}, "\xA4\xAE\xF0", "єўП"},
+    {{"csmacintosh", "mac", "macintosh", "x-mac-roman"}, "\x8E\xA5", "é•"},
+    {{"dos-874", "iso-8859-11", "iso8859-11", "iso885911", "tis-620", "TIS-620", "windows-874"}, "\x80\xA1\x96",
+     "€ก–"},
+    {{"cp1250", "windows-1250", "x-cp1250"}, "\x8A\xB9", "Šą"},
+    {{"cp1251", "windows-1251", "x-cp1251"}, "\xCF\x88", "П€"},
+    {{"cp1252", "cp819", "csisolatin1", "ibm819", "iso-8859-1", "ISO-8859-1", "iso-ir-100", "iso8859-1", "iso88591",
+      "iso_8859-1", "iso_8859-1:1987", "ISO_8859-1:1987", "l1", "L1", "latin1", "latin-1", "windows-1252", "x-cp1252"},
+     "\x93x\x94 \x80 \x96 caf\xE9", "“x” € – café"},
+    // ASCII's labels read as text without a charset does: Windows-1252, UTF-8 where it is valid.
+    {{"ansi_x3.4-1968", "ascii", "us-ascii", "US-ASCII"}, "\x93x\x94 \x80 \x96 caf\xE9", "“x” € – café"},
+    {{"ansi_x3.4-1968", "us-ascii"}, "caf\xC3\xA9", "café"},
+    {{"cp1253", "windows-1253", "x-cp1253"}, "\xE1\x80", "α€"},
+    {{"cp1254", "csisolatin5", "iso-8859-9", "ISO-8859-9", "iso-ir-148", "iso8859-9", "iso88599", "iso_8859-9",
+      "iso_8859-9:1989", "l5", "latin5", "windows-1254", "x-cp1254"},
+     "\x80\xFE\xF0", "€şğ"},
+    {{"cp1255", "windows-1255", "x-cp1255"}, "\xF9\x80", "ש€"},
+    {{"cp1256", "windows-1256", "x-cp1256"}, "\xC7\x80", "ا€"},
+    {{"cp1257", "windows-1257", "x-cp1257"}, "\xE0\x80", "ą€"},
+    {{"cp1258", "windows-1258", "x-cp1258"}, "\x80\xF5", "€ơ"},
+    {{"x-mac-cyrillic", "x-mac-ukrainian"}, "\x80\xA2\xB6\xFF", "АҐґ€"},
+    {{"chinese", "csgb2312", "csiso58gb231280", "gb2312", "GB2312", "gb_2312", "gb_2312-80", "gbk", "iso-ir-58",
+      "x-gbk"},
+     "\xD6\xEC\xE9\x46\xBB\xF9\x80", "朱镕基€"},
+    {{"gb18030"}, "\xD6\xEC\xE9\x46\xBB\xF9\x95\x32\x82\x36", "朱镕基𠀀"},
+    // Big5 as Hong Kong writes it: 䏰 and ① are HKSCS's.
+    {{"big5", "Big5", "big5-hkscs", "cn-big5", "csbig5", "x-x-big5"}, "\xA7" "A\x87\x40\xC6\xA1", "你䏰①"},
+    {{"cseucpkdfmtjapanese", "euc-jp", "x-euc-jp"}, "\xC6\xFC\xCB\xDC\x8F\xB0\xA1", "日本丂"},
+    {{"csiso2022jp", "iso-2022-jp"}, "\x1B$B$3$s$K$A$O\x1B(B", "こんにちは"},
+    // Shift_JIS as Windows writes it: ① and ⅰ are its NEC and IBM rows.
+    {{"csshiftjis", "ms932", "ms_kanji", "shift-jis", "shift_jis", "Shift_JIS", "sjis", "windows-31j", "x-sjis"},
+     "\x93\xFA\x96\x7B\x87\x40\xFA\x40", "日本①ⅰ"},
+    // EUC-KR as Korean mail writes it: 똠 is one of Windows-949's syllables.
+    {{"cseuckr", "csEUCKR", "csksc56011987", "euc-kr", "EUC-KR", "iso-ir-149", "korean", "ks_c_5601-1987",
+      "KS_C_5601-1987", "ks_c_5601-1989", "ksc5601", "ksc_5601", "windows-949", "cp949"},
+     "\xBE\xC8\x8C\x63", "안똠"},
+    // Mail in these is readable text, which browsers would show as one replacement character.
+    {{"csiso2022kr", "iso-2022-kr"}, "\x1B$)C\x0E\x30\x21\x0F", "가"},
+    {{"hz-gb-2312"}, "~{0!~}", "啊"},
+    {{"iso-2022-cn", "iso-2022-cn-ext"}, "\x1B$)A\x0E\x30\x21\x0F", "啊"},
+    // Browsers give private-use characters; mail so labelled is read as mail without a charset.
+    {{"x-user-defined"}, "caf\xE9", "café"},
+    {{"utf-7"}, "+AKM-1", "£1"},
+};
+
+// UTF-16, which no page that declares it in ASCII is in.
+const Labelled kEveryUtf16Label[] = {
+    {{"unicodefffe", "utf-16be"}, std::string("\0A\x04\x1F", 4), "AП"},
+    {{"unicodefeff", "utf-16le"}, std::string("A\0\x1F\x04", 4), "AП"},
+    // UTF-16 without its byte order named is big-endian unless a byte-order mark says otherwise.
+    {{"csunicode", "iso-10646-ucs-2", "ucs-2", "unicode", "utf-16", "UTF-16"}, std::string("\0A\x04\x1F", 4), "AП"},
+    {{"csunicode", "iso-10646-ucs-2", "ucs-2", "unicode", "utf-16"}, std::string("\xFF\xFE" "A\0\x1F\x04", 6), "AП"},
+};
+
+}  // namespace
+
+// Every label of a charset reads as the charset senders write under it, in any letter case, in a
+// body, a page, an encoded word and a file name alike: each label browsers know by the charset they
+// read it as (the superset where the label names a smaller set: Windows-1252 for Latin-1, Windows-949
+// for EUC-KR, Big5-HKSCS for Big5, Windows-1254 for ISO-8859-9, Windows-874 for TIS-620, GBK for
+// GB 2312 and EUC-CN, not a table that pairs ASCII bytes into Chinese characters), and a few spellings
+// mail uses beside them; ISO-8859-16 by its own table though Qt lacks it. An unknown label keeps
 // ASCII as it is.
 TEST(CharsetToSystem, EveryLabelOfACharsetReadsAsThatCharset) {
+    for (const Labelled& c : kEveryLabel)
+        for (const std::string& label : c.labels) {
+            SCOPED_TRACE(label);
+            EXPECT_EQ(CharsetToSystem(label, c.bytes), c.text);
+            EXPECT_EQ(CharsetToSystem(" " + label + "\t", c.bytes), c.text);
+            EXPECT_EQ(BodyIn(label, c.bytes), c.text);
+            EXPECT_EQ(PageIn(label, c.bytes), c.text);
+            EXPECT_EQ(WordIn(label, c.bytes), c.text);
+            EXPECT_EQ(FileNameIn(label, c.bytes), c.text);
+        }
+    for (const Labelled& c : kEveryUtf16Label)
+        for (const std::string& label : c.labels) {
+            SCOPED_TRACE(label);
+            EXPECT_EQ(CharsetToSystem(label, c.bytes), c.text);
+            EXPECT_EQ(BodyIn(label, c.bytes), c.text);
+            EXPECT_EQ(WordIn(label, c.bytes), c.text);
+            EXPECT_EQ(FileNameIn(label, c.bytes), c.text);
+            // A page that could declare it in ASCII is not in UTF-16.
+            EXPECT_EQ(PageIn(label, "caf\xC3\xA9"), "café");
+        }
+
     const std::string gb = "<p>\xC4\xE3\xBA\xC3</p>";
     const std::string gbText = "<p>\xE4\xBD\xA0\xE5\xA5\xBD</p>";                         // <p>你好</p>
     const std::string gbk = "\xD6\xEC\xE9\x46\xBB\xF9";
@@ -188,10 +349,12 @@ TEST(CharsetToSystem, EveryLabelOfACharsetReadsAsThatCharset) {
         {"x-no-such-charset", "<p>caf\xE9</p>", "<p>caf\xC3\xA9</p>"},
     };
     for (const auto& c : cases) EXPECT_EQ(CharsetToSystem(c.label, c.bytes), c.text) << c.label;
-    // Encoded words in a header read their labels from the same table.
+    // Encoded words in a header read their labels from the same table; a character split between
+    // two words joins up when they spell one charset two ways.
     EXPECT_EQ(ISODecode("=?GB_2312-80?B?xOO6ww==?= =?iso-8859-16?Q?=AAtefan?="), "\xE4\xBD\xA0\xE5\xA5\xBD\xC8\x98tefan");
     EXPECT_EQ(ISODecode("=?gb2312?B?1uzpRrv5?="), gbkText);
     EXPECT_EQ(ISODecode("=?EUC-CN?Q?=D6=EC=E9F=BB=F9?="), gbkText);
+    EXPECT_EQ(ISODecode("=?ks_c_5601-1987?Q?=BE=C8=8C?= =?euc-kr?Q?=63?="), "안똠");
 }
 
 TEST(ExactDecoders, Base64GivesTheEncodedBytesExactly) {
