@@ -72,8 +72,9 @@ public:
     float Size() const { return m_Size; }
     void setSize(float v) { m_Size = v; }
 
-    // Builds the record from raw text; with headerOnly the MIME walk is left out. A text whose
-    // lines end in LF alone is read as its CR LF form (and written back in it).
+    // Builds the record from raw text; with headerOnly the MIME walk is left out. CR LF, LF and a
+    // CR alone each end a line: a text with any but CR LF is read as its CR LF form (and written
+    // back in it).
     void CreateFromText(const std::string& text, bool headerOnly);
     void AddAttachment(std::string nameOrPath);
     // The attachment-name list itself; null until created.

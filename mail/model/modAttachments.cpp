@@ -259,7 +259,9 @@ std::string CharsetToSystem(std::string_view charsetIn, std::string_view bytes) 
     return decode(std::move(decoder), bytes);
 }
 
-std::string ISODecode(std::string_view v) {
+namespace {
+
+std::string DecodeHeaderValue(std::string_view v, bool keepQuotes) {
     std::string out;
     out.reserve(v.size());
     std::string pendingCharset, pendingBytes;
@@ -345,11 +347,17 @@ std::string ISODecode(std::string_view v) {
     std::string clean;
     clean.reserve(out.size());
     for (char c : mail_text::CutAtNul(out)) {
-        if (c == '"' || c == '\r' || c == '\n' || c == 16 || c == 17 || c == 18) continue;
+        if ((c == '"' && !keepQuotes) || c == '\r' || c == '\n' || c == 16 || c == 17 || c == 18) continue;
         clean.push_back(c);
     }
     return std::string(mail_text::TrimSpaces(clean));
 }
+
+}  // namespace
+
+std::string ISODecode(std::string_view v) { return DecodeHeaderValue(v, false); }
+
+std::string ISODecodeKeepingQuotes(std::string_view v) { return DecodeHeaderValue(v, true); }
 
 void WriteFile(const std::string& fileName, std::string_view body, std::string_view encoding, bool onDisk) {
     auto trap = [](const RunError& e) { model_services::LogTrapped(e, "WriteFile", "modAttachments"); };

@@ -19,6 +19,9 @@ bool QuotedPrintableIsVerbatim(std::string_view text);
 // A header value with its encoded words (=?charset?B?...?= and =?charset?Q?...?=) decoded into
 // the system's text (UTF-8), then cleaned of quotes, line breaks and control characters and trimmed.
 std::string ISODecode(std::string_view text);
+// The same with the double quotes kept, for a text shown as the sender wrote it (a subject). The
+// quotes go where they only mark a phrase: round a name in an address, round a file name.
+std::string ISODecodeKeepingQuotes(std::string_view text);
 
 // Writes one part's body to FileName decoded by its transfer encoding ("7bit", "quoted-printable",
 // "base64", exact case; anything else is written as it stands). The file is replaced as a whole.

@@ -22,13 +22,11 @@ namespace {
 
 constexpr const char* kModule = "modLoadSaveMsg";
 
-// Ends a header-only text with a blank line so the parser sees a complete header block. A text
-// in LF alone is taken in its CR LF form first, as the parser would.
+// Ends a header-only text with a blank line so the parser sees a complete header block. The empty
+// line after the header may end in any form, as the parser reads it.
 void EndHeaderBlock(std::string& text) {
-    if (mail_text::EndsLinesInLf(text)) text = mail_text::WithCrLfLineEnds(text);
-    const size_t blank = text.find("\r\n\r\n");
-    if (blank != std::string::npos) {
-        text.resize(blank);
+    if (const std::optional<mail_text::HeaderBlockEnd> end = mail_text::FindHeaderBlockEnd(text)) {
+        text.resize(end->lines);
         text += "\r\n\r\n ";
         return;
     }
