@@ -152,13 +152,14 @@ inline size_t LineEndLength(std::string_view s, size_t at) {
     return 1;
 }
 
-// Whether every line of the text ends in CR LF, mail's own form: each LF follows a CR and there are
-// as many CRs as LFs, so no CR stands alone. The library's byte scans read the text about twice.
+// Whether every line of the text ends in CR LF, mail's own form: each CR is followed by an LF and
+// no LF stands without one. Every text read is checked: the library's byte scans find the CRs and
+// LFs, as they do for the walk that writes a text in that form.
 inline bool EndsEveryLineInCrLf(std::string_view s) {
-    size_t lfs = 0;
-    for (size_t lf = s.find('\n'); lf != std::string_view::npos; lf = s.find('\n', lf + 1), ++lfs)
-        if (lf == 0 || s[lf - 1] != '\r') return false;
-    return size_t(std::count(s.begin(), s.end(), '\r')) == lfs;
+    NextOfAny<2> next(s, "\r\n");
+    for (size_t at = next(0); at < s.size(); at = next(at + 2))
+        if (s[at] != '\r' || at + 1 == s.size() || s[at + 1] != '\n') return false;
+    return true;
 }
 
 // The text with every line end written as CR LF, in one pass: a CR LF, an LF and a CR alone each
