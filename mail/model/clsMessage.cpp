@@ -800,10 +800,19 @@ void clsMessage::CreateFromText(const std::string& given, bool headerOnly) {
     // every header block three times.
     m_Headers = text.substr(0, blank);
     m_MessageBody = text.substr(blank + 4);
-    std::string().swap(m_RawMessage);
     std::string().swap(m_Messagetext);
-    m_RawIsParts = true;
     m_TextIsParts = true;
+    // What is stored and sent stays the text as it came wherever its header block is in CR LF (where
+    // the program's own lines find their place): a stray CR or LF in a downloaded body is stored as
+    // the server sent it. A text whose header lines end otherwise is stored in its CR LF form.
+    const size_t givenBlank = converted ? given.find(kBlank) : std::string::npos;
+    if (givenBlank != std::string::npos && mail_text::EndsEveryLineInCrLf(std::string_view(given).substr(0, givenBlank + 4))) {
+        m_RawMessage = given;
+        m_RawIsParts = false;
+    } else {
+        std::string().swap(m_RawMessage);
+        m_RawIsParts = true;
+    }
 
     std::string previous;
     std::string rawSubject;

@@ -654,7 +654,7 @@ TEST_F(EmailWindow, ReplyAddressesAndSubjectsFollowTheRules) {
         EXPECT_EQ(Child<QLineEdit>(w, "txtCC")->text().toStdString(), c.wantCC) << n;
         EXPECT_EQ(Child<QLineEdit>(w, "txtSubject")->text().toStdString(), c.wantSubject) << n;
         const std::string body = w->BodyText();
-        EXPECT_NE(body.find(c.wantIntro + "\r\n\r\n> line one\r\n> line two\r\nsame line\r\n> \r\n\r\n"),
+        EXPECT_NE(body.find(c.wantIntro + "\r\n\r\n> line one\r\n> line two\r\n> same line\r\n> \r\n\r\n"),
                   std::string::npos)
             << n << ": " << body;
         w->close();

@@ -195,9 +195,14 @@ TEST(MixedLineEnds, EveryLineEndEndsALineAsItComes) {
         EXPECT_EQ(Listed(r.whole), std::vector<std::string>{"plan.pdf"}) << ends.name;
         ASSERT_EQ(r.whole.MimePartCount(), 2) << ends.name;
         EXPECT_EQ(modAttachments::DecodeBase64Exact(r.whole.MimePart(2).Content), "%PDF-1.4\n") << ends.name;
-        // Stored again (marked read, say), the message is written in mail's CR LF form.
+        // Stored again (marked read, say), a message whose header lines end in CR LF keeps its body
+        // as it came; any other is written in mail's CR LF form. Either reads the same.
         const std::string stored = r.whole.RawMessage();
-        EXPECT_TRUE(mail_text::EndsEveryLineInCrLf(stored)) << ends.name;
+        const bool crLfHeader = ends.first == "\r\n" && ends.header == std::vector<std::string>{"\r\n"} && ends.blank == "\r\n";
+        if (crLfHeader)
+            EXPECT_EQ(stored.substr(stored.find("\r\n\r\n")), text.substr(text.find("\r\n\r\n"))) << ends.name;
+        else
+            EXPECT_TRUE(mail_text::EndsEveryLineInCrLf(stored)) << ends.name;
         clsMessage again;
         again.CreateFromText(stored, false);
         EXPECT_EQ(again.Subject(), r.whole.Subject()) << ends.name;
