@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "mail/editor/PrintSurface.h"
+#include "mail/model/TextBits.h"
 #include "mail/model/clsMessage.h"
 #include "mail/model/modMime.h"
 #include "platform/Clock.h"
@@ -70,12 +71,13 @@ void PrintText(PrintSurface& p, const std::string& text) {
     };
     for (size_t i = 0; i < text.size();) {
         const size_t at = i;
-        const char32_t c = systext::NextChar(text, i);
-        if (c == U'\r') continue;
-        if (c == U'\n') {
+        // CR LF, LF and a CR alone each end a line, as the message reader reads them.
+        if (const size_t lineEnd = mail_text::LineEndLength(text, at); lineEnd > 0) {
+            i += lineEnd;
             endLine();
             continue;
         }
+        const char32_t c = systext::NextChar(text, i);
         line.append(text, at, i - at);
         starts.push_back(at);
         if (c == U' ') lastBlank = at;

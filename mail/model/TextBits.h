@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -138,6 +139,60 @@ inline std::string ReplaceAll(std::string_view s, std::string_view from, std::st
 }
 
 inline bool Contains(std::string_view s, std::string_view what) { return s.find(what) != std::string_view::npos; }
+
+// The length of the line end that begins at `at`: 2 for a CR LF, 1 for an LF or a CR alone, 0 where
+// no line end begins. A CR right before a CR LF belongs to it (3): that is what a CR LF text becomes
+// once it is converted to CR LF a second time, and it never stands for an empty line.
+inline size_t LineEndLength(std::string_view s, size_t at) {
+    if (at >= s.size()) return 0;
+    if (s[at] == '\n') return 1;
+    if (s[at] != '\r') return 0;
+    if (at + 1 < s.size() && s[at + 1] == '\n') return 2;
+    if (at + 2 < s.size() && s[at + 1] == '\r' && s[at + 2] == '\n') return 3;
+    return 1;
+}
+
+// Whether every line of the text ends in CR LF, mail's own form: each CR is followed by an LF and
+// no LF stands without one. Every text read is checked: the library's byte scans find the CRs and
+// LFs, as they do for the walk that writes a text in that form.
+inline bool EndsEveryLineInCrLf(std::string_view s) {
+    NextOfAny<2> next(s, "\r\n");
+    for (size_t at = next(0); at < s.size(); at = next(at + 2))
+        if (s[at] != '\r' || at + 1 == s.size() || s[at + 1] != '\n') return false;
+    return true;
+}
+
+// The text with every line end written as CR LF, in one pass: a CR LF, an LF and a CR alone each
+// end a line, as they come.
+inline std::string WithEveryLineEndCrLf(std::string_view s) {
+    std::string out;
+    out.reserve(s.size() + s.size() / 32);
+    NextOfAny<2> next(s, "\r\n");
+    size_t from = 0;
+    for (size_t at = next(0); at < s.size(); at = next(from)) {
+        out.append(s.substr(from, at - from));
+        out += "\r\n";
+        from = at + LineEndLength(s, at);
+    }
+    out.append(s.substr(from));
+    return out;
+}
+
+// Where the header block of a message text ends, every form of line end counted: `lines` is the
+// end of its last line (before that line's end) and `body` where the text after the empty line
+// begins. Nothing when no line end follows another.
+struct HeaderBlockEnd {
+    size_t lines, body;
+};
+inline std::optional<HeaderBlockEnd> FindHeaderBlockEnd(std::string_view s) {
+    NextOfAny<2> next(s, "\r\n");
+    for (size_t at = next(0); at < s.size(); at = next(at)) {
+        const size_t after = at + LineEndLength(s, at);
+        if (const size_t second = LineEndLength(s, after); second > 0) return HeaderBlockEnd{at, after + second};
+        at = after;
+    }
+    return std::nullopt;
+}
 
 // Whether a message text ends its lines in LF alone, as Linux programs, maildir folders and most
 // saved .eml files write them: its first line end decides. Mail's own form is CR LF.

@@ -777,15 +777,50 @@ bool TakesWholeValue(const std::string& name) {
     return false;
 }
 
+// Whether a line of the text declares a part sent as binary data, the only kind whose bytes may
+// hold a CR or an LF that ends no line.
+bool DeclaresBinaryPart(std::string_view text) {
+    constexpr std::string_view name = "content-transfer-encoding";
+    auto blank = [&](size_t k) { return k < text.size() && (text[k] == ' ' || text[k] == '\t'); };
+    for (size_t at = FindNoCase(text, name); at != std::string_view::npos; at = FindNoCase(text, name, at + 1)) {
+        if (at > 0 && text[at - 1] != '\n' && text[at - 1] != '\r') continue;
+        size_t k = at + name.size();
+        while (blank(k)) ++k;
+        if (k >= text.size() || text[k] != ':') continue;
+        for (++k; blank(k);) ++k;
+        if (FindNoCase(text.substr(k, 6), "binary") == 0) return true;
+    }
+    return false;
+}
+
+// A message text in mail's CR LF form. CR LF, LF and a CR alone each end a line as they come, in
+// the header and in the body, so a file whose line ends are mixed (a line a tool put in front of an
+// LF file, a blank line in LF after CR LF header lines, CR alone) reads whole. The body of a
+// message that declares a binary part keeps its bytes as they were always read: converted only
+// when the text's first line ends in LF alone, its lone CRs kept.
+std::string InCrLfForm(std::string_view text) {
+    if (!DeclaresBinaryPart(text)) return mail_text::WithEveryLineEndCrLf(text);
+    const std::optional<mail_text::HeaderBlockEnd> end = mail_text::FindHeaderBlockEnd(text);
+    if (!end) return mail_text::EndsLinesInLf(text) ? mail_text::WithCrLfLineEnds(text) : std::string(text);
+    std::string out = mail_text::WithEveryLineEndCrLf(text.substr(0, end->lines));
+    out += kBlank;
+    const std::string_view body = text.substr(end->body);
+    if (mail_text::EndsLinesInLf(text))
+        out += mail_text::WithCrLfLineEnds(body);
+    else
+        out.append(body);
+    return out;
+}
+
 }  // namespace
 
 void clsMessage::CreateFromText(const std::string& given, bool headerOnly, std::string_view textCharset) {
-    // Mail is parsed in its CR LF form. A text saved by a program that ends lines in LF alone is
-    // read as that form; a text in CR LF is read exactly as it is, so the bytes of its parts
-    // (binary ones too) are never touched.
+    // A text in CR LF throughout is read exactly as it is, so the bytes of its parts (binary ones
+    // too) are never touched; any other is read in that form.
     std::string crlf;
-    if (mail_text::EndsLinesInLf(given)) crlf = mail_text::WithCrLfLineEnds(given);
-    const std::string& text = crlf.empty() ? given : crlf;
+    const bool converted = !mail_text::EndsEveryLineInCrLf(given);
+    if (converted) crlf = InCrLfForm(given);
+    const std::string& text = converted ? crlf : given;
     m_AttachedMsgCounter = 0;
     m_UnnamedPartCounter = 0;
     m_AlternativeCounter = 0;
@@ -824,10 +859,19 @@ void clsMessage::CreateFromText(const std::string& given, bool headerOnly, std::
     // every header block three times.
     m_Headers = text.substr(0, blank);
     m_MessageBody = text.substr(blank + 4);
-    std::string().swap(m_RawMessage);
     std::string().swap(m_Messagetext);
-    m_RawIsParts = true;
     m_TextIsParts = true;
+    // What is stored and sent stays the text as it came wherever its header block is in CR LF (where
+    // the program's own lines find their place): a stray CR or LF in a downloaded body is stored as
+    // the server sent it. A text whose header lines end otherwise is stored in its CR LF form.
+    const size_t givenBlank = converted ? given.find(kBlank) : std::string::npos;
+    if (givenBlank != std::string::npos && mail_text::EndsEveryLineInCrLf(std::string_view(given).substr(0, givenBlank + 4))) {
+        m_RawMessage = given;
+        m_RawIsParts = false;
+    } else {
+        std::string().swap(m_RawMessage);
+        m_RawIsParts = true;
+    }
 
     std::string previous;
     std::string rawSubject;
@@ -849,7 +893,10 @@ void clsMessage::CreateFromText(const std::string& given, bool headerOnly, std::
     while (start <= headers.size()) {
         size_t eol;
         std::string_view line = lineAt(start, eol);
-        size_t colon = line.find(':');
+        // A line that begins with a blank or a tab continues the field above it, whatever it holds
+        // ("Subject: Meeting moved to" and " 10:30 tomorrow"): it has no name of its own.
+        const bool folded = !line.empty() && (line.front() == ' ' || line.front() == '\t');
+        size_t colon = folded ? std::string_view::npos : line.find(':');
         if (colon != std::string_view::npos && continues(eol) && TakesWholeValue(mail_text::Lower(line.substr(0, colon)))) {
             unfolded.assign(line);
             while (continues(eol)) {
@@ -872,7 +919,8 @@ void clsMessage::CreateFromText(const std::string& given, bool headerOnly, std::
     }
     // A folded subject is decoded as one value so encoded words that continue on the next line
     // join up (and a character split between two words survives).
-    if (sawSubject) m_Subject = modAttachments::ISODecode(rawSubject, m_TextCharset);
+    // It is shown as the sender wrote it, double quotes included.
+    if (sawSubject) m_Subject = modAttachments::ISODecodeKeepingQuotes(rawSubject, m_TextCharset);
 
     if (!headerOnly) {
         Guarded("NewDecodePart", [&] { NewDecodePart(text, 0, {}); });

@@ -73,11 +73,11 @@ public:
     float Size() const { return m_Size; }
     void setSize(float v) { m_Size = v; }
 
-    // Builds the record from raw text; with headerOnly the MIME walk is left out. A text whose
-    // lines end in LF alone is read as its CR LF form (and written back in it). Raw 8-bit header
-    // text is read in textCharset, when given, else in the charset the text's own first text part
-    // (or its type) names: a caller that gives only the header block of a longer text found it in
-    // the whole (mime_header::TextCharset).
+    // Builds the record from raw text; with headerOnly the MIME walk is left out. CR LF, LF and a
+    // CR alone each end a line: a text with any but CR LF is read as its CR LF form (and written
+    // back in it). Raw 8-bit header text is read in textCharset, when given, else in the charset
+    // the text's own first text part (or its type) names: a caller that gives only the header block
+    // of a longer text found it in the whole (mime_header::TextCharset).
     void CreateFromText(const std::string& text, bool headerOnly, std::string_view textCharset = {});
     // The charset of the message's text as the parse found it, in which its raw 8-bit header text
     // reads ("" when it names none).

@@ -230,7 +230,9 @@ std::string HeaderBytesToSystem(std::string_view bytes, std::string_view charset
     return CharsetToSystem(charset, bytes);
 }
 
-std::string ISODecode(std::string_view v, std::string_view rawCharset) {
+namespace {
+
+std::string DecodeHeaderValue(std::string_view v, std::string_view rawCharset, bool keepQuotes) {
     std::string out;
     out.reserve(v.size());
     std::string pendingCharset, pendingBytes;
@@ -317,10 +319,18 @@ std::string ISODecode(std::string_view v, std::string_view rawCharset) {
     std::string clean;
     clean.reserve(out.size());
     for (char c : mail_text::CutAtNul(out)) {
-        if (c == '"' || c == '\r' || c == '\n' || c == 16 || c == 17 || c == 18) continue;
+        if ((c == '"' && !keepQuotes) || c == '\r' || c == '\n' || c == 16 || c == 17 || c == 18) continue;
         clean.push_back(c);
     }
     return std::string(mail_text::TrimSpaces(clean));
+}
+
+}  // namespace
+
+std::string ISODecode(std::string_view v, std::string_view rawCharset) { return DecodeHeaderValue(v, rawCharset, false); }
+
+std::string ISODecodeKeepingQuotes(std::string_view v, std::string_view rawCharset) {
+    return DecodeHeaderValue(v, rawCharset, true);
 }
 
 std::string TransferDecoded(std::string_view body, std::string_view encoding) {

@@ -20,6 +20,9 @@ bool QuotedPrintableIsVerbatim(std::string_view text);
 // the system's text (UTF-8), then cleaned of quotes, line breaks and control characters and trimmed.
 // Raw bytes outside the words are read as HeaderBytesToSystem reads them in rawCharset.
 std::string ISODecode(std::string_view text, std::string_view rawCharset = {});
+// The same with the double quotes kept, for a text shown as the sender wrote it (a subject). The
+// quotes go where they only mark a phrase: round a name in an address, round a file name.
+std::string ISODecodeKeepingQuotes(std::string_view text, std::string_view rawCharset = {});
 // Raw bytes of a header value (written without encoded words) as the system's text: valid UTF-8 as
 // it is, other bytes in `charset`, the charset the message's text declares, as mail readers read
 // them; without one (or in one that writes no header text, such as UTF-16), as Windows-1252.

@@ -22,15 +22,14 @@ namespace {
 
 constexpr const char* kModule = "modLoadSaveMsg";
 
-// Ends a header-only text with a blank line so the parser sees a complete header block. A text
-// in LF alone is taken in its CR LF form first, as the parser would. Gives the charset of the
+// Ends a header-only text with a blank line so the parser sees a complete header block. The empty
+// line after the header may end in any form, as the parser reads it. Gives the charset of the
 // message's text, found in what was read before the body is cut off.
 std::string EndHeaderBlock(std::string& text) {
-    if (mail_text::EndsLinesInLf(text)) text = mail_text::WithCrLfLineEnds(text);
+    if (!mail_text::EndsEveryLineInCrLf(text)) text = mail_text::WithEveryLineEndCrLf(text);
     std::string textCharset = mime_header::TextCharset(text);
-    const size_t blank = text.find("\r\n\r\n");
-    if (blank != std::string::npos) {
-        text.resize(blank);
+    if (const std::optional<mail_text::HeaderBlockEnd> end = mail_text::FindHeaderBlockEnd(text)) {
+        text.resize(end->lines);
         text += "\r\n\r\n ";
         return textCharset;
     }

@@ -591,6 +591,44 @@ TEST_F(EmailWindow, ReplyQuotesAPageInItsCharset) {
     w->close();
 }
 
+// A reply takes the whole subject as the sender wrote it: folded over a line that holds a colon,
+// with its double quotes, from a file whose lines end in CR LF, LF, CR alone or a mix of them.
+TEST_F(EmailWindow, AReplyTakesTheWholeSubjectAsWritten) {
+    const struct {
+        const char* name;
+        std::string subjectLines, wantSubject;
+    } cases[] = {
+        {"a time on the next line", "Subject: Meeting moved to\r\n 10:30 tomorrow\r\n", "Re: Meeting moved to 10:30 tomorrow"},
+        {"an encoded word with a colon", "Subject: Re:\r\n =?utf-8?Q?Caf=C3=A9:_menu?=\r\n", "Re: Caf\xC3\xA9: menu"},
+        {"quotes", "Subject: \"Project X\" update\r\n", "Re: \"Project X\" update"},
+        {"quotes in an encoded word", "Subject: =?utf-8?Q?Re:_=22Project_X=22?=\r\n", "Re: \"Project X\""},
+    };
+    const struct {
+        const char* name;
+        std::function<std::string(const std::string&)> written;
+    } forms[] = {
+        {"CR LF", [](const std::string& t) { return t; }},
+        {"LF", [](const std::string& t) { return mail_text::ReplaceAll(t, "\r\n", "\n"); }},
+        {"CR alone", [](const std::string& t) { return mail_text::ReplaceAll(t, "\r\n", "\r"); }},
+        {"CR LF header lines and an LF blank line",
+         [](const std::string& t) { return mail_text::ReplaceAll(t, "\r\n\r\n", "\r\n\n"); }},
+    };
+    for (const auto& c : cases) {
+        for (const auto& form : forms) {
+            const std::string path = p.folder.write(
+                "Messages/Inbox/answer.eml", form.written("From: Ann Smith <ann@example.com>\r\nTo: me@home.example\r\n" +
+                                                          c.subjectLines + "\r\nThe words.\r\n"));
+            frmEmail* w = modEmail::ReplyToFile(path, false, false);
+            ASSERT_NE(w, nullptr) << c.name << ", " << form.name;
+            EXPECT_EQ(Child<QLineEdit>(w, "txtSubject")->text().toStdString(), c.wantSubject) << c.name << ", " << form.name;
+            EXPECT_EQ(Child<QLineEdit>(w, "txtTo")->text().toStdString(), "Ann Smith <ann@example.com>")
+                << c.name << ", " << form.name;
+            EXPECT_NE(w->BodyText().find("> The words."), std::string::npos) << c.name << ", " << form.name;
+            delete w;
+        }
+    }
+}
+
 TEST_F(EmailWindow, ReplyAddressesAndSubjectsFollowTheRules) {
     struct Case {
         std::string from, replyTo, to, cc, subject;
@@ -616,7 +654,7 @@ TEST_F(EmailWindow, ReplyAddressesAndSubjectsFollowTheRules) {
         EXPECT_EQ(Child<QLineEdit>(w, "txtCC")->text().toStdString(), c.wantCC) << n;
         EXPECT_EQ(Child<QLineEdit>(w, "txtSubject")->text().toStdString(), c.wantSubject) << n;
         const std::string body = w->BodyText();
-        EXPECT_NE(body.find(c.wantIntro + "\r\n\r\n> line one\r\n> line two\r\nsame line\r\n> \r\n\r\n"),
+        EXPECT_NE(body.find(c.wantIntro + "\r\n\r\n> line one\r\n> line two\r\n> same line\r\n> \r\n\r\n"),
                   std::string::npos)
             << n << ": " << body;
         w->close();

@@ -181,6 +181,32 @@ TEST_F(Printing, LongLinesWrapAtBlanksLongWordsBreakAndPagesTurn) {
     for (const Printed& p : r.printed) EXPECT_LE(p.y, r.Height() - 1600 + r.TextHeight("tg")) << p.text;
 }
 
+// A body whose lines end in CR alone, or in a mix of line ends, prints line by line with every
+// character: its CRs once ran the lines together. The text printer reads line ends as the message
+// reader does.
+TEST_F(Printing, EveryLineEndEndsAPrintedLine) {
+    const std::vector<std::string> lines = {"First line", "Second line", "Third line"};
+    const std::pair<const char*, std::string> bodies[] = {
+        {"CR alone", "First line\rSecond line\rThird line\r"},
+        {"LF alone", "First line\nSecond line\nThird line\n"},
+        {"mixed", "First line\r\nSecond line\rThird line\n"},
+    };
+    auto bodyLines = [](const Recorder& r) {
+        std::vector<std::string> out;
+        for (const Printed& p : r.printed)
+            if (p.x == 600 && !p.bold && p.size == 10) out.push_back(p.text);
+        return out;
+    };
+    for (const auto& [what, body] : bodies) {
+        Recorder message;
+        modPrintEmail::PrintEmail(Message("Lines", body), message);
+        EXPECT_EQ(bodyLines(message), lines) << what << ", a message";
+        Recorder text;
+        modPrintEmail::PrintText(text, body);
+        EXPECT_EQ(bodyLines(text), lines) << what << ", a text";
+    }
+}
+
 // A message of one endless line (a data dump, a log without blanks, Chinese, which has none) prints
 // whole: in lines that fit the page, each cut between two characters, together the line as it came.
 TEST_F(Printing, ALongUnbrokenLinePrintsWholeInLinesCutBetweenCharacters) {

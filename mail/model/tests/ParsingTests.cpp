@@ -114,11 +114,12 @@ TEST(HeaderParsing, FoldedAddressHeadersKeepEveryLine) {
     EXPECT_EQ(m->Subject(), "s");
 }
 
+// A folded signature's lines each continue it, colons and all, and the field after it is read.
 TEST(HeaderParsing, SignedHeaderListAndColonContinuations) {
     auto m = Parse(
         "DomainKey-Signature: a=rsa;\r\n  h=received:from;\r\n\th=received:to\r\n"
         "Content-Type: text/plain; charset=us-ascii\r\n\r\nx");
-    EXPECT_EQ(m->DomainKey, "a=rsa;from;");
+    EXPECT_EQ(m->DomainKey, "a=rsa;h=received:from;\th=received:to");
     EXPECT_EQ(m->ContentTypeMain, "text/plain charset=us-ascii");
 }
 
@@ -143,8 +144,8 @@ TEST(HeaderParsing, NoBlankLineIsReportedAndLeavesHeadersEmpty) {
     }
 }
 
-// Texts whose lines end in LF alone (the first line end decides) are read as their CR LF form; a
-// text in CR LF is read exactly as it is.
+// Every LF and lone CR ends a line as a CR LF does, wherever it stands (not the first line end
+// decides): the text is read as its CR LF form. A text in CR LF throughout is read exactly as it is.
 TEST(HeaderParsing, LfLineEndsAreReadAsCrLf) {
     struct Case {
         const char* name;
@@ -152,8 +153,9 @@ TEST(HeaderParsing, LfLineEndsAreReadAsCrLf) {
     } cases[] = {
         {"LF alone", "Subject: x\nFrom: y\n\nbody\nmore\n", "Subject: x\r\nFrom: y", "body\r\nmore\r\n"},
         {"CR LF lines later", "Subject: x\n\nbody\r\nmore\n", "Subject: x", "body\r\nmore\r\n"},
-        {"a lone CR stays", "Subject: x\n\nold\rmac\n", "Subject: x", "old\rmac\r\n"},
-        {"CR LF: bare LF in the body stays", "Subject: x\r\n\r\nbody\nmore\r\n", "Subject: x", "body\nmore\r\n"},
+        {"a lone CR in LF", "Subject: x\n\nold\rmac\n", "Subject: x", "old\r\nmac\r\n"},
+        {"a bare LF in CR LF", "Subject: x\r\n\r\nbody\nmore\r\n", "Subject: x", "body\r\nmore\r\n"},
+        {"CR LF throughout", "Subject: x\r\n\r\nbody\r\nmore\r\n", "Subject: x", "body\r\nmore\r\n"},
     };
     for (const Case& c : cases) {
         auto m = Parse(c.text);

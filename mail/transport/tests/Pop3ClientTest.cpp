@@ -211,6 +211,43 @@ TEST(Pop3Scan, EachHeaderTakesItsSizeFromItsListLine) {
     for (size_t i = 0; i < want.size(); ++i) EXPECT_FLOAT_EQ(h.headers[i]->Size(), want[i]) << "message " << i + 1;
 }
 
+// The scanner lists each header as the sender wrote it: a folded subject whole whatever its
+// continuation holds, double quotes kept, from a server that hands a stored message on with its
+// own line ends (LF alone, or CR LF header lines and an LF blank line).
+TEST(Pop3Scan, HeadersAreListedWholeWhateverTheirFoldsQuotesAndLineEnds) {
+    const struct {
+        std::string header, subject, from;
+    } shapes[] = {
+        {"From: Ann <ann@example.org>\r\nSubject: Meeting moved to\r\n 10:30 tomorrow\r\n\r\n",
+         "Meeting moved to 10:30 tomorrow", "Ann <ann@example.org>"},
+        {"From: \"Lee, Ann\" <ann@example.org>\r\nSubject: Re: \"Project X\" update\r\n\r\n",
+         "Re: \"Project X\" update", "Lee, Ann <ann@example.org>"},
+        {"From: Bob <bob@example.org>\nSubject: Re:\n =?utf-8?Q?Caf=C3=A9:_menu?=\n\n", "Re: Caf\xC3\xA9: menu",
+         "Bob <bob@example.org>"},
+        {"From: Cy <cy@example.org>\r\nSubject: See the docs at\r\n http://example.com/page\r\n\n",
+         "See the docs at http://example.com/page", "Cy <cy@example.org>"},
+    };
+    std::vector<std::string> msgs;
+    for (const auto& s : shapes) msgs.push_back(s.header + "First line\r\n");
+    constexpr const char* address = "127.0.212.1";
+    ScriptedServer server(address);
+    Script script = Login() + Listing(msgs);
+    for (size_t i = 0; i < msgs.size(); ++i) {
+        script.push_back(Expect("TOP " + std::to_string(i + 1) + " 1"));
+        script.push_back(Say("+OK\r\n" + msgs[i] + "."));
+    }
+    server.AddScript(script + Quit());
+    Harness h(address, server.Port());
+    h.client->GetHeaders(0, false, false, false);
+    ASSERT_TRUE(h.RunSession());
+    EXPECT_TRUE(server.Mismatches().empty()) << server.Mismatches().front();
+    ASSERT_EQ(h.headers.size(), std::size(shapes));
+    for (size_t i = 0; i < std::size(shapes); ++i) {
+        EXPECT_EQ(h.headers[i]->Subject(), shapes[i].subject) << "message " << i + 1;
+        EXPECT_EQ(h.headers[i]->From(), shapes[i].from) << "message " << i + 1;
+    }
+}
+
 // ---------------------------------------------------------------- every error reply is an error
 
 TEST(Pop3Errors, AnErrorReplyAtAnyStepEndsTheSessionWithPopErrorAndFinished) {
