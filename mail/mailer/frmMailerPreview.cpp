@@ -320,22 +320,9 @@ void frmMailer::txtMessage_MouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers
 }
 
 bool frmMailer::OpenLinkAt(int position) {
-    QTextDocument* doc = txtMessage->document();
-    const int length = doc->characterCount() - 1;
-    auto underlined = [&](int pos) {
-        if (pos < 0 || pos >= length) return false;
-        QTextCursor c(doc);
-        c.setPosition(pos + 1);
-        return c.charFormat().fontUnderline();
-    };
-    if (!underlined(position)) return false;
-    int s = position, e = position + 1;
-    while (underlined(s - 1)) --s;
-    while (underlined(e)) ++e;
-    QTextCursor run(doc);
-    run.setPosition(s);
-    run.setPosition(e, QTextCursor::KeepAnchor);
-    OpenLink(body_box::SelectedText(run).toStdString());
+    const QString link = modLinks::LinkAt(txtMessage->document(), position);
+    if (link.isEmpty()) return false;
+    OpenLink(link.toStdString());
     return true;
 }
 
