@@ -113,7 +113,7 @@ void frmMain::ConnectMailerEvents() {
     connect(m, &frmMailer::ShowScanner, this, [this] {
         ErrorTrap trap("fMailer_ShowScanner", kModule);
         show();
-        raise();
+        BringToFront(this);
         PumpOnce();
         ShowScannerHint();
     });
@@ -204,6 +204,12 @@ void frmMain::MailerCatchUp() {
         copy->addTopLevelItem(ListServerMail->topLevelItem(i)->clone());
 }
 
+void frmMain::BringToFront(QWidget* window) {
+    if (window->isMinimized()) window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->raise();
+    window->activateWindow();
+}
+
 void frmMain::SwitchToMailer() {
     ErrorTrap trap("SwitchToMailer", kModule);
     if (!fMailer) {
@@ -215,10 +221,7 @@ void frmMain::SwitchToMailer() {
     hide();
     MailerCatchUp();
     if (!fMailer->isVisible()) fMailer->ShowMailer();
-    if (fMailer->windowState() & Qt::WindowMinimized)
-        fMailer->setWindowState(fMailer->windowState() & ~Qt::WindowMinimized);
-    fMailer->raise();
-    fMailer->activateWindow();
+    BringToFront(fMailer);
     PumpOnce();
     ShowMailerHint();
 }

@@ -140,7 +140,7 @@ TEST(MailerEvents, GuardedRequestsStartNothingWhileARunGoesButAnUploadStillStart
     EXPECT_TRUE(t.runs.empty());
 }
 
-TEST(MailerEvents, ScannerButtonShowsTheScannerAndTheSwitchBringsBackAMinimisedMailer) {
+TEST(MailerEvents, TheSwitchEitherWayBringsBackAMinimisedWindow) {
     Recorded t;
     t.Trigger("scanner");
     EXPECT_TRUE(t.main->isVisible());
@@ -151,6 +151,19 @@ TEST(MailerEvents, ScannerButtonShowsTheScannerAndTheSwitchBringsBackAMinimisedM
     EXPECT_FALSE(t.Mailer().windowState() & Qt::WindowMinimized);
     EXPECT_TRUE(t.Mailer().isVisible());
     EXPECT_FALSE(t.main->isVisible());
+
+    // The way back, to a scanner minimised before the switch hid it: by the button and by the key.
+    for (const char* way : {"scanner", "keyScanner"}) {
+        SCOPED_TRACE(way);
+        t.main->show();
+        t.main->showMinimized();
+        t.main->SwitchToMailer();
+        ASSERT_TRUE(t.main->windowState() & Qt::WindowMinimized);
+        t.Trigger(way);
+        EXPECT_FALSE(t.main->windowState() & Qt::WindowMinimized);
+        EXPECT_TRUE(t.main->isVisible());
+        EXPECT_FALSE(t.Mailer().isVisible());
+    }
 }
 
 TEST(MailerEvents, ProgressReachesOnlyAVisibleMailerWhileEndsReachALoadedOne) {
