@@ -28,12 +28,12 @@
 #include "mail/model/modMailSubs.h"
 #include "mail/model/modLoadSaveMsg.h"
 #include "mail/model/modSubs.h"
+#include "mail/transport/SmtpText.h"
 #include "platform/CodePage.h"
 #include "platform/Dialogs.h"
 #include "shared/ErrorTrap.h"
 #include "shared/cSharedFileSubs.h"
 #include "shared/cSharedLogging.h"
-#include "shared/cSharedText.h"
 #include "shared/ui/OpenInTextEditor.h"
 #include "shared/ui/cSharedLang.h"
 
@@ -147,6 +147,14 @@ void frmMailer::CreateMessageCommands() {
         });
     }
 
+    // The pane, and every command on the selected message with it, follows the current row however
+    // it moves: keys, a letter typed to find a row, a command. A mouse press makes its row current
+    // before it selects it, and its release shows it. A row made current because the current one
+    // was taken out waits for the command that took it out to choose the row to show.
+    connect(ListView1->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& now) {
+        if (listModel_->RemovingRow() || !now.isValid() || !ListView1->selectionModel()->isSelected(now)) return;
+        PreviewCurrentRow();
+    });
     ListView1->viewport()->installEventFilter(this);
     ListView1->setContextMenuPolicy(Qt::NoContextMenu);
     connect(ListView1, &QAbstractItemView::doubleClicked, this, [this] { OpenSelectedMessage(); });
@@ -172,7 +180,7 @@ bool frmMailer::ListInputEvent(QObject* watched, QEvent* e) {
                 const QModelIndex cur = ListView1->currentIndex();
                 if (!cur.isValid()) return true;
                 SelectOnlyRow(cur.row());
-                MessagePreview();
+                PreviewCurrentRow();
                 return true;
             }
             default:
@@ -182,7 +190,7 @@ bool frmMailer::ListInputEvent(QObject* watched, QEvent* e) {
     if (watched == ListView1->viewport() && e->type() == QEvent::MouseButtonRelease) {
         auto* me = static_cast<QMouseEvent*>(e);
         if (me->button() == Qt::LeftButton) {
-            MessagePreview();
+            PreviewCurrentRow();
         } else if (me->button() == Qt::RightButton) {
             const QModelIndex at = ListView1->indexAt(me->position().toPoint());
             if (at.isValid()) ListView1_RightClick(at.row());
@@ -210,14 +218,11 @@ bool frmMailer::ListInputEvent(QObject* watched, QEvent* e) {
 void frmMailer::ListView1_RightClick(int row) {
     ErrorTrap trap("ListView1_MouseUp", kModule);
     if (row < 0 || row >= listModel_->Count()) return;
-    const bool anySelected = !SelectedRows().empty();
     const bool rowSelected = ListView1->selectionModel()->isRowSelected(row, QModelIndex());
     // The clicked row becomes the one the commands act on; a row outside the selection replaces it.
     if (rowSelected) ListView1->selectionModel()->setCurrentIndex(listModel_->index(row, 0), QItemSelectionModel::NoUpdate);
     else SelectOnlyRow(row);
-    const MessageListModel::Row& r = listModel_->RowAt(row);
-    const std::string file = r.msg ? r.msg->Filename() : r.key;
-    if (!anySelected || !cPreviewMessage || !SharedText().StringsEqual(file, cPreviewMessage->Filename())) MessagePreview();
+    PreviewCurrentRow();
     if (!cPreviewMessage) return;
 
     const std::string S = modSubs::ExtractEmail(PreviewSender), F = modSubs::ExtractEmail(PreviewFrom);

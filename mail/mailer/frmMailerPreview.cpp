@@ -177,6 +177,7 @@ void frmMailer::ClearPreview() {
     // printed there is nothing to draw again.
     headerLines_.clear();
     footerLine_.clear();
+    previewedRow_ = QPersistentModelIndex();
     txtHider->clear();
     txtMessage->clear();
     Toolbar2->hide();
@@ -195,6 +196,7 @@ void frmMailer::MessagePreview() {
     std::string path = row.key;
     if (row.msg && !row.msg->Filename().empty()) path = OwnFile(*row.msg);
     if (path.empty()) return;
+    previewedRow_ = listModel_->index(cur.row(), 0);
     if (QFileInfo(QFile::decodeName(path.c_str())).size() > kLargeMessage) {
         body_box::SetText(txtMessage, QStringLiteral("Reading message ..."));
         SharedDelay().RegularDoEvents();
@@ -239,6 +241,14 @@ void frmMailer::MessagePreview() {
     }
     PlaceAttachmentsButton();
     SharedDelay().RegularDoEvents();
+}
+
+void frmMailer::PreviewCurrentRow() {
+    const QModelIndex cur = ListView1->currentIndex();
+    if (cur.isValid() && previewedRow_.isValid() && previewedRow_.row() == cur.row() &&
+        ListView1->selectionModel()->isSelected(cur))
+        return;
+    MessagePreview();
 }
 
 void frmMailer::DrawPreviewHeader(const clsMessage& m) {

@@ -4,7 +4,9 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QLineEdit>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTest>
 #include <QTreeView>
 #include <QTextCursor>
@@ -12,6 +14,8 @@
 #include <QUrl>
 #include <algorithm>
 
+#include "mail/editor/BodyBox.h"
+#include "mail/editor/frmEmail.h"
 #include "mail/mailer/tests/MailerTestSupport.h"
 #include "mail/model/clsCache.h"
 #include "mail/model/clsMessage.h"
@@ -84,6 +88,49 @@ TEST_F(ListInput, NavigationKeysPreviewTheRowReachedAndStopAtTheEnds) {
     EXPECT_EQ(Previewed(), "c");
 }
 
+// A letter typed in the list moved the highlight to the next row whose subject starts with it, but
+// the preview stayed, and Ctrl+W answered the message previewed, not the one highlighted. The
+// preview and the commands on the selected message follow the current row however it moves, and
+// each move reads its message once.
+TEST_F(ListInput, ALetterTypedInTheListMovesThePreviewAndTheReplyWithTheHighlight) {
+    Put("Inbox", {.subject = "Book recommendation", .received = "2025-12-01 09:00:00", .from = "Bea <bea@example.org>"});
+    Put("Inbox", {.subject = "Another thing", .received = "2025-12-02 09:00:00"});
+    Put("Inbox", {.subject = "Your weekly digest", .received = "2025-12-03 09:00:00", .from = "News <news@example.org>"});
+    Open();
+    ASSERT_EQ(Previewed(), "Your weekly digest");
+    QTreeView* list = w->MessageList();
+    int loads = 0;
+    QObject::connect(w->PreviewText(), &QTextEdit::textChanged, [&loads] { ++loads; });
+    w->MessagePreview();
+    const int perLoad = loads;
+    ASSERT_GT(perLoad, 0);
+
+    // A click on a subject: the letters typed then look through the subjects.
+    loads = 0;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      list->visualRect(List().index(RowOf("Another thing"), MessageListModel::ColSubject)).center());
+    EXPECT_EQ(Previewed(), "Another thing");
+    EXPECT_EQ(loads, perLoad) << "the click read the message once";
+
+    loads = 0;
+    QTest::keyClick(list, Qt::Key_B);
+    EXPECT_EQ(w->SelectedRows(), std::vector<int>{RowOf("Book recommendation")});
+    EXPECT_EQ(Previewed(), "Book recommendation");
+    EXPECT_EQ(loads, perLoad);
+
+    emit w->findChild<QShortcut*>("keyReply")->activated();
+    auto* reply = qobject_cast<frmEmail*>(w->LastMessageWindow());
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->findChild<QLineEdit*>("txtSubject")->text().toStdString(), "Re: Book recommendation");
+    EXPECT_NE(reply->findChild<QLineEdit*>("txtTo")->text().toStdString().find("bea@example.org"), std::string::npos);
+
+    loads = 0;
+    Key(Qt::Key_Down);
+    EXPECT_EQ(Previewed(), "Another thing");
+    EXPECT_EQ(loads, perLoad) << "the key read the message once";
+    reply->close();
+}
+
 // Where the columns are wider than the list, a click on a row selects and previews it and leaves
 // the columns where the user scrolled them, also once the view's delayed scroll after a click is
 // due; so do the navigation keys. Only the user scrolls the list sideways.
@@ -133,11 +180,7 @@ TEST_F(ListInput, DuplicateOfSelectedTextIsANewMessageBesideTheShownOne) {
     Put("Inbox", {.subject = "source", .read = false, .body = "First line.\r\nSecond line.\r\n"});
     Put("Inbox", {.subject = "PART: done", .received = "2025-12-02 09:00:00"});
     Open();
-    Select({"source"});
     w->MessageList()->setCurrentIndex(List().index(RowOf("source"), 0));
-    w->MessageList()->selectionModel()->select(List().index(RowOf("source"), 0),
-                                               QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    w->MessagePreview();
     ASSERT_EQ(Previewed(), "source");
     QTextEdit* text = w->PreviewText();
 
@@ -150,8 +193,6 @@ TEST_F(ListInput, DuplicateOfSelectedTextIsANewMessageBesideTheShownOne) {
     c.setPosition(at);
     c.setPosition(at + 11, QTextCursor::KeepAnchor);
     text->setTextCursor(c);
-    // The focus moving to another row does not change where the duplicate's text comes from.
-    w->MessageList()->setCurrentIndex(List().index(RowOf("PART: done"), 0));
     const int unread = modMailSubs::ReadUnreadTag(modSubs::InboxPath);
     w->mnuDupeEmail_Click();
     w->mnuDupeEmail_Click();
