@@ -18,6 +18,7 @@
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QUrl>
+#include <algorithm>
 #include <optional>
 #include <tuple>
 
@@ -46,6 +47,32 @@ QAction* Entry(QMenu* menu, const char* name, const char* caption) {
     return a;
 }
 void Bar(QMenu* menu, const char* name) { menu->addSeparator()->setObjectName(QString::fromLatin1(name)); }
+
+// A message of its own made of a text selected in another: the source's header lines (the
+// program's own among them), told apart from it by the "PART: " subject and a Message-ID of its
+// own, and the text as one plain part in a charset and transfer encoding that hold it. The source's
+// type and encoding lines told how the source's body was stored; the text selected is no longer
+// stored that way (nor split into parts).
+std::string DuplicateOfText(const clsMessage& source, const std::string& selected) {
+    std::string head = source.Headers() + "\r\n";
+    for (const char* name : {"Subject", "Message-ID", "MIME-Version", "Content-Type", "Content-Transfer-Encoding",
+                             "Content-Disposition"})
+        head = smtp_text::RemoveHeader(head, name);
+    std::string subject = source.Subject();
+    if (subject.find("PART:") == std::string::npos) subject = "PART: " + subject;
+    const smtp_text::Transmitted body = smtp_text::ForTransmission(selected);
+    // Seven-bit text in lines mail carries goes as it is; anything else quoted-printable.
+    const bool asIs = !smtp_text::HasLongLine(body.bytes) && std::none_of(body.bytes.begin(), body.bytes.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u >= 0x7F || (u < 0x20 && u != '\r' && u != '\n' && u != '\t');
+    });
+    head += "Subject: " + smtp_text::EncodeHeaderText(subject) + "\r\n";
+    head += "Message-ID: " + smtp_text::NewMessageId(modSubs::ExtractEmail(source.From())) + "\r\n";
+    head += "MIME-Version: 1.0\r\n";
+    head += "Content-Type: text/plain; charset=\"" + body.charset + "\"\r\n";
+    head += std::string("Content-Transfer-Encoding: ") + (asIs ? "7bit" : "quoted-printable") + "\r\n";
+    return head + "\r\n" + (asIs ? body.bytes : smtp_text::QuotedPrintable(body.bytes));
+}
 }  // namespace
 
 void frmMailer::CreateMessageCommands() {
@@ -290,9 +317,8 @@ void frmMailer::mnuDupeEmail_Click() {
     }
     const std::string folder = cSharedFileSubs::PathOnly(source->Filename());
     auto dupe = std::make_shared<clsMessage>();
-    dupe->CreateFromText(source->Headers() + "\r\n\r\n" + selected, false);
+    dupe->CreateFromText(DuplicateOfText(*source, selected), false);
     dupe->setFilename(modSubs::GetUnusedFilename(false, folder, "DupeMsg", "eml"));
-    if (dupe->Subject().find("PART:") == std::string::npos) dupe->setSubject("PART: " + dupe->Subject());
     if (!modLoadSaveMsg::SaveMessage(*dupe)) {
         SharedLog().AddAction("mnuDupeEmail_Click: could not save " + dupe->Filename());
         return;
