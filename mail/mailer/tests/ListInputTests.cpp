@@ -257,7 +257,6 @@ std::string Field(const std::string& block, const std::string& name) {
 // each "=". Its text now reads back as it was selected, whatever the source's encoding or parts,
 // under a type and encoding of its own; the source's Message-ID is not carried over.
 TEST_F(ListInput, DuplicateOfASelectionReadsBackAsSelectedWhateverTheSourcesEncoding) {
-    auto base64 = [](const std::string& utf8) { return QByteArray::fromStdString(utf8).toBase64().toStdString() + "\r\n"; };
     const std::string longLine(1500, 'x');
     struct Case {
         std::string subject, contentHeaders, body;
@@ -266,7 +265,7 @@ TEST_F(ListInput, DuplicateOfASelectionReadsBackAsSelectedWhateverTheSourcesEnco
     };
     const Case cases[] = {
         {"base64", "Content-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: base64\r\n",
-         base64("Gr\xC3\xBC\xC3\x9F" "e aus K\xC3\xB6ln \xE2\x80\x93 42 \xE2\x82\xAC pro Person\r\nZweite Zeile\r\nDritte\r\n"),
+         Base64("Gr\xC3\xBC\xC3\x9F" "e aus K\xC3\xB6ln \xE2\x80\x93 42 \xE2\x82\xAC pro Person\r\nZweite Zeile\r\nDritte\r\n"),
          QStringLiteral("K"), QStringLiteral("Zweite Zeile"), "quoted-printable", "windows-1252"},
         {"quoted", "Content-Type: text/plain; charset=us-ascii\r\nContent-Transfer-Encoding: quoted-printable\r\n",
          "<img width=3D41 height=3D3>\r\nhttps://example.org/?id=3D42&ref=3D7E\r\nLast=\r\n line\r\n",
@@ -274,18 +273,14 @@ TEST_F(ListInput, DuplicateOfASelectionReadsBackAsSelectedWhateverTheSourcesEnco
         {"parts",
          "MIME-Version: 1.0\r\nContent-Type: multipart/alternative; boundary=\"b1\"\r\n",
          "--b1\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
-             base64("\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E text\r\nnext line\r\n") +
+             Base64("\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E text\r\nnext line\r\n") +
              "--b1\r\nContent-Type: text/html; charset=utf-8\r\n\r\n<p>page</p>\r\n--b1--\r\n",
          QString::fromUtf8("\xE6\x97\xA5"), QStringLiteral("next"), "quoted-printable", "UTF-8"},
         {"long", "Content-Transfer-Encoding: 7bit\r\n", "start " + longLine + " end\r\n", QStringLiteral("start"),
          QStringLiteral("end"), "quoted-printable", "iso-8859-1"},
     };
     MakeFolders({"Inbox"});
-    for (const Case& c : cases)
-        WriteFile(modSubs::InboxPath + "/" + c.subject + ".eml",
-                  "From: Ann <ann@example.org>\r\nSubject: " + c.subject + "\r\nMessage-ID: <" + c.subject +
-                      "@example.org>\r\nX-Receive-Date: 2025-12-01 09:00:00\r\nX-Message-Read: 1\r\n" + c.contentHeaders +
-                      "\r\n" + c.body);
+    for (const Case& c : cases) PutAsSent(c.subject, c.contentHeaders, c.body);
     Open();
     QTextEdit* text = w->PreviewText();
     for (const Case& c : cases) {
