@@ -112,8 +112,7 @@ void frmMain::ConnectMailerEvents() {
     connect(m, &frmMailer::UploadMail, this, [this] { UploadMail(); });
     connect(m, &frmMailer::ShowScanner, this, [this] {
         ErrorTrap trap("fMailer_ShowScanner", kModule);
-        show();
-        BringToFront(this);
+        BringToFront(this, [this] { show(); });
         PumpOnce();
         ShowScannerHint();
     });
@@ -204,8 +203,11 @@ void frmMain::MailerCatchUp() {
         copy->addTopLevelItem(ListServerMail->topLevelItem(i)->clone());
 }
 
-void frmMain::BringToFront(QWidget* window) {
+void frmMain::BringToFront(QWidget* window, const std::function<void()>& show) {
+    // Restored before it is shown, as showNormal does: a hidden window keeps the minimised state it
+    // was hidden in, and would be shown straight into the task bar.
     if (window->isMinimized()) window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    if (!window->isVisible() && show) show();
     window->raise();
     window->activateWindow();
 }
@@ -220,8 +222,7 @@ void frmMain::SwitchToMailer() {
     keys::Set(*mainSettings_, keys::MainWindowState, StateNumber(this));
     hide();
     MailerCatchUp();
-    if (!fMailer->isVisible()) fMailer->ShowMailer();
-    BringToFront(fMailer);
+    BringToFront(fMailer, [this] { fMailer->ShowMailer(); });
     PumpOnce();
     ShowMailerHint();
 }

@@ -69,8 +69,8 @@ TEST(MainWindowSwitchChild, DISABLED_TheSwitchShowsAMinimisedWindowRestoredEithe
         {"Ctrl+Space", key, key},
         {"the swap button", [&] { ClickButton(mailer, "scanner"); }, [&] { ClickButton(main, "mailer"); }},
     };
-    // `to` shown (by `show`) and minimised, then left for the other window (by `leave`): the way
-    // back shows it restored and in front, and hides the other.
+    // `to` shown (by `show`) and minimised, then the other window brought up (by `leave`) with `to`
+    // left in the task bar: the way back shows it restored and in front, and hides the other.
     const auto minimisedThenBack = [&](QWidget& to, QWidget& other, const std::function<void()>& show,
                                        const std::function<void()>& leave, const std::function<void()>& back) {
         show();
@@ -87,9 +87,9 @@ TEST(MainWindowSwitchChild, DISABLED_TheSwitchShowsAMinimisedWindowRestoredEithe
     };
     for (const Way& way : ways) {
         SCOPED_TRACE(way.name);
-        // The scanner window minimised and left for the mailer (from the tray, or a second start).
-        minimisedThenBack(main, mailer, [&] { main.show(); }, [&] { main.SwitchToMailer(); }, way.toScanner);
-        // The mailer minimised and left for the scanner window.
+        // The scanner window minimised, and the mailer brought up by a second start of the program.
+        minimisedThenBack(main, mailer, [&] { main.show(); }, [&] { main.ShowMailer(); }, way.toScanner);
+        // The mailer minimised, and the scanner window brought up (from the tray).
         minimisedThenBack(mailer, main, [&] { main.SwitchToMailer(); }, [&] { main.show(); }, way.toMailer);
     }
 }
