@@ -196,10 +196,13 @@ void frmMailer::MessagePreview() {
     std::string path = row.key;
     if (row.msg && !row.msg->Filename().empty()) path = OwnFile(*row.msg);
     if (path.empty()) return;
-    previewedRow_ = listModel_->index(cur.row(), 0);
+    const QPersistentModelIndex shown = listModel_->index(cur.row(), 0);
+    previewedRow_ = shown;
     if (QFileInfo(QFile::decodeName(path.c_str())).size() > kLargeMessage) {
         body_box::SetText(txtMessage, QStringLiteral("Reading message ..."));
         SharedDelay().RegularDoEvents();
+        // The list moved on meanwhile (a key, a click) and the pane followed it: that stays.
+        if (!shown.isValid() || previewedRow_ != shown) return;
     }
     Toolbar2->hide();
     cPreviewMessage = modLoadSaveMsg::ReadFullMessage(path);
