@@ -9,8 +9,10 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRect>
+#include <QStandardPaths>
 #include <QStringList>
 #include <QWidget>
+#include <QWindow>
 
 #include "testing/PeerProcess.h"
 #include "testing/RunUntil.h"
@@ -35,6 +37,19 @@ struct WindowManagerDisplay : XDesktop {
         return QString::fromLocal8Bit(process.readAllStandardOutput()) + QString::fromLocal8Bit(process.readAllStandardError());
     }
 };
+
+// Runs one disabled test of this program ("Suite.DISABLED_Name") on a desktop of its own, passing
+// where it passed and failing with its output where it failed; skipped where a tool is missing.
+inline void RunChildTest(const QString& test) {
+    WindowManagerDisplay display;
+    if (!display.Start()) {
+        if (!display.Missing().isEmpty()) GTEST_SKIP() << "needs " << display.Missing().toStdString();
+        FAIL() << "the desktop did not come up: " << display.Failure().toStdString();
+    }
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) GTEST_SKIP() << "needs xdotool";
+    const QString out = display.RunChild(test, QString());
+    EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 1 test"))) << out.toStdString();
+}
 
 // What a child was given in CORVEX_PLACEMENT_CHILD; an empty rectangle when it is missing.
 inline QRect ChildGeometry() {
@@ -61,6 +76,34 @@ inline bool WaitUntilLetGo(QWidget& window) {
     QGuiApplication::sync();
     QCoreApplication::processEvents();
     return letGo;
+}
+
+// In a child: runs an X tool (xdotool, xprop) on the child's own display and returns what it
+// printed; empty when it fails.
+inline QString XTool(const QString& tool, const QStringList& arguments) {
+    QProcess process;
+    process.start(tool, arguments);
+    if (!process.waitForFinished(20000) || process.exitCode() != 0) return {};
+    return QString::fromLocal8Bit(process.readAllStandardOutput());
+}
+
+// In a child: waits until a window is framed by the window manager and shown, then has the window
+// manager give it the keyboard, as a user's click on it would; false when either never happened.
+inline bool FramedAndActive(QWidget& window) {
+    if (!RunUntil([&] {
+            return window.windowHandle() && window.windowHandle()->isExposed() &&
+                   !window.windowHandle()->frameMargins().isNull();
+        }, 20000))
+        return false;
+    XTool(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(window.winId())});
+    return RunUntil([&] { return window.isActiveWindow(); }, 20000);
+}
+
+// In a child: a real mouse click (through the X server) at a point of a widget.
+inline void RealClick(const QWidget* widget, QPoint at, int button = 1) {
+    const QPoint screen = widget->mapToGlobal(at);
+    XTool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(screen.x()),
+                                      QString::number(screen.y()), QStringLiteral("click"), QString::number(button)});
 }
 
 // The words a child writes for a rectangle: "x y width height".

@@ -170,12 +170,6 @@ std::vector<std::string> LocalFiles(const QMimeData* data) {
     return out;
 }
 
-bool Underlined(QTextEdit* box, int charIndex) {
-    if (charIndex < 0 || charIndex >= box->document()->characterCount() - 1) return false;
-    QTextCursor c(box->document());
-    c.setPosition(charIndex + 1);
-    return c.charFormat().fontUnderline();
-}
 }  // namespace
 
 // ---- toolbar -----------------------------------------------------------------------------------
@@ -602,21 +596,12 @@ void frmEmail::TB1_LeftClick() {
     const int pos = caret.position();
     // The click left the caret beside the character clicked: a link character on either side counts.
     int probe = -1;
-    if (Underlined(TB1, pos)) probe = pos;
-    else if (Underlined(TB1, pos - 1)) probe = pos - 1;
+    if (modLinks::IsMarked(TB1->document(), pos)) probe = pos;
+    else if (modLinks::IsMarked(TB1->document(), pos - 1)) probe = pos - 1;
     if (probe < 0) return;
     cSHAREDSubs subs;
     subs.BusyMouse();
-    int start = probe, end = probe + 1;
-    while (start > 0 && Underlined(TB1, start - 1)) --start;
-    while (Underlined(TB1, end)) ++end;
-    std::string text;
-    {
-        QTextCursor run(TB1->document());
-        run.setPosition(start);
-        run.setPosition(end, QTextCursor::KeepAnchor);
-        text = S(body_box::SelectedText(run).remove(QChar::ParagraphSeparator));
-    }
+    const std::string text = S(modLinks::LinkAt(TB1->document(), probe));
     std::string clean;
     for (char c : text)
         if (c != '\r' && c != '\n' && c != '\t') clean += c;

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+#include "mail/editor/BodyBox.h"
+
 namespace modLinks {
 
 namespace {
@@ -114,6 +116,25 @@ void UnderlineLinks(QTextEdit* box) {
         back.setPosition(target);
         box->setTextCursor(back);
     }
+}
+
+bool IsMarked(QTextDocument* document, int position) {
+    if (!document || position < 0 || position >= document->characterCount() - 1) return false;
+    if (document->characterAt(position) == QChar::ParagraphSeparator) return false;
+    QTextCursor c(document);
+    c.setPosition(position + 1);
+    return c.charFormat().fontUnderline();
+}
+
+QString LinkAt(QTextDocument* document, int position) {
+    if (!IsMarked(document, position)) return {};
+    int start = position, end = position + 1;
+    while (IsMarked(document, start - 1)) --start;
+    while (IsMarked(document, end)) ++end;
+    QTextCursor run(document);
+    run.setPosition(start);
+    run.setPosition(end, QTextCursor::KeepAnchor);
+    return body_box::SelectedText(run);
 }
 
 }  // namespace modLinks

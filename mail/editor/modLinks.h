@@ -3,6 +3,7 @@
 // click can tell a link from plain text by its underline alone.
 #include <QString>
 
+class QTextDocument;
 class QTextEdit;
 
 namespace modLinks {
@@ -19,5 +20,12 @@ void WritePlain(QTextEdit* box);
 // delimiter. A web run loses one trailing comma; an "@" run is marked only when it holds a full
 // stop. An occurrence already underlined ends the marker's pass.
 void MarkURL(QTextEdit* box, const QString& marker);
+
+// Whether the character at a position of the box's text belongs to a marked link. A line break
+// never does, though the format read after it is that of the next line's first character.
+bool IsMarked(QTextDocument* document, int position);
+// The marked link that holds a position, as the text was put in (without the break opportunities
+// added for display); empty where none is marked. A link ends with its line.
+QString LinkAt(QTextDocument* document, int position);
 
 }  // namespace modLinks

@@ -268,6 +268,7 @@ int MessageListModel::FindKey(const std::string& key) const {
 
 void MessageListModel::RemoveAt(int row) {
     if (row < 0 || row >= Count()) return;
+    removing_ = true;
     beginRemoveRows({}, row, row);
     const Row* gone = rows_[size_t(row)].get();
     if (!gone->key.empty()) {
@@ -276,6 +277,7 @@ void MessageListModel::RemoveAt(int row) {
     }
     rows_.erase(rows_.begin() + row);
     endRemoveRows();
+    removing_ = false;
 }
 
 void MessageListModel::SetBold(int row, bool bold) {

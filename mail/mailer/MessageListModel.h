@@ -73,6 +73,8 @@ public:
     int FindKey(const std::string& key) const;   // -1 when no row has it
     // Removes one row (a message moved or deleted); the rows below move up.
     void RemoveAt(int row);
+    // True while RemoveAt takes a row out: a current row that leaves hands its place to a neighbour.
+    bool RemovingRow() const { return removing_; }
     void SetBold(int row, bool bold);
     void SetIcon(int row, Icon icon);
     void SetPlaceholder(const std::string& text);
@@ -109,6 +111,7 @@ private:
     std::vector<std::unique_ptr<Row>> pending_;
     std::unordered_map<std::string, const Row*> keys_;   // folded key -> row
     bool flushQueued_ = false;
+    bool removing_ = false;
     bool keepSorted_ = false;
     int sortColumn_ = ColReceived;
     bool sortDescending_ = false;

@@ -13,6 +13,7 @@
 // Sizes are in twips, as the settings file stores them; controls are placed in pixels through the
 // one conversion of cSharedGraphicsAPI.
 #include <QIcon>
+#include <QPersistentModelIndex>
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -279,7 +280,10 @@ public:
     QTextEdit* PreviewText() const { return txtMessage; }
 
     // ---- preview pane (its behaviour lives in frmMailerPreview.cpp) ----
+    // Shows the message of the current row when it is selected; empties the pane otherwise.
     void MessagePreview();
+    // MessagePreview, unless the pane shows the current row's message already.
+    void PreviewCurrentRow();
     // Empties the pane (no row to show).
     void ClearPreview();
     // The message shown last, kept for the commands that act on it even after the list changed.
@@ -440,6 +444,7 @@ private:
     std::vector<QAction*> mnuAttach;
     std::vector<std::string> headerLines_;
     std::string footerLine_;
+    QPersistentModelIndex previewedRow_;   // the row whose message the pane shows
     void CreatePreviewMenus();
     void CreateCommands();
     void OpenMessageWindow(QWidget* window);

@@ -145,7 +145,7 @@ void frmMailer::SelectRow(int row) {
     ErrorTrap trap("SelectAndPreviewLastMsg", kModule);
     SelectOnlyRow(row);
     FocusList();
-    MessagePreview();
+    PreviewCurrentRow();
 }
 
 void frmMailer::FocusList() {

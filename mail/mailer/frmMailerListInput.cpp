@@ -18,6 +18,7 @@
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QUrl>
+#include <algorithm>
 #include <optional>
 #include <tuple>
 
@@ -28,12 +29,12 @@
 #include "mail/model/modMailSubs.h"
 #include "mail/model/modLoadSaveMsg.h"
 #include "mail/model/modSubs.h"
+#include "mail/transport/SmtpText.h"
 #include "platform/CodePage.h"
 #include "platform/Dialogs.h"
 #include "shared/ErrorTrap.h"
 #include "shared/cSharedFileSubs.h"
 #include "shared/cSharedLogging.h"
-#include "shared/cSharedText.h"
 #include "shared/ui/OpenInTextEditor.h"
 #include "shared/ui/cSharedLang.h"
 
@@ -46,6 +47,32 @@ QAction* Entry(QMenu* menu, const char* name, const char* caption) {
     return a;
 }
 void Bar(QMenu* menu, const char* name) { menu->addSeparator()->setObjectName(QString::fromLatin1(name)); }
+
+// A message of its own made of a text selected in another: the source's header lines (the
+// program's own among them), told apart from it by the "PART: " subject and a Message-ID of its
+// own, and the text as one plain part in a charset and transfer encoding that hold it. The source's
+// type and encoding lines told how the source's body was stored; the text selected is no longer
+// stored that way (nor split into parts).
+std::string DuplicateOfText(const clsMessage& source, const std::string& selected) {
+    std::string head = source.Headers() + "\r\n";
+    for (const char* name : {"Subject", "Message-ID", "MIME-Version", "Content-Type", "Content-Transfer-Encoding",
+                             "Content-Disposition"})
+        head = smtp_text::RemoveHeader(head, name);
+    std::string subject = source.Subject();
+    if (subject.find("PART:") == std::string::npos) subject = "PART: " + subject;
+    const smtp_text::Transmitted body = smtp_text::ForTransmission(selected);
+    // Seven-bit text in lines mail carries goes as it is; anything else quoted-printable.
+    const bool asIs = !smtp_text::HasLongLine(body.bytes) && std::none_of(body.bytes.begin(), body.bytes.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u >= 0x7F || (u < 0x20 && u != '\r' && u != '\n' && u != '\t');
+    });
+    head += "Subject: " + smtp_text::EncodeHeaderText(subject) + "\r\n";
+    head += "Message-ID: " + smtp_text::NewMessageId(modSubs::ExtractEmail(source.From())) + "\r\n";
+    head += "MIME-Version: 1.0\r\n";
+    head += "Content-Type: text/plain; charset=\"" + body.charset + "\"\r\n";
+    head += std::string("Content-Transfer-Encoding: ") + (asIs ? "7bit" : "quoted-printable") + "\r\n";
+    return head + "\r\n" + (asIs ? body.bytes : smtp_text::QuotedPrintable(body.bytes));
+}
 }  // namespace
 
 void frmMailer::CreateMessageCommands() {
@@ -147,6 +174,14 @@ void frmMailer::CreateMessageCommands() {
         });
     }
 
+    // The pane, and every command on the selected message with it, follows the current row however
+    // it moves: keys, a letter typed to find a row, a command. A mouse press makes its row current
+    // before it selects it, and its release shows it. A row made current because the current one
+    // was taken out waits for the command that took it out to choose the row to show.
+    connect(ListView1->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& now) {
+        if (listModel_->RemovingRow() || !now.isValid() || !ListView1->selectionModel()->isSelected(now)) return;
+        PreviewCurrentRow();
+    });
     ListView1->viewport()->installEventFilter(this);
     ListView1->setContextMenuPolicy(Qt::NoContextMenu);
     connect(ListView1, &QAbstractItemView::doubleClicked, this, [this] { OpenSelectedMessage(); });
@@ -172,7 +207,7 @@ bool frmMailer::ListInputEvent(QObject* watched, QEvent* e) {
                 const QModelIndex cur = ListView1->currentIndex();
                 if (!cur.isValid()) return true;
                 SelectOnlyRow(cur.row());
-                MessagePreview();
+                PreviewCurrentRow();
                 return true;
             }
             default:
@@ -182,7 +217,7 @@ bool frmMailer::ListInputEvent(QObject* watched, QEvent* e) {
     if (watched == ListView1->viewport() && e->type() == QEvent::MouseButtonRelease) {
         auto* me = static_cast<QMouseEvent*>(e);
         if (me->button() == Qt::LeftButton) {
-            MessagePreview();
+            PreviewCurrentRow();
         } else if (me->button() == Qt::RightButton) {
             const QModelIndex at = ListView1->indexAt(me->position().toPoint());
             if (at.isValid()) ListView1_RightClick(at.row());
@@ -210,14 +245,11 @@ bool frmMailer::ListInputEvent(QObject* watched, QEvent* e) {
 void frmMailer::ListView1_RightClick(int row) {
     ErrorTrap trap("ListView1_MouseUp", kModule);
     if (row < 0 || row >= listModel_->Count()) return;
-    const bool anySelected = !SelectedRows().empty();
     const bool rowSelected = ListView1->selectionModel()->isRowSelected(row, QModelIndex());
     // The clicked row becomes the one the commands act on; a row outside the selection replaces it.
     if (rowSelected) ListView1->selectionModel()->setCurrentIndex(listModel_->index(row, 0), QItemSelectionModel::NoUpdate);
     else SelectOnlyRow(row);
-    const MessageListModel::Row& r = listModel_->RowAt(row);
-    const std::string file = r.msg ? r.msg->Filename() : r.key;
-    if (!anySelected || !cPreviewMessage || !SharedText().StringsEqual(file, cPreviewMessage->Filename())) MessagePreview();
+    PreviewCurrentRow();
     if (!cPreviewMessage) return;
 
     const std::string S = modSubs::ExtractEmail(PreviewSender), F = modSubs::ExtractEmail(PreviewFrom);
@@ -285,9 +317,8 @@ void frmMailer::mnuDupeEmail_Click() {
     }
     const std::string folder = cSharedFileSubs::PathOnly(source->Filename());
     auto dupe = std::make_shared<clsMessage>();
-    dupe->CreateFromText(source->Headers() + "\r\n\r\n" + selected, false);
+    dupe->CreateFromText(DuplicateOfText(*source, selected), false);
     dupe->setFilename(modSubs::GetUnusedFilename(false, folder, "DupeMsg", "eml"));
-    if (dupe->Subject().find("PART:") == std::string::npos) dupe->setSubject("PART: " + dupe->Subject());
     if (!modLoadSaveMsg::SaveMessage(*dupe)) {
         SharedLog().AddAction("mnuDupeEmail_Click: could not save " + dupe->Filename());
         return;

@@ -177,6 +177,7 @@ void frmMailer::ClearPreview() {
     // printed there is nothing to draw again.
     headerLines_.clear();
     footerLine_.clear();
+    previewedRow_ = QPersistentModelIndex();
     txtHider->clear();
     txtMessage->clear();
     Toolbar2->hide();
@@ -195,9 +196,13 @@ void frmMailer::MessagePreview() {
     std::string path = row.key;
     if (row.msg && !row.msg->Filename().empty()) path = OwnFile(*row.msg);
     if (path.empty()) return;
+    const QPersistentModelIndex shown = listModel_->index(cur.row(), 0);
+    previewedRow_ = shown;
     if (QFileInfo(QFile::decodeName(path.c_str())).size() > kLargeMessage) {
         body_box::SetText(txtMessage, QStringLiteral("Reading message ..."));
         SharedDelay().RegularDoEvents();
+        // The list moved on meanwhile (a key, a click) and the pane followed it: that stays.
+        if (!shown.isValid() || previewedRow_ != shown) return;
     }
     Toolbar2->hide();
     cPreviewMessage = modLoadSaveMsg::ReadFullMessage(path);
@@ -239,6 +244,14 @@ void frmMailer::MessagePreview() {
     }
     PlaceAttachmentsButton();
     SharedDelay().RegularDoEvents();
+}
+
+void frmMailer::PreviewCurrentRow() {
+    const QModelIndex cur = ListView1->currentIndex();
+    if (cur.isValid() && previewedRow_.isValid() && previewedRow_.row() == cur.row() &&
+        ListView1->selectionModel()->isSelected(cur))
+        return;
+    MessagePreview();
 }
 
 void frmMailer::DrawPreviewHeader(const clsMessage& m) {
@@ -320,22 +333,9 @@ void frmMailer::txtMessage_MouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers
 }
 
 bool frmMailer::OpenLinkAt(int position) {
-    QTextDocument* doc = txtMessage->document();
-    const int length = doc->characterCount() - 1;
-    auto underlined = [&](int pos) {
-        if (pos < 0 || pos >= length) return false;
-        QTextCursor c(doc);
-        c.setPosition(pos + 1);
-        return c.charFormat().fontUnderline();
-    };
-    if (!underlined(position)) return false;
-    int s = position, e = position + 1;
-    while (underlined(s - 1)) --s;
-    while (underlined(e)) ++e;
-    QTextCursor run(doc);
-    run.setPosition(s);
-    run.setPosition(e, QTextCursor::KeepAnchor);
-    OpenLink(body_box::SelectedText(run).toStdString());
+    const QString link = modLinks::LinkAt(txtMessage->document(), position);
+    if (link.isEmpty()) return false;
+    OpenLink(link.toStdString());
     return true;
 }
 

@@ -93,6 +93,9 @@ public:
     // After a No to Quit: where every main window is minimised, the one in front comes back, so the
     // program the user chose to keep is in view. A window hidden in the tray stays there.
     void BackInViewAfterNo();
+    // A main window in view: restored if it was minimised, shown (by `show`) if it was hidden, raised
+    // and given the keyboard. A switch to a minimised window would otherwise leave nothing in view.
+    static void BringToFront(QWidget* window, const std::function<void()>& show = {});
     // The end of the desktop session: the saves of the shut-down, without any question.
     void SaveOnSessionEnd();
     // Where the end of a session noted the unsent messages it kept, for the next start to tell.

@@ -112,8 +112,7 @@ void frmMain::ConnectMailerEvents() {
     connect(m, &frmMailer::UploadMail, this, [this] { UploadMail(); });
     connect(m, &frmMailer::ShowScanner, this, [this] {
         ErrorTrap trap("fMailer_ShowScanner", kModule);
-        show();
-        raise();
+        BringToFront(this, [this] { show(); });
         PumpOnce();
         ShowScannerHint();
     });
@@ -204,6 +203,15 @@ void frmMain::MailerCatchUp() {
         copy->addTopLevelItem(ListServerMail->topLevelItem(i)->clone());
 }
 
+void frmMain::BringToFront(QWidget* window, const std::function<void()>& show) {
+    // Restored before it is shown, as showNormal does: a hidden window keeps the minimised state it
+    // was hidden in, and would be shown straight into the task bar.
+    if (window->isMinimized()) window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    if (!window->isVisible() && show) show();
+    window->raise();
+    window->activateWindow();
+}
+
 void frmMain::SwitchToMailer() {
     ErrorTrap trap("SwitchToMailer", kModule);
     if (!fMailer) {
@@ -214,11 +222,7 @@ void frmMain::SwitchToMailer() {
     keys::Set(*mainSettings_, keys::MainWindowState, StateNumber(this));
     hide();
     MailerCatchUp();
-    if (!fMailer->isVisible()) fMailer->ShowMailer();
-    if (fMailer->windowState() & Qt::WindowMinimized)
-        fMailer->setWindowState(fMailer->windowState() & ~Qt::WindowMinimized);
-    fMailer->raise();
-    fMailer->activateWindow();
+    BringToFront(fMailer, [this] { fMailer->ShowMailer(); });
     PumpOnce();
     ShowMailerHint();
 }

@@ -62,10 +62,7 @@ void frmMain::BackInViewAfterNo() {
     auto inView = [](const QWidget* w) { return w && w->isVisible() && !w->isMinimized(); };
     if (inView(this) || inView(fMailer)) return;
     QWidget* back = IsMailerVisible() ? static_cast<QWidget*>(fMailer) : this;
-    if (!back->isVisible()) return;
-    back->setWindowState(back->windowState() & ~Qt::WindowMinimized);
-    back->raise();
-    back->activateWindow();
+    if (back->isVisible()) BringToFront(back);
 }
 
 void frmMain::SaveWindowSize() {

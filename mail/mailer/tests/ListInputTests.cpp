@@ -4,7 +4,9 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QLineEdit>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTest>
 #include <QTreeView>
 #include <QTextCursor>
@@ -12,6 +14,8 @@
 #include <QUrl>
 #include <algorithm>
 
+#include "mail/editor/BodyBox.h"
+#include "mail/editor/frmEmail.h"
 #include "mail/mailer/tests/MailerTestSupport.h"
 #include "mail/model/clsCache.h"
 #include "mail/model/clsMessage.h"
@@ -84,6 +88,49 @@ TEST_F(ListInput, NavigationKeysPreviewTheRowReachedAndStopAtTheEnds) {
     EXPECT_EQ(Previewed(), "c");
 }
 
+// A letter typed in the list moved the highlight to the next row whose subject starts with it, but
+// the preview stayed, and Ctrl+W answered the message previewed, not the one highlighted. The
+// preview and the commands on the selected message follow the current row however it moves, and
+// each move reads its message once.
+TEST_F(ListInput, ALetterTypedInTheListMovesThePreviewAndTheReplyWithTheHighlight) {
+    Put("Inbox", {.subject = "Book recommendation", .received = "2025-12-01 09:00:00", .from = "Bea <bea@example.org>"});
+    Put("Inbox", {.subject = "Another thing", .received = "2025-12-02 09:00:00"});
+    Put("Inbox", {.subject = "Your weekly digest", .received = "2025-12-03 09:00:00", .from = "News <news@example.org>"});
+    Open();
+    ASSERT_EQ(Previewed(), "Your weekly digest");
+    QTreeView* list = w->MessageList();
+    int loads = 0;
+    QObject::connect(w->PreviewText(), &QTextEdit::textChanged, [&loads] { ++loads; });
+    w->MessagePreview();
+    const int perLoad = loads;
+    ASSERT_GT(perLoad, 0);
+
+    // A click on a subject: the letters typed then look through the subjects.
+    loads = 0;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      list->visualRect(List().index(RowOf("Another thing"), MessageListModel::ColSubject)).center());
+    EXPECT_EQ(Previewed(), "Another thing");
+    EXPECT_EQ(loads, perLoad) << "the click read the message once";
+
+    loads = 0;
+    QTest::keyClick(list, Qt::Key_B);
+    EXPECT_EQ(w->SelectedRows(), std::vector<int>{RowOf("Book recommendation")});
+    EXPECT_EQ(Previewed(), "Book recommendation");
+    EXPECT_EQ(loads, perLoad);
+
+    emit w->findChild<QShortcut*>("keyReply")->activated();
+    auto* reply = qobject_cast<frmEmail*>(w->LastMessageWindow());
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->findChild<QLineEdit*>("txtSubject")->text().toStdString(), "Re: Book recommendation");
+    EXPECT_NE(reply->findChild<QLineEdit*>("txtTo")->text().toStdString().find("bea@example.org"), std::string::npos);
+
+    loads = 0;
+    Key(Qt::Key_Down);
+    EXPECT_EQ(Previewed(), "Another thing");
+    EXPECT_EQ(loads, perLoad) << "the key read the message once";
+    reply->close();
+}
+
 // Where the columns are wider than the list, a click on a row selects and previews it and leaves
 // the columns where the user scrolled them, also once the view's delayed scroll after a click is
 // due; so do the navigation keys. Only the user scrolls the list sideways.
@@ -133,11 +180,7 @@ TEST_F(ListInput, DuplicateOfSelectedTextIsANewMessageBesideTheShownOne) {
     Put("Inbox", {.subject = "source", .read = false, .body = "First line.\r\nSecond line.\r\n"});
     Put("Inbox", {.subject = "PART: done", .received = "2025-12-02 09:00:00"});
     Open();
-    Select({"source"});
     w->MessageList()->setCurrentIndex(List().index(RowOf("source"), 0));
-    w->MessageList()->selectionModel()->select(List().index(RowOf("source"), 0),
-                                               QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    w->MessagePreview();
     ASSERT_EQ(Previewed(), "source");
     QTextEdit* text = w->PreviewText();
 
@@ -150,8 +193,6 @@ TEST_F(ListInput, DuplicateOfSelectedTextIsANewMessageBesideTheShownOne) {
     c.setPosition(at);
     c.setPosition(at + 11, QTextCursor::KeepAnchor);
     text->setTextCursor(c);
-    // The focus moving to another row does not change where the duplicate's text comes from.
-    w->MessageList()->setCurrentIndex(List().index(RowOf("PART: done"), 0));
     const int unread = modMailSubs::ReadUnreadTag(modSubs::InboxPath);
     w->mnuDupeEmail_Click();
     w->mnuDupeEmail_Click();
@@ -162,11 +203,116 @@ TEST_F(ListInput, DuplicateOfSelectedTextIsANewMessageBesideTheShownOne) {
         if (n.rfind("DUPEMSG", 0) == 0) dupes.push_back(n);
     ASSERT_EQ(dupes.size(), 2u) << "two duplicates in one second get two names";
     const std::string saved = ReadFile(modSubs::InboxPath + "/" + dupes[0]);
-    EXPECT_NE(saved.find("Subject: source\r\n"), std::string::npos);
+    EXPECT_NE(saved.find("\r\nSubject: PART: source\r\n"), std::string::npos) << saved;
     EXPECT_NE(saved.find("\r\n\r\nSecond line"), std::string::npos);
     EXPECT_EQ(saved.find("First line"), std::string::npos);
-    EXPECT_GE(RowOf("PART: source"), 0);
+    EXPECT_EQ(Previewed(), "source") << "the message the text came from stays shown";
     const std::vector<std::string> subjects = Column(MessageListModel::ColSubject);
     EXPECT_EQ(std::count(subjects.begin(), subjects.end(), std::string("PART: source")), 2);
     EXPECT_EQ(w->CacheFor(modSubs::InboxPath)->Count(), 4);
+    // A duplicate of a duplicate gets no second prefix.
+    w->MessageList()->setCurrentIndex(List().index(RowOf("PART: done"), 0));
+    ASSERT_EQ(Previewed(), "PART: done");
+    text->selectAll();
+    w->mnuDupeEmail_Click();
+    const std::vector<std::string> names = Names(modSubs::InboxPath);
+    EXPECT_EQ(std::count_if(names.begin(), names.end(), [](const std::string& n) { return n.rfind("dupemsg", 0) == 0; }), 1);
+    // The subject is the file's own: the rows read from the disk again say which is the part.
+    w->RescanSingleFolder();
+    const std::vector<std::string> again = Column(MessageListModel::ColSubject);
+    EXPECT_EQ(std::count(again.begin(), again.end(), std::string("PART: source")), 2);
+    EXPECT_EQ(std::count(again.begin(), again.end(), std::string("PART: done")), 2);
+    EXPECT_EQ(std::count(again.begin(), again.end(), std::string("source")), 1);
+}
+
+namespace {
+// The header block of a stored message, and the unfolded value of its one field of that name
+// ("" when none; a field given twice is a failure of its own).
+std::string HeaderBlock(const std::string& file) { return file.substr(0, file.find("\r\n\r\n") + 2); }
+std::string Field(const std::string& block, const std::string& name) {
+    std::string value;
+    int seen = 0;
+    for (size_t at = 0; at < block.size();) {
+        const size_t end = block.find("\r\n", at);
+        const std::string line = block.substr(at, end - at);
+        at = end + 2;
+        if (line.size() <= name.size() || line[name.size()] != ':' ||
+            QString::fromStdString(line.substr(0, name.size())).compare(QString::fromStdString(name), Qt::CaseInsensitive))
+            continue;
+        ++seen;
+        value = line.substr(name.size() + 1);
+        while (at < block.size() && (block[at] == ' ' || block[at] == '\t')) {
+            const size_t next = block.find("\r\n", at);
+            value += block.substr(at, next - at);
+            at = next + 2;
+        }
+    }
+    EXPECT_LE(seen, 1) << name << " given " << seen << " times in\n" << block;
+    return QString::fromStdString(value).trimmed().toStdString();
+}
+}  // namespace
+
+// The duplicate was written under the source's Content-Transfer-Encoding though its text was the
+// decoded one: a base64 source's duplicate read as noise, a quoted-printable one lost what followed
+// each "=". Its text now reads back as it was selected, whatever the source's encoding or parts,
+// under a type and encoding of its own; the source's Message-ID is not carried over.
+TEST_F(ListInput, DuplicateOfASelectionReadsBackAsSelectedWhateverTheSourcesEncoding) {
+    const std::string longLine(1500, 'x');
+    struct Case {
+        std::string subject, contentHeaders, body;
+        QString from, to;              // the selection: from the start of `from` to the end of `to`
+        std::string encoding, charset;  // what the duplicate is stored as
+    };
+    const Case cases[] = {
+        {"base64", "Content-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: base64\r\n",
+         Base64("Gr\xC3\xBC\xC3\x9F" "e aus K\xC3\xB6ln \xE2\x80\x93 42 \xE2\x82\xAC pro Person\r\nZweite Zeile\r\nDritte\r\n"),
+         QStringLiteral("K"), QStringLiteral("Zweite Zeile"), "quoted-printable", "windows-1252"},
+        {"quoted", "Content-Type: text/plain; charset=us-ascii\r\nContent-Transfer-Encoding: quoted-printable\r\n",
+         "<img width=3D41 height=3D3>\r\nhttps://example.org/?id=3D42&ref=3D7E\r\nLast=\r\n line\r\n",
+         QStringLiteral("<img"), QStringLiteral("ref=7E"), "7bit", "iso-8859-1"},
+        {"parts",
+         "MIME-Version: 1.0\r\nContent-Type: multipart/alternative; boundary=\"b1\"\r\n",
+         "--b1\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+             Base64("\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E text\r\nnext line\r\n") +
+             "--b1\r\nContent-Type: text/html; charset=utf-8\r\n\r\n<p>page</p>\r\n--b1--\r\n",
+         QString::fromUtf8("\xE6\x97\xA5"), QStringLiteral("next"), "quoted-printable", "UTF-8"},
+        {"long", "Content-Transfer-Encoding: 7bit\r\n", "start " + longLine + " end\r\n", QStringLiteral("start"),
+         QStringLiteral("end"), "quoted-printable", "iso-8859-1"},
+    };
+    MakeFolders({"Inbox"});
+    for (const Case& c : cases) PutAsSent(c.subject, c.contentHeaders, c.body);
+    Open();
+    QTextEdit* text = w->PreviewText();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.subject);
+        w->MessageList()->setCurrentIndex(List().index(RowOf(c.subject), 0));
+        ASSERT_EQ(Previewed(), c.subject);
+        const QString shown = body_box::Text(text);
+        const qsizetype from = shown.indexOf(c.from), to = shown.indexOf(c.to);
+        ASSERT_TRUE(from >= 0 && to >= 0) << shown.toStdString();
+        QTextCursor sel(text->document());
+        sel.setPosition(body_box::BoxPosition(text->document(), int(from)));
+        sel.setPosition(body_box::BoxPosition(text->document(), int(to + c.to.size())), QTextCursor::KeepAnchor);
+        text->setTextCursor(sel);
+        const QString selected = shown.mid(from, to + c.to.size() - from);
+        w->mnuDupeEmail_Click();
+
+        const int row = RowOf("PART: " + c.subject);
+        ASSERT_GE(row, 0);
+        const std::string saved = ReadFile(List().RowAt(row).msg->Filename());
+        const std::string head = HeaderBlock(saved);
+        EXPECT_EQ(Field(head, "Content-Transfer-Encoding"), c.encoding);
+        EXPECT_EQ(Field(head, "Content-Type"), "text/plain; charset=\"" + c.charset + "\"");
+        EXPECT_EQ(Field(head, "Subject"), "PART: " + c.subject);
+        EXPECT_NE(Field(head, "Message-ID"), "<" + c.subject + "@example.org>");
+        EXPECT_EQ(Field(head, "Message-ID").substr(0, 1), "<");
+        EXPECT_EQ(saved.find("--b1"), std::string::npos);
+        for (size_t at = 0, end; (end = saved.find("\r\n", at)) != std::string::npos; at = end + 2)
+            EXPECT_LE(end - at, 998u) << "a line mail cannot carry";
+
+        // Shown, the duplicate reads as the text selected.
+        w->MessageList()->setCurrentIndex(List().index(row, 0));
+        ASSERT_EQ(Previewed(), "PART: " + c.subject);
+        EXPECT_EQ(body_box::Text(text).toStdString(), QString(selected).replace(QChar::ParagraphSeparator, '\n').toStdString());
+    }
 }

@@ -51,6 +51,22 @@ inline std::string Put(const std::string& folder, const Mail& m) {
     return path;
 }
 
+// Writes a message stored as it came, its text under the content fields given, into the Inbox, read,
+// its Message-ID made from its subject.
+inline void PutAsSent(const std::string& subject, const std::string& contentFields, const std::string& body) {
+    WriteFile(modSubs::InboxPath + "/" + subject + ".eml",
+              "From: Ann <ann@example.org>\r\nSubject: " + subject + "\r\nMessage-ID: <" + subject +
+                  "@example.org>\r\nX-Receive-Date: 2025-12-01 09:00:00\r\nX-Message-Read: 1\r\n" + contentFields +
+                  "\r\n" + body);
+}
+// Text in base64 as mail carries it.
+inline std::string Base64(const std::string& bytes) {
+    const std::string coded = QByteArray::fromStdString(bytes).toBase64().toStdString();
+    std::string out;
+    for (size_t i = 0; i < coded.size(); i += 76) out += coded.substr(i, 76) + "\r\n";
+    return out;
+}
+
 inline void MakeFolders(std::initializer_list<const char*> folders) {
     for (const char* f : folders) QDir().mkpath(QString::fromStdString(modSubs::MessageStorePath + "/" + f));
 }

@@ -30,13 +30,7 @@ std::vector<std::string> Underlined(QTextEdit* box) {
     const QString text = box->toPlainText();
     QString run;
     for (int i = 0; i <= text.size(); ++i) {
-        bool u = false;
-        if (i < text.size()) {
-            QTextCursor c(box->document());
-            c.setPosition(i + 1);
-            u = c.charFormat().fontUnderline();
-        }
-        if (u) run += text[i];
+        if (i < text.size() && modLinks::IsMarked(box->document(), i)) run += text[i];
         else if (!run.isEmpty()) {
             runs.push_back(run.toStdString());
             run.clear();
@@ -199,6 +193,57 @@ TEST_F(Preview, LinkClicksFollowOneAtATimeNotWithShiftAndAddressesOpenOurOwnWind
     EXPECT_TRUE(opened->WritingMode());
     EXPECT_EQ(opened->findChild<QLineEdit*>("txtTo")->text().toStdString(), "ann@example.org");
     opened->close();
+}
+
+// A link that started a line other than the first did not open: the line break before it was taken
+// into the link ("Refused to open the link "<U+2029>https://..."). Every link opens with a click on
+// it, on any line, one after another on lines of their own, and one too long for the layout to
+// break without help; a click past the end of the line above a link opens nothing.
+TEST_F(Preview, ALinkOpensOnAnyLineAndEndsWithItsLine) {
+    std::string longPath;
+    while (longPath.size() < 2400) longPath += "a1b2c3d4e5";
+    const std::vector<std::string> links = {"https://example.org/first?id=42", "http://example.org/second",
+                                            "https://example.org/" + longPath, "https://example.org/inline",
+                                            "www.example.com/start"};
+    MakeFolders({"Inbox"});
+    WriteFile(modSubs::MessageStorePath + "/Inbox/links.eml",
+              "From: Ann <ann@example.org>\r\nSubject: Links\r\nX-Receive-Date: 2025-12-09 08:00:00\r\n"
+              "X-Message-Read: 1\r\n\r\nThe pages:\r\n" + links[0] + "\r\n" + links[1] + "\r\n" + links[2] +
+                  "\r\nand see " + links[3] + " too\r\n" + links[4] + "\r\n");
+    OpenCatching();
+    QTextEdit* pane = Text();
+    const QString body = body_box::Text(pane);
+    ASSERT_EQ(Underlined(pane).size(), links.size());
+    // The middle of each link, in the pane, brought into view and clicked.
+    auto click = [&](int textPosition) {
+        QTextCursor c(pane->document());
+        c.setPosition(body_box::BoxPosition(pane->document(), textPosition));
+        pane->setTextCursor(c);
+        pane->ensureCursorVisible();
+        const QPoint at = pane->cursorRect(c).center();
+        QTest::mouseClick(pane->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::qWait(QApplication::doubleClickInterval() + 50);
+    };
+    for (const std::string& link : links) {
+        SCOPED_TRACE(link.substr(0, 40));
+        web.clear();
+        const qsizetype at = body.indexOf(QString::fromStdString(link));
+        ASSERT_GE(at, 0);
+        click(int(at + qsizetype(link.size()) / 2));
+        const std::string opened = link.rfind("www.", 0) == 0 ? "http://" + link : link;
+        auto got = [&] { return web.empty() ? std::string("nothing") : web.back().substr(0, 60) + " ..."; };
+        EXPECT_TRUE(web.size() == 1 && web.back() == opened) << got();
+        EXPECT_TRUE(w->OpenLinkAt(body_box::BoxPosition(pane->document(), int(at))));
+        EXPECT_TRUE(web.size() == 2 && web.back() == opened) << "from its first character: " << got();
+    }
+    // Past the end of "The pages:", whose next line is a link.
+    web.clear();
+    pane->setTextCursor(QTextCursor(pane->document()));
+    pane->ensureCursorVisible();
+    const QPoint end = pane->cursorRect(QTextCursor(pane->document())).center();
+    QTest::mouseClick(pane->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(pane->viewport()->width() - 4, end.y()));
+    EXPECT_TRUE(web.empty());
+    EXPECT_FALSE(w->OpenLinkAt(int(body.indexOf(QLatin1String("The pages:")) + 10)));
 }
 
 // A forward from the toolbar opened with an empty subject.

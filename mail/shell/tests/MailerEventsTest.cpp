@@ -140,7 +140,7 @@ TEST(MailerEvents, GuardedRequestsStartNothingWhileARunGoesButAnUploadStillStart
     EXPECT_TRUE(t.runs.empty());
 }
 
-TEST(MailerEvents, ScannerButtonShowsTheScannerAndTheSwitchBringsBackAMinimisedMailer) {
+TEST(MailerEvents, TheSwitchEitherWayBringsBackAMinimisedWindow) {
     Recorded t;
     t.Trigger("scanner");
     EXPECT_TRUE(t.main->isVisible());
@@ -151,6 +151,22 @@ TEST(MailerEvents, ScannerButtonShowsTheScannerAndTheSwitchBringsBackAMinimisedM
     EXPECT_FALSE(t.Mailer().windowState() & Qt::WindowMinimized);
     EXPECT_TRUE(t.Mailer().isVisible());
     EXPECT_FALSE(t.main->isVisible());
+
+    // The way back, by the button and by the key, to a minimised scanner window: left in the task
+    // bar while a second start brought up the mailer, or hidden by the switch.
+    for (const char* way : {"scanner", "keyScanner"})
+        for (const bool hidden : {false, true}) {
+            SCOPED_TRACE(std::string(way) + (hidden ? " hidden" : " in the task bar"));
+            t.main->show();
+            t.main->showMinimized();
+            if (hidden) t.main->SwitchToMailer();
+            else t.main->ShowMailer();
+            ASSERT_TRUE(t.main->windowState() & Qt::WindowMinimized);
+            t.Trigger(way);
+            EXPECT_FALSE(t.main->windowState() & Qt::WindowMinimized);
+            EXPECT_TRUE(t.main->isVisible());
+            EXPECT_FALSE(t.Mailer().isVisible());
+        }
 }
 
 TEST(MailerEvents, ProgressReachesOnlyAVisibleMailerWhileEndsReachALoadedOne) {
