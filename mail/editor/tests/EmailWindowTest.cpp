@@ -364,7 +364,7 @@ TEST_F(EmailWindow, FileCloseFromTheMenuClosesOnceTheClickIsHandled) {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             return w.isNull();
         }, 5000)) << "changed " << changed;
-        if (changed) EXPECT_EQ(p.dialogs.prompts().back(), "You will lose any changes to this message. Are you sure?");
+        if (changed) { EXPECT_EQ(p.dialogs.prompts().back(), "You will lose any changes to this message. Are you sure?"); }
     }
 }
 

@@ -44,7 +44,7 @@ TEST_F(Commands, ButtonsMenusAndKeysRaiseTheirEvents) {
         else ADD_FAILURE() << "no control " << c.control;
         // Quitting unloads this window, whose menu ran the command: it is asked for only once the
         // command has returned.
-        if (std::string(c.control) == "quit") EXPECT_EQ(spy.count(), 0);
+        if (std::string(c.control) == "quit") { EXPECT_EQ(spy.count(), 0); }
         QCoreApplication::sendPostedEvents();
         EXPECT_EQ(spy.count(), 1) << c.control;
     }

@@ -66,6 +66,6 @@ TEST_F(RawHeaderText, ReadsInTheCharsetOfTheMessagesTextInTheListAndThePreview) 
         EXPECT_EQ(w->cPreviewMessage->From(), m.from);
         ASSERT_EQ(w->PreviewHeaderLines().size(), 2u);
         EXPECT_EQ(w->PreviewHeaderLines()[1], "Subject: " + m.subject);
-        if (!m.attachment.empty()) EXPECT_EQ(ListedFiles(), std::vector<std::string>{m.attachment});
+        if (!m.attachment.empty()) { EXPECT_EQ(ListedFiles(), std::vector<std::string>{m.attachment}); }
     }
 }

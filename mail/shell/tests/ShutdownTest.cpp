@@ -344,7 +344,7 @@ TEST(Shutdown, NoToQuitWithTheWindowsMinimisedBringsTheFrontOneBack) {
         EXPECT_FALSE(f.ended);
         EXPECT_TRUE(front.isVisible());
         EXPECT_FALSE(front.isMinimized()) << "the window kept is in view";
-        if (mailer) EXPECT_FALSE(main.isVisible()) << "the other stays as it was";
+        if (mailer) { EXPECT_FALSE(main.isVisible()) << "the other stays as it was"; }
         f.dialogs.answerMsgBox(platform::vbYes);
         main.ExitProg();
         ASSERT_TRUE(shell_test::RunUntil([&] { return bool(f.ended); }));
