@@ -52,9 +52,7 @@ bool frmMain::IsMailerVisible() const { return IsMailerLoaded() && fMailer->isVi
 
 void frmMain::ShowMailer() {
     if (!fMailer) return;
-    fMailer->ShowMailer();
-    fMailer->raise();
-    fMailer->activateWindow();
+    BringToFront(fMailer, [this] { fMailer->ShowMailer(); });
 }
 
 void frmMain::HideMailer() {

@@ -167,6 +167,13 @@ TEST(MailerEvents, TheSwitchEitherWayBringsBackAMinimisedWindow) {
             EXPECT_TRUE(t.main->isVisible());
             EXPECT_FALSE(t.Mailer().isVisible());
         }
+
+    // A second start asking for the program brings a minimised mailer back the same way.
+    t.main->SwitchToMailer();
+    t.Mailer().showMinimized();
+    t.main->Runner_ShowWindow();
+    EXPECT_FALSE(t.Mailer().windowState() & Qt::WindowMinimized);
+    EXPECT_TRUE(t.Mailer().isVisible());
 }
 
 TEST(MailerEvents, ProgressReachesOnlyAVisibleMailerWhileEndsReachALoadedOne) {
