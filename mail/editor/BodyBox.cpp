@@ -284,14 +284,9 @@ QMimeData* BodyBox::createMimeDataFromSelection() const {
     return data;
 }
 
-void BodyBox::insertFromMimeData(const QMimeData* source) {
-    const bool plain = source && source->hasText() && !(acceptRichText() && source->hasHtml());
-    if (!plain || (body_box::BreakPositions(source->text()).empty() && !textCursor().charFormat().hasProperty(kAddedBreak))) {
-        QTextEdit::insertFromMimeData(source);
-        return;
-    }
+void BodyBox::InsertPasted(const QString& text) {
     QTextCursor cursor = textCursor();
-    body_box::InsertText(cursor, source->text());
+    body_box::InsertText(cursor, text);
     setTextCursor(cursor);
     ensureCursorVisible();
 }

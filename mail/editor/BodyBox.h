@@ -12,6 +12,8 @@
 #include <QTextEdit>
 #include <vector>
 
+#include "shared/ui/PasteOnce.h"
+
 class QTextCursor;
 class QTextDocument;
 
@@ -52,12 +54,12 @@ int BoxPosition(const QTextDocument* document, int textPosition);
 }  // namespace body_box
 
 // A text box for message text: what is copied or dragged out of it is its text without the added
-// break opportunities, and text pasted into it gets them as SetText gives them.
-class BodyBox : public QTextEdit {
+// break opportunities, and text pasted into it, read once, gets them as SetText gives them.
+class BodyBox : public PasteOnceTextEdit {
 public:
-    using QTextEdit::QTextEdit;
+    using PasteOnceTextEdit::PasteOnceTextEdit;
 
 protected:
     QMimeData* createMimeDataFromSelection() const override;
-    void insertFromMimeData(const QMimeData* source) override;
+    void InsertPasted(const QString& text) override;
 };

@@ -13,6 +13,7 @@
 #include "shared/ErrorTrap.h"
 #include "shared/cSHAREDSettings.h"
 #include "shared/cSharedFileSubs.h"
+#include "shared/ui/PasteOnce.h"
 
 using editor_text::Q;
 using editor_text::OneLine;
@@ -34,9 +35,9 @@ frmCMSSettings::frmCMSSettings(QWidget* parent) : QDialog(parent) {
     form->addRow(QStringLiteral("Return Email:"), txtReturnEmail = named(new QLineEdit(this), "txtReturnEmail"));
     form->addRow(QStringLiteral("Sender Name:"), txtSenderName = named(new QLineEdit(this), "txtSenderName"));
     form->addRow(QStringLiteral("Web path:"), txtWebPath = named(new QLineEdit(QStringLiteral("W:\\Cms"), this), "txtWebPath"));
-    form->addRow(QStringLiteral("First Response:"), txtInitialResponse = named(new QTextEdit(this), "txtInitialResponse"));
-    form->addRow(QStringLiteral("Progress Response:"), txtProgress = named(new QTextEdit(this), "txtProgress"));
-    form->addRow(QStringLiteral("Closed Response:"), txtClosed = named(new QTextEdit(this), "txtClosed"));
+    form->addRow(QStringLiteral("First Response:"), txtInitialResponse = named(new PasteOnceTextEdit(this), "txtInitialResponse"));
+    form->addRow(QStringLiteral("Progress Response:"), txtProgress = named(new PasteOnceTextEdit(this), "txtProgress"));
+    form->addRow(QStringLiteral("Closed Response:"), txtClosed = named(new PasteOnceTextEdit(this), "txtClosed"));
     outer->addLayout(form);
     outer->addWidget(new QLabel(QStringLiteral("Keywords: [ticket] [version] [quotedorig]"), this));
     auto* buttons = new QHBoxLayout;

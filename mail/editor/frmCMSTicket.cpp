@@ -19,6 +19,7 @@
 #include "mail/editor/frmCMSSettings.h"
 #include "mail/editor/modCMS.h"
 #include "platform/Dialogs.h"
+#include "shared/ui/PasteOnce.h"
 
 using editor_text::Q;
 using editor_text::S;
@@ -81,7 +82,7 @@ frmCMSTicket::frmCMSTicket(QWidget* parent) : QDialog(parent) {
     grid->addWidget(TB1 = Named(new BodyBox(this), "TB1"), row++, 0, 1, 4);
     label("My Comment:", row, 0);
     label("Interested Parties:", row++, 2);
-    grid->addWidget(txtComment = Named(new QTextEdit(this), "txtComment"), row, 0, 1, 2);
+    grid->addWidget(txtComment = Named(new PasteOnceTextEdit(this), "txtComment"), row, 0, 1, 2);
     grid->addWidget(lstUsers = Named(new QListWidget(this), "lstUsers"), row++, 2, 1, 2);
     grid->addWidget(chkClosed = Named(new QCheckBox(QStringLiteral("Mark Ticket as Closed"), this), "chkClosed"), row, 0, 1, 2);
     grid->addWidget(chkNotify = Named(new QCheckBox(QStringLiteral("Notify Users when saved as closed"), this), "chkNotify"),

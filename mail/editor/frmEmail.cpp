@@ -43,6 +43,7 @@
 #include "shared/cSharedFileSubs.h"
 #include "shared/cSharedLogging.h"
 #include "shared/mSHAREDSpeech.h"
+#include "shared/ui/PasteGuard.h"
 #include "shared/ui/cSharedHelp.h"
 #include "shared/ui/cSharedLang.h"
 
@@ -333,7 +334,10 @@ void frmEmail::BuildMenus() {
     mnuEdit->setObjectName(QStringLiteral("mnuEdit"));
     item(mnuEdit, "mnuCut", "Cut", &frmEmail::mnuCut_Click);
     item(mnuEdit, "mnuCopy", "Copy", &frmEmail::mnuCopy_Click);
-    item(mnuEdit, "mnuPaste", "Paste", &frmEmail::mnuPaste_Click);
+    QAction* paste = item(mnuEdit, "mnuPaste", "Paste", &frmEmail::mnuPaste_Click);
+    connect(mnuEdit, &QMenu::aboutToShow, this, [this, paste] {
+        paste->setEnabled(writingMode_ && paste_guard::HasSomethingToPaste());
+    });
     mnuEdit->addSeparator();
     QAction* sig = item(mnuEdit, "mnuInsertSig", "Insert SIG", &frmEmail::InsertSignature);
     sig->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));

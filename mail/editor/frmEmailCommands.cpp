@@ -53,6 +53,7 @@
 #include "shared/mSHAREDSpeech.h"
 #include "shared/mSHAREDTimeZone.h"
 #include "shared/ui/AfterCommand.h"
+#include "shared/ui/PasteGuard.h"
 #include "shared/ui/cSHAREDcDlg.h"
 #include "shared/ui/cSharedPrinter.h"
 #include "shared/ui/cSharedSpell.h"
@@ -412,8 +413,10 @@ void frmEmail::mnuCopy_Click() {
 
 void frmEmail::mnuPaste_Click() {
     if (!writingMode_) return;
+    // One reading of the clipboard; with nothing in it the text and its selection stay as they are.
+    const QString clip = paste_guard::TextToPaste(QClipboard::Clipboard);
+    if (clip.isEmpty()) return;
     textChanged_ = true;
-    const QString clip = QApplication::clipboard()->text();
     QTextCursor c = TB1->textCursor();
     if (c.hasSelection()) {
         body_box::InsertText(c, clip);

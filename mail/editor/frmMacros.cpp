@@ -5,11 +5,13 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include "shared/ui/PasteOnce.h"
+
 frmMacros::frmMacros(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmMacros"));
     setWindowTitle(QStringLiteral("Macros"));
     auto* outer = new QVBoxLayout(this);
-    auto* text = new QTextEdit(this);
+    auto* text = new PasteOnceTextEdit(this);
     text->setObjectName(QStringLiteral("txtMacros"));
     text->setAcceptRichText(false);
     outer->addWidget(text);

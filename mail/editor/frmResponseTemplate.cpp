@@ -21,6 +21,7 @@
 #include "platform/CodePage.h"
 #include "shared/ErrorTrap.h"
 #include "shared/cSharedFileSubs.h"
+#include "shared/ui/PasteOnce.h"
 
 using namespace editor_text;
 
@@ -137,7 +138,7 @@ frmResponseTemplate::frmResponseTemplate(QWidget* parent) : QDialog(parent) {
     form->addRow(QStringLiteral("Attachment:"), txtAttach);
     form->addRow(QStringLiteral("Filename:"), txtFilename);
     right->addWidget(Frame1);
-    txtContent = new QPlainTextEdit(this);
+    txtContent = new PasteOncePlainTextEdit(this);
     txtContent->setObjectName(QStringLiteral("txtContent"));
     txtContent->setFont(QFont(QStringLiteral("Courier New")));
     right->addWidget(txtContent, 1);

@@ -12,6 +12,7 @@
 #include "platform/CodePage.h"
 #include "platform/Dialogs.h"
 #include "shared/cSharedFileSubs.h"
+#include "shared/ui/PasteOnce.h"
 
 frmSig::frmSig(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmSig"));
@@ -23,7 +24,7 @@ frmSig::frmSig(QWidget* parent) : QDialog(parent) {
     bold.setBold(true);
     heading->setFont(bold);
     outer->addWidget(heading);
-    txtSignature = new QPlainTextEdit(this);
+    txtSignature = new PasteOncePlainTextEdit(this);
     txtSignature->setObjectName(QStringLiteral("txtSignature"));
     outer->addWidget(txtSignature, 1);
     auto* note = new QLabel(QStringLiteral("This text will be appended to your emails. Long, rambling signatures are the "

@@ -29,6 +29,7 @@
 #include "shared/cSharedLogging.h"
 #include "shared/cSharedMath.h"
 #include "shared/ui/cSharedFileSelect.h"
+#include "shared/ui/PasteOnce.h"
 #include "shared/ui/cSharedGraphicsAPI.h"
 #include "shared/ui/cSharedHelp.h"
 #include "shared/ui/cSharedLang.h"
@@ -389,7 +390,7 @@ void frmSettings::BuildControls() {
         QGroupBox* page = frames_[5];
         auto* l = new QVBoxLayout(page);
         l->setContentsMargins(6, 4, 6, 6);
-        txtSig = Named(new QPlainTextEdit(page), "txtSig");
+        txtSig = Named(new PasteOncePlainTextEdit(page), "txtSig");
         txtSig->setLineWrapMode(QPlainTextEdit::NoWrap);
         txtSig->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         txtSig->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -29,6 +29,7 @@
 #include "shared/cSharedDateSubs.h"
 #include "shared/cSharedFileSubs.h"
 #include "shared/cSharedMath.h"
+#include "shared/ui/PasteOnce.h"
 #include "shared/ui/cSharedFileSelect.h"
 #include "shared/ui/cSharedGraphicsAPI.h"
 
@@ -208,7 +209,7 @@ void frmEvent::BuildControls() {
     Frame1 = Named(new QFrame(this), "Frame1");
     Frame1->setFrameShape(QFrame::StyledPanel);
     PlaceTw(Frame1, 180, 1620, 6450, 3012);
-    txtDesc = Named(new QPlainTextEdit(Frame1), "txtDesc");
+    txtDesc = Named(new PasteOncePlainTextEdit(Frame1), "txtDesc");
     txtDesc->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     PlaceTw(txtDesc, 120, 90, 6210, 780);
     connect(txtDesc, &QPlainTextEdit::textChanged, this, [this] {

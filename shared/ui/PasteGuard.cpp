@@ -3,42 +3,110 @@
 #include <QAbstractScrollArea>
 #include <QAction>
 #include <QApplication>
-#include <QClipboard>
+#include <QComboBox>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTextEdit>
 
 namespace paste_guard {
 
-bool HasSomethingToPaste(const QMimeData* data) { return data && !data->formats().isEmpty(); }
+namespace {
+constexpr char kPastesOnce[] = "pastesOnce";
+constexpr char kPasteName[] = "edit-paste";
+}  // namespace
+
+QString TextOf(const QMimeData* data) { return data ? data->text() : QString(); }
+
+QString TextToPaste(QClipboard::Mode mode) { return TextOf(QGuiApplication::clipboard()->mimeData(mode)); }
+
+bool HasSomethingToPaste(QClipboard::Mode mode) {
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData(mode);
+    return data && data->hasText();
+}
+
+void MarkPastingOnce(QWidget* box) { box->setProperty(kPastesOnce, true); }
 
 namespace {
 
-bool NothingIn(QClipboard::Mode mode) { return !HasSomethingToPaste(QGuiApplication::clipboard()->mimeData(mode)); }
+// A box the guard pastes into: an editable line, or an editable multi-line box of Qt's own.
+struct Target {
+    QLineEdit* line = nullptr;
+    QAbstractScrollArea* box = nullptr;
+    explicit operator bool() const { return line || box; }
+};
 
-Qt::TextInteractionFlags InteractionOf(const QAbstractScrollArea* box) {
-    if (const auto* rich = qobject_cast<const QTextEdit*>(box)) return rich->textInteractionFlags();
-    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(box)) return plain->textInteractionFlags();
-    return {};
+bool Editable(const QAbstractScrollArea* box) {
+    if (const auto* rich = qobject_cast<const QTextEdit*>(box)) return rich->textInteractionFlags() & Qt::TextEditable;
+    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(box)) return plain->textInteractionFlags() & Qt::TextEditable;
+    return false;
 }
 
-// The editable multi-line text box that `target` is, or whose viewport it is; else null. Keys go to
-// the box itself, the mouse to its viewport, and its menu belongs to either.
-QAbstractScrollArea* EditableBox(QObject* target) {
-    auto* widget = qobject_cast<QWidget*>(target);
-    if (!widget) return nullptr;
+// The target that `object` is: a line box; an editable combo box, whose line takes the keys it is
+// sent; a multi-line box or its viewport (keys go to the box, the mouse to its viewport, and its
+// menu belongs to either). Boxes that read their pastes once by themselves are not targets.
+Target TargetOf(QObject* object) {
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (!widget) return {};
+    if (auto* line = qobject_cast<QLineEdit*>(widget)) return line->isReadOnly() ? Target{} : Target{line, nullptr};
+    if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+        QLineEdit* line = combo->isEditable() ? combo->lineEdit() : nullptr;
+        return line && !line->isReadOnly() ? Target{line, nullptr} : Target{};
+    }
     auto* box = qobject_cast<QAbstractScrollArea*>(widget);
     if (!box) {
         box = qobject_cast<QAbstractScrollArea*>(widget->parentWidget());
-        if (!box || box->viewport() != widget) return nullptr;
+        if (!box || box->viewport() != widget) return {};
     }
-    return (InteractionOf(box) & Qt::TextEditable) ? box : nullptr;
+    if (!Editable(box) || box->property(kPastesOnce).toBool()) return {};
+    return {nullptr, box};
 }
 
-// The clipboard a paste key takes from, as the text boxes choose it.
+// Ends the line's current undo step, as a move of the caret does (the line offers no other way in):
+// a paste is undone on its own, not with the typing before or after it.
+void EndUndoStep(QLineEdit* line) {
+    if (line->hasSelectedText() || line->text().isEmpty()) return;
+    const int at = line->cursorPosition();
+    line->setCursorPosition(at > 0 ? at - 1 : at + 1);
+    line->setCursorPosition(at);
+}
+
+// Puts text that was read once, never empty, in place of the selection at the caret.
+void Insert(const Target& target, const QString& text) {
+    if (target.line) {
+        EndUndoStep(target.line);
+        target.line->insert(text);
+        EndUndoStep(target.line);
+    } else if (auto* rich = qobject_cast<QTextEdit*>(target.box)) {
+        rich->insertPlainText(text);
+        rich->ensureCursorVisible();
+    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(target.box)) {
+        plain->insertPlainText(text);
+        plain->ensureCursorVisible();
+    }
+}
+
+void Paste(const Target& target, QClipboard::Mode mode) {
+    if (const QString text = TextToPaste(mode); !text.isEmpty()) Insert(target, text);
+}
+
+// Places the caret where the middle button was released, as the boxes do before they paste.
+void PlaceCaret(const Target& target, QPointF at) {
+    if (target.line) {
+        target.line->deselect();
+        target.line->setCursorPosition(target.line->cursorPositionAt(at.toPoint()));
+    } else if (auto* rich = qobject_cast<QTextEdit*>(target.box)) {
+        rich->setTextCursor(rich->cursorForPosition(at.toPoint()));
+    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(target.box)) {
+        plain->setTextCursor(plain->cursorForPosition(at.toPoint()));
+    }
+}
+
+// The clipboard a paste key takes from, as the boxes choose it.
 QClipboard::Mode SourceOf(const QKeyEvent* key) {
     const bool selection = key->key() == Qt::Key_Insert &&
                            key->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier) &&
@@ -46,11 +114,28 @@ QClipboard::Mode SourceOf(const QKeyEvent* key) {
     return selection ? QClipboard::Selection : QClipboard::Clipboard;
 }
 
+// The Paste of a box's own menu: the multi-line boxes name it, the line box's is known by its words,
+// which it takes from the same translation.
+bool IsPaste(const QAction* action) {
+    return action->objectName() == QLatin1String(kPasteName) ||
+           action->text().section(QLatin1Char('\t'), 0, 0) == QLineEdit::tr("&Paste");
+}
+
+// The box whose own menu this is, when it is one of any editable box; else null.
+QWidget* MenuOwner(const QMenu* menu) {
+    QWidget* owner = menu->parentWidget();
+    if (!owner) return nullptr;
+    if (auto* line = qobject_cast<QLineEdit*>(owner)) return line->isReadOnly() ? nullptr : line;
+    auto* box = qobject_cast<QAbstractScrollArea*>(owner);
+    if (!box) box = qobject_cast<QAbstractScrollArea*>(owner->parentWidget());
+    return box && Editable(box) ? box : nullptr;
+}
+
 class Guard : public QObject {
 public:
     explicit Guard(QObject* parent) : QObject(parent) {
         connect(QGuiApplication::clipboard(), &QClipboard::changed, this, [](QClipboard::Mode mode) {
-            if (mode == QClipboard::Clipboard && NothingIn(mode)) OfferNoPasteInOpenMenus();
+            if (mode == QClipboard::Clipboard) OfferNoPasteInOpenMenus();
         });
     }
 
@@ -58,31 +143,75 @@ public:
         switch (event->type()) {
         case QEvent::KeyPress: {
             auto* key = static_cast<QKeyEvent*>(event);
-            if (!key->matches(QKeySequence::Paste) || !EditableBox(watched) || !NothingIn(SourceOf(key))) return false;
+            if (!key->matches(QKeySequence::Paste)) return false;
+            const Target target = TargetOf(watched);
+            if (!target) return false;
+            Paste(target, SourceOf(key));
             key->accept();
             return true;
         }
+        case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease: {
             auto* mouse = static_cast<QMouseEvent*>(event);
-            if (mouse->button() != Qt::MiddleButton || !QGuiApplication::clipboard()->supportsSelection() ||
-                !EditableBox(watched) || !NothingIn(QClipboard::Selection))
+            if (mouse->button() != Qt::MiddleButton || !QGuiApplication::clipboard()->supportsSelection()) return false;
+            const Target target = TargetOf(watched);
+            if (!target) return false;
+            // A line box moves its caret at the press; the release decides whether anything moves.
+            if (event->type() == QEvent::MouseButtonRelease) {
+                if (const QString text = TextToPaste(QClipboard::Selection); !text.isEmpty()) {
+                    PlaceCaret(target, mouse->position());
+                    Insert(target, text);
+                }
+            } else if (!target.line) {
                 return false;
+            }
             mouse->accept();
             return true;
         }
+        case QEvent::Show:
+            if (auto* menu = qobject_cast<QMenu*>(watched)) TakeOverPaste(menu);
+            return false;
         default: return false;
         }
     }
 
 private:
+    // The Paste of a guarded box's own menu pastes what one reading gives, and is offered when the
+    // clipboard offers text as the menu opens.
+    static void TakeOverPaste(QMenu* menu) {
+        const Target target = TargetOf(menu->parentWidget());
+        if (!target) return;
+        QAction* theirs = nullptr;
+        for (QAction* action : menu->actions())
+            if (IsPaste(action) && !action->property(kPastesOnce).toBool()) theirs = action;
+        if (!theirs) return;
+        auto* ours = new QAction(theirs->icon(), theirs->text(), menu);
+        ours->setShortcut(theirs->shortcut());
+        ours->setObjectName(QLatin1String(kPasteName));
+        ours->setProperty(kPastesOnce, true);
+        ours->setEnabled(HasSomethingToPaste());
+        QPointer<QLineEdit> line = target.line;
+        QPointer<QAbstractScrollArea> box = target.box;
+        connect(ours, &QAction::triggered, menu, [line, box] {
+            if (line || box) Paste(Target{line.data(), box.data()}, QClipboard::Clipboard);
+        });
+        menu->insertAction(theirs, ours);
+        menu->removeAction(theirs);
+        theirs->setObjectName(QString());
+    }
+
     // A box's own menu offers Paste only when there was something to paste as it opened; when the
     // program that had copied it quits while the menu is open, the entry is taken back.
     static void OfferNoPasteInOpenMenus() {
+        std::vector<QAction*> offered;
         for (QWidget* window : QApplication::topLevelWidgets()) {
             auto* menu = qobject_cast<QMenu*>(window);
-            if (!menu || !menu->isVisible() || !EditableBox(menu->parentWidget())) continue;
-            if (auto* paste = menu->findChild<QAction*>(QStringLiteral("edit-paste"))) paste->setEnabled(false);
+            if (!menu || !menu->isVisible() || !MenuOwner(menu)) continue;
+            for (QAction* action : menu->actions())
+                if (IsPaste(action) && action->isEnabled()) offered.push_back(action);
         }
+        if (offered.empty() || HasSomethingToPaste()) return;
+        for (QAction* paste : offered) paste->setEnabled(false);
     }
 };
 

@@ -1,21 +1,36 @@
 #pragma once
-// A paste into a multi-line text box with nothing to paste does nothing. Under X, with nothing
-// copied (after a log-in, or once the program that copied has quit), the clipboard hands Qt data
-// that holds no format at all, and Qt's text boxes (QTextEdit, QPlainTextEdit and every box built
-// on them) read the first of its formats without looking: the program ended there, and the message
-// being written with it. A line box (QLineEdit) takes the clipboard's text and is not at risk.
+// Every paste in the program takes what one reading of the clipboard gave, and with nothing to
+// paste changes nothing. Under X the clipboard's data is a view of another program's copy that
+// answers each question afresh: with nothing copied it holds no format at all, and once the program
+// that copied quits, what it said a moment ago (its formats) no longer holds. Qt's boxes ask more than
+// once and trust the first answer: its multi-line boxes read the first format unchecked and ended the
+// program, and a line box pasting empty text over a selection deleted the selection.
+//
+// The program's multi-line boxes are PasteOnce boxes and look after every road themselves. The
+// guard installed here covers the rest, application-wide: line boxes (QLineEdit, an editable combo
+// box's line) and any multi-line box of Qt's own. For those it takes the paste keys, the middle click
+// and the Paste of the box's own menu, reads the text once and inserts it, or nothing.
+#include <QClipboard>
+#include <QString>
 
 class QMimeData;
+class QWidget;
 
 namespace paste_guard {
 
-// Whether the clipboard's data (null when there is none) holds anything a text box can read.
-bool HasSomethingToPaste(const QMimeData* data);
+// The text the data holds, read once; empty when there is none (nothing copied, no text among its
+// formats, or its owner gone before it answered).
+QString TextOf(const QMimeData* data);
+// The text the clipboard (or the selection) holds, read once, as TextOf.
+QString TextToPaste(QClipboard::Mode mode);
+// Whether the clipboard offers text now, for a menu's Paste: asks only for its formats, never for the
+// text. A paste itself never relies on this; it reads the text and pastes what it got.
+bool HasSomethingToPaste(QClipboard::Mode mode = QClipboard::Clipboard);
 
-// From now on, in every editable multi-line text box of the program, the paste keys (Ctrl+V,
-// Shift+Insert, Ctrl+Shift+Insert), the middle click (the selection) and the Paste of the box's
-// own menu paste only when there is something to paste, exactly as before; otherwise they do
-// nothing and the box keeps its text. Installed once, at the start, for every window.
+// Marks a box that reads every paste once by itself; the guard leaves it alone.
+void MarkPastingOnce(QWidget* box);
+
+// Installs the guard once, at the start, for every window of the program.
 void GuardEveryTextBox();
 
 }  // namespace paste_guard

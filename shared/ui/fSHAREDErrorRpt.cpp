@@ -23,6 +23,7 @@
 #include "shared/cSharedFileSubs.h"
 #include "shared/cSharedLogging.h"
 #include "shared/cSharedOSInfo.h"
+#include "shared/ui/PasteOnce.h"
 #include "shared/ui/cSharedHelp.h"
 
 namespace {
@@ -81,7 +82,7 @@ fSHAREDErrorRpt::fSHAREDErrorRpt(QWidget* parent) : QDialog(parent) {
     grid->addWidget(cmdShowComments, 2, 0, 1, 4);
     Frame3 = new QGroupBox(QStringLiteral("Enter your own comments here"), this);
     Frame3->setObjectName(QStringLiteral("Frame3"));
-    txtUserMessage = new QPlainTextEdit(Frame3);
+    txtUserMessage = new PasteOncePlainTextEdit(Frame3);
     txtUserMessage->setObjectName(QStringLiteral("txtUserMessage"));
     txtUserMessage->setToolTip(QStringLiteral("These comments will be added to your error report."));
     (new QVBoxLayout(Frame3))->addWidget(txtUserMessage);

@@ -1,10 +1,10 @@
-// Pastes under a real X server with a window manager, by real keys and clicks. With nothing copied
-// (a fresh desktop, or once the program that copied has quit) the clipboard gives Qt data without a
-// single format, and Qt's multi-line text boxes read the first of them unchecked: Ctrl+V,
-// Shift+Insert or a middle click in the message being written ended the program, and the message
-// with it. Now each paste road does nothing then, the text stays as typed, and what is copied still
-// pastes as before. Only a real X clipboard shows this: the offscreen platform's gives no data at all
-// then, which Qt does check.
+// Pastes under a real X server with a window manager, by real keys and clicks. Under X the clipboard
+// and the selection (the middle click's) are another program's: with nothing copied they hold no
+// format at all, and a program closed right after text was selected in it answers the question for
+// its formats and is gone before the question for the text. Qt's multi-line boxes asked twice and
+// read the first of no formats: the program ended, and the message being written with it. Now every
+// paste road reads the text once and pastes it, or nothing: the text stays as typed, a selection
+// stays selected, and what is copied still pastes. Only a real X clipboard shows this.
 #include <gtest/gtest.h>
 
 #include <QClipboard>
@@ -22,8 +22,11 @@
 #include <functional>
 #include <string>
 
+#include "mail/editor/frmEmail.h"
 #include "mail/editor/frmSig.h"
+#include "mail/editor/tests/EditorTestSupport.h"
 #include "mail/mailer/EventHook.h"
+#include "reminders/windows/frmEvent.h"
 #include "shared/ui/PasteGuard.h"
 #include "testing/PeerProcess.h"
 #include "testing/QtApp.h"
@@ -38,6 +41,8 @@ namespace {
 // What the clipboard holder copies, to the clipboard and to the selection (the middle click's).
 const QString kCopied = QStringLiteral("[copied]");
 const QString kSelected = QStringLiteral("[selected]");
+// What the real selection owner holds, in both.
+const QString kOwned = QStringLiteral("[owned]");
 
 // A line for the test that started this child, on its output at once.
 void Say(const QString& line) {
@@ -109,17 +114,25 @@ struct Hands {
         Do({QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(at.x()), QString::number(at.y()),
             QStringLiteral("click"), QString::number(button)});
     }
+    qsizetype Shown() const {
+        return desktop.Run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                       QStringLiteral("--class"), QStringLiteral("Corvex|paste")})
+            .count(QLatin1Char('\n'));
+    }
     // Opens the menu of the box at `at` with a right click; false when it never shows. Keys sent before
     // it shows would go to the box.
     bool OpenMenu(QPoint at) const {
-        const auto shown = [&] {
-            return desktop.Run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                           QStringLiteral("--class"), QStringLiteral("Corvex")})
-                .count(QLatin1Char('\n'));
-        };
-        const qsizetype before = shown();
+        const qsizetype before = Shown();
         Click(at, 3);
-        return RunUntil([&] { return shown() > before; }, 30000);
+        return RunUntil([&] { return Shown() > before; }, 30000);
+    }
+    // Chooses an entry of the open menu by keys; a menu whose entry was not offered stays open and is
+    // closed (an Escape sent after the menu closed would close the window).
+    void Choose(const QStringList& keys) const {
+        const qsizetype open = Shown();
+        Keys(keys);
+        if (!RunUntil([&] { return Shown() < open; }, 2000)) Keys({QStringLiteral("Escape")});
+        RunUntil([&] { return Shown() < open; }, 30000);
     }
     // Every paste road of the keyboard and the mouse, into the box at `at` that has the focus.
     void PasteEveryWay(QPoint at) const {
@@ -141,6 +154,47 @@ std::string Unavailable(XDesktop& desktop) {
 // A process that copies kCopied and selects kSelected, once they are there; they go when it ends.
 void Holding(OnTheDesktop& holder) { ASSERT_TRUE(holder.Said(QStringLiteral("HOLDING"))) << holder.Story(); }
 
+// A real X program owning the selection and the clipboard with kOwned, once it owns them. `quitting`:
+// it answers the first question for its formats and quits before the question for the text.
+struct Owner : OnTheDesktop {
+    Owner(const XDesktop& desktop, bool quitting)
+        : OnTheDesktop(desktop.env, QStringLiteral(CORVEX_BIN_DIR "/SelectionOwner"),
+                       quitting ? QStringList{QStringLiteral("--quit-after-formats"), kOwned} : QStringList{kOwned}) {}
+};
+void Owning(Owner& owner) { ASSERT_TRUE(owner.Said(QStringLiteral("OWNING"))) << owner.Story(); }
+
+// The paste roads tried while the owner quits at the wrong moment.
+enum class Road { CtrlV, ShiftInsert, CtrlShiftInsert, MiddleClick, Menu };
+const Road kRoads[] = {Road::CtrlV, Road::ShiftInsert, Road::CtrlShiftInsert, Road::MiddleClick, Road::Menu};
+const char* Name(Road road) {
+    switch (road) {
+    case Road::CtrlV: return "Ctrl+V";
+    case Road::ShiftInsert: return "Shift+Insert";
+    case Road::CtrlShiftInsert: return "Ctrl+Shift+Insert";
+    case Road::MiddleClick: return "the middle click";
+    case Road::Menu: return "the menu";
+    }
+    return "";
+}
+
+// Pastes by `road` into the box at `at`; `menuKeys` choose Paste in the box's menu.
+bool PasteBy(const Hands& hands, Road road, QPoint at, const QStringList& menuKeys) {
+    switch (road) {
+    case Road::CtrlV: hands.Keys({QStringLiteral("ctrl+v")}); break;
+    case Road::ShiftInsert: hands.Keys({QStringLiteral("shift+Insert")}); break;
+    case Road::CtrlShiftInsert: hands.Keys({QStringLiteral("ctrl+shift+Insert")}); break;
+    case Road::MiddleClick: hands.Click(at, 2); break;
+    case Road::Menu:
+        if (!hands.OpenMenu(at)) return false;
+        hands.Choose(menuKeys);
+        break;
+    }
+    return true;
+}
+
+// The windows a child below shows, named in its environment.
+const char kWindowVariable[] = "CORVEX_PASTE_WINDOW";
+
 }  // namespace
 
 // ---- children of this test program, shown on the test's desktop -----------------------------------
@@ -154,39 +208,74 @@ TEST(DesktopPasteChild, DISABLED_HoldsTheClipboard) {
     QCoreApplication::exec();
 }
 
-// The signature window with the program's paste guard, saying its window and the middle of its
-// text box ("SHOWN id x y"), its text at each change ("TEXT ..."), each change of the clipboard
-// ("CLIPBOARD 0") and of the selection ("CLIPBOARD 1"), and whether the box's own menu offers Paste as
-// it opens ("MENU paste on|off").
-TEST(DesktopPasteChild, DISABLED_ShowsTheSignatureBox) {
-    testing_support::App();
+// One window of the program with the program's paste guard: a reply ("reply"), the signature window
+// ("signature") or a reminder's editor ("reminder"). It says the window and a point in its text box
+// below the text ("SHOWN id x y"), the box's text at each change ("TEXT ...", line ends as "|"), and
+// whether the box's own menu offers Paste as it opens ("MENU paste on|off").
+TEST(DesktopPasteChild, DISABLED_ShowsAWindow) {
+    editor_testing::Program program;
     paste_guard::GuardEveryTextBox();
-    frmSig sig;
-    QPlainTextEdit* box = sig.Box();
-    box->setPlainText(QStringLiteral("Regards"));
-    QObject::connect(box, &QPlainTextEdit::textChanged, [box] { Say(QStringLiteral("TEXT ") + box->toPlainText()); });
-    QObject::connect(QGuiApplication::clipboard(), &QClipboard::changed,
-                     [](QClipboard::Mode mode) { Say(QStringLiteral("CLIPBOARD %1").arg(int(mode))); });
+    const QByteArray which = qgetenv(kWindowVariable);
+    QWidget* window = nullptr;
+    QAbstractScrollArea* box = nullptr;
+    std::function<QString()> text;
+    if (which == "reply") {
+        const std::string file = program.Store("Inbox/note.eml");
+        QDir().mkpath(QString::fromStdString(program.Store("Inbox")));
+        QFile f(QString::fromStdString(file));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("From: Ann <ann@example.org>\r\nTo: me@example.test\r\nSubject: Boats\r\n"
+                "Date: Tue, 9 Dec 2025 10:00:00 +0000\r\n\r\nThe boats leave at nine.\r\n");
+        f.close();
+        frmEmail* reply = modEmail::ReplyToFile(file, false, false);
+        ASSERT_TRUE(reply);
+        auto* body = reply->findChild<QTextEdit*>(QStringLiteral("TB1"));
+        window = reply;
+        box = body;
+        text = [body] { return body->toPlainText(); };
+        QObject::connect(body, &QTextEdit::textChanged, [text] { Say(QStringLiteral("TEXT ") + text().replace(QLatin1Char('\n'), QLatin1Char('|'))); });
+    } else {
+        QPlainTextEdit* plain = nullptr;
+        if (which == "signature") {
+            auto* sig = new frmSig;
+            plain = sig->Box();
+            window = sig;
+        } else {
+            auto* event = new zorbel::frmEvent;
+            plain = event->findChild<QPlainTextEdit*>(QStringLiteral("txtDesc"));
+            window = event;
+        }
+        ASSERT_TRUE(plain);
+        plain->setPlainText(QStringLiteral("Regards"));
+        plain->moveCursor(QTextCursor::End);
+        box = plain;
+        text = [plain] { return plain->toPlainText(); };
+        QObject::connect(plain, &QPlainTextEdit::textChanged, [text] { Say(QStringLiteral("TEXT ") + text().replace(QLatin1Char('\n'), QLatin1Char('|'))); });
+    }
     qApp->installEventFilter(new EventHook(qApp, [](QObject* watched, QEvent* e) {
         if (e->type() == QEvent::Show && qobject_cast<QMenu*>(watched))
             if (auto* paste = watched->findChild<QAction*>(QStringLiteral("edit-paste")))
                 Say(QStringLiteral("MENU paste ") + (paste->isEnabled() ? QStringLiteral("on") : QStringLiteral("off")));
         return false;
     }));
-    sig.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sig));
-    const QPoint middle = box->viewport()->mapTo(&sig, box->viewport()->rect().center());
-    Say(QStringLiteral("SHOWN %1 %2 %3").arg(sig.winId()).arg(middle.x()).arg(middle.y()));
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    // Below the text, so that a click there puts the caret at its end.
+    const QPoint below = box->viewport()->mapTo(window, QPoint(box->viewport()->width() / 2, box->viewport()->height() - 4));
+    Say(QStringLiteral("SHOWN %1 %2 %3").arg(window->winId()).arg(below.x()).arg(below.y()));
     QCoreApplication::exec();
 }
 
 // ---- the tests -------------------------------------------------------------------------------------
 
-// The message being written, in the real program: with nothing copied every paste road in the text
-// leaves it as typed, as they do in the subject line, and the message window's own Paste (its menu on
-// a right click) does too. Then something copied pastes by the keys and the middle click, and a
-// log-out's SIGTERM keeps the whole message: the program ran on to the end.
-TEST(DesktopPaste, NothingToPasteInANewMessageKeepsTheProgramAndTheText) {
+// The message being written, in the real program. With nothing copied the paste keys and the middle
+// click in the text leave it as typed, and the keys leave the subject and the address line as typed
+// and selected.
+// Then a real owner of the selection answers for its formats and quits before handing over the text,
+// once for each paste road of the text: the program goes on and the text stays. Then something copied
+// pastes by the keys and the middle click, and a log-out's SIGTERM keeps the whole message: the
+// program ran on to the end.
+TEST(DesktopPaste, AnOwnerQuittingBeforeItsTextLeavesTheNewMessageAsTyped) {
     XDesktop desktop;
     if (const std::string why = Unavailable(desktop); !why.empty()) GTEST_SKIP() << why;
     QTemporaryDir data, runtime;
@@ -213,19 +302,32 @@ TEST(DesktopPaste, NothingToPasteInANewMessageKeepsTheProgramAndTheText) {
         return size.section(QLatin1String(name) + QLatin1Char('='), 1, 1).section(QLatin1Char('\n'), 0, 0).toInt();
     };
     const QPoint inText(value("WIDTH") / 2, value("HEIGHT") * 3 / 4);
+    // The window's Edit menu, on a right click in the text: Cut, Copy, Paste.
+    const QStringList menuPaste = {QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")};
+    const QStringList nothing = {QStringLiteral("ctrl+v"), QStringLiteral("shift+Insert"), QStringLiteral("ctrl+shift+Insert")};
 
-    // The subject line has the focus as the window opens; the text is next.
+    // The subject line has the focus as the window opens. Selected, with nothing copied, it stays;
+    // so does the address line before it.
     hands.Type(QStringLiteral("Plans"));
-    hands.Keys({QStringLiteral("ctrl+v"), QStringLiteral("shift+Insert"), QStringLiteral("ctrl+shift+Insert"), QStringLiteral("Tab")});
+    hands.Keys(QStringList{QStringLiteral("ctrl+a")} + nothing);
+    hands.Keys({QStringLiteral("shift+Tab"), QStringLiteral("shift+Tab"), QStringLiteral("ctrl+a")});
+    hands.Keys(nothing);
+    hands.Keys({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab")});
+    // The text is next.
     hands.Type(QStringLiteral("Meet at nine"));
     hands.PasteEveryWay(inText);
     ASSERT_TRUE(program.Running()) << program.Story();
-    hands.Type(QStringLiteral(" by the"));
-    // The window's Edit menu, Cut, Copy, Paste.
-    ASSERT_TRUE(hands.OpenMenu(inText)) << program.Story();
-    hands.Keys({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
-    hands.Type(QStringLiteral(" boats"));
+    hands.Type(QStringLiteral(" by the boats"));
     ASSERT_TRUE(program.Running()) << program.Story();
+
+    for (Road road : kRoads) {
+        SCOPED_TRACE(Name(road));
+        Owner owner(desktop, true);
+        ASSERT_NO_FATAL_FAILURE(Owning(owner));
+        ASSERT_TRUE(PasteBy(hands, road, inText, menuPaste)) << program.Story();
+        hands.Type(QStringLiteral(","));
+        ASSERT_TRUE(program.Running()) << program.Story();
+    }
 
     {
         OnTheDesktop holder(desktop, "DISABLED_HoldsTheClipboard");
@@ -247,53 +349,65 @@ TEST(DesktopPaste, NothingToPasteInANewMessageKeepsTheProgramAndTheText) {
         if (f.open(QIODevice::ReadOnly)) kept += f.readAll().toStdString();
     }
     EXPECT_NE(kept.find("Subject: Plans\r\n"), std::string::npos) << kept;
-    EXPECT_NE(kept.find("Meet at nine by the boats" + (kCopied + kSelected).toStdString() + "."), std::string::npos) << kept;
+    EXPECT_NE(kept.find("To: you@example.test\r\n"), std::string::npos) << kept;
+    EXPECT_NE(kept.find("Meet at nine by the boats,,,,," + (kCopied + kSelected).toStdString() + "."), std::string::npos) << kept;
 }
 
-// The signature window's box, a plain text box: with nothing copied every paste road and the
-// Paste of its own menu leave the text as typed. Something copied pastes by the keys and the middle
-// click; when the program that copied quits while the menu is open, its Paste is taken back instead
-// of ending the program.
-TEST(DesktopPaste, TheSignatureBoxPastesOnlyWhatThereIs) {
+// A reply's text, the signature box and a reminder's text, each in its real window: an owner of the
+// selection that answers for its formats and quits before the text, on every paste road, pastes
+// nothing and leaves the text as typed; the box's menu takes its Paste back when the owner has gone.
+// Then a real copy pastes by the keys and by the middle click.
+TEST(DesktopPaste, AnOwnerQuittingBeforeItsTextPastesNothingInAReplyASignatureOrAReminder) {
     XDesktop desktop;
     if (const std::string why = Unavailable(desktop); !why.empty()) GTEST_SKIP() << why;
-    OnTheDesktop sig(desktop, "DISABLED_ShowsTheSignatureBox");
-    QStringList shown;
-    ASSERT_TRUE(sig.Wrote([&](const QString& line) {
-        shown = line.split(QLatin1Char(' '));
-        return shown.size() == 4 && shown[0] == QStringLiteral("SHOWN");
-    })) << sig.Story();
-    shown.removeFirst();
-    const Hands hands{desktop, shown[0]};
-    const QPoint inText(shown[1].toInt(), shown[2].toInt());
-    const auto text = [&](const QString& expected) { return sig.Said(QStringLiteral("TEXT ") + expected); };
+    // The keys that choose Paste in the box's own menu: the message window's Edit menu, or the
+    // text box's standard one.
+    const struct {
+        const char* window;
+        QStringList menuPaste;
+    } windows[] = {
+        {"reply", {QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")}},
+        {"signature", {QStringLiteral("p")}},
+        {"reminder", {QStringLiteral("p")}},
+    };
+    for (const auto& w : windows) {
+        SCOPED_TRACE(w.window);
+        QProcessEnvironment env = desktop.env;
+        env.insert(QLatin1String(kWindowVariable), QLatin1String(w.window));
+        OnTheDesktop child(env, QCoreApplication::applicationFilePath(),
+                           {QStringLiteral("--gtest_filter=DesktopPasteChild.DISABLED_ShowsAWindow"),
+                            QStringLiteral("--gtest_also_run_disabled_tests")});
+        QStringList shown;
+        ASSERT_TRUE(child.Wrote([&](const QString& line) {
+            shown = line.split(QLatin1Char(' '));
+            return shown.size() == 4 && shown[0] == QStringLiteral("SHOWN");
+        })) << child.Story();
+        const Hands hands{desktop, shown[1]};
+        const QPoint below(shown[2].toInt(), shown[3].toInt());
+        QString typed;
+        const auto type = [&](const QString& more) {
+            typed += more;
+            hands.Type(more);
+            return child.Wrote([&](const QString& line) { return line.startsWith(QLatin1String("TEXT ")) && line.contains(typed); });
+        };
 
-    hands.Click(inText, 1);
-    hands.Keys({QStringLiteral("ctrl+End")});
-    hands.Type(QStringLiteral(" A"));
-    hands.PasteEveryWay(inText);
-    hands.Type(QStringLiteral(" B"));
-    ASSERT_TRUE(text(QStringLiteral("Regards A B"))) << sig.Story();
+        hands.Click(below, 1);
+        ASSERT_TRUE(type(QStringLiteral(" A"))) << child.Story();
+        for (Road road : kRoads) {
+            SCOPED_TRACE(Name(road));
+            Owner owner(desktop, true);
+            ASSERT_NO_FATAL_FAILURE(Owning(owner));
+            ASSERT_TRUE(PasteBy(hands, road, below, w.menuPaste)) << child.Story();
+            ASSERT_TRUE(type(QStringLiteral(" ") + QLatin1String(Name(road)).left(1))) << child.Story();
+        }
+        EXPECT_FALSE(child.out.contains(kOwned)) << child.Story();
 
-    ASSERT_TRUE(hands.OpenMenu(inText)) << sig.Story();
-    ASSERT_TRUE(sig.Said(QStringLiteral("MENU paste off"))) << sig.Story();
-    hands.Keys({QStringLiteral("p"), QStringLiteral("Escape")});
-    hands.Type(QStringLiteral(" C"));
-    ASSERT_TRUE(text(QStringLiteral("Regards A B C"))) << sig.Story();
-
-    OnTheDesktop holder(desktop, "DISABLED_HoldsTheClipboard");
-    ASSERT_NO_FATAL_FAILURE(Holding(holder));
-    hands.Keys({QStringLiteral("ctrl+v")});
-    ASSERT_TRUE(text(QStringLiteral("Regards A B C") + kCopied)) << sig.Story();
-    hands.Click(inText, 2);
-    ASSERT_TRUE(text(QStringLiteral("Regards A B C") + kCopied + kSelected)) << sig.Story();
-
-    ASSERT_TRUE(hands.OpenMenu(inText)) << sig.Story();
-    ASSERT_TRUE(sig.Said(QStringLiteral("MENU paste on"))) << sig.Story();
-    sig.Forget();
-    holder.End();
-    ASSERT_TRUE(sig.Said(QStringLiteral("CLIPBOARD 0"))) << "the copy is gone\n" << sig.Story();
-    hands.Keys({QStringLiteral("p"), QStringLiteral("Escape")});
-    hands.Type(QStringLiteral(" D"));
-    ASSERT_TRUE(text(QStringLiteral("Regards A B C") + kCopied + kSelected + QStringLiteral(" D"))) << sig.Story();
+        Owner owner(desktop, false);
+        ASSERT_NO_FATAL_FAILURE(Owning(owner));
+        hands.Keys({QStringLiteral("ctrl+v")});
+        ASSERT_TRUE(child.Wrote([&](const QString& line) { return line.contains(typed + kOwned); })) << child.Story();
+        hands.Click(below, 2);
+        ASSERT_TRUE(child.Wrote([&](const QString& line) { return line.count(kOwned) == 2; })) << child.Story();
+        ASSERT_TRUE(child.Running()) << child.Story();
+    }
 }

@@ -1,0 +1,120 @@
+// An X program that owns the selection (PRIMARY, the middle click's) and the clipboard with one text,
+// as a program the user copied from. It answers the request for its formats (TARGETS) and the text in
+// UTF8_STRING, "text/plain;charset=utf-8", "text/plain" and STRING.
+//
+//   SelectionOwner [--quit-after-formats] TEXT
+//
+// With --quit-after-formats it answers the first request for its formats and quits before anyone can
+// ask for the text: it gives up both selections, sends the answer and ends, so whoever asks next finds
+// no owner, as when a program is closed right after text was selected in it. It prints "OWNING" once
+// it owns both and ends when it loses them, or at SIGTERM.
+#include <xcb/xcb.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : XCB_ATOM_NONE;
+    std::free(reply);
+    return atom;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool quitAfterFormats = false;
+    const char* text = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--quit-after-formats") == 0) quitAfterFormats = true;
+        else text = argv[i];
+    }
+    if (!text) {
+        std::fprintf(stderr, "usage: SelectionOwner [--quit-after-formats] TEXT\n");
+        return 2;
+    }
+    int screenNumber = 0;
+    xcb_connection_t* c = xcb_connect(nullptr, &screenNumber);
+    if (xcb_connection_has_error(c)) {
+        std::fprintf(stderr, "SelectionOwner: no display\n");
+        return 1;
+    }
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(c));
+    for (int i = 0; i < screenNumber; ++i) xcb_screen_next(&screens);
+    const xcb_window_t window = xcb_generate_id(c);
+    // Property changes give it a server time to own the selections with.
+    const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screens.data->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
+
+    const xcb_atom_t selections[] = {XCB_ATOM_PRIMARY, Atom(c, "CLIPBOARD")};
+    const xcb_atom_t targets = Atom(c, "TARGETS"), utf8 = Atom(c, "UTF8_STRING"),
+                     plainUtf8 = Atom(c, "text/plain;charset=utf-8"), plain = Atom(c, "text/plain");
+    const std::vector<xcb_atom_t> offered = {targets, utf8, plainUtf8, plain, XCB_ATOM_STRING};
+
+    // Owning needs a real time stamp, not CurrentTime: a touch of a property of its own yields one.
+    xcb_change_property(c, XCB_PROP_MODE_APPEND, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0, "");
+    xcb_flush(c);
+    xcb_timestamp_t now = XCB_CURRENT_TIME;
+    while (xcb_generic_event_t* e = xcb_wait_for_event(c)) {
+        const bool stamp = (e->response_type & 0x7f) == XCB_PROPERTY_NOTIFY;
+        if (stamp) now = reinterpret_cast<xcb_property_notify_event_t*>(e)->time;
+        std::free(e);
+        if (stamp) break;
+    }
+    for (xcb_atom_t selection : selections) {
+        xcb_set_selection_owner(c, window, selection, now);
+        xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr);
+        const bool owning = owner && owner->owner == window;
+        std::free(owner);
+        if (!owning) {
+            std::fprintf(stderr, "SelectionOwner: could not own the selection\n");
+            return 1;
+        }
+    }
+    std::printf("OWNING\n");
+    std::fflush(stdout);
+
+    int lost = 0;
+    while (xcb_generic_event_t* e = xcb_wait_for_event(c)) {
+        const uint8_t type = e->response_type & 0x7f;
+        if (type == XCB_SELECTION_CLEAR) {
+            if (++lost == 2) return 0;
+        } else if (type == XCB_SELECTION_REQUEST) {
+            const auto* request = reinterpret_cast<xcb_selection_request_event_t*>(e);
+            xcb_selection_notify_event_t answer{};
+            answer.response_type = XCB_SELECTION_NOTIFY;
+            answer.time = request->time;
+            answer.requestor = request->requestor;
+            answer.selection = request->selection;
+            answer.target = request->target;
+            answer.property = request->property == XCB_ATOM_NONE ? request->target : request->property;
+            if (request->target == targets) {
+                xcb_change_property(c, XCB_PROP_MODE_REPLACE, request->requestor, answer.property, XCB_ATOM_ATOM, 32,
+                                    uint32_t(offered.size()), offered.data());
+                if (quitAfterFormats)
+                    for (xcb_atom_t selection : selections) xcb_set_selection_owner(c, XCB_NONE, selection, now);
+            } else if (request->target == utf8 || request->target == plainUtf8 || request->target == plain ||
+                       request->target == XCB_ATOM_STRING) {
+                xcb_change_property(c, XCB_PROP_MODE_REPLACE, request->requestor, answer.property, request->target, 8,
+                                    uint32_t(std::strlen(text)), text);
+            } else {
+                answer.property = XCB_ATOM_NONE;
+            }
+            xcb_send_event(c, 0, request->requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&answer));
+            xcb_flush(c);
+            if (quitAfterFormats && request->target == targets) {
+                std::free(e);
+                xcb_disconnect(c);
+                return 0;
+            }
+        }
+        std::free(e);
+    }
+    return 0;
+}
