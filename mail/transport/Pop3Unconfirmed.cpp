@@ -256,7 +256,10 @@ void Pop3Unconfirmed::Withdraw(const std::string& id) {
     if (id.empty() || !Contains(id)) return;
     Forget(id);
     if (file_.empty() || !unreadable_.empty()) return;
-    if (AppendToJournal("-\t" + id + "\n").ok()) (void)journal_.Sync();
+    if (AppendToJournal("-\t" + id + "\n").ok() && journal_.Sync().ok()) return;
+    // The journal would still name it as stored: the memory is saved without it instead, which
+    // removes the journal.
+    Save();
 }
 
 bool Pop3Unconfirmed::Save() {
