@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -639,6 +640,8 @@ TEST(Startup, AStartKeepsAWholeLeftoverUnderAFreeNameAndOnlyRemovesWhatTheProgra
         {"Messages/Inbox/.REPORT (101010-261212).EML.corvex-whole-Ab12Cd", "Messages/Inbox/REPORT (101010-261212) 1.EML"},
         {"Messages/Inbox/.NOTICE.EML.corvex-whole-Ab12Cd", "Messages/Inbox/NOTICE 1.EML"},
         {"Messages/Deleted/.OLD.EML.corvex-whole-Qw12Er", "Messages/Deleted/OLD 2.EML"},
+        // The leftover of the file it became (one file under two names, or a copy): nothing to keep.
+        {"Messages/Inbox/.SAME.EML.corvex-whole-Ab12Cd", "Messages/Inbox/SAME.EML"},
         {"Messages/Inbox/.Corvex.ini.corvex-new-AB12CD", "Messages/Inbox/.Corvex.ini.corvex-new-AB12CD"},
         {"Messages/Inbox/.Corvex.ini.corvex-whole-AB12CD", "Messages/Inbox/.Corvex.ini.corvex-whole-AB12CD"},
         {"Messages/Work/.plan.txt.corvex-new-Zx98Cv", "Messages/Work/.plan.txt.corvex-new-Zx98Cv"},
@@ -654,6 +657,7 @@ TEST(Startup, AStartKeepsAWholeLeftoverUnderAFreeNameAndOnlyRemovesWhatTheProgra
     f.OneAccount();
     for (const char* name : taken) f.dir.write(name, std::string("Subject: taken\r\n\r\n") + name + "\r\n");
     for (const Case& c : cases) f.dir.write(c.leftover, std::string("Subject: left\r\n\r\n") + c.leftover + "\r\n");
+    ASSERT_EQ(::link(f.dir.file(cases[3].leftover).c_str(), f.dir.file(cases[3].kept).c_str()), 0);
     for (int start = 0; start < 2; ++start) {
         SCOPED_TRACE(start == 0 ? "the first start" : "the next start");
         f.StartAsTheOnlyCopy();
@@ -669,6 +673,7 @@ TEST(Startup, AStartKeepsAWholeLeftoverUnderAFreeNameAndOnlyRemovesWhatTheProgra
                 EXPECT_EQ(f.File(c.kept), std::string("Subject: left\r\n\r\n") + c.leftover + "\r\n");
             }
         }
+        EXPECT_FALSE(f.Exists("Messages/Inbox/SAME 1.EML"));
         f.main.reset();
         modInstance::ReleaseInstanceLock();
     }
