@@ -591,20 +591,48 @@ bool TargetStands(const std::string& folder, const std::string& target, const st
     return false;
 }
 
-// What becomes of a stale replacement file. Only one marked whole, of a file that may have no
-// other copy (`precious`, a pattern) and that nothing bears the name of, takes that name. One
-// that was cut off while it was written is never a file of its own, whatever its bytes look like:
-// it goes, as does one whose file stands (that file is as it was before the write, or is the new
-// one itself), an empty one, and a whole one of a file that can be made again. A whole one whose
-// name was cut to fit stays where it is, its full name unknown.
-enum class LeftoverFate { Remove, Restore, Keep };
+// Whether the program writes a file of this name where it sweeps: one of the files that may have
+// no other copy (`precious`, a pattern) or one of its own files (AddOwnFileNames). Anything else
+// named like a replacement file was not left there by the program, whatever its name says.
+bool WrittenHere(const std::string& target, std::string_view precious) {
+    return WildcardMatch(precious, target) || OwnNames().count(Fold(target)) != 0;
+}
+
+// Whether two files hold the same bytes: one file under two names (a stop between the link that
+// named the file and the removal of its temporary name), or a copy of it.
+bool SameBytes(const std::string& a, const std::string& b) {
+    struct stat sa, sb;
+    if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0 || !S_ISREG(sb.st_mode)) return false;
+    if (sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino) return true;
+    if (sa.st_size != sb.st_size) return false;
+    QFile fa(QFile::decodeName(QByteArray::fromStdString(a))), fb(QFile::decodeName(QByteArray::fromStdString(b)));
+    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly)) return false;
+    while (!fa.atEnd()) {
+        const QByteArray pa = fa.read(1 << 16), pb = fb.read(1 << 16);
+        if (pa != pb || pa.isEmpty()) return pa == pb && fb.atEnd();
+    }
+    return fb.atEnd();
+}
+
+// What becomes of a stale replacement file. Only a file of a name the program writes there is
+// its own; any other stays. One marked whole, of a file that may have no other copy (`precious`,
+// a pattern), takes that name where nothing bears it, and a free name of its own where something
+// does (another file took the name meanwhile: the leftover is another message), unless that file
+// holds the same bytes (it is the file the leftover became). One that was cut off while it was
+// written is never a file of its own, whatever its bytes look like: it goes, as does an empty one
+// and a whole one of a file that can be made again. A whole one whose name was cut to fit stays
+// where it is, its full name unknown.
+enum class LeftoverFate { Remove, Restore, Displaced, Keep };
 LeftoverFate FateOf(const std::string& folder, const Leftover& left, std::string_view precious,
                     const std::string* listed = nullptr) {
-    if (left.size == 0 || !left.whole) return LeftoverFate::Remove;
     const std::string target = ReplacementTarget(left.name);
+    if (!target.empty() && !WrittenHere(target, precious)) return LeftoverFate::Keep;
+    if (left.size == 0 || !left.whole) return LeftoverFate::Remove;
     if (target.empty()) return LeftoverFate::Keep;
-    if (!WildcardMatch(precious, target) || TargetStands(folder, target, listed)) return LeftoverFate::Remove;
-    return LeftoverFate::Restore;
+    if (!WildcardMatch(precious, target)) return LeftoverFate::Remove;
+    if (!TargetStands(folder, target, listed)) return LeftoverFate::Restore;
+    return SameBytes(folder + "/" + left.name, ResolvePath(folder + "/" + target)) ? LeftoverFate::Remove
+                                                                                  : LeftoverFate::Displaced;
 }
 
 // Hands `each` every entry of an open folder but "." and "..". Gives the errno a read failed with
@@ -722,6 +750,7 @@ Result<LeftoverSweep> ClearStaleReplacements(std::string_view folderIn, std::str
                 listed.append(target).push_back('\0');
             }
             break;
+        case LeftoverFate::Displaced: done.displaced.emplace_back(left.name, target); break;
         case LeftoverFate::Keep: break;
         }
     }

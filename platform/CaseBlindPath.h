@@ -102,18 +102,20 @@ Result<std::vector<DirEntry>> ListFolder(std::string_view folder, std::string_vi
 bool IsReplacementName(std::string_view name);
 
 // The replacement files a program stopped part-way left in one folder: only the names this layer
-// gives them, only files older than a minute; or, with `onlyWriter` (no other program writes in the
-// folder: the caller has it to itself), every one that this process is not writing, however young,
-// so that a program started again at once still finds what its last run left. Only one known to be
-// whole (marked so once written in full, before it was to take its name) whose target is gone and
-// matches `precious` (the files that may have no other copy) becomes the target; one whose target's
-// name was cut to fit is left alone. Every other one is removed: one cut off while it was written is
-// never a file of its own, whatever its bytes look like, and where the target stands (in any case of
-// its name) it holds the file as it was before the write. One reading of the folder, which also gives
-// its sub-folders.
+// gives them, of a file the program writes there (matching `precious`, the files that may have no
+// other copy, or one of AddOwnFileNames); only files older than a minute; or, with `onlyWriter` (no
+// other program writes in the folder: the caller has it to itself), every one that this process is
+// not writing, however young, so that a program started again at once still finds what its last
+// run left. Only one known to be whole (marked so once written in full, before it was to take its
+// name) that matches `precious` is kept: it becomes its target where nothing bears that name, and is
+// handed back in `displaced` where something does (a new file took the name meanwhile), for the
+// caller to give a free name; one whose target's name was cut to fit is left alone. Every other one
+// is removed: one cut off while it was written is never a file of its own, whatever its bytes look
+// like. One reading of the folder, which also gives its sub-folders.
 struct LeftoverSweep {
     int removed = 0;
     std::vector<std::string> restored;   // the names they took
+    std::vector<std::pair<std::string, std::string>> displaced;   // whole leftovers, and the name taken meanwhile
     std::vector<std::string> cut;        // `precious` files, missing, whose cut-off copies went
     std::vector<std::string> folders;    // the folder's sub-folders (links to folders too), by name
 };

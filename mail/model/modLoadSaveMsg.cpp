@@ -43,8 +43,8 @@ bool NameTaken(const std::string& path) {
     return ::lstat(platform::ResolvePath(path).c_str(), &st) == 0;
 }
 
-// The path with " 1", " 2", ... before its extension: the first that no entry bears in any case,
-// cut to the file system's limit where needed.
+}  // namespace
+
 std::string UnusedVariant(const std::string& path) {
     const std::string folder = cSharedFileSubs::PathOnly(path);
     const std::string name = cSharedFileSubs::FileOnly(path);
@@ -56,8 +56,6 @@ std::string UnusedVariant(const std::string& path) {
         if (!NameTaken(candidate)) return candidate;
     }
 }
-
-}  // namespace
 
 std::shared_ptr<clsMessage> ReadMessageWithFacts(const std::string& Filename, bool HeaderOnly,
                                                  const platform::FileFacts& facts) {
@@ -115,7 +113,7 @@ std::shared_ptr<clsMessage> ReadMessageHeaders(const std::string& Filename) { re
 std::shared_ptr<clsMessage> ReadFullMessage(const std::string& Filename) { return ReadMessage(Filename, false); }
 
 // Tells the watch over `Message`, if any, where its whole file is (or is about to be) and its size.
-void TellFileComplete(const clsMessage& Message, const std::string& path, std::int64_t bytes);
+void TellFileComplete(const clsMessage& Message, const std::string& path, std::int64_t bytes, bool named);
 
 namespace {
 
@@ -127,15 +125,23 @@ namespace {
 Result<void> WriteNewMessageFile(const clsMessage& Message, std::string& target, std::string_view text,
                                  platform::FileFacts& made, const std::string* resolved = nullptr) {
     const std::string& path = resolved ? *resolved : target;
-    TellFileComplete(Message, path, std::int64_t(text.size()));
-    if (!InDurableBatch()) return platform::ReplaceFileContents(target, text);
+    const std::int64_t bytes = std::int64_t(text.size());
+    TellFileComplete(Message, path, bytes, false);
+    if (!InDurableBatch()) {
+        Result<void> w = platform::ReplaceFileContents(target, text);
+        if (w) TellFileComplete(Message, target, bytes, true);
+        return w;
+    }
     Result<void> w = WriteNewUnflushed(path, text, &made, resolved != nullptr);
     if (!w && w.error().number == errs::FileExists) {
         // Someone else took the name since it was found free: this message takes one of its own.
         target = UnusedVariant(target);
-        TellFileComplete(Message, target, std::int64_t(text.size()));
+        TellFileComplete(Message, target, bytes, false);
         w = WriteNewUnflushed(target, text, &made);
+        if (w) TellFileComplete(Message, target, bytes, true);
+        return w;
     }
+    if (w) TellFileComplete(Message, path, bytes, true);
     return w;
 }
 
@@ -220,7 +226,7 @@ bool SaveMessage(clsMessage& Message) {
         }
     }
     TookName(Message, target, made);
-    if (hasOld) TellFileComplete(Message, Message.StoredFilename(), std::int64_t(text.size()));
+    if (hasOld) TellFileComplete(Message, Message.StoredFilename(), std::int64_t(text.size()), true);
     return true;
 }
 
@@ -259,9 +265,9 @@ FileCompleteWatch::FileCompleteWatch(const clsMessage* watched, Told told)
 
 FileCompleteWatch::~FileCompleteWatch() { CurrentWatch() = outer_; }
 
-void TellFileComplete(const clsMessage& Message, const std::string& path, std::int64_t bytes) {
+void TellFileComplete(const clsMessage& Message, const std::string& path, std::int64_t bytes, bool named) {
     FileCompleteWatch* w = CurrentWatch();
-    if (w && w->watched_ == &Message && w->told_) w->told_(Message, path, bytes);
+    if (w && w->watched_ == &Message && w->told_) w->told_(Message, path, bytes, named);
 }
 
 // ---------------------------------------------------------------- durability in batches

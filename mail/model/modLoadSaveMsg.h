@@ -36,12 +36,17 @@ bool SaveMessage(clsMessage& Message);
 // is told as SaveMessage tells it. False when it could not be written (the log says why).
 bool SaveArrivedText(clsMessage& Message, std::string_view text);
 
+// The path with " 1", " 2", ... before its extension: the first that no entry bears in any case,
+// cut to the file system's limit where needed. How a message whose name another took gets its own.
+std::string UnusedVariant(const std::string& path);
+
 // ---- A message's file complete ----
 // Whoever must know of a message's file the moment it is whole watches that record while it is
 // being stored. SaveMessage and SaveArrivedText tell the watcher the path and size of a new file
 // just before the file, written whole, takes that name, so nothing runs between the file being there
 // and the watcher knowing it (a note the watcher makes then names a file that is either there in
-// full or not at all); a file that replaces an existing one is told once it is in place. The POP3
+// full or not at all), and again, `named` set, the moment it bears the name; a file that replaces
+// an existing one is told once it is in place, `named` set. The POP3
 // client remembers a message it handed over as stored there, so that a run killed while its owner
 // still lists, tags or files the message does not store it a second time at the next download. A
 // save that takes another name after a clash tells the new name too; a save that then fails says so
@@ -49,14 +54,15 @@ bool SaveArrivedText(clsMessage& Message, std::string_view text);
 // inside another hides the outer one until it ends.
 class FileCompleteWatch {
 public:
-    using Told = std::function<void(const clsMessage& Message, const std::string& path, std::int64_t bytes)>;
+    using Told =
+        std::function<void(const clsMessage& Message, const std::string& path, std::int64_t bytes, bool named)>;
     FileCompleteWatch(const clsMessage* watched, Told told);
     ~FileCompleteWatch();
     FileCompleteWatch(const FileCompleteWatch&) = delete;
     FileCompleteWatch& operator=(const FileCompleteWatch&) = delete;
 
 private:
-    friend void TellFileComplete(const clsMessage& Message, const std::string& path, std::int64_t bytes);
+    friend void TellFileComplete(const clsMessage& Message, const std::string& path, std::int64_t bytes, bool named);
     const clsMessage* watched_;
     Told told_;
     FileCompleteWatch* outer_;

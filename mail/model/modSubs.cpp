@@ -81,6 +81,7 @@ void SplitAddresses(std::string list, std::string& addresses, std::string& names
 #include <vector>
 
 #include "mail/model/StoreSettings.h"
+#include "mail/model/modLoadSaveMsg.h"
 #include "platform/CaseBlindPath.h"
 #include "platform/Clock.h"
 #include "platform/ProgramFolder.h"
@@ -197,6 +198,17 @@ bool StoreLeftovers::SweepNext() {
         for (const std::string& name : swept.value().restored)
             SharedLog().AddAction("A file left half-done by a stopped program was kept as " + folder + "/" + name,
                                   "ClearStoreLeftovers", kModule);
+        // Written in full, but another message took its name meanwhile: it is a message of its own.
+        for (const auto& [leftover, taken] : swept.value().displaced) {
+            const std::string kept = modLoadSaveMsg::UnusedVariant(folder + "/" + taken);
+            if (Result<void> moved = platform::MoveFile(folder + "/" + leftover, kept); !moved) {
+                trap(moved.error());
+                continue;
+            }
+            SharedLog().AddAction("A message left whole by a stopped program was kept as " + kept + ", since " +
+                                      folder + "/" + taken + " holds another one",
+                                  "ClearStoreLeftovers", kModule);
+        }
         for (const std::string& name : swept.value().cut)
             SharedLog().AddAction("A copy of " + folder + "/" + name +
                                       " cut off by a stopped program was removed; it is no message",

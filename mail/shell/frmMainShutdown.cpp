@@ -215,6 +215,7 @@ void frmMain::SaveOnSessionEnd() {
         Action("Not asked at the end of the session: " + box.prompt);
     });
     KeepUnsentMessages();
+    if (fGetMail) fGetMail->SaveOnSessionEnd();
     if (placed_) SaveWindowSize();
     // The mailer stores its place and layout as it unloads, which a session end never reaches.
     if (IsMailerLoaded()) fMailer->SaveLayoutAtSessionEnd();

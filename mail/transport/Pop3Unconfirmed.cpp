@@ -101,7 +101,9 @@ Result<void> Pop3Unconfirmed::Recover() {
                                            : Result<std::string>(opened.error());
     if (opened.ok()) opened.value().Close();
     if (!text.ok()) return Missing(text.error()) ? Result<void>() : CannotRead(journal, text.error());
-    // Lines: the mailbox, then "<bytes> TAB <stored file> TAB <id>" for each message stored.
+    // Lines: the mailbox, then for each message stored "<bytes> TAB <stored file> TAB <id>" as its
+    // file is about to take its name, and "N TAB" followed by the same once the file bears it; "- TAB
+    // <id>" withdraws a message noted before it.
     const std::string& all = text.value();
     struct Note {
         std::string id, stored;
@@ -109,18 +111,27 @@ Result<void> Pop3Unconfirmed::Recover() {
         bool exists = false;   // by its name in any case: it may have been renamed for its read state since
     };
     std::vector<Note> notes;
+    std::set<std::string> named;   // known whatever became of their files since
     size_t pos = 0;
     bool first = true;
     while (pos < all.size()) {
         size_t eol = all.find('\n', pos);
         if (eol == std::string::npos) break;   // a line the kill cut short
-        const std::string_view line(all.data() + pos, eol - pos);
+        std::string_view line(all.data() + pos, eol - pos);
         pos = eol + 1;
         if (first) {
             first = false;
             if (MailboxOfLine(line) != mailbox_) break;   // another mailbox's: nothing in it applies here
             continue;
         }
+        if (line.rfind("-\t", 0) == 0) {
+            const std::string id(line.substr(2));
+            named.erase(id);
+            std::erase_if(notes, [&](const Note& n) { return n.id == id; });
+            continue;
+        }
+        const bool isNamed = line.rfind("N\t", 0) == 0;
+        if (isNamed) line.remove_prefix(2);
         const size_t t1 = line.find('\t');
         const size_t t2 = t1 == std::string_view::npos ? t1 : line.find('\t', t1 + 1);
         if (t2 == std::string_view::npos) continue;
@@ -128,8 +139,11 @@ Result<void> Pop3Unconfirmed::Recover() {
         auto [end, ec] = std::from_chars(line.data(), line.data() + t1, bytes);
         if (ec != std::errc() || end != line.data() + t1) continue;
         Note note{std::string(line.substr(t2 + 1)), std::string(line.substr(t1 + 1, t2 - t1 - 1)), bytes};
-        if (note.id.size() > 2) notes.push_back(std::move(note));
+        if (note.id.size() <= 2) continue;
+        if (isNamed) named.insert(note.id);
+        else notes.push_back(std::move(note));
     }
+    std::erase_if(notes, [&](const Note& n) { return named.count(n.id) != 0; });
     // A file written in full that a stop kept from taking its name is put in place before the
     // notes are read: the sweep of leftovers would do so only later, and the note would be gone.
     std::map<std::string, std::map<std::string, std::int64_t>> unplaced;   // folder, name, bytes
@@ -164,8 +178,10 @@ Result<void> Pop3Unconfirmed::Recover() {
         }
     }
     for (const auto& [id, stored] : found) Add(id);
-    if (!found.empty())
-        SharedLog().AddAction(std::to_string(found.size()) + " message(s) stored by an interrupted download are known again");
+    for (const std::string& id : named) Add(id);
+    if (!found.empty() || !named.empty())
+        SharedLog().AddAction(std::to_string(found.size() + named.size()) +
+                              " message(s) stored by an interrupted download are known again");
     if (!dirty_) {
         DropJournal();
         return {};
@@ -183,11 +199,7 @@ void Pop3Unconfirmed::DropJournal() {
         SharedLog().AddAction("Could not remove " + journal + ": " + removed.error().description);
 }
 
-Result<void> Pop3Unconfirmed::AddStored(const std::string& id, const std::string& storedFile, std::int64_t bytes) {
-    if (id.empty()) return {};
-    if (!unreadable_.empty()) return RunError{errs::PathFileAccess, unreadable_};
-    Add(id);
-    if (file_.empty()) return {};
+Result<void> Pop3Unconfirmed::AppendToJournal(const std::string& line) {
     const std::string journal = JournalFor(file_);
     if (journalFailed_) return RunError{errs::PathFileAccess, "Could not write " + journal};
     auto failed = [&](const RunError& error) -> Result<void> {
@@ -204,9 +216,50 @@ Result<void> Pop3Unconfirmed::AddStored(const std::string& id, const std::string
         if (!head.ok()) return failed(head.error());
         journal_ = std::move(opened.value());
     }
-    if (auto w = journal_.Write(std::to_string(bytes) + "\t" + OneLine(storedFile) + "\t" + id + "\n"); !w.ok())
-        return failed(w.error());
+    if (auto w = journal_.Write(line); !w.ok()) return failed(w.error());
     return {};
+}
+
+Result<void> Pop3Unconfirmed::AddStored(const std::string& id, const std::string& storedFile, std::int64_t bytes) {
+    if (id.empty()) return {};
+    if (!unreadable_.empty()) return RunError{errs::PathFileAccess, unreadable_};
+    Add(id);
+    if (file_.empty()) return {};
+    return AppendToJournal(std::to_string(bytes) + "\t" + OneLine(storedFile) + "\t" + id + "\n");
+}
+
+Result<void> Pop3Unconfirmed::ConfirmStored(const std::string& id, const std::string& storedFile, std::int64_t bytes) {
+    if (id.empty() || file_.empty()) return {};
+    if (!unreadable_.empty()) return RunError{errs::PathFileAccess, unreadable_};
+    // The message's file, its name and the note reach the disk in that order: a note that survives
+    // a power cut names a file that survives it too.
+    auto failed = [&](const RunError& error) -> Result<void> {
+        const std::string text = "Could not make the download of " + storedFile + " safe: " + error.description;
+        SharedLog().AddAction(text);
+        return RunError{error.number, text};
+    };
+    auto stored = platform::FileHandle::Open(storedFile, platform::FileHandle::Mode::Read);
+    if (!stored.ok()) return failed(stored.error());
+    if (Result<void> synced = stored.value().SyncFileSystem(); !synced.ok()) return failed(synced.error());
+    stored.value().Close();
+    if (Result<void> noted = AppendToJournal("N\t" + std::to_string(bytes) + "\t" + OneLine(storedFile) + "\t" + id + "\n");
+        !noted.ok())
+        return noted;
+    if (Result<void> synced = journal_.Sync(); !synced.ok()) {
+        journalFailed_ = true;
+        return failed(synced.error());
+    }
+    return {};
+}
+
+void Pop3Unconfirmed::Withdraw(const std::string& id) {
+    if (id.empty() || !Contains(id)) return;
+    Forget(id);
+    if (file_.empty() || !unreadable_.empty()) return;
+    if (AppendToJournal("-\t" + id + "\n").ok() && journal_.Sync().ok()) return;
+    // The journal would still name it as stored: the memory is saved without it instead, which
+    // removes the journal.
+    Save();
 }
 
 bool Pop3Unconfirmed::Save() {

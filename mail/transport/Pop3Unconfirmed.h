@@ -11,13 +11,15 @@
 // another way (the host in other letters, a port written out or changed for TLS) keeps it.
 //
 // The memory file is rewritten whole when a session ends. A run killed before that would forget
-// what its session stored, so each message stored is also noted at once, one line appended to a
-// journal beside the memory (no flush of its own: it rides with the session's one flush). The next
-// Load takes a noted message as stored only when its file is there in full, so a journal line that
-// outlived its message (a power cut before the flush) lets the message be downloaded again rather
-// than deleted unstored. A file written in full that a stop kept from taking its name (marked whole)
-// takes it then. Since a note counts only while its file keeps the noted name and size, the program
-// has every journal loaded at its start, before the messages can be marked, moved or deleted.
+// what its session stored, so each message stored is also noted at once in a journal beside the
+// memory, twice. Just before its file takes its name, a line that counts only while the file is
+// there in full under that name and size: nothing can have touched the file between its naming and
+// a kill that came before the second line. Right after the file bears its name, a line made durable
+// at once, together with the file: from then on the message is known whatever the user does with
+// its file (reads it, which renames it, deletes, moves, tags, archives it), and the next Load takes
+// it in without a look at the file, since the order of the writes proves the file was whole. A
+// message its owner did not keep after all is withdrawn by a third kind of line. The program loads
+// every journal at its start, before any session.
 //
 // A memory or journal that is there but cannot be read (no permission, a folder in its place, a
 // disk error) is not taken for an empty one: the owner must not download mail left on the server
@@ -50,10 +52,15 @@ public:
     // when nothing is remembered; the journal then goes. False when it could not be written (the log
     // says why).
     bool Save();
-    // Remembers a message just stored in `storedFile` (`bytes` long) and notes it in the journal.
-    // Fails when the note could not be written (the log says why): a run killed before Save would
-    // forget the message.
+    // Remembers a message whose file `storedFile` (`bytes` long) is about to take its name, and
+    // notes it in the journal. Fails when the note could not be written (the log says why): a run
+    // killed before Save would forget the message.
     Result<void> AddStored(const std::string& id, const std::string& storedFile, std::int64_t bytes);
+    // The file of a message noted by AddStored now bears its name: noted for good, on the disk
+    // with the file before this returns. Fails when that could not be made sure (the log says why).
+    Result<void> ConfirmStored(const std::string& id, const std::string& storedFile, std::int64_t bytes);
+    // Forgets a message noted as stored whose owner did not keep it after all, in the journal too.
+    void Withdraw(const std::string& id);
 
     bool Empty() const { return ids_.empty(); }
     bool Contains(const std::string& id) const { return !id.empty() && ids_.count(id) != 0; }
@@ -68,6 +75,8 @@ private:
     // Takes the memory for unreadable: empty, and neither written nor removed.
     Result<void> CannotRead(const std::string& path, const RunError& error);
     void DropJournal();
+    // Appends `line` to the journal, opened (and headed with the mailbox) where needed.
+    Result<void> AppendToJournal(const std::string& line);
 
     std::string file_, mailbox_;
     std::set<std::string> ids_;

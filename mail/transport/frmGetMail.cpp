@@ -5,6 +5,7 @@
 #include <cctype>
 #include <charconv>
 #include <climits>
+#include <map>
 #include <cmath>
 #include <exception>
 #include <optional>
@@ -318,6 +319,17 @@ void frmGetMail::GetSpecificMessage(int AccountNum, int MessageNum) {
     }
 }
 
+void frmGetMail::SaveOnSessionEnd() {
+    // The program ends without the session's own end: what it stored is flushed and its memory
+    // saved, so the next start knows every message it downloaded.
+    if (!running_) return;
+    if (batching_) {
+        batching_ = false;
+        if (!modLoadSaveMsg::SyncPending()) ForgetUnsynced();
+    }
+    SaveUnconfirmed();
+}
+
 void frmGetMail::CancelMail() {
     emit Progress("Mail retrieval cancelled");
     emit Cancelled(Title());
@@ -566,6 +578,8 @@ void frmGetMail::DiscardSession() {
     }
     SaveUnconfirmed();
     uidls_.clear();
+    uidlIdentity_.clear();
+    sameAs_.clear();
     uidlListed_ = false;
     walkedAll_ = false;
     currentIdentity_.clear();
@@ -1117,15 +1131,41 @@ bool frmGetMail::HandleUidl() {
         std::string uid;
         if (!UidlLine(line, n, uid)) continue;
         uidls_[n] = uid;
-        seenIds_.insert(Pop3Unconfirmed::ByUidl(uid));
     }
     replyBuffer_.clear();
+    TellApartRepeatedUidls();
+    for (const auto& [n, identity] : uidlIdentity_) seenIds_.insert(identity);
     uidlListed_ = true;
     FirstHeader();
     return true;
 }
 
+void frmGetMail::TellApartRepeatedUidls() {
+    // A unique id is to name one message, but some servers list one twice. The first message of an
+    // id is known by it alone, as always; a later one of another size by the id and its size; a
+    // later one of the same size cannot be told from the first and is taken as that message.
+    uidlIdentity_.clear();
+    sameAs_.clear();
+    const std::map<long long, std::string> inOrder(uidls_.begin(), uidls_.end());
+    std::unordered_map<std::string, long long> firstOfId;
+    std::map<std::pair<std::string, double>, long long> firstOfSize;
+    for (const auto& [n, uid] : inOrder) {
+        const double bytes = AnnouncedBytes(n);
+        const auto [first, isFirst] = firstOfId.emplace(uid, n);
+        const auto [same, isNew] = firstOfSize.emplace(std::make_pair(uid, bytes), n);
+        if (isFirst) {
+            uidlIdentity_[n] = Pop3Unconfirmed::ByUidl(uid);
+        } else if (!isNew && bytes >= 0) {
+            sameAs_[n] = same->second;
+            uidlIdentity_[n] = uidlIdentity_[same->second];
+        } else {
+            uidlIdentity_[n] = Pop3Unconfirmed::ByUidl(uid + " " + (bytes >= 0 ? Num((long long)bytes) : "?" + Num(n)));
+        }
+    }
+}
+
 std::string frmGetMail::StoredIdentity(const clsMessage& header, long long n) const {
+    if (auto it = uidlIdentity_.find(n); it != uidlIdentity_.end()) return it->second;
     if (auto it = uidls_.find(n); it != uidls_.end()) return Pop3Unconfirmed::ByUidl(it->second);
     long long bytes = -1;
     if (n >= 1 && n < (long long)listLines_.size()) {
@@ -1203,7 +1243,8 @@ bool frmGetMail::WillFetch(const Held& h) const {
     // session's copy to recognise).
     if (!h.valid || !h.rec || h.retrSent || h.oversize || !h.failure.empty() || mode_ != ModeDownload) return false;
     const clsMessage& r = *h.rec;
-    return !r.Deleted() && !r.BlockedSender && !r.BlockedRecip && !r.Ignored && !unconfirmed_.Contains(h.identity);
+    return !r.Deleted() && !r.BlockedSender && !r.BlockedRecip && !r.Ignored && !unconfirmed_.Contains(h.identity) &&
+           !sameAs_.count(h.n);
 }
 
 frmGetMail::Held& frmGetMail::HoldAhead() {
@@ -1291,6 +1332,18 @@ bool frmGetMail::ActOnHeader(const std::shared_ptr<clsMessage>& rec, bool retrSe
         if (!Same(gen)) return false;
         ++current_;
         NextOrStop(true);
+        return true;
+    }
+    if (mode_ == ModeDownload && !retrSent && sameAs_.count(current_)) {
+        // Stored once under the first message of its id, never a second time; left on the server,
+        // since nothing proves that it is the same message.
+        const std::string text = "Message " + Num(current_) + " on " + Title() + " has the unique id and size of message " +
+                                 Num(sameAs_[current_]) + "; it is taken as that message and stays on the server";
+        Log(text);
+        emit Progress("Skipping message " + of + " (same unique id)");
+        if (!Same(gen)) return false;
+        ++current_;
+        NextOrStop(false);
         return true;
     }
     if (mode_ == ModeDownload && !retrSent && RecognisedAsStored()) {
@@ -1385,7 +1438,7 @@ void frmGetMail::ForgetStored(const Handover& h) {
     // A session over has saved the memory with the message in it; its journal line, kept until a
     // save, counts only while the message's file is there in full, which is a message stored.
     if (!Same(h.generation) || h.identity.empty()) return;
-    unconfirmed_.Forget(h.identity);
+    unconfirmed_.Withdraw(h.identity);
     storedIds_.erase(h.identity);
 }
 
@@ -1461,6 +1514,11 @@ bool frmGetMail::HandleUidlOfRequested(const std::string& line, bool ok) {
         n == requested_) {
         uidls_[n] = uid;
         currentIdentity_ = Pop3Unconfirmed::ByUidl(uid);
+        // Where the scan told it apart from another message of the same id, as a download does.
+        const auto& seen = scanIds_[account_ < 0 ? kAccounts : account_];
+        if (const auto it = seen.find(requested_);
+            it != seen.end() && it->second.stored.rfind(currentIdentity_ + " ", 0) == 0)
+            currentIdentity_ = it->second.stored;
     }
     Log("Sending RETR " + Num(requested_) + " command");
     // The current number stays as the greeting left it: a fetch by number walks no messages.
@@ -1599,10 +1657,16 @@ bool frmGetMail::HandleMessage() {
 
 modLoadSaveMsg::FileCompleteWatch frmGetMail::WatchStoring(Handover& h, const clsMessage& rec, bool deletes) {
     return modLoadSaveMsg::FileCompleteWatch(
-        &rec, [this, &h, deletes](const clsMessage& saved, const std::string& file, std::int64_t bytes) {
+        &rec, [this, &h, deletes](const clsMessage& saved, const std::string& file, std::int64_t bytes, bool named) {
             if (!Same(h.generation)) return;
-            if (!h.noted) h.knownBefore = unconfirmed_.Contains(h.identity);
-            h.noted = RememberStoredAs(h, saved, deletes, file, bytes);
+            if (!named || !h.noted) {
+                if (!h.noted) h.knownBefore = unconfirmed_.Contains(h.identity);
+                h.noted = RememberStoredAs(h, saved, deletes, file, bytes);
+                h.journaled = h.noted->ok() && !h.identity.empty() && (deletes ? !saved.Ignored : h.byUniqueIds);
+            }
+            // Known for good from here on, whatever becomes of the file: the user may read, move or
+            // delete it before the session ends, and a stop before then must not lose the note.
+            if (named && h.journaled && h.noted->ok()) h.noted = unconfirmed_.ConfirmStored(h.identity, file, bytes);
         });
 }
 

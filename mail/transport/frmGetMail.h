@@ -78,9 +78,12 @@ public:
     ~frmGetMail() override;
 
     // What downloads cut short by a stop (a log-out, a kill) stored, as their journals name it, made
-    // part of each account's memory of stored mail: at the start, before any window or session can
-    // mark, move or delete the messages (a note counts only while its file keeps its name and size).
+    // part of each account's memory of stored mail: at the start, before any session.
     static void TakeInInterruptedDownloads(cSHAREDSettings& settings);
+
+    // The desktop session ends (a log-out) while a download may be under way: what it stored is
+    // flushed and remembered now, since the program ends without the session's own end.
+    void SaveOnSessionEnd();
 
     // ---- public operations ----
     void CancelMail();
@@ -342,6 +345,7 @@ private:
         // whether another message of its identity was remembered already then, and (a fetch by
         // number) whether the owner said it stored it (SpecificMessageStored).
         std::optional<Result<void>> noted;
+        bool journaled = false;       // noted in the journal as its file was about to take its name
         bool knownBefore = false;
         bool confirmed = false;
     };
@@ -356,6 +360,11 @@ private:
     // Messages stored but not yet confirmed deleted on the server, for the session's account.
     Pop3Unconfirmed unconfirmed_;
     std::unordered_map<long long, std::string> uidls_;   // this session's UIDL listing, by number
+    // How the memory knows each listed message where its id is listed more than once, and the
+    // messages taken as an earlier one of the same id and size.
+    std::unordered_map<long long, std::string> uidlIdentity_;
+    std::unordered_map<long long, long long> sameAs_;
+    void TellApartRepeatedUidls();
     bool uidlListed_ = false;
     std::string currentIdentity_;        // of the message the session is at
     std::set<std::string> seenIds_;      // every message identity the session met

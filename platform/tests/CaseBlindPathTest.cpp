@@ -331,8 +331,11 @@ TEST(CaseBlindPath, ListingRemovesOnlyOwnStaleReplacementFiles) {
     const std::string cut = dir.write("Box/.F.EML.corvex-new-Rt56Yu", "Subject: cut\r\n\r\nThe first line.\r\n");
     const std::string became = dir.write("Box/.A.EML.corvex-whole-Op90As", "whole");
     dir.write("Box/A.EML", "whole");
+    // Written in full, but another message took its name meanwhile: the sweep gives it a name of its own.
+    const std::string displaced = dir.write("Box/.G.EML.corvex-whole-Zx12Cv", "another message");
+    dir.write("Box/G.EML", "a message");
     const timespec old[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 120, 0}};
-    for (const std::string& f : {stale, foreign, odd, alone, cut, became})
+    for (const std::string& f : {stale, foreign, odd, alone, cut, became, displaced})
         ASSERT_EQ(::utimensat(AT_FDCWD, f.c_str(), old, 0), 0);
 
     auto plain = ListFolder(dir.file("Box"), "*.EML");
@@ -344,11 +347,15 @@ TEST(CaseBlindPath, ListingRemovesOnlyOwnStaleReplacementFiles) {
     options.birthTime = false;
     auto listed = ListFolder(dir.file("Box"), "*.EML", options);
     ASSERT_TRUE(listed);
-    ASSERT_EQ(listed.value().size(), 1u);
-    EXPECT_EQ(listed.value()[0].name, "A.EML");
-    EXPECT_FALSE(listed.value()[0].facts.created.isValid());
-    EXPECT_EQ(Names(dir.file("Box")), (std::set<std::string>{".B.EML.corvex-new-Xy34Zw", ".D.EML.new-ab", ".E.EML.corvex-whole-Qw12Er",
-                                                             "A.EML", "C.EML.new-Ab12Cd"}));
+    std::set<std::string> names;
+    for (const DirEntry& e : listed.value()) {
+        names.insert(e.name);
+        EXPECT_FALSE(e.facts.created.isValid());
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"A.EML", "G.EML"}));
+    EXPECT_EQ(Names(dir.file("Box")),
+              (std::set<std::string>{".B.EML.corvex-new-Xy34Zw", ".D.EML.new-ab", ".E.EML.corvex-whole-Qw12Er",
+                                     ".G.EML.corvex-whole-Zx12Cv", "A.EML", "C.EML.new-Ab12Cd", "G.EML"}));
 }
 
 // A new file written through a temporary name is marked whole, once every byte is written and
@@ -374,7 +381,9 @@ TEST(CaseBlindPath, ANewFileIsMarkedWholeBeforeItTakesItsNameAndOnlyThatOneIsRes
     EXPECT_EQ(Names(dir.file("Box")), std::set<std::string>{"OLD.EML"});   // a failed rename leaves nothing
 
     // What a stopped program leaves: a whole one, a cut one of a message nobody holds, a cut one of a
-    // file that can be made again, and a whole one whose name was cut to fit.
+    // file of its own that can be made again, and a whole one whose name was cut to fit.
+    static const bool own = AddOwnFileNames({"Unread.tag"});
+    ASSERT_TRUE(own);
     const std::string longName(210, 'n');
     const std::string whole = dir.write("Box/.NEW.EML.corvex-whole-Ab12Cd", "new text");
     const std::string cut = dir.write("Box/.CUT.EML.corvex-new-Ef34Gh", "Subject: cut\r\n\r\nline\r\n");

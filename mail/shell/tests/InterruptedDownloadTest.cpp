@@ -8,22 +8,35 @@
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QProcess>
+#include <QPushButton>
+#include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTreeView>
 #include <csignal>
 #include <map>
 #include <set>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
 
 #include "mail/mailer/MessageListModel.h"
+#include "mail/filters/frmConfirmMarkAs.h"
 #include "mail/mailer/frmMailer.h"
 #include "mail/model/modSubs.h"
 #include "mail/shell/tests/ShellTestSupport.h"
 #include "mail/transport/Pop3Unconfirmed.h"
 #include "mail/transport/frmGetMail.h"
 #include "testing/PeerProcess.h"
+#include "testing/ModalSteps.h"
 #include "testing/Pop3Peer.h"
+#include "testing/TestChild.h"
+#include "platform/CaseBlindPath.h"
+#include "shared/cSharedLogging.h"
 
 using shell_test::RunUntil;
 using shell_test::ShellFolder;
@@ -53,12 +66,27 @@ public:
     bool listening = false;
     bool holding = false;
 
+    // Passes on what was held, and holds again at the first command that begins with `next` (none:
+    // the session passes whole from here on).
+    void Release(const std::string& next = {}) {
+        holdAt_ = 0;
+        holdCommand_ = next;
+        holding = false;
+        if (resume_) resume_();
+    }
+
 private:
     struct Session {
         QByteArray line;
         int retrs = 0;
         bool first = false, held = false;
     };
+    bool HoldsAt(Session& session, const QByteArray& command) {
+        if (!session.first) return false;
+        const QByteArray upper = command.toUpper();
+        if (upper.startsWith("RETR ") && ++session.retrs == holdAt_) return true;
+        return !holdCommand_.empty() && upper.startsWith(QByteArray::fromStdString(holdCommand_));
+    }
     void Accept() {
         QTcpSocket* client = listener_.nextPendingConnection();
         auto* upstream = new QTcpSocket(client);
@@ -71,18 +99,29 @@ private:
             upstream->disconnectFromHost();
             client->deleteLater();
         });
-        connect(client, &QTcpSocket::readyRead, client, [this, client, upstream, session] {
-            session->line.append(client->readAll());
+        auto pass = [this, upstream, session] {
             qsizetype eol;
             while (!session->held && (eol = session->line.indexOf("\r\n")) >= 0) {
                 const QByteArray command = session->line.left(eol + 2);
-                session->line.remove(0, eol + 2);
-                if (session->first && command.toUpper().startsWith("RETR ") && ++session->retrs == holdAt_) {
+                if (HoldsAt(*session, command)) {
                     session->held = holding = true;
                     return;
                 }
+                session->line.remove(0, eol + 2);
                 upstream->write(command);
             }
+        };
+        if (session->first)
+            resume_ = [session, pass] {
+                session->held = false;
+                pass();
+            };
+        connect(client, &QObject::destroyed, [this, first = session->first] {
+            if (first) resume_ = nullptr;
+        });
+        connect(client, &QTcpSocket::readyRead, client, [client, session, pass] {
+            session->line.append(client->readAll());
+            pass();
         });
         upstream->connectToHost(QString::fromStdString(server_), frmGetMail::kPop3Port);
     }
@@ -90,6 +129,8 @@ private:
     QTcpServer listener_;
     std::string server_;
     int holdAt_;
+    std::string holdCommand_;
+    std::function<void()> resume_;
     int connections_ = 0;
 };
 
@@ -224,4 +265,243 @@ TEST(InterruptedDownload, MessagesTouchedAfterADownloadEndedPartWayAreNotStoredA
         EXPECT_EQ(StoredIds(modSubs::MessageStorePath), everyId);
         EXPECT_EQ(pop.Remaining(), c.deletes ? std::vector<std::string>{} : mail);
     }
+}
+
+// ---------------------------------------------------------------- a stop while the user works
+
+// A download is under way and slow; the user meanwhile reads, deletes, moves, tags, archives and
+// marks as junk six of the messages it stored, and leaves the seventh alone. Then the program is
+// stopped: by a log-out (SIGTERM, taken as the program takes it: the session-end saves, then the end)
+// or outright (SIGKILL), at one of four points. Every message must be known from the moment its file
+// was whole: the next download stores none of them again, whatever became of its file, on an
+// account that leaves mail on the server and on one that deletes it.
+//
+// The first run is a child of this test program (told so by the environment), running the
+// program's main window, with the relay in it; the stop comes from within, at a point the child
+// finds by the program's file operations, so that it falls exactly there.
+namespace {
+
+enum class StopPoint { WhileFetching, AfterTheFile, AfterTheNote, WhileDeleting };
+
+struct StopCase {
+    std::string name;
+    int signal;
+    bool deletes;
+    std::string server, relay;
+};
+
+constexpr int kMailInTheBox = 9, kStoredWhenHeld = 7;
+constexpr const char* kStopChild = "CORVEX_STOPPED_DOWNLOAD";
+
+int gEndPipe[2] = {-1, -1};
+void OnEnd(int) {
+    const char byte = 1;
+    (void)!::write(gEndPipe[1], &byte, 1);
+}
+
+// A log-out reaches the program as SIGTERM, which it takes at the next turn of its event loop:
+// the saves of a session's end, then the end with status 0.
+void EndOnLogOut(frmMain& main) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, gEndPipe) != 0) std::_Exit(6);
+    auto* notifier = new QSocketNotifier(gEndPipe[0], QSocketNotifier::Read, &main);
+    QObject::connect(notifier, &QSocketNotifier::activated, &main, [&main] {
+        main.SaveOnSessionEnd();
+        SharedLog().WriteActionsToLog();
+        std::fflush(nullptr);
+        std::_Exit(0);
+    });
+    struct sigaction action {};
+    action.sa_handler = OnEnd;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+}
+
+// The user, with the download held at the eighth message: one thing done to each of the first six.
+void WorkOnTheStoredMessages(frmMain& main) {
+    main.SwitchToMailer();
+    frmMailer& mailer = *main.fMailer;
+    const int inboxNode = mailer.GetNodeIndexFromFolder(modSubs::InboxPath);
+    const int workNode = mailer.GetNodeIndexFromFolder(modSubs::MessageStorePath + "/Work");
+    const int archiveNode = mailer.GetNodeIndexFromFolder(modSubs::ArchivePath);
+    if (inboxNode <= 0 || workNode <= 0 || archiveNode <= 0) std::_Exit(7);
+    auto select = [&](int n) {
+        const std::string subject = "Message " + std::to_string(n);
+        mailer.NodeClick(inboxNode);
+        MessageListModel& list = *mailer.ListModel();
+        auto* selection = mailer.MessageList()->selectionModel();
+        selection->clearSelection();
+        for (int r = 0; r < list.Count(); ++r)
+            if (list.CellText(r, MessageListModel::ColSubject) == subject) {
+                selection->select(list.index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+                return list.RowAt(r).msg.Filename();
+            }
+        std::_Exit(8);
+    };
+    select(1);
+    mailer.MarkSelectedReadUnread(true);
+    select(2);
+    mailer.DeleteSelectedMessages();
+    select(3);
+    if (mailer.MoveSelectedToFolder(workNode) != 1) std::_Exit(9);
+    mailer.AddMessageTags(modSubs::InboxPath, select(4), "work");
+    select(5);
+    if (mailer.MoveSelectedToFolder(archiveNode) != 1) std::_Exit(10);
+    select(6);
+    testing_support::WhenWindowShown<frmConfirmMarkAs>(
+        [](frmConfirmMarkAs& w) { w.findChild<QPushButton*>("cmdYes")->click(); }, 50);
+    mailer.MarkSelectedAsJunkOrNot(true);
+}
+
+// Whether a file operation is the one that gives the eighth message its name in the inbox.
+bool TheEighthTakesItsName(platform::FileOp op, const std::string& path) {
+    const std::string name = path.substr(path.rfind('/') + 1);
+    return op == platform::FileOp::Rename && path.find("/Inbox/") != std::string::npos &&
+           name.rfind("MESSAGE 8 (", 0) == 0;
+}
+
+// The child: the program's first run, stopped at `at` as the case says. Never returns.
+[[noreturn]] void RunStoppedChild(const std::string& folder, StopPoint at, const StopCase& c) {
+    ShellFolder f;
+    f.WorkInParentsFolder(folder);
+    HoldingRelay relay(c.relay, c.server, kStoredWhenHeld + 1);
+    if (!relay.listening) std::_Exit(4);
+    frmMain& main = f.StartAsTheOnlyCopy();
+    if (!main.StartupComplete()) std::_Exit(4);
+    if (c.signal == SIGTERM) EndOnLogOut(main);
+    static int signal = c.signal;
+    static int phase = 0;   // 1: the point is reached, 2: the stop was given
+    auto stop = [] {
+        phase = 2;
+        ::raise(signal);
+    };
+    main.ProcessMail(false, false, 0, true, false);
+    const std::string inbox = folder + "/Messages/Inbox";
+    if (!RunUntil([&] { return relay.holding && MessageFiles(inbox) == kStoredWhenHeld; }, 60000)) std::_Exit(5);
+    WorkOnTheStoredMessages(main);
+    switch (at) {
+        case StopPoint::WhileFetching:
+            stop();
+            break;
+        case StopPoint::AfterTheFile:
+            platform::SetFileFaultHook([stop](platform::FileOp op, const std::string& path) {
+                if (phase == 1) stop();
+                if (phase == 0 && TheEighthTakesItsName(op, path)) phase = 1;
+                return 0;
+            });
+            relay.Release();
+            break;
+        case StopPoint::AfterTheNote:
+            platform::SetFileFaultHook([stop](platform::FileOp op, const std::string& path) {
+                static bool named = false;
+                if (phase == 1) stop();
+                named = named || TheEighthTakesItsName(op, path);
+                // The note is on the disk once the journal's flush is through.
+                if (phase == 0 && named && op == platform::FileOp::Sync &&
+                    path.size() > 8 && path.substr(path.size() - 8) == ".journal")
+                    phase = 1;
+                return 0;
+            });
+            relay.Release();
+            break;
+        case StopPoint::WhileDeleting:
+            relay.Release("DELE " + std::to_string(kStoredWhenHeld + 1));
+            if (!RunUntil([&] { return relay.holding; }, 60000)) std::_Exit(11);
+            stop();
+            break;
+    }
+    // A point reached with no file operation after it is stopped at the next turn of the loop.
+    RunUntil([&] {
+        if (phase == 1) stop();
+        return false;
+    }, 60000);
+    std::_Exit(3);   // not reached when all goes as planned
+}
+
+// The parent: a fresh program folder and server for each case, the stopped first run, then the
+// program started again, downloading through a relay at the same address.
+void StoppedDownloadsStoreNothingTwice(StopPoint at, const std::vector<StopCase>& cases) {
+    const char* child = std::getenv(kStopChild);
+    if (child) {
+        const std::string value(child);
+        const size_t bar = value.find('|');
+        RunStoppedChild(value.substr(bar + 1), at, cases.at(std::stoul(value.substr(0, bar))));
+    }
+    std::vector<std::string> mail;
+    std::multiset<std::string> everyId;
+    for (int n = 1; n <= kMailInTheBox; ++n) {
+        mail.push_back(Mail(n));
+        everyId.insert("m" + std::to_string(n) + "@example.org");
+    }
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const StopCase& c = cases[i];
+        SCOPED_TRACE(c.name);
+        ShellFolder f;
+        ::chmod(f.dir.path().c_str(), 0755);
+        Pop3Peer pop(f.dir.path() + "/pop", Pop3PeerOptions{c.server, "alice", "secret"});
+        pop.Seed(mail);
+        ASSERT_TRUE(pop.Start()) << pop.StartError();
+        f.Settings("Corvex.ini", {"SERVER0," + c.relay, "UNAME0,alice", "PWD0,secret", "TITLE0,Home",
+                                  "REPLYADDRESS0,me@example.test", "MailTimeout,300",
+                                  c.deletes ? "DELETEONRETRIEVE,1" : "DELETEONRETRIEVE,0"});
+        QDir().mkpath(QString::fromStdString(f.dir.file("Messages/Work")));
+
+        QProcess first;
+        testing_support::StartTestAsChild(first, kStopChild, std::to_string(i) + "|" + f.dir.path(),
+                                          f.dir.file("child-tmp"));
+        ASSERT_TRUE(first.waitForFinished(120000)) << "the first run did not end";
+        if (c.signal == SIGTERM) {
+            ASSERT_EQ(first.exitStatus(), QProcess::NormalExit) << f.File("child-log.txt");
+            ASSERT_EQ(first.exitCode(), 0) << f.File("child-log.txt");
+        } else {
+            ASSERT_EQ(first.exitStatus(), QProcess::CrashExit) << "exit " << first.exitCode() << "\n"
+                                                                << f.File("child-log.txt");
+        }
+        EXPECT_EQ(pop.Remaining(), mail) << "nothing is deleted before QUIT";
+
+        HoldingRelay relay(c.relay, c.server, 0);
+        ASSERT_TRUE(relay.listening);
+        frmMain& main = f.StartAsTheOnlyCopy();
+        ASSERT_TRUE(main.StartupComplete());
+        main.LastRunEndText.clear();
+        main.ProcessMail(false, false, 0, true, false);
+        ASSERT_TRUE(RunUntil([&] { return !main.Checking && !main.LastRunEndText.empty(); }, 60000)) << pop.Log();
+        EXPECT_EQ(StoredIds(modSubs::MessageStorePath), everyId);
+        EXPECT_EQ(pop.Remaining(), c.deletes ? std::vector<std::string>{} : mail);
+        f.main.reset();
+        modInstance::ReleaseInstanceLock();
+    }
+}
+
+// The ways out and the two kinds of account, each case on addresses of its own from `first` on.
+std::vector<StopCase> EveryWayOut(int first, bool onlyDeleting = false) {
+    std::vector<StopCase> cases;
+    for (int signal : {SIGTERM, SIGKILL})
+        for (bool deletes : {false, true}) {
+            if (onlyDeleting && !deletes) continue;
+            const std::string way = signal == SIGTERM ? "log-out" : "kill";
+            cases.push_back({way + (deletes ? ", mail deleted" : ", mail left"), signal, deletes,
+                             "127.0.217." + std::to_string(first), "127.0.217." + std::to_string(first + 1)});
+            first += 2;
+        }
+    return cases;
+}
+
+}  // namespace
+
+TEST(InterruptedDownload, StoppedWhileAMessageIsFetchedNoMessageTheUserWorkedOnIsStoredAgain) {
+    StoppedDownloadsStoreNothingTwice(StopPoint::WhileFetching, EveryWayOut(1));
+}
+
+TEST(InterruptedDownload, StoppedRightAfterAFileTookItsNameNoMessageIsStoredAgain) {
+    StoppedDownloadsStoreNothingTwice(StopPoint::AfterTheFile, EveryWayOut(11));
+}
+
+TEST(InterruptedDownload, StoppedRightAfterAMessageWasNotedNoMessageIsStoredAgain) {
+    StoppedDownloadsStoreNothingTwice(StopPoint::AfterTheNote, EveryWayOut(21));
+}
+
+// Only an account that deletes downloaded mail sends DELE.
+TEST(InterruptedDownload, StoppedWhileAStoredMessageIsDeletedNoMessageIsStoredAgain) {
+    StoppedDownloadsStoreNothingTwice(StopPoint::WhileDeleting, EveryWayOut(31, /*onlyDeleting=*/true));
 }

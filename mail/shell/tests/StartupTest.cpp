@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -621,6 +622,58 @@ TEST(Startup, AStartKeepsTheUsersFilesWhateverTheirNames) {
         EXPECT_EQ(f.File("Messages/Archive/2023M05.zip"), "PK\x03\x04 the month");
         EXPECT_FALSE(f.Exists("Messages/Inbox/.notes.eml.corvex-new-Zx98Cv"));
         EXPECT_EQ(f.File("Messages/Work/kept.eml"), "Subject: kept\r\n\r\nbody\r\n");
+        f.main.reset();
+        modInstance::ReleaseInstanceLock();
+    }
+}
+
+// A message written in full by a stopped program waits under its whole mark for its name; when another
+// message took that name meanwhile (in any case), the start gives it a free name of its own instead of
+// removing it. Files named like the program's temporaries of a file it never writes in that folder
+// stay; its own leftovers there go.
+TEST(Startup, AStartKeepsAWholeLeftoverUnderAFreeNameAndOnlyRemovesWhatTheProgramLeft) {
+    struct Case {
+        const char* leftover;   // its text is the leftover's name
+        const char* kept;       // where its text is found after the start; empty: nowhere
+    };
+    const Case cases[] = {
+        {"Messages/Inbox/.REPORT (101010-261212).EML.corvex-whole-Ab12Cd", "Messages/Inbox/REPORT (101010-261212) 1.EML"},
+        {"Messages/Inbox/.NOTICE.EML.corvex-whole-Ab12Cd", "Messages/Inbox/NOTICE 1.EML"},
+        {"Messages/Deleted/.OLD.EML.corvex-whole-Qw12Er", "Messages/Deleted/OLD 2.EML"},
+        // The leftover of the file it became (one file under two names, or a copy): nothing to keep.
+        {"Messages/Inbox/.SAME.EML.corvex-whole-Ab12Cd", "Messages/Inbox/SAME.EML"},
+        {"Messages/Inbox/.Corvex.ini.corvex-new-AB12CD", "Messages/Inbox/.Corvex.ini.corvex-new-AB12CD"},
+        {"Messages/Inbox/.Corvex.ini.corvex-whole-AB12CD", "Messages/Inbox/.Corvex.ini.corvex-whole-AB12CD"},
+        {"Messages/Work/.plan.txt.corvex-new-Zx98Cv", "Messages/Work/.plan.txt.corvex-new-Zx98Cv"},
+        {"Messages/Work/.contacts.txt.corvex-whole-Zx98Cv", "Messages/Work/.contacts.txt.corvex-whole-Zx98Cv"},
+        {"Messages/Inbox/.Unread.tag.corvex-new-Po09Iu", ""},
+        {"Messages/Inbox/.cache.xml.corvex-new-Po09Iu", ""},
+        {"Messages/Work/.CUT.EML.corvex-new-Lk87Jh", ""},
+    };
+    // The names taken meanwhile, each holding another message.
+    const char* const taken[] = {"Messages/Inbox/REPORT (101010-261212).EML", "Messages/Inbox/notice.eml",
+                                 "Messages/Deleted/OLD.EML", "Messages/Deleted/old 1.eml"};
+    ShellFolder f;
+    f.OneAccount();
+    for (const char* name : taken) f.dir.write(name, std::string("Subject: taken\r\n\r\n") + name + "\r\n");
+    for (const Case& c : cases) f.dir.write(c.leftover, std::string("Subject: left\r\n\r\n") + c.leftover + "\r\n");
+    ASSERT_EQ(::link(f.dir.file(cases[3].leftover).c_str(), f.dir.file(cases[3].kept).c_str()), 0);
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start == 0 ? "the first start" : "the next start");
+        f.StartAsTheOnlyCopy();
+        ASSERT_TRUE(f.main->StartupComplete());
+        ASSERT_TRUE(RunUntil([&] { return f.main->LeftoversSwept(); }));
+        for (const char* name : taken) EXPECT_EQ(f.File(name), std::string("Subject: taken\r\n\r\n") + name + "\r\n");
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.leftover);
+            if (std::string(c.kept) != c.leftover) {
+                EXPECT_FALSE(f.Exists(c.leftover));
+            }
+            if (*c.kept) {
+                EXPECT_EQ(f.File(c.kept), std::string("Subject: left\r\n\r\n") + c.leftover + "\r\n");
+            }
+        }
+        EXPECT_FALSE(f.Exists("Messages/Inbox/SAME 1.EML"));
         f.main.reset();
         modInstance::ReleaseInstanceLock();
     }

@@ -2,6 +2,8 @@
 // a connection dropped in the middle of a message, and an error reply at every step.
 #include <QDir>
 #include <algorithm>
+#include <map>
+#include <set>
 #include <cerrno>
 #include <QRegularExpression>
 #include <QTcpServer>
@@ -94,6 +96,17 @@ Script Scan(const std::vector<std::string>& msgs) {
         s.push_back(Say(TopReply(msgs[i])));
     }
     return s + Quit();
+}
+
+// `runs` downloads, one after the other, each through its own script of the server to the end.
+::testing::AssertionResult DownloadsPlayEveryScript(Harness& h, const ScriptedServer& server, int runs) {
+    for (int run = 0; run < runs; ++run) {
+        h.client->GetMessages(0, false, false, false);
+        if (!h.RunSession()) return ::testing::AssertionFailure() << "download " << run + 1 << " did not end";
+    }
+    if (!server.Mismatches().empty()) return ::testing::AssertionFailure() << server.Mismatches().front();
+    if (!server.Finished()) return ::testing::AssertionFailure() << "a script was not played to its end";
+    return ::testing::AssertionSuccess();
 }
 
 std::vector<std::string> FilesIn(const std::string& folder) {
@@ -677,16 +690,55 @@ TEST(Pop3Resume, MailLeftOnTheServerIsStoredOnceWhereTheServerNamesItsMessages) 
         // Message 1 was taken off the server meanwhile.
         server.AddScript(session({msgs[1]}, "1 u2\r\n", !uidl));
         Harness h(kAddress, server.Port());
-        for (int run = 0; run < 3; ++run) {
-            h.client->GetMessages(0, false, false, false);
-            ASSERT_TRUE(h.RunSession());
-        }
-        EXPECT_TRUE(server.Mismatches().empty()) << server.Mismatches().front();
-        EXPECT_TRUE(server.Finished());
+        ASSERT_TRUE(DownloadsPlayEveryScript(h, server, 3));
         EXPECT_EQ(h.storedFiles.size(), uidl ? 2u : 5u);
         Pop3Unconfirmed memory;
         memory.Load(Pop3Unconfirmed::FileFor(0), kAddress, "alice");
         EXPECT_EQ(memory.Ids(), uidl ? std::set<std::string>{"u:u2"} : std::set<std::string>{});
+    }
+}
+
+// A server that lists one unique id for two messages, mail left on the server, three downloads: two
+// messages of different sizes are told apart by their sizes and each stored once; two of the same
+// size cannot be told apart and are taken as one, which the log says, and the second is never
+// fetched. Before, the second message of the pair was stored again at every download.
+TEST(Pop3Resume, AServerListingOneUniqueIdTwiceHasEachMessageStoredOnceOverDownloads) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> msgs;
+        bool secondFetched;
+    };
+    const Case cases[] = {
+        {"sizes differ", {Message(1), Message(12), Message(3)}, true},
+        {"sizes alike", {Message(1), Message(2), Message(3)}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(c.msgs[0].size() == c.msgs[1].size(), !c.secondFetched);
+        const std::string listing = "+OK\r\n1 twice\r\n2 twice\r\n3 once\r\n.";
+        auto session = [&](bool first) {
+            Script s = Login() + Listing(c.msgs) + Script{Expect("UIDL"), Say(listing)};
+            for (size_t i = 0; i < c.msgs.size(); ++i) {
+                const std::string n = std::to_string(i + 1);
+                s = s + Script{Expect("TOP " + n + " 1"), Say(TopReply(c.msgs[i]))};
+                if (first && (i != 1 || c.secondFetched)) s = s + Script{Expect("RETR " + n), Say(RetrReply(c.msgs[i]))};
+            }
+            return s + Quit();
+        };
+        ScriptedServer server(kAddress);
+        server.AddScript(session(true));
+        server.AddScript(session(false));
+        server.AddScript(session(false));
+        Harness h(kAddress, server.Port());
+        ASSERT_TRUE(DownloadsPlayEveryScript(h, server, 3));
+        std::multiset<std::string> stored;
+        for (const std::string& file : h.storedFiles) stored.insert(pop3_test::WithoutOwnHeaders(TempFolder::read(file)));
+        std::multiset<std::string> expected{c.msgs[0], c.msgs[2]};
+        if (c.secondFetched) expected.insert(c.msgs[1]);
+        EXPECT_EQ(stored, expected);
+        EXPECT_EQ(h.Logged("Message 2 on Test has the unique id and size of message 1; it is taken as that message and "
+                           "stays on the server"),
+                  !c.secondFetched);
     }
 }
 
@@ -832,6 +884,38 @@ TEST(Pop3Resume, AJournalCountsOnlyMessagesWhoseFilesAreThereInFull) {
     EXPECT_EQ(next.Ids(), std::set<std::string>{"u:whole"});
     // Saved at once, and the journal is gone.
     EXPECT_TRUE(QFile::exists(QString::fromStdString(file)));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(Pop3Unconfirmed::JournalFor(file))));
+}
+
+// Once a message's file bore its name, its note holds whatever the user did with the file before a
+// stop (read it, which renames it; moved, deleted or tagged it, which rewrites it); a note made just
+// before the naming still counts only while the file is there in full, and a withdrawn one not at all.
+TEST(Pop3Resume, AMessageNotedOnceItsFileBoreItsNameIsKnownWhateverBecameOfTheFile) {
+    TempFolder dir{true};
+    const std::string file = dir.file("memory.txt");
+    std::map<std::string, std::string> files;
+    for (const char* name : {"read", "moved", "tagged", "withdrawn", "unnamed", "whole"})
+        files[name] = dir.write(std::string("Inbox/") + name + ".EML", "0123456789");
+    {
+        Pop3Unconfirmed killed;
+        killed.Load(file, "pop.example.org", "alice");
+        for (const auto& [name, path] : files) {
+            ASSERT_TRUE(killed.AddStored("u:" + name, path, 10).ok());
+            if (name != "unnamed" && name != "whole") {
+                ASSERT_TRUE(killed.ConfirmStored("u:" + name, path, 10).ok());
+            }
+        }
+        killed.Withdraw("u:withdrawn");
+    }
+    ASSERT_FALSE(QFile::exists(QString::fromStdString(file)));
+    auto q = [](const std::string& path) { return QString::fromStdString(path); };
+    ASSERT_TRUE(QFile::rename(q(files["read"]), q(dir.file("Inbox/read.eml"))));
+    ASSERT_TRUE(QFile::remove(q(files["moved"])));
+    dir.write("Inbox/tagged.EML", "X-Message-Tags: work\r\n0123456789");
+    ASSERT_TRUE(QFile::remove(q(files["unnamed"])));
+    Pop3Unconfirmed next;
+    next.Load(file, "pop.example.org", "alice");
+    EXPECT_EQ(next.Ids(), (std::set<std::string>{"u:read", "u:moved", "u:tagged", "u:whole"}));
     EXPECT_FALSE(QFile::exists(QString::fromStdString(Pop3Unconfirmed::JournalFor(file))));
 }
 
