@@ -178,13 +178,28 @@ inline std::string WithEveryLineEndCrLf(std::string_view s) {
     return out;
 }
 
+// Whether a line (without its line end) is a header field: a name of printable characters other
+// than the colon, then the colon. Blanks may stand between the name and its colon, as the obsolete
+// syntax that older mailers still write allows ("Content-Transfer-Encoding : base64"); a line of
+// words with a colon further on ("Dear Ann: thanks") is no field.
+inline bool IsFieldLine(std::string_view line) {
+    size_t k = 0;
+    while (k < line.size() && static_cast<unsigned char>(line[k]) > ' ' && static_cast<unsigned char>(line[k]) <= '~' &&
+           line[k] != ':')
+        ++k;
+    if (k == 0) return false;
+    while (k < line.size() && (line[k] == ' ' || line[k] == '\t')) ++k;
+    return k < line.size() && line[k] == ':';
+}
+
 // Where the header block of a message text ends, every form of line end counted: `lines` is the
-// end of its last line (before that line's end) and `body` where the text after the empty line
-// begins. Nothing when no line end follows another.
+// end of its last line (before that line's end) and `body` where the text after the header begins.
 struct HeaderBlockEnd {
     size_t lines, body;
 };
-inline std::optional<HeaderBlockEnd> FindHeaderBlockEnd(std::string_view s) {
+
+// The first empty line of the text: `body` begins after it. Nothing when no line end follows another.
+inline std::optional<HeaderBlockEnd> FindBlankLine(std::string_view s) {
     NextOfAny<2> next(s, "\r\n");
     for (size_t at = next(0); at < s.size(); at = next(at)) {
         const size_t after = at + LineEndLength(s, at);
@@ -192,6 +207,34 @@ inline std::optional<HeaderBlockEnd> FindHeaderBlockEnd(std::string_view s) {
         at = after;
     }
     return std::nullopt;
+}
+
+// The end of the header lines a text begins with (fields and the folded lines that continue them):
+// the first line that is neither, or the end of the text, ends them; `body` begins at that line.
+// Nothing when the text does not begin with a field.
+inline std::optional<HeaderBlockEnd> FindHeaderLinesEnd(std::string_view s) {
+    NextOfAny<2> next(s, "\r\n");
+    std::optional<HeaderBlockEnd> end;
+    for (size_t at = 0; at < s.size();) {
+        const size_t eol = next(at);
+        const std::string_view line = s.substr(at, eol - at);
+        const bool continues = end && !line.empty() && (line[0] == ' ' || line[0] == '\t');
+        if (!continues && !IsFieldLine(line)) {
+            if (end) end->body = at;
+            return end;
+        }
+        end = HeaderBlockEnd{eol, eol + LineEndLength(s, eol)};
+        at = end->body;
+    }
+    return end;
+}
+
+// Where the header block of a message text ends: at its first empty line; in a text that has none
+// (a message of header lines alone, or one whose body follows its last header line) where its
+// header lines end. Nothing when the text has neither.
+inline std::optional<HeaderBlockEnd> FindHeaderBlockEnd(std::string_view s) {
+    if (std::optional<HeaderBlockEnd> blank = FindBlankLine(s)) return blank;
+    return FindHeaderLinesEnd(s);
 }
 
 // Whether a message text ends its lines in LF alone, as Linux programs, maildir folders and most

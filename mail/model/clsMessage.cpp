@@ -267,11 +267,8 @@ size_t HeaderLinesEnd(std::string_view part) {
         if (line.empty()) return at == 0 ? 0 : next;
         if (line[0] == ' ' || line[0] == '\t') {
             if (at == 0) return 0;
-        } else {
-            const size_t colon = line.find(':');
-            if (colon == 0 || colon == std::string_view::npos) return at;
-            for (size_t k = 0; k < colon; ++k)
-                if (line[k] <= ' ' || line[k] > '~') return at;
+        } else if (!mail_text::IsFieldLine(line)) {
+            return at;
         }
         at = next;
     }
@@ -812,14 +809,41 @@ std::string InCrLfForm(std::string_view text) {
     return out;
 }
 
+// A form of the message's text other than plain text and a page (a rich text, a page for a watch):
+// an alternative of such a form says again what the message says, for other readers, and is nothing
+// to list. An invitation or a card sent beside the text is data the user opens.
+bool IsOtherTextForm(std::string_view contentType) {
+    return contentType.rfind("text/", 0) == 0 && contentType != "text/calendar" && contentType != "text/vcard" &&
+           contentType != "text/x-vcard";
+}
+
+// A CR LF text whose header lines no blank line follows (a message of header lines alone, or one
+// whose body begins right after its last header line) with that blank line put in, so that it reads
+// and is stored as any other; "" for a text that has its blank line or begins with no header line.
+std::string WithBlankAfterHeaderLines(std::string_view text) {
+    if (text.find(kBlank) != std::string_view::npos) return {};
+    const std::optional<mail_text::HeaderBlockEnd> end = mail_text::FindHeaderLinesEnd(text);
+    if (!end) return {};
+    std::string out;
+    out.reserve(text.size() + kBlank.size());
+    out.append(text.substr(0, end->lines));
+    out += kBlank;
+    out.append(text.substr(end->body));
+    return out;
+}
+
 }  // namespace
 
 void clsMessage::CreateFromText(const std::string& given, bool headerOnly, std::string_view textCharset) {
     // A text in CR LF throughout is read exactly as it is, so the bytes of its parts (binary ones
     // too) are never touched; any other is read in that form.
     std::string crlf;
-    const bool converted = !mail_text::EndsEveryLineInCrLf(given);
+    bool converted = !mail_text::EndsEveryLineInCrLf(given);
     if (converted) crlf = InCrLfForm(given);
+    if (std::string closed = WithBlankAfterHeaderLines(converted ? crlf : given); !closed.empty()) {
+        crlf = std::move(closed);
+        converted = true;
+    }
     const std::string& text = converted ? crlf : given;
     m_AttachedMsgCounter = 0;
     m_UnnamedPartCounter = 0;
@@ -888,6 +912,12 @@ void clsMessage::CreateFromText(const std::string& given, bool headerOnly, std::
         return eol != std::string_view::npos && eol + 2 < headers.size() &&
                (headers[eol + 2] == ' ' || headers[eol + 2] == '\t');
     };
+    // Blanks between a field's name and its colon are no part of the name ("Subject : Hi").
+    auto fieldName = [](std::string_view line, size_t colon) {
+        std::string_view n = line.substr(0, colon);
+        while (!n.empty() && (n.back() == ' ' || n.back() == '\t')) n.remove_suffix(1);
+        return mail_text::Lower(n);
+    };
     std::string unfolded;
     size_t start = 0;
     while (start <= headers.size()) {
@@ -897,7 +927,7 @@ void clsMessage::CreateFromText(const std::string& given, bool headerOnly, std::
         // ("Subject: Meeting moved to" and " 10:30 tomorrow"): it has no name of its own.
         const bool folded = !line.empty() && (line.front() == ' ' || line.front() == '\t');
         size_t colon = folded ? std::string_view::npos : line.find(':');
-        if (colon != std::string_view::npos && continues(eol) && TakesWholeValue(mail_text::Lower(line.substr(0, colon)))) {
+        if (colon != std::string_view::npos && continues(eol) && TakesWholeValue(fieldName(line, colon))) {
             unfolded.assign(line);
             while (continues(eol)) {
                 std::string_view more = lineAt(eol + 2, eol);
@@ -909,7 +939,7 @@ void clsMessage::CreateFromText(const std::string& given, bool headerOnly, std::
             }
             line = unfolded;
         }
-        std::string name = colon == std::string_view::npos ? std::string() : mail_text::Lower(line.substr(0, colon));
+        std::string name = colon == std::string_view::npos ? std::string() : fieldName(line, colon);
         std::string_view value = TrimSpaces(colon == std::string_view::npos ? line : line.substr(colon + 1));
         if (name.empty() || TrimSpaces(name) == "h=received") name = previous;
         Guarded("createfromtext", [&] { ReadHeaderLine(name, value, previous, rawSubject, sawSubject); });
@@ -954,7 +984,10 @@ void clsMessage::ReadHeaderLine(std::string_view name, std::string_view value, s
     else if (name == "keywords") m_Keywords = value;
     else if (name == "subject") {
         if (previous == "subject" && sawSubject) {
-            rawSubject += ' ';
+            // A fold is one blank, whatever blanks and tabs stand around its line break.
+            while (!rawSubject.empty() && (rawSubject.back() == ' ' || rawSubject.back() == '\t')) rawSubject.pop_back();
+            while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+            if (!rawSubject.empty()) rawSubject += ' ';
             rawSubject += value;
         } else {
             rawSubject = value;
@@ -1048,7 +1081,7 @@ void clsMessage::NewDecodePart(std::string_view part, int depth, std::string_vie
     const bool attached = ownName || sentAsFile;
     // A part sent without a file name that is not the message's text (a picture, a document, an
     // invitation), or that the sender marked as an attachment, is listed and saved like any other.
-    if (name.empty() && !resourceFork)
+    if (name.empty() && !resourceFork && !(enclosingSubtype == "alternative" && !sentAsFile && IsOtherTextForm(contentType)))
         name = mime_header::NameForUnnamedPart(contentType, m_UnnamedPartCounter, sentAsFile);
     std::string decoded;
     bool exact = false;
