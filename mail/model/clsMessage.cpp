@@ -275,17 +275,7 @@ size_t HeaderLinesEnd(std::string_view part) {
     return at;
 }
 
-// Whether `line` begins with a parameter ("charset=", "boundary*0=", "name = "): a word of the
-// characters a parameter name may hold, then its "=". A field line ("X-Note: a=b") does not.
-bool BeginsWithParameter(std::string_view line) {
-    size_t k = 0;
-    while (k < line.size() && static_cast<unsigned char>(line[k]) > ' ' && static_cast<unsigned char>(line[k]) < 0x7f &&
-           std::string_view("()<>@,;:\\\"/[]?=").find(line[k]) == std::string_view::npos)
-        ++k;
-    if (k == 0) return false;
-    while (k < line.size() && (line[k] == ' ' || line[k] == '\t')) ++k;
-    return k < line.size() && line[k] == '=';
-}
+using mail_text::BeginsWithParameter;
 
 // The value of the header field that begins at `p` in the header block, its folded lines joined
 // into one (the line break before each continuation left out, its blanks kept). Some mailers put a
@@ -819,11 +809,10 @@ bool IsOtherTextForm(std::string_view contentType) {
 
 // A CR LF text whose header lines no blank line follows (a message of header lines alone, or one
 // whose body begins right after its last header line) with that blank line put in, so that it reads
-// and is stored as any other; "" for a text that has its blank line or begins with no header line.
+// and is stored as any other; "" for a text that has its blank line there or begins with no field.
 std::string WithBlankAfterHeaderLines(std::string_view text) {
-    if (text.find(kBlank) != std::string_view::npos) return {};
     const std::optional<mail_text::HeaderBlockEnd> end = mail_text::FindHeaderLinesEnd(text);
-    if (!end) return {};
+    if (!end || text.substr(end->lines, end->body - end->lines) == kBlank) return {};
     std::string out;
     out.reserve(text.size() + kBlank.size());
     out.append(text.substr(0, end->lines));
@@ -838,13 +827,11 @@ void clsMessage::CreateFromText(const std::string& given, bool headerOnly, std::
     // A text in CR LF throughout is read exactly as it is, so the bytes of its parts (binary ones
     // too) are never touched; any other is read in that form.
     std::string crlf;
-    bool converted = !mail_text::EndsEveryLineInCrLf(given);
+    const bool converted = !mail_text::EndsEveryLineInCrLf(given);
     if (converted) crlf = InCrLfForm(given);
-    if (std::string closed = WithBlankAfterHeaderLines(converted ? crlf : given); !closed.empty()) {
-        crlf = std::move(closed);
-        converted = true;
-    }
-    const std::string& text = converted ? crlf : given;
+    std::string closedText = WithBlankAfterHeaderLines(converted ? crlf : given);
+    const bool closed = !closedText.empty();
+    const std::string& text = closed ? closedText : converted ? crlf : given;
     m_AttachedMsgCounter = 0;
     m_UnnamedPartCounter = 0;
     m_AlternativeCounter = 0;
@@ -888,7 +875,7 @@ void clsMessage::CreateFromText(const std::string& given, bool headerOnly, std::
     // What is stored and sent stays the text as it came wherever its header block is in CR LF (where
     // the program's own lines find their place): a stray CR or LF in a downloaded body is stored as
     // the server sent it. A text whose header lines end otherwise is stored in its CR LF form.
-    const size_t givenBlank = converted ? given.find(kBlank) : std::string::npos;
+    const size_t givenBlank = converted && !closed ? given.find(kBlank) : std::string::npos;
     if (givenBlank != std::string::npos && mail_text::EndsEveryLineInCrLf(std::string_view(given).substr(0, givenBlank + 4))) {
         m_RawMessage = given;
         m_RawIsParts = false;

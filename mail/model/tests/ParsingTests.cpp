@@ -146,12 +146,17 @@ TEST(HeaderParsing, HeaderLinesWithoutABlankLineEndWhereTheFieldsEnd) {
         {"no line end at all", "Subject: x\r\nFrom: y", "Subject: x\r\nFrom: y", "x", ""},
         {"body after the last field", "Subject: x\r\nFrom: y\r\nHello Bob,\r\nsee you.\r\n", "Subject: x\r\nFrom: y", "x",
          "Hello Bob,\r\nsee you.\r\n"},
+        {"a blank line later in the body", "Subject: x\r\nHello Bob,\r\n\r\nsee you.\r\n", "Subject: x", "x",
+         "Hello Bob,\r\n\r\nsee you.\r\n"},
         {"a fold continues, words with a colon do not",
          "Subject: x\r\n\tand more\r\nDear Ann: thanks\r\nFrom: y\r\n", "Subject: x\r\n\tand more", "x and more",
          "Dear Ann: thanks\r\nFrom: y\r\n"},
         {"blanks before a colon", "Subject : x\r\nFrom\t: y\r\nText.", "Subject : x\r\nFrom\t: y", "x", "Text."},
         {"a name of 8-bit bytes is no field", "Subject: x\r\nGr\xFC\xDF: y\r\n", "Subject: x", "x", "Gr\xFC\xDF: y\r\n"},
         {"no field first", "Hello Bob,\r\nSubject: x\r\n", "", "", ""},
+        // A line a tool put in front of the header lines: the header still ends at the blank line.
+        {"a line in front", "From ann@example.org Tue Dec  9 10:00:00 2025\r\nSubject: x\r\n\r\nText.",
+         "From ann@example.org Tue Dec  9 10:00:00 2025\r\nSubject: x", "x", "Text."},
         {"a fold first", " Subject: x\r\n", "", "", ""},
     };
     for (const auto& c : cases)
