@@ -178,13 +178,40 @@ inline std::string WithEveryLineEndCrLf(std::string_view s) {
     return out;
 }
 
+// Whether a line (without its line end) is a header field: a name of printable characters other
+// than the colon, then the colon. Blanks may stand between the name and its colon, as the obsolete
+// syntax that older mailers still write allows ("Content-Transfer-Encoding : base64"); a line of
+// words with a colon further on ("Dear Ann: thanks") is no field.
+inline bool IsFieldLine(std::string_view line) {
+    size_t k = 0;
+    while (k < line.size() && static_cast<unsigned char>(line[k]) > ' ' && static_cast<unsigned char>(line[k]) <= '~' &&
+           line[k] != ':')
+        ++k;
+    if (k == 0) return false;
+    while (k < line.size() && (line[k] == ' ' || line[k] == '\t')) ++k;
+    return k < line.size() && line[k] == ':';
+}
+
+// Whether `line` begins with a parameter ("charset=", "boundary*0=", "name = "): a word of the
+// characters a parameter name may hold, then its "=". A field line ("X-Note: a=b") does not.
+inline bool BeginsWithParameter(std::string_view line) {
+    size_t k = 0;
+    while (k < line.size() && static_cast<unsigned char>(line[k]) > ' ' && static_cast<unsigned char>(line[k]) < 0x7f &&
+           std::string_view("()<>@,;:\\\"/[]?=").find(line[k]) == std::string_view::npos)
+        ++k;
+    if (k == 0) return false;
+    while (k < line.size() && (line[k] == ' ' || line[k] == '\t')) ++k;
+    return k < line.size() && line[k] == '=';
+}
+
 // Where the header block of a message text ends, every form of line end counted: `lines` is the
-// end of its last line (before that line's end) and `body` where the text after the empty line
-// begins. Nothing when no line end follows another.
+// end of its last line (before that line's end) and `body` where the text after the header begins.
 struct HeaderBlockEnd {
     size_t lines, body;
 };
-inline std::optional<HeaderBlockEnd> FindHeaderBlockEnd(std::string_view s) {
+
+// The first empty line of the text: `body` begins after it. Nothing when no line end follows another.
+inline std::optional<HeaderBlockEnd> FindBlankLine(std::string_view s) {
     NextOfAny<2> next(s, "\r\n");
     for (size_t at = next(0); at < s.size(); at = next(at)) {
         const size_t after = at + LineEndLength(s, at);
@@ -192,6 +219,41 @@ inline std::optional<HeaderBlockEnd> FindHeaderBlockEnd(std::string_view s) {
         at = after;
     }
     return std::nullopt;
+}
+
+// The end of the header lines a text begins with (fields and the lines that continue them): an
+// empty line ends them, and the body begins after it; so does any other line that is neither, or
+// the end of the text, and the body begins there. Nothing when the text does not begin with a field.
+// A line continues a field when it begins with a blank, or, after a line that ends in ";", when it
+// begins with a parameter (some mailers put one there without the blank that folding needs).
+inline std::optional<HeaderBlockEnd> FindHeaderLinesEnd(std::string_view s) {
+    NextOfAny<2> next(s, "\r\n");
+    std::optional<HeaderBlockEnd> end;
+    bool openParameters = false;
+    for (size_t at = 0; at < s.size();) {
+        const size_t eol = next(at);
+        const std::string_view line = s.substr(at, eol - at);
+        const bool continues = end && !line.empty() &&
+                               (line[0] == ' ' || line[0] == '\t' || (openParameters && BeginsWithParameter(line)));
+        if (!continues && !IsFieldLine(line)) {
+            if (end) end->body = line.empty() ? eol + LineEndLength(s, eol) : at;
+            return end;
+        }
+        const size_t last = line.find_last_not_of(" \t");
+        openParameters = last != std::string_view::npos && line[last] == ';';
+        end = HeaderBlockEnd{eol, eol + LineEndLength(s, eol)};
+        at = end->body;
+    }
+    return end;
+}
+
+// Where the header block of a message text ends: where the header lines it begins with end (at an
+// empty line, at a line of its body that follows them without one, or at the end of a message of
+// header lines alone). A text that begins otherwise (a line a tool put in front) ends it at its
+// first empty line, as it always did. Nothing when the text has neither.
+inline std::optional<HeaderBlockEnd> FindHeaderBlockEnd(std::string_view s) {
+    if (std::optional<HeaderBlockEnd> lines = FindHeaderLinesEnd(s)) return lines;
+    return FindBlankLine(s);
 }
 
 // Whether a message text ends its lines in LF alone, as Linux programs, maildir folders and most

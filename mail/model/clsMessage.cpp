@@ -267,28 +267,15 @@ size_t HeaderLinesEnd(std::string_view part) {
         if (line.empty()) return at == 0 ? 0 : next;
         if (line[0] == ' ' || line[0] == '\t') {
             if (at == 0) return 0;
-        } else {
-            const size_t colon = line.find(':');
-            if (colon == 0 || colon == std::string_view::npos) return at;
-            for (size_t k = 0; k < colon; ++k)
-                if (line[k] <= ' ' || line[k] > '~') return at;
+        } else if (!mail_text::IsFieldLine(line)) {
+            return at;
         }
         at = next;
     }
     return at;
 }
 
-// Whether `line` begins with a parameter ("charset=", "boundary*0=", "name = "): a word of the
-// characters a parameter name may hold, then its "=". A field line ("X-Note: a=b") does not.
-bool BeginsWithParameter(std::string_view line) {
-    size_t k = 0;
-    while (k < line.size() && static_cast<unsigned char>(line[k]) > ' ' && static_cast<unsigned char>(line[k]) < 0x7f &&
-           std::string_view("()<>@,;:\\\"/[]?=").find(line[k]) == std::string_view::npos)
-        ++k;
-    if (k == 0) return false;
-    while (k < line.size() && (line[k] == ' ' || line[k] == '\t')) ++k;
-    return k < line.size() && line[k] == '=';
-}
+using mail_text::BeginsWithParameter;
 
 // The value of the header field that begins at `p` in the header block, its folded lines joined
 // into one (the line break before each continuation left out, its blanks kept). Some mailers put a
@@ -812,6 +799,28 @@ std::string InCrLfForm(std::string_view text) {
     return out;
 }
 
+// A form of the message's text other than plain text and a page (a rich text, a page for a watch):
+// an alternative of such a form says again what the message says, for other readers, and is nothing
+// to list. An invitation or a card sent beside the text is data the user opens.
+bool IsOtherTextForm(std::string_view contentType) {
+    return contentType.rfind("text/", 0) == 0 && contentType != "text/calendar" && contentType != "text/vcard" &&
+           contentType != "text/x-vcard";
+}
+
+// A CR LF text whose header lines no blank line follows (a message of header lines alone, or one
+// whose body begins right after its last header line) with that blank line put in, so that it reads
+// and is stored as any other; "" for a text that has its blank line there or begins with no field.
+std::string WithBlankAfterHeaderLines(std::string_view text) {
+    const std::optional<mail_text::HeaderBlockEnd> end = mail_text::FindHeaderLinesEnd(text);
+    if (!end || text.substr(end->lines, end->body - end->lines) == kBlank) return {};
+    std::string out;
+    out.reserve(text.size() + kBlank.size());
+    out.append(text.substr(0, end->lines));
+    out += kBlank;
+    out.append(text.substr(end->body));
+    return out;
+}
+
 }  // namespace
 
 void clsMessage::CreateFromText(const std::string& given, bool headerOnly, std::string_view textCharset) {
@@ -820,7 +829,9 @@ void clsMessage::CreateFromText(const std::string& given, bool headerOnly, std::
     std::string crlf;
     const bool converted = !mail_text::EndsEveryLineInCrLf(given);
     if (converted) crlf = InCrLfForm(given);
-    const std::string& text = converted ? crlf : given;
+    std::string closedText = WithBlankAfterHeaderLines(converted ? crlf : given);
+    const bool closed = !closedText.empty();
+    const std::string& text = closed ? closedText : converted ? crlf : given;
     m_AttachedMsgCounter = 0;
     m_UnnamedPartCounter = 0;
     m_AlternativeCounter = 0;
@@ -864,7 +875,7 @@ void clsMessage::CreateFromText(const std::string& given, bool headerOnly, std::
     // What is stored and sent stays the text as it came wherever its header block is in CR LF (where
     // the program's own lines find their place): a stray CR or LF in a downloaded body is stored as
     // the server sent it. A text whose header lines end otherwise is stored in its CR LF form.
-    const size_t givenBlank = converted ? given.find(kBlank) : std::string::npos;
+    const size_t givenBlank = converted && !closed ? given.find(kBlank) : std::string::npos;
     if (givenBlank != std::string::npos && mail_text::EndsEveryLineInCrLf(std::string_view(given).substr(0, givenBlank + 4))) {
         m_RawMessage = given;
         m_RawIsParts = false;
@@ -888,6 +899,12 @@ void clsMessage::CreateFromText(const std::string& given, bool headerOnly, std::
         return eol != std::string_view::npos && eol + 2 < headers.size() &&
                (headers[eol + 2] == ' ' || headers[eol + 2] == '\t');
     };
+    // Blanks between a field's name and its colon are no part of the name ("Subject : Hi").
+    auto fieldName = [](std::string_view line, size_t colon) {
+        std::string_view n = line.substr(0, colon);
+        while (!n.empty() && (n.back() == ' ' || n.back() == '\t')) n.remove_suffix(1);
+        return mail_text::Lower(n);
+    };
     std::string unfolded;
     size_t start = 0;
     while (start <= headers.size()) {
@@ -897,7 +914,7 @@ void clsMessage::CreateFromText(const std::string& given, bool headerOnly, std::
         // ("Subject: Meeting moved to" and " 10:30 tomorrow"): it has no name of its own.
         const bool folded = !line.empty() && (line.front() == ' ' || line.front() == '\t');
         size_t colon = folded ? std::string_view::npos : line.find(':');
-        if (colon != std::string_view::npos && continues(eol) && TakesWholeValue(mail_text::Lower(line.substr(0, colon)))) {
+        if (colon != std::string_view::npos && continues(eol) && TakesWholeValue(fieldName(line, colon))) {
             unfolded.assign(line);
             while (continues(eol)) {
                 std::string_view more = lineAt(eol + 2, eol);
@@ -909,7 +926,7 @@ void clsMessage::CreateFromText(const std::string& given, bool headerOnly, std::
             }
             line = unfolded;
         }
-        std::string name = colon == std::string_view::npos ? std::string() : mail_text::Lower(line.substr(0, colon));
+        std::string name = colon == std::string_view::npos ? std::string() : fieldName(line, colon);
         std::string_view value = TrimSpaces(colon == std::string_view::npos ? line : line.substr(colon + 1));
         if (name.empty() || TrimSpaces(name) == "h=received") name = previous;
         Guarded("createfromtext", [&] { ReadHeaderLine(name, value, previous, rawSubject, sawSubject); });
@@ -954,7 +971,10 @@ void clsMessage::ReadHeaderLine(std::string_view name, std::string_view value, s
     else if (name == "keywords") m_Keywords = value;
     else if (name == "subject") {
         if (previous == "subject" && sawSubject) {
-            rawSubject += ' ';
+            // A fold is one blank, whatever blanks and tabs stand around its line break.
+            while (!rawSubject.empty() && (rawSubject.back() == ' ' || rawSubject.back() == '\t')) rawSubject.pop_back();
+            while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+            if (!rawSubject.empty()) rawSubject += ' ';
             rawSubject += value;
         } else {
             rawSubject = value;
@@ -1048,7 +1068,7 @@ void clsMessage::NewDecodePart(std::string_view part, int depth, std::string_vie
     const bool attached = ownName || sentAsFile;
     // A part sent without a file name that is not the message's text (a picture, a document, an
     // invitation), or that the sender marked as an attachment, is listed and saved like any other.
-    if (name.empty() && !resourceFork)
+    if (name.empty() && !resourceFork && !(enclosingSubtype == "alternative" && !sentAsFile && IsOtherTextForm(contentType)))
         name = mime_header::NameForUnnamedPart(contentType, m_UnnamedPartCounter, sentAsFile);
     std::string decoded;
     bool exact = false;

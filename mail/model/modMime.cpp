@@ -10,7 +10,6 @@
 #include "platform/CodePage.h"
 #include "shared/HtmlText.h"
 #include "shared/ErrorTrap.h"
-#include "shared/cSHAREDHtml2.h"
 
 namespace modMime {
 
@@ -64,6 +63,8 @@ std::string TransferDecoded(const clsMimeType& part) {
 // blanks aside), as browsers tell a page from text. Plain text that quotes "<html>" further down
 // is text: read as a page it would lose its line breaks and every <address> in it.
 bool BeginsAsPage(std::string_view body) {
+    // A byte-order mark before the page is its encoding's mark, not text.
+    if (body.substr(0, 3) == "\xEF\xBB\xBF") body.remove_prefix(3);
     const size_t start = body.find_first_not_of(" \t\r\n\f");
     if (start == std::string_view::npos) return false;
     for (const std::string_view tag : {std::string_view("<html"), std::string_view("<!doctype html")}) {
@@ -159,9 +160,8 @@ std::string ExtractPlainMessage(const clsMessage& Message) {
     raw = ReplaceAll(raw, "\xE2\x80\xA6", "...");   // horizontal ellipsis
     raw = ReplaceAll(raw, "\xE2\x80\xB9", "<");     // single left-pointing angle quotation mark
     raw = ReplaceAll(raw, "\xE2\x80\x94", "--");    // em dash
-    raw = ReplaceAll(raw, std::string_view("\0", 1), "");
-    if (mail_text::TrimSpaces(raw).size() > 1) SharedHtml2().HtmlToChar(raw);
-    return platform::SystemText(raw);   // named entities come back as Latin-1 bytes
+    // Entities were read where a page was turned into text; plain text shows "&amp;" as it was sent.
+    return ReplaceAll(raw, std::string_view("\0", 1), "");
 }
 
 }  // namespace modMime

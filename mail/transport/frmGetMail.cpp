@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "mail/filters/frmFilters.h"
+#include "mail/model/TextBits.h"
 #include "mail/model/clsMessage.h"
 #include "mail/model/modLoadSaveMsg.h"
 #include "mail/model/modSubs.h"
@@ -1179,9 +1180,10 @@ std::string frmGetMail::StoredIdentity(const clsMessage& header, long long n) co
 std::string frmGetMail::Identity(const clsMessage& rec, const std::string& headerText) {
     if (!TrimBlanks(rec.MessageID()).empty()) return "id:" + TrimBlanks(rec.MessageID());
     // The header block ends at the first empty line, which is the very first line of a message
-    // without headers; what follows it differs between "TOP n 1" and "TOP n 0".
-    size_t end = headerText.rfind("\r\n", 0) == 0 ? 0 : headerText.find("\r\n\r\n");
-    std::string_view block(headerText.data(), end == std::string::npos ? headerText.size() : end);
+    // without headers, or where the header lines end when no empty line follows them; what follows
+    // it differs between "TOP n 1" and "TOP n 0".
+    const std::optional<mail_text::HeaderBlockEnd> end = mail_text::FindHeaderBlockEnd(headerText);
+    std::string_view block(headerText.data(), headerText.rfind("\r\n", 0) == 0 ? 0 : end ? end->lines : headerText.size());
     return "hd:" + std::to_string(std::hash<std::string_view>{}(block)) + ":" + std::to_string(block.size());
 }
 

@@ -76,6 +76,13 @@ TEST(FoldedFields, ALineBeginningWithABlankContinuesItsFieldWhateverItHolds) {
          "Re: Caf\xC3\xA9: menu"},
         {"lines after the one with a colon", "Subject: Status\r\n Note: draft\r\n for review\r\n", Subject,
          "Status Note: draft for review"},
+        // A fold shows as one blank, whatever blanks and tabs stand around its line break; encoded
+        // words on either side of it still join.
+        {"a fold with a tab", "Subject: Monthly report\r\n\tfor December\r\n", Subject, "Monthly report for December"},
+        {"blanks and tabs around a fold", "Subject: Tabs around \t\r\n \t the fold\r\n", Subject,
+         "Tabs around the fold"},
+        {"encoded words folded with a tab", "Subject: =?utf-8?Q?Caf=C3=A9?=\r\n\t=?utf-8?Q?_menu?=\r\n", Subject,
+         "Caf\xC3\xA9 menu"},
         {"Date", "Date: Tue, 9 Dec 2025\r\n 10:00:00 +0000\r\n", sendDate, "Tue, 9 Dec 2025 10:00:00 +0000"},
         {"From", "From: =?utf-8?Q?J=C3=BCrgen?=\r\n <j@example.de>\r\n", from, "J\xC3\xBCrgen <j@example.de>"},
         {"To", "To: Team: a@example.org,\r\n b@example.org;\r\n", [](const clsMessage& m) { return m.To_Email(); },

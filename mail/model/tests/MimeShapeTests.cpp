@@ -271,6 +271,8 @@ TEST(MimeShapes, AnUntypedBodyIsAPageOnlyWhereItBeginsAsOne) {
          kHead + "\r\n\r\n\r\n  <HTML lang=\"en\"><BODY><P>Hello <B>there</B></P></BODY></HTML>\r\n", "Hello there", {}},
         {"a page with its doctype",
          kHead + "\r\n<!DOCTYPE html>\r\n<html><body><p>Hello <b>there</b></p></body></html>\r\n", "Hello there", {}},
+        {"a page after a byte-order mark",
+         kHead + "\r\n\xEF\xBB\xBF<html><body><p>Hello <b>there</b></p></body></html>\r\n", "Hello there", {}},
     });
 }
 
@@ -833,4 +835,48 @@ TEST(MimeShapes, AnAppleDoubleDataForkWithoutANameTakesTheFilesName) {
             EXPECT_EQ(testing_support::TempFolder::read(path), doc) << (lf ? "LF" : "CR LF");
         }
     }
+}
+
+// Entities are mark-up: a page's are read once, and plain text, however it came, shows them as
+// they were sent ("&amp;lt;" once showed as "&lt;", "&copy;" as the sign).
+TEST(MimeShapes, PlainTextShowsEntitiesAsSent) {
+    const std::string plain = "Write &amp;lt; for <, &copy; 2025, &quot;quoted&quot;, &#65;.";
+    const std::string page = "<p>Write &amp;lt; for &lt;, &copy; 2025, &quot;quoted&quot;, &#65;.</p>";
+    const std::string pageShown = "Write &lt; for <, \xC2\xA9 2025, \"quoted\", A.";
+    ExpectShapes({
+        {"plain text", kHead + "Content-Type: text/plain\r\n\r\n" + plain + "\r\n", plain, {}},
+        {"untyped text", kHead + "\r\n" + plain + "\r\n", plain, {}},
+        {"quoted-printable text",
+         kHead + "Content-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n" +
+             mail_text::ReplaceAll(plain, "=", "=3D") + "\r\n",
+         plain, {}},
+        {"the plain form of an alternative",
+         kHead + "Content-Type: multipart/alternative; boundary=\"b\"\r\n\r\n--b\r\nContent-Type: text/plain\r\n\r\n" +
+             plain + "\r\n--b\r\nContent-Type: text/html\r\n\r\n" + page + "\r\n--b--\r\n",
+         plain, {"View email as web page.html"}},
+        {"a page", kHead + "Content-Type: text/html\r\n\r\n" + page + "\r\n", pageShown, {"View email as web page.html"}},
+    });
+}
+
+// The forms of an alternative that are neither plain text nor a page (a page for a watch, a rich
+// text) say what the message says for other readers: never listed as a file. An invitation beside
+// the text stays listed.
+TEST(MimeShapes, OtherTextFormsOfAnAlternativeAreNeverListed) {
+    auto alternative = [](const std::vector<std::pair<std::string, std::string>>& forms) {
+        std::string body = kHead + "Content-Type: multipart/alternative; boundary=\"b\"\r\n\r\n";
+        for (const auto& [type, text] : forms) body += "--b\r\nContent-Type: " + type + "\r\n\r\n" + text + "\r\n";
+        return body + "--b--\r\n";
+    };
+    ExpectShapes({
+        {"plain text and a page for a watch",
+         alternative({{"text/plain", "Your order shipped."}, {"text/watch-html", "<b>Shipped</b>"}}),
+         "Your order shipped.", {}},
+        {"a page for a watch before the page",
+         alternative({{"text/watch-html; charset=utf-8", "<b>Shipped</b>"}, {"text/html", "<p>Your order shipped.</p>"}}),
+         "Your order shipped.", {"View email as web page.html"}},
+        {"a rich text", alternative({{"text/plain", "Bold words."}, {"text/enriched", "<bold>Bold</bold> words."}}),
+         "Bold words.", {}},
+        {"an invitation", alternative({{"text/plain", "You are invited."}, {"text/calendar", "BEGIN:VCALENDAR"}}),
+         "You are invited.", {"attachment1.ics"}},
+    });
 }

@@ -134,14 +134,47 @@ TEST(HeaderParsing, EncodedHeadersInSeveralCharsets) {
     EXPECT_EQ(m->Subject(), "Re: Grüße und mehr end");
 }
 
-TEST(HeaderParsing, NoBlankLineIsReportedAndLeavesHeadersEmpty) {
-    for (const char* text : {"Subject: x\r\nFrom: y\r\n", "Subject: x\nFrom: y\n"}) {
-        auto m = Parse(text);
-        EXPECT_EQ(m->Headers(), "");
-        EXPECT_EQ(m->Subject(), "");
-        EXPECT_EQ(m->Size(), 1.0f);
-        EXPECT_EQ(m->MimePartCount(), 0);
-    }
+// A message of header lines alone, or one whose body follows its last header line, once read as
+// no message at all. Its header ends at the first line that is neither a field nor the fold of one,
+// or at the end of the text; the rest is its body. A text that begins with no field is still none.
+TEST(HeaderParsing, HeaderLinesWithoutABlankLineEndWhereTheFieldsEnd) {
+    const struct {
+        const char* name;
+        std::string text, headers, subject, body;
+    } cases[] = {
+        {"header lines alone", "Subject: x\r\nFrom: y\r\n", "Subject: x\r\nFrom: y", "x", ""},
+        {"no line end at all", "Subject: x\r\nFrom: y", "Subject: x\r\nFrom: y", "x", ""},
+        {"body after the last field", "Subject: x\r\nFrom: y\r\nHello Bob,\r\nsee you.\r\n", "Subject: x\r\nFrom: y", "x",
+         "Hello Bob,\r\nsee you.\r\n"},
+        {"a blank line later in the body", "Subject: x\r\nHello Bob,\r\n\r\nsee you.\r\n", "Subject: x", "x",
+         "Hello Bob,\r\n\r\nsee you.\r\n"},
+        {"a fold continues, words with a colon do not",
+         "Subject: x\r\n\tand more\r\nDear Ann: thanks\r\nFrom: y\r\n", "Subject: x\r\n\tand more", "x and more",
+         "Dear Ann: thanks\r\nFrom: y\r\n"},
+        {"blanks before a colon", "Subject : x\r\nFrom\t: y\r\nText.", "Subject : x\r\nFrom\t: y", "x", "Text."},
+        {"a name of 8-bit bytes is no field", "Subject: x\r\nGr\xFC\xDF: y\r\n", "Subject: x", "x", "Gr\xFC\xDF: y\r\n"},
+        {"no field first", "Hello Bob,\r\nSubject: x\r\n", "", "", ""},
+        // A line a tool put in front of the header lines: the header still ends at the blank line.
+        {"a line in front", "From ann@example.org Tue Dec  9 10:00:00 2025\r\nSubject: x\r\n\r\nText.",
+         "From ann@example.org Tue Dec  9 10:00:00 2025\r\nSubject: x", "x", "Text."},
+        {"a fold first", " Subject: x\r\n", "", "", ""},
+    };
+    for (const auto& c : cases)
+        for (const bool lf : {false, true}) {
+            const std::string text = lf ? mail_text::ReplaceAll(c.text, "\r\n", "\n") : c.text;
+            const std::string label = std::string(c.name) + (lf ? " (LF)" : " (CR LF)");
+            for (const bool headerOnly : {false, true}) {
+                auto m = Parse(text, headerOnly);
+                EXPECT_EQ(m->Headers(), c.headers) << label;
+                EXPECT_EQ(m->Subject(), c.subject) << label;
+                EXPECT_EQ(m->Size(), 1.0f) << label;
+                if (!headerOnly) { EXPECT_EQ(m->MessageBody(), c.body) << label; }
+            }
+        }
+    // Its typed fields are read: the body is decoded in the charset they name.
+    auto typed = Parse("Subject: x\nContent-Type: text/plain; charset=iso-8859-1\nContent-Transfer-Encoding: "
+                       "quoted-printable\nCaf=E9 au lait.\n");
+    EXPECT_EQ(modMime::ExtractPlainMessage(*typed), "Caf\xC3\xA9 au lait.");
 }
 
 // Every LF and lone CR ends a line as a CR LF does, wherever it stands (not the first line end

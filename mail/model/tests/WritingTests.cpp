@@ -3,6 +3,7 @@
 #include "mail/model/tests/ModelTestSupport.h"
 
 #include "mail/model/clsMessage.h"
+#include "mail/model/TextBits.h"
 #include "platform/Clock.h"
 
 namespace {
@@ -155,4 +156,39 @@ TEST_F(Writing, ChangingTheParsedPartsLeavesTheStoredAndWholeTextsAsParsed) {
     s.RemoveReceiveDate();
     EXPECT_EQ(s.RawMessage().substr(0, 20), "Subject: SPAM: One\r\n");
     EXPECT_EQ(s.Messagetext(), text);
+}
+
+// A message without a blank line after its header lines is stored with one: the program's own lines
+// join its header lines, and the stored text reads back as the message did, its body whole.
+TEST_F(Writing, OwnLinesOfAMessageWithoutABlankLineJoinItsHeader) {
+    const struct {
+        const char* name;
+        std::string text, stored;
+    } cases[] = {
+        {"header lines alone", "From: a@example.com\r\nSubject: Hi\r\n",
+         "From: a@example.com\r\nSubject: Hi\r\nX-Message-Read: 1\r\nX-Receive-Date: 2024-03-05 07:08:09\r\n"
+         "X-Message-Tags: work\r\n\r\n"},
+        {"body after the last field", "From: a@example.com\r\nSubject: Hi\r\nBody line\r\nX-Message-Read: 0\r\n",
+         "From: a@example.com\r\nSubject: Hi\r\nX-Message-Read: 1\r\nX-Receive-Date: 2024-03-05 07:08:09\r\n"
+         "X-Message-Tags: work\r\n\r\nBody line\r\nX-Message-Read: 0\r\n"},
+    };
+    for (const auto& c : cases)
+        for (const bool lf : {false, true}) {
+            const std::string label = std::string(c.name) + (lf ? " (LF)" : " (CR LF)");
+            clsMessage m;
+            m.CreateFromText(lf ? mail_text::ReplaceAll(c.text, "\r\n", "\n") : c.text, false);
+            m.setRead(true);
+            m.setTags("work");
+            const std::string stored = m.RawMessage();
+            EXPECT_EQ(stored, c.stored) << label;
+            clsMessage back;
+            back.CreateFromText(stored, false);
+            EXPECT_EQ(back.Subject(), "Hi") << label;
+            EXPECT_EQ(back.From(), "a@example.com") << label;
+            EXPECT_TRUE(back.Read()) << label;
+            EXPECT_EQ(back.Tags(), "work") << label;
+            EXPECT_EQ(back.ReceiveDate(), "2024-03-05 07:08:09") << label;
+            EXPECT_EQ(back.MessageBody(), m.MessageBody()) << label;
+            EXPECT_EQ(back.RawMessage(), stored) << label;
+        }
 }

@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <functional>
+#include <map>
 #include <set>
 #include <sys/stat.h>
 
@@ -27,7 +28,9 @@
 #include "mail/mailer/MessageListModel.h"
 #include "mail/mailer/frmMailer.h"
 #include "mail/model/clsMessage.h"
+#include "mail/model/modLoadSaveMsg.h"
 #include "mail/model/modMailSubs.h"
+#include "mail/model/modMime.h"
 #include "mail/model/modSubs.h"
 #include "mail/settings/SettingsAccess.h"
 #include "mail/settings/frmSettings.h"
@@ -951,4 +954,61 @@ TEST(MailRun, ALoginInClearIsShownAtTheEndOfTheRunAndOfTheUpload) {
     ASSERT_TRUE(RunUntil([&] { return !main.Sending; }, 30000));
     EXPECT_EQ(main.PanelText(2), "Upload Complete; password sent unencrypted: 127.0.47.1");
     EXPECT_EQ(smtp.Messages().size(), 1u);
+}
+
+namespace {
+
+// Messages whose header lines no blank line follows: header lines alone, a body right after the
+// last header line, and one without a Message-ID, known by its header alone.
+const std::vector<std::string> kHomeWithoutBlank = {
+    "From: Ann <ann@example.org>\r\nTo: me@example.test\r\nSubject: Header lines alone\r\n"
+    "Message-ID: <n1@example.org>\r\nDate: Sat, 12 Dec 2026 10:00:00 +0000\r\n",
+    "From: Ann <ann@example.org>\r\nTo: me@example.test\r\nSubject: Body right after\r\n"
+    "Message-ID: <n2@example.org>\r\nDate: Sat, 12 Dec 2026 10:00:00 +0000\r\nHello Bob,\r\n\r\nsee you at 10:30.\r\n"};
+const std::vector<std::string> kWorkWithoutBlank = {
+    "From: Cy <cy@example.org>\r\nTo: me@example.test\r\nSubject: No id and no blank line\r\nSee you.\r\n"};
+
+// A scan lists them, and a download stores each once, deleting it on the server or leaving it there
+// as the settings say, where it once "could not be stored" at every check.
+void ExpectMessagesWithoutABlankLineDownloaded(const char* homeAddress, const char* workAddress, bool deletes) {
+    TwoAccounts t(homeAddress, workAddress, kHomeWithoutBlank, kWorkWithoutBlank,
+                  deletes ? std::vector<std::string>{"DELETEONRETRIEVE,1"} : std::vector<std::string>{});
+    ASSERT_TRUE(t.started) << t.home.StartError() << t.work.StartError();
+    frmMain& main = t.f.Start();
+
+    ASSERT_TRUE(t.Run(false, false)) << t.Logs();
+    std::vector<std::string> listed;
+    for (const Row& r : Rows(main.ListServerMail))
+        if (!r.accnt.empty()) listed.push_back(r.from + " | " + r.subject);
+    EXPECT_EQ(listed, (std::vector<std::string>{"Ann <ann@example.org> | Header lines alone",
+                                                "Ann <ann@example.org> | Body right after",
+                                                "Cy <cy@example.org> | No id and no blank line"}));
+
+    for (int run = 0; run < (deletes ? 1 : 2); ++run) {
+        SCOPED_TRACE("download " + std::to_string(run + 1));
+        ASSERT_TRUE(t.Run(false, true)) << t.Logs();
+        EXPECT_EQ(main.LastRunEndText, "Process complete");
+        EXPECT_EQ(t.f.File("log.txt").find("could not be stored"), std::string::npos) << t.f.File("log.txt");
+        std::map<std::string, std::string> stored;   // subject: shown text
+        for (const std::string& file : Eml(modSubs::InboxPath)) {
+            const auto m = modLoadSaveMsg::ReadFullMessage(file);
+            stored[m->Subject()] = modMime::ExtractPlainMessage(*m);
+            EXPECT_FALSE(m->ReceiveDate().empty()) << file;
+        }
+        EXPECT_EQ(stored, (std::map<std::string, std::string>{{"Header lines alone", ""},
+                                                              {"Body right after", "Hello Bob,\r\n\r\nsee you at 10:30."},
+                                                              {"No id and no blank line", "See you."}}));
+    }
+    EXPECT_EQ(t.home.Remaining(), deletes ? std::vector<std::string>{} : kHomeWithoutBlank);
+    EXPECT_EQ(t.work.Remaining(), deletes ? std::vector<std::string>{} : kWorkWithoutBlank);
+}
+
+}  // namespace
+
+TEST(MailRun, MessagesWithoutABlankLineAfterTheirHeaderAreStoredAndDeleted) {
+    ExpectMessagesWithoutABlankLineDownloaded("127.0.74.51", "127.0.74.52", true);
+}
+
+TEST(MailRun, MessagesWithoutABlankLineAfterTheirHeaderAreStoredOnceAndKept) {
+    ExpectMessagesWithoutABlankLineDownloaded("127.0.74.53", "127.0.74.54", false);
 }
