@@ -226,9 +226,9 @@ std::string CharsetToSystem(std::string_view charsetIn, std::string_view bytes) 
 }
 
 size_t Iso2022JpRunEnd(std::string_view text, size_t at) {
-    // The sets ISO-2022-JP and its common extensions switch to: JIS X 0208 (1978 and 1983), JIS
-    // X 0212, JIS-Roman and half-width katakana.
-    static constexpr std::string_view kOpeners[] = {"\x1b$B", "\x1b$@", "\x1b$(D", "\x1b(J", "\x1b(I"};
+    // The sets ISO-2022-JP and its common extension switch to: JIS X 0208 (1978 and 1983),
+    // JIS-Roman and half-width katakana.
+    static constexpr std::string_view kOpeners[] = {"\x1b$B", "\x1b$@", "\x1b(J", "\x1b(I"};
     if (std::none_of(std::begin(kOpeners), std::end(kOpeners),
                      [&](std::string_view o) { return text.compare(at, o.size(), o) == 0; }))
         return std::string_view::npos;
