@@ -259,14 +259,20 @@ bool cSHAREDSettings::SaveSettings(const std::string& SettingsFile) {
     return outcome == SaveOutcome::Saved;
 }
 
+std::vector<std::string_view> cSHAREDSettings::Lines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    size_t start = 0;
+    while (true) {
+        const size_t end = text.find_first_of("\r\n", start);
+        lines.push_back(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+        if (end == std::string_view::npos) return lines;
+        start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+    }
+}
+
 bool cSHAREDSettings::HoldsNoSetting(std::string_view text) {
     if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) return false;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find("\r\n", start);
-        if (end == std::string_view::npos) end = text.size();
-        const std::string_view line = text.substr(start, end - start);
-        start = end + 2;
+    for (const std::string_view line : Lines(text)) {
         const size_t comma = line.find(',');
         if (comma == std::string_view::npos) continue;
         const std::string_view key = line.substr(0, comma);
@@ -306,13 +312,9 @@ void cSHAREDSettings::LoadSettings(const std::string& SettingsFile) {
         subs.BusyMouse();
         return;
     }
-    items_.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find("\r\n", start);
-        if (end == std::string::npos) end = text.size();
-        const std::string_view line(text.data() + start, end - start);
-        start = end + 2;
+    const std::vector<std::string_view> lines = Lines(text);
+    items_.reserve(lines.size());
+    for (const std::string_view line : lines) {
         const auto comma = line.find(',');
         if (comma == std::string_view::npos) continue;
         std::string key(line.substr(0, comma));

@@ -1,6 +1,6 @@
 #pragma once
 // The settings store: an ordered collection of named values, loaded from and saved to a settings file
-// of "KEY,value" lines ended by CR LF. Names match without regard to case and keep the case they
+// of "KEY,value" lines ended by CR LF (read ended by LF or CR alike). Names match without regard to case and keep the case they
 // were first stored with; nothing reaches the disk until SaveSettings.
 #include <memory>
 #include <string>
@@ -49,6 +49,9 @@ public:
     // A file that cannot be read, or whose text yields no setting at all (random bytes, another
     // encoding), is reported and kept: the store starts empty and is never saved over that file.
     void LoadSettings(const std::string& SettingsFile);
+    // The lines of a settings file's text, each ended by CR LF, LF or CR (a file edited by hand may
+    // end its lines any way); the piece after the last line end comes last, empty when there is none.
+    static std::vector<std::string_view> Lines(std::string_view text);
     // Text that is not blank yet holds no "KEY,value" line whose key is plain printable text.
     static bool HoldsNoSetting(std::string_view text);
     void DeleteSettingByName(const std::string& SettingName);

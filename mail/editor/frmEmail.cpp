@@ -65,6 +65,13 @@ size_t EncodedWordEnd(std::string_view raw, size_t at) {
     return close == std::string_view::npos ? close : close + 2;
 }
 
+// The position after the character at `at`, or after the whole raw ISO-2022-JP run that opens
+// there: its bytes may read as quotes, commas or brackets.
+size_t PastRawJapanese(std::string_view raw, size_t at) {
+    const size_t end = raw[at] == '\x1b' ? modAttachments::Iso2022JpRunEnd(raw, at) : std::string_view::npos;
+    return end == std::string_view::npos ? at + 1 : end;
+}
+
 // An address header as it was written, with its encoded words decoded. The record's own value is
 // decoded for showing and has lost the quotes round display names, so a name such as
 // "Lee, Ann" or "Ann Lee <ann@example.org>" would read as addresses of their own in a box that is
@@ -78,15 +85,17 @@ std::string DecodedAddressList(std::string_view raw, std::string_view rawCharset
         const char c = raw[i];
         if (c == '"') {
             size_t j = i + 1;
-            while (j < raw.size() && raw[j] != '"') j += raw[j] == '\\' ? 2 : 1;
+            while (j < raw.size() && raw[j] != '"') j = raw[j] == '\\' ? j + 2 : PastRawJapanese(raw, j);
             const std::string_view name = raw.substr(i + 1, std::min(j, raw.size()) - i - 1);
             if (name.find("=?") == std::string_view::npos) {
                 out += '"' + modAttachments::HeaderBytesToSystem(name, rawCharset) + '"';
             } else {
                 std::string plain;
-                for (size_t k = 0; k < name.size(); ++k) {
+                for (size_t k = 0; k < name.size();) {
                     if (name[k] == '\\' && k + 1 < name.size()) ++k;
-                    plain += name[k];
+                    const size_t next = PastRawJapanese(name, k);
+                    plain.append(name.substr(k, next - k));
+                    k = next;
                 }
                 out += smtp_text::QuotedString(modAttachments::ISODecode(plain, rawCharset));
             }
@@ -97,8 +106,11 @@ std::string DecodedAddressList(std::string_view raw, std::string_view rawCharset
                 if (c == '(' && raw[j] == '\\') ++j;
                 else if (c == '(' && raw[j] == '(') ++depth;
                 else if (raw[j] == (c == '(' ? ')' : '>')) --depth;
+                else if (c == '(') j = PastRawJapanese(raw, j) - 1;
             }
-            out.append(raw.substr(i, j - i));
+            // A comment's raw text (the name in "taro@example.jp (Taro)") reads as the record's does.
+            if (c == '(') out += modAttachments::HeaderBytesToSystem(raw.substr(i, j - i), rawCharset);
+            else out.append(raw.substr(i, j - i));
             i = j;
         } else if (c == ',' || c == ';') {
             out += c;
@@ -109,7 +121,7 @@ std::string DecodedAddressList(std::string_view raw, std::string_view rawCharset
             size_t j = i;
             while (j < raw.size() && std::string_view("\"(<,;").find(raw[j]) == std::string_view::npos) {
                 const size_t end = raw.compare(j, 2, "=?") == 0 ? EncodedWordEnd(raw, j) : std::string_view::npos;
-                j = end == std::string_view::npos ? j + 1 : end;
+                j = end == std::string_view::npos ? PastRawJapanese(raw, j) : end;
             }
             const std::string_view run = raw.substr(i, j - i);
             const size_t first = run.find_first_not_of(" \t");

@@ -18,6 +18,7 @@
 #include "mail/model/TextBits.h"
 #include "mail/model/modAttachments.h"
 #include "platform/Clock.h"
+#include "shared/HtmlText.h"
 #include "shared/cSharedFileSubs.h"
 
 using mail_text::Contains;
@@ -1212,6 +1213,14 @@ void WalkMultipartBody(std::string_view body, std::string_view boundary, OnPart&
     }
 }
 
+// The charset a page whose type names none declares in its <meta>, the one its text is read in;
+// empty when it declares none. Only the page's start holds the declaration, so only that is decoded.
+std::string PageCharset(std::string_view header, std::string_view body) {
+    constexpr size_t kEncodedStart = 8192;   // at least the first 1024 bytes in any transfer encoding
+    const std::string encoding = mime_header::ExtractContentEncoding(header);
+    return htmltext::DeclaredCharset(modAttachments::TransferDecoded(body.substr(0, kEncodedStart), encoding));
+}
+
 }  // namespace
 
 namespace mime_header {
@@ -1222,6 +1231,7 @@ std::string TextCharset(std::string_view message) {
     const TypeField top(message.substr(0, blank + 4));
     std::string charset = top.Charset();
     const std::string type = top.Type();
+    if (charset.empty() && type == "text/html") return PageCharset(message.substr(0, blank + 4), message.substr(blank + 4));
     if (type.rfind("multipart/", 0) != 0) return charset;
     // The first text part, depth first in document order as the parts are read, names it; where the
     // text that was read holds none (a header read alone), the charset the message's own type names.
@@ -1246,7 +1256,9 @@ std::string TextCharset(std::string_view message) {
             const std::string partType = field.Type();
             if (partType.rfind("text/", 0) == 0 || (partType.empty() && untypedIsText)) {
                 sawText = true;
-                if (std::string named = field.Charset(); !named.empty()) charset = std::move(named);
+                std::string named = field.Charset();
+                if (named.empty() && partType == "text/html") named = PageCharset(part.substr(0, end + 4), part.substr(end + 4));
+                if (!named.empty()) charset = std::move(named);
             } else if (partType.rfind("multipart/", 0) == 0 && depth < kMaxMimeDepth) {
                 self(self, part.substr(end + 4), field, partType, depth + 1);
             }

@@ -3,11 +3,13 @@
 #include <iconv.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <optional>
 #include <utility>
 #include <cstring>
+#include <iterator>
 
 #include <QFile>
 #include <QSaveFile>
@@ -223,14 +225,63 @@ std::string CharsetToSystem(std::string_view charsetIn, std::string_view bytes) 
     return decode(std::move(decoder), bytes);
 }
 
-std::string HeaderBytesToSystem(std::string_view bytes, std::string_view charset) {
+size_t Iso2022JpRunEnd(std::string_view text, size_t at) {
+    // The sets ISO-2022-JP and its common extension switch to: JIS X 0208 (1978 and 1983),
+    // JIS-Roman and half-width katakana.
+    static constexpr std::string_view kOpeners[] = {"\x1b$B", "\x1b$@", "\x1b(J", "\x1b(I"};
+    if (std::none_of(std::begin(kOpeners), std::end(kOpeners),
+                     [&](std::string_view o) { return text.compare(at, o.size(), o) == 0; }))
+        return std::string_view::npos;
+    // A line of it ends back in ASCII; one that never does ends where its 7-bit bytes end.
+    for (size_t i = at + 1; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x80 || c == '\r' || c == '\n') return i;
+        if (c == 0x1b && text.compare(i, 3, "\x1b(B") == 0) return i + 3;
+    }
+    return text.size();
+}
+
+namespace {
+
+std::string RawTextToSystem(std::string_view bytes, std::string_view charset) {
     // UTF-8 stays whatever the message declares; UTF-16 and the charsets that spell ASCII in bytes
     // of their own write no header text.
     if (charset.empty() || platform::IsUtf8(bytes) || !SpellsAsciiAsItIs(charset)) return platform::SystemText(bytes);
     return CharsetToSystem(charset, bytes);
 }
 
+}  // namespace
+
+std::string HeaderBytesToSystem(std::string_view bytes, std::string_view charset) {
+    std::string out;
+    size_t from = 0;
+    for (size_t esc = bytes.find('\x1b'); esc != std::string_view::npos; esc = bytes.find('\x1b', esc + 1)) {
+        const size_t end = Iso2022JpRunEnd(bytes, esc);
+        if (end == std::string_view::npos) continue;
+        out += RawTextToSystem(bytes.substr(from, esc - from), charset);
+        out += CharsetToSystem("iso-2022-jp", bytes.substr(esc, end - esc));
+        from = end;
+        esc = end - 1;
+    }
+    if (from == 0) return RawTextToSystem(bytes, charset);
+    return out + RawTextToSystem(bytes.substr(from), charset);
+}
+
 namespace {
+
+// The next "=?" from `from` on that is not inside raw ISO-2022-JP text, whose characters may be
+// written with those two bytes.
+size_t NextWordOpening(std::string_view v, size_t from) {
+    size_t p = v.find("=?", from);
+    while (p != std::string_view::npos) {
+        const size_t esc = v.substr(0, p).find('\x1b', from);
+        if (esc == std::string_view::npos) return p;
+        const size_t end = Iso2022JpRunEnd(v, esc);
+        from = end == std::string_view::npos ? esc + 1 : end;
+        if (from > p) p = v.find("=?", from);
+    }
+    return p;
+}
 
 std::string DecodeHeaderValue(std::string_view v, std::string_view rawCharset, bool keepQuotes) {
     std::string out;
@@ -250,7 +301,7 @@ std::string DecodeHeaderValue(std::string_view v, std::string_view rawCharset, b
 
     size_t i = 0;
     while (i < v.size()) {
-        size_t p = v.find("=?", i);
+        size_t p = NextWordOpening(v, i);
         if (p == std::string_view::npos) break;
         // =?charset?X?text?=  — the text of a well-formed word never holds a '?'.
         size_t q1 = v.find('?', p + 2);

@@ -26,7 +26,14 @@ std::string ISODecodeKeepingQuotes(std::string_view text, std::string_view rawCh
 // Raw bytes of a header value (written without encoded words) as the system's text: valid UTF-8 as
 // it is, other bytes in `charset`, the charset the message's text declares, as mail readers read
 // them; without one (or in one that writes no header text, such as UTF-16), as Windows-1252.
+// Raw ISO-2022-JP text (a run that opens with one of its escape sequences, as older Japanese mailers
+// write header text) is read as ISO-2022-JP, whatever the charset; an escape that opens no such
+// run stays as it is.
 std::string HeaderBytesToSystem(std::string_view bytes, std::string_view charset);
+// Where the raw ISO-2022-JP run that opens at text[at] ends: just after the escape back to ASCII,
+// else at the first byte it cannot hold or the text's end; npos when no run opens there. Inside a
+// run, bytes such as '"', ',' or "=?" are halves of characters, never marks.
+size_t Iso2022JpRunEnd(std::string_view text, size_t at);
 
 // Writes one part's body to FileName decoded by its transfer encoding ("7bit", "quoted-printable",
 // "base64", exact case; anything else is written as it stands). The file is replaced as a whole.

@@ -15,6 +15,7 @@
 #include <QRadioButton>
 #include <QTabBar>
 #include <QVBoxLayout>
+#include <cmath>
 #include <exception>
 
 #include "mail/model/StoreSettings.h"
@@ -78,6 +79,14 @@ double Val(const std::string& text) { return LeadingNumber(text); }
 double Val(const QLineEdit* box) { return Val(Text(box)); }
 
 std::string Lower(const std::string& s) { return systext::Lower(s); }
+
+// Whether a box's text reads as a number from `low` to `high` as the settings file's readers read
+// it (blanks around it aside), a whole one where `whole` is set. Readers of a text that is no
+// number go on with their defaults.
+bool ReadsAsNumber(const std::string& text, double low, double high, bool whole) {
+    double d = 0;
+    return ParseNumberText(text, d) && d >= low && d <= high && (!whole || d == std::floor(d));
+}
 
 // Signature text travels with CR LF line ends; the box shows plain line feeds.
 QString SigForBox(const std::string& text) {
@@ -785,6 +794,7 @@ bool frmSettings::ValidateInput() {
     if (!(Val(age_[1]) < Val(age_[0]))) return refuse("Age 1 is less than Age 2");
     if (!(Val(age_[2]) < Val(age_[1]))) return refuse("Age 2 is less than Age 3");
     if (Val(txtTimeout) <= 0) return refuse("Timeout must be 0 to 999 seconds");
+    if (!NumbersWork()) return false;
     if (Val(txtMaxSize) < 0) {
         // Corrected without a word; the next OK goes on.
         txtMaxSize->setText(QStringLiteral("0"));
@@ -796,6 +806,40 @@ bool frmSettings::ValidateInput() {
     // Only a new store must exist already; the store in use is taken as it is.
     if (store != modSubs::MessageStorePath && !SharedFiles().FolderExists(store))
         return refuse("Please specify a valid path to your message store folder");
+    return true;
+}
+
+bool frmSettings::NumbersWork() {
+    // What a number box saves must read back as that number: "abc" would be stored as typed and
+    // every reader would go on with its default (mail sent to port 25, no automatic check) without
+    // a word. The box is shown, on its page and its account, with the message.
+    auto refuse = [this](QLineEdit* box, const char* message) {
+        for (int i = 0; i < frames_.size(); ++i)
+            if (frames_[i]->isAncestorOf(box)) TabStrip1->setCurrentIndex(i);
+        platform::MsgBox(message, platform::vbOKOnly, {}, this);
+        box->setFocus();
+        box->selectAll();
+        return false;
+    };
+    for (QLineEdit* age : age_)
+        if (!ReadsAsNumber(Text(age), 1, 32767, true)) return refuse(age, "Message ages must be 1 to 32767 days");
+    // A check interval or a size below 0 is set to 0 on saving, as before.
+    if (!ReadsAsNumber(Text(txtSeconds), -HUGE_VAL, 32767, true))
+        return refuse(txtSeconds, "Mail check interval must be 0 to 32767 seconds");
+    if (!ReadsAsNumber(Text(txtMaxSize), -HUGE_VAL, HUGE_VAL, false))
+        return refuse(txtMaxSize, "Mail size limit must be a number of Kb (0 for none)");
+    // Every account's port is sent with, the ones not shown too; an empty one means 25.
+    for (int n = 0; n < keys::kAccountCount; ++n) {
+        const std::string port = n == shownSlot_ ? Text(txtSMTPPort) : accounts_[size_t(n)].SMTPPort;
+        if (TrimBlanks(port).empty() || ReadsAsNumber(port, 1, 65535, true)) continue;
+        if (n != shownSlot_) {
+            StoreSlot(shownSlot_);
+            cmbAccount->setCurrentIndex(n);
+            shownSlot_ = n;
+            ShowSlot(n);
+        }
+        return refuse(txtSMTPPort, "SMTP port must be 1 to 65535");
+    }
     return true;
 }
 

@@ -169,6 +169,7 @@ private:
     std::string AccountEntry(int slot) const;
     // Checks, corrections, applying and saving; false when a check failed or a save did not go.
     bool ValidateInput();
+    bool NumbersWork();
     void CorrectPaths();
     void StoreEverything();
     bool SaveFiles();

@@ -1,6 +1,7 @@
 #include "reminders/engine/clsSounds.h"
 
 #include "reminders/engine/modZorbel.h"
+#include "shared/cSHAREDSettings.h"
 #include "shared/cSharedFileSubs.h"
 #include "shared/cSharedText.h"
 
@@ -42,18 +43,13 @@ void clsSounds::Initialise() {
     std::string text;
     SharedFiles().LoadTextFile(filename_, text);
     lines_.clear();
-    size_t from = 0;
-    for (;;) {
-        const size_t cut = text.find("\r\n", from);
-        lines_.push_back(text.substr(from, cut == std::string::npos ? std::string::npos : cut - from));
-        if (cut == std::string::npos) break;
-        from = cut + 2;
-    }
+    // Lines end as in every settings file, in CR LF, LF or CR alike.
+    for (const std::string_view line : cSHAREDSettings::Lines(text)) lines_.emplace_back(line);
 }
 
 long clsSounds::IDCodePresent(const std::string& IDCode) {
     if (!initialised_) Initialise();
-    // The piece after the last CR LF is not a finished line.
+    // The piece after the last line end is not a finished line.
     for (size_t i = 0; i + 1 < lines_.size(); ++i) {
         const auto parts = SplitCommas(lines_[i]);
         if (parts.size() < 2) continue;

@@ -23,5 +23,5 @@ private:
 
     bool initialised_ = false;
     std::string filename_;
-    std::vector<std::string> lines_;  // the file cut at every CR LF; the last piece is never a line
+    std::vector<std::string> lines_;  // the file cut at every line end; the last piece is never a line
 };

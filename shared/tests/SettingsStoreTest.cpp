@@ -105,14 +105,38 @@ TEST_F(SettingsStore, LoadsFileLinesByTheRules) {
     ASSERT_TRUE(s.SaveSettings(dir.file("out.ini")));
     EXPECT_NE(testing_support::TempFolder::read(dir.file("out.ini")).find("BOOL,-1 \r\n"), std::string::npos);
 
-    // LF-only line ends: one setting named by the text before the first comma.
-    dir.write("lf.ini", "One,1\nTwo,2\n");
-    s.LoadSettings(dir.file("lf.ini"));
-    EXPECT_EQ(s.SettingsCount(), 1);
-    EXPECT_EQ(s.sGet("One"), Variant("1\nTwo,2\n"));
     // A missing file leaves the store empty.
     s.LoadSettings(dir.file("nothere.ini"));
     EXPECT_EQ(s.SettingsCount(), 0);
+}
+
+// A file edited by hand may end a line in LF or CR alone: the line ends there all the same, and
+// the next line is a setting of its own, not the end of this one's value (a reply address that
+// swallowed the display name below it). Saves write CR LF.
+TEST_F(SettingsStore, EveryLineEndEndsASettingAsCrLfDoes) {
+    const std::vector<std::pair<const char*, std::string>> files = {
+        {"CR LF", "REPLYADDRESS0,me@example.org\r\nDISPLAYNAME0,Me Here\r\nDELAY,300\r\n"},
+        {"LF", "REPLYADDRESS0,me@example.org\nDISPLAYNAME0,Me Here\nDELAY,300\n"},
+        {"CR", "REPLYADDRESS0,me@example.org\rDISPLAYNAME0,Me Here\rDELAY,300\r"},
+        {"one LF among CR LF", "REPLYADDRESS0,me@example.org\nDISPLAYNAME0,Me Here\r\nDELAY,300\r\n"},
+        {"mixed, no end", "REPLYADDRESS0,me@example.org\r\n\nDISPLAYNAME0,Me Here\r\r\nDELAY,300"},
+    };
+    for (const auto& [name, text] : files) {
+        SCOPED_TRACE(name);
+        dir.write("Corvex.ini", text);
+        cSHAREDSettings s;
+        s.LoadSettings(dir.file("Corvex.ini"));
+        EXPECT_EQ(s.SettingsCount(), 3);
+        EXPECT_EQ(s.sGet("ReplyAddress0"), Variant("me@example.org"));
+        EXPECT_EQ(s.sGet("DisplayName0"), Variant("Me Here"));
+        EXPECT_EQ(s.sGet("Delay"), Variant("300"));
+        ASSERT_TRUE(s.SaveSettings(dir.file("Corvex.ini")));
+        EXPECT_EQ(testing_support::TempFolder::read(dir.file("Corvex.ini")),
+                  "REPLYADDRESS0,me@example.org\r\nDISPLAYNAME0,Me Here\r\nDELAY,300\r\n");
+    }
+    // Keys that are not plain text on any line still mark a file that holds no setting.
+    EXPECT_TRUE(cSHAREDSettings::HoldsNoSetting("\x01\x02,x\n\xFF\xFE,y\r"));
+    EXPECT_FALSE(cSHAREDSettings::HoldsNoSetting("\x01\x02,x\nKEY,y"));
 }
 
 TEST_F(SettingsStore, KeysLoseCommasAndKeepFirstCase) {

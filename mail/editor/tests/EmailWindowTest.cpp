@@ -742,6 +742,46 @@ TEST_F(EmailWindow, ReplyReadsRawNamesInTheCharsetOfTheMessagesText) {
     EXPECT_EQ(Child<QLineEdit>(w, "txtCC")->text().toStdString(), "\"李娜\" <li@example.cn>; me@home.example");
 }
 
+// Raw header text reads as the message's text is read: in the charset a page without one names in
+// its <meta>, and raw ISO-2022-JP as such, whose bytes may be quotes, commas, semicolons, brackets
+// or "=?" without being any. The message window shows it so, and a reply to all is addressed so.
+TEST_F(EmailWindow, RawHeadersReadAsTheTextIsReadInTheWindowAndTheReply) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string from, subject, to, cc;
+    };
+    const std::vector<Case> cases = {
+        {"gbk-page",
+         "From: \xD5\xC5\xCE\xB0 <zhang@example.cn>\r\nTo: \"\xC0\xEE\xC4\xC8\" <li@example.cn>, me@home.example\r\n"
+         "Subject: \xBB\xE1\xD2\xE9\r\nMIME-Version: 1.0\r\nContent-Type: text/html\r\n\r\n"
+         "<html><head><meta charset=gb2312></head><body>\xC4\xE3\xBA\xC3</body></html>\r\n",
+         "张伟 <zhang@example.cn>", "会议", "张伟 <zhang@example.cn>", "\"李娜\" <li@example.cn>; me@home.example"},
+        {"iso-2022-jp",
+         "From: yamada@example.jp (\x1b$B;3EDB@O:\x1b(B)\r\n"
+         "To: \"\x1b$B$,$4$\"\x1b(B\" <ga@example.jp>, \x1b$B;3ED$(\x1b(B <e@example.jp>,\r\n"
+         " \"\x1b$B=?$<\x1b(B =?utf-8?B?8J+YgA==?=\" <k@example.jp>, me@home.example\r\n"
+         "Subject: \x1b$B2q5D\x1b(B\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=iso-2022-jp\r\n\r\n"
+         "\x1b$BL@F|\x1b(B\r\n",
+         "yamada@example.jp (山田太郎)", "会議", "yamada@example.jp (山田太郎)",
+         "\"がごあ\" <ga@example.jp>; 山田え <e@example.jp>; \"戎ぜ 😀\" <k@example.jp>; me@home.example"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = p.folder.write(std::string("Messages/Inbox/") + c.name + ".eml", c.text);
+        frmEmail* shown = modEmail::OpenMessageFile(path);
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(Child<QLabel>(shown, "lblFrom")->text().toStdString(), c.from);
+        EXPECT_EQ(Child<QLabel>(shown, "lblSubject")->text().toStdString(), c.subject);
+        shown->close();
+        frmEmail* reply = modEmail::ReplyToFile(path, true, false);
+        ASSERT_NE(reply, nullptr);
+        EXPECT_EQ(Child<QLineEdit>(reply, "txtTo")->text().toStdString(), c.to);
+        EXPECT_EQ(Child<QLineEdit>(reply, "txtCC")->text().toStdString(), c.cc);
+        reply->close();
+    }
+}
+
 // An address split by a line break ("<c8@example.test" on one line, ">" on the next) is named for
 // what it is, and nothing is sent.
 TEST_F(EmailWindow, AnAddressBrokenByALineBreakIsNamedAsSuch) {

@@ -1,7 +1,9 @@
 // Header text written in raw 8-bit bytes (a Subject, a sender's name, a file name) shows in the
-// charset of the message's text, in the list and in the preview alike, whether the file's lines end
-// in CR LF or in LF alone.
+// charset of the message's text (a page's own <meta> where its type names none), and raw
+// ISO-2022-JP as ISO-2022-JP, in the list and in the preview alike, whether the file's lines end in
+// CR LF or in LF alone.
 #include <QAction>
+#include <QTextEdit>
 #include <QMenu>
 #include <map>
 
@@ -67,5 +69,7 @@ TEST_F(RawHeaderText, ReadsInTheCharsetOfTheMessagesTextInTheListAndThePreview) 
         ASSERT_EQ(w->PreviewHeaderLines().size(), 2u);
         EXPECT_EQ(w->PreviewHeaderLines()[1], "Subject: " + m.subject);
         if (!m.attachment.empty()) { EXPECT_EQ(ListedFiles(), std::vector<std::string>{m.attachment}); }
+        // The header reads in the charset the text is read in.
+        if (!m.bodyWord.empty()) { EXPECT_TRUE(w->PreviewText()->toPlainText().contains(QString::fromStdString(m.bodyWord))); }
     }
 }

@@ -13,9 +13,11 @@ struct RawHeaderMail {
     std::string rest;                        // the MIME header lines, the empty line and the body
     std::string from, subject;               // as every window must show them
     std::string attachment;                  // a file name the message lists, or ""
-    // Whether the header alone names the charset (the message's own type does): the scanner, which
-    // reads the header of mail on the server, knows it then.
+    // Whether the header names the charset (the message's own type does), or the first line of the
+    // body (a page's <meta> there): the scanner, which reads the header of mail on the server and
+    // that line, knows it then.
     bool headerNamesCharset = true;
+    std::string bodyWord;                    // a word the preview's text must show, or ""
 };
 
 inline std::vector<RawHeaderMail> Mails() {
@@ -62,6 +64,34 @@ inline std::vector<RawHeaderMail> Mails() {
         // Without a charset, or in one that writes no header text, raw bytes read as Windows-1252.
         {"cp1252-no-charset", "Andr\xE9 <andre@example.fr>", "Caf\xE9 \x96 na\xEFve", "\r\nPlain text.\r\n",
          "André <andre@example.fr>", "Café – naïve", "", true},
+        // A page sent without a charset names its own in a <meta>: the header text reads in it, as
+        // the page does. At the top, in 8 bits, by http-equiv on the body's first line.
+        {"gbk-page-meta", "\xD5\xC5\xCE\xB0 <zhang@example.cn>", gbkSubject,
+         "MIME-Version: 1.0\r\nContent-Type: text/html\r\nContent-Transfer-Encoding: 8bit\r\n\r\n"
+         "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\"></head>\r\n"
+         "<body>\xC3\xF7\xCC\xEC\xBF\xAA\xBB\xE1</body></html>\r\n",
+         "张伟 <zhang@example.cn>", "会议通知 朱镕基", "", true, "明天开会"},
+        // The first part of a related set, in Base64, by <meta charset>.
+        {"big5-page-related", "\xB3\xAF\xA4j\xA4\xE5 <chan@example.hk>", "\xB7|\xC4\xB3\xB3q\xAA\xBE",
+         "MIME-Version: 1.0\r\nContent-Type: multipart/related; boundary=\"rel\"\r\n\r\n--rel\r\n"
+         "Content-Type: text/html\r\nContent-Transfer-Encoding: base64\r\n\r\n"
+         "PGh0bWw+PGhlYWQ+PG1ldGEgY2hhcnNldD0iYmlnNSI+PHRpdGxlPng8L3RpdGxlPjwvaGVhZD48Ym9keT48cD6p+qTRqKM8L3A+\r\n"
+         "PC9ib2R5PjwvaHRtbD4=\r\n--rel\r\nContent-Type: image/gif\r\nContent-ID: <dot>\r\n"
+         "Content-Transfer-Encoding: base64\r\n\r\nR0lGODlhAQABAAAAACw=\r\n--rel--\r\n",
+         "陳大文 <chan@example.hk>", "會議通知", "", false, "明天見"},
+        // ISO-2022-JP written raw, escapes and all, as older Japanese mailers write it: read as such
+        // whatever the message declares, so the scanner reads it from the header alone too.
+        {"iso-2022-jp-raw", "\x1b$B;3EDB@O:\x1b(B <yamada@example.jp>", "\x1b$B2q5D$N$*CN$i$;\x1b(B",
+         "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=ISO-2022-JP\r\nContent-Transfer-Encoding: 7bit\r\n\r\n"
+         "\x1b$BL@F|\x1b(B\r\n",
+         "山田太郎 <yamada@example.jp>", "会議のお知らせ", "", true, "明日"},
+        // Its characters written with '"', ',' and "=?" (戎, が, あ) stay characters, beside plain
+        // words, an encoded word and a quoted name, in a message without a charset.
+        {"iso-2022-jp-marks", "\"\x1b$B$,$4$\"\x1b(B\" <ga@example.jp>", "Re \x1b$B=?$,\x1b(B x =?utf-8?B?8J+YgA==?=",
+         "\r\nPlain text.\r\n", "がごあ <ga@example.jp>", "Re 戎が x 😀", "", true},
+        // An escape that opens no ISO-2022-JP text is left as it came.
+        {"escape-of-a-terminal", "Build <ci@example.org>", "Build \x1b[31mfailed\x1b[0m \x1b$Z",
+         "\r\nPlain text.\r\n", "Build <ci@example.org>", "Build \x1b[31mfailed\x1b[0m \x1b$Z", "", true},
         {"cp1252-beside-utf16", "Ren\xE9 <rene@example.fr>", "R\xE9sum\xE9",
          "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-16\r\nContent-Transfer-Encoding: base64\r\n\r\n"
          "/v8AaABp\r\n",

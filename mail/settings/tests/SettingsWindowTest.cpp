@@ -91,6 +91,13 @@ protected:
 
 void Type(QLineEdit* box, const std::string& text) { box->setText(QString::fromStdString(text)); }
 
+// A box of the window, found by its name.
+QLineEdit* Box(frmSettings& w, const char* name) {
+    QLineEdit* box = w.findChild<QLineEdit*>(QString::fromLatin1(name));
+    EXPECT_NE(box, nullptr) << name;
+    return box;
+}
+
 // Chooses an account in the selector as the user does.
 void ChooseAccount(frmSettings& w, int slot) {
     w.cmbAccount->setCurrentIndex(slot);
@@ -178,6 +185,27 @@ TEST_F(SettingsWindow, RefusesInvalidInputWithItsMessageAndSavesNothing) {
         {"ages 30 14 14", [](frmSettings& w) { Type(w.txtAge(2), "14"); }, "Age 2 is less than Age 3"},
         {"timeout 0", [](frmSettings& w) { Type(w.txtTimeout, "0"); }, "Timeout must be 0 to 999 seconds"},
         {"timeout not a number", [](frmSettings& w) { Type(w.txtTimeout, "abc"); }, "Timeout must be 0 to 999 seconds"},
+        // A number box's text that its readers cannot read would be saved as typed and read as their
+        // default without a word.
+        {"age not a number", [](frmSettings& w) { Type(w.txtAge(2), "1x"); }, "Message ages must be 1 to 32767 days"},
+        {"check mail every abc", [](frmSettings& w) { Type(Box(w, "txtSeconds"), "abc"); },
+         "Mail check interval must be 0 to 32767 seconds"},
+        {"check mail every empty", [](frmSettings& w) { Type(Box(w, "txtSeconds"), " "); },
+         "Mail check interval must be 0 to 32767 seconds"},
+        {"check mail every beyond 16 bits", [](frmSettings& w) { Type(Box(w, "txtSeconds"), "40000"); },
+         "Mail check interval must be 0 to 32767 seconds"},
+        {"size limit not a number", [](frmSettings& w) { Type(Box(w, "txtMaxSize"), "10 MB"); },
+         "Mail size limit must be a number of Kb (0 for none)"},
+        {"SMTP port abc", [](frmSettings& w) { Type(Box(w, "txtSMTPPort"), "abc"); }, "SMTP port must be 1 to 65535"},
+        {"SMTP port 0", [](frmSettings& w) { Type(Box(w, "txtSMTPPort"), "0"); }, "SMTP port must be 1 to 65535"},
+        {"SMTP port beyond 65535", [](frmSettings& w) { Type(Box(w, "txtSMTPPort"), "70000"); }, "SMTP port must be 1 to 65535"},
+        {"SMTP port of an account not shown",
+         [](frmSettings& w) {
+             ChooseAccount(w, 3);
+             Type(Box(w, "txtSMTPPort"), "58x");
+             ChooseAccount(w, 0);
+         },
+         "SMTP port must be 1 to 65535"},
         {"empty store", [](frmSettings& w) { Type(w.txtMessageStore, "  "); }, "Please specify a message store location."},
         {"new store missing", [&](frmSettings& w) { Type(w.txtMessageStore, otherStore + "/"); },
          "Please specify a valid path to your message store folder"},
@@ -202,6 +230,34 @@ TEST_F(SettingsWindow, RefusesInvalidInputWithItsMessageAndSavesNothing) {
         EXPECT_EQ(Bytes(main), mainBefore);
         EXPECT_EQ(Bytes(paths), pathsBefore);
     }
+}
+
+// A refused number is shown where it can be mended: its page, its account, the box in focus. A
+// number the readers read is taken.
+TEST_F(SettingsWindow, ARefusedNumberIsShownInItsAccountAndPageAndAReadableOneIsSaved) {
+    frmSettings w;
+    Type(w.txtReplyAddress, "me@example.org");
+    ChooseAccount(w, 3);
+    Type(Box(w, "txtSMTPPort"), "abc");
+    ChooseAccount(w, 0);
+    w.findChild<QTabBar*>("TabStrip1")->setCurrentIndex(1);
+    w.findChild<QPushButton*>("cmdOK")->click();
+    EXPECT_EQ(Messages(), std::vector<std::string>{"SMTP port must be 1 to 65535"});
+    EXPECT_EQ(w.findChild<QComboBox*>("cmbAccount")->currentIndex(), 3);
+    EXPECT_EQ(Box(w, "txtSMTPPort")->text(), "abc");
+    EXPECT_EQ(w.findChild<QTabBar*>("TabStrip1")->currentIndex(), 0);
+    EXPECT_FALSE(Exists(MainFile()));
+
+    Type(Box(w, "txtSMTPPort"), " 587 ");
+    Type(Box(w, "txtSeconds"), "300");
+    Type(Box(w, "txtMaxSize"), "2048");
+    ChooseAccount(w, 0);
+    w.findChild<QPushButton*>("cmdOK")->click();
+    EXPECT_EQ(Messages().size(), 1u);
+    ASSERT_TRUE(w.ChangesMade);
+    const std::string file = Read(MainFile());
+    for (const char* line : {"SMTPPORT3, 587 \r\n", "DELAY,300\r\n", "MAXMAILSIZE,2048\r\n", "REPLYADDRESS0,me@example.org\r\n"})
+        EXPECT_NE(file.find(line), std::string::npos) << line;
 }
 
 TEST_F(SettingsWindow, NegativeSizeLimitBecomesZeroAndOnlyTheNextOkSaves) {

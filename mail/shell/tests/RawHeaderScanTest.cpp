@@ -1,7 +1,9 @@
 // The scanner window's list of mail on a real POP3 server reads header text written in raw 8-bit
 // bytes (a Subject, a sender's name) in the charset the message's own type names, as the mailer's
-// list and preview read it. A message whose header names none (its charset is a body part's, which
-// the scan does not fetch) reads as Windows-1252, as before.
+// list and preview read it, or a page's <meta> names on the body's first line, which the scan
+// fetches with the header; raw ISO-2022-JP reads as ISO-2022-JP. A message whose charset only a
+// body part names, or a <meta> further down, reads as Windows-1252, as before: the scan does not
+// fetch it.
 #include <QToolButton>
 #include <QTreeWidget>
 #include <map>

@@ -98,4 +98,11 @@ TEST_F(Categories, SoundListGivesEachEventItsFileOnceRead) {
     EXPECT_EQ(sounds.GetWavName("999999"), dir.file("alarm.wav"));
     dir.write("EventWavs.ini", "999999,/sounds/later.wav\r\n");
     EXPECT_EQ(sounds.GetWavName("999999"), dir.file("alarm.wav"));  // the list is read once
+
+    // Lines ended by LF or CR alone (a hand edit) end as in every settings file.
+    dir.write("EventWavs.ini", "123456,/sounds/bell.wav\n222222,/sounds/gong.wav\r333333,/sounds/last.wav\r\n");
+    clsSounds edited;
+    EXPECT_EQ(edited.GetWavName("123456"), "/sounds/bell.wav");
+    EXPECT_EQ(edited.GetWavName("222222"), "/sounds/gong.wav");
+    EXPECT_EQ(edited.GetWavName("333333"), "/sounds/last.wav");
 }
