@@ -1458,16 +1458,27 @@ std::string clsMessage::RawMessage() const {
     }
     // The account the message came to, so that an answer goes out from it again; the first
     // account, which every message without the line belongs to, needs none.
+    // One line at most: a second one (a message that came with such a line of its own) would be
+    // read after the program's and win. The first keeps its place.
     const bool ownAccount = m_FromAccount > 0 && m_FromAccount < kAccountLines;
     const std::string accountLine = "X-Message-Account: " + std::to_string(m_FromAccount);
-    const size_t accountAt = FindOwnLine(s.head, "X-Message-Account");
-    const size_t accountEnd = accountAt == std::string::npos ? accountAt : s.head.find("\r\n", accountAt);
-    if (accountEnd != std::string::npos) {
-        if (ownAccount) s.head.replace(accountAt, accountEnd - accountAt, accountLine);
-        else s.head.erase(accountAt, accountEnd + 2 - accountAt);
-    } else if (ownAccount) {
-        insert(accountLine);
+    bool accountWritten = false;
+    for (size_t from = 0;;) {
+        size_t at = FindOwnLine(std::string_view(s.head).substr(from), "X-Message-Account:");
+        if (at == std::string::npos) break;
+        at += from;
+        const size_t end = s.head.find("\r\n", at);
+        if (end == std::string::npos) break;
+        if (ownAccount && !accountWritten) {
+            s.head.replace(at, end - at, accountLine);
+            accountWritten = true;
+            from = at + accountLine.size() + 2;
+        } else {
+            s.head.erase(at, end + 2 - at);
+            from = at;
+        }
     }
+    if (ownAccount && !accountWritten) insert(accountLine);
     return s.head + s.rest;
 }
 

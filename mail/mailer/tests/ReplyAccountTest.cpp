@@ -165,6 +165,18 @@ TEST_F(ReplyAccount, OnlyAnAccountNumberTheStoreWroteIsTaken) {
     EXPECT_EQ(raw.substr(0, raw.find("Subject")), "From: a@b.example\r\nX-Message-Account: 2\r\n");
     m.setFromAccount(0);
     EXPECT_EQ(m.RawMessage().find("X-Message-Account"), std::string::npos);
+
+    // A message that came with lines of that name keeps none of them: the program's one is written.
+    clsMessage crafted;
+    crafted.CreateFromText("From: a@b.example\r\nX-Message-Account: 5\r\nSubject: s\r\nX-Message-Account: 6\r\n"
+                           "X-Message-Accounting: kept\r\n\r\nbody\r\n",
+                           false);
+    crafted.setFromAccount(1);
+    EXPECT_EQ(crafted.RawMessage().substr(0, crafted.RawMessage().find("X-Receive-Date")),
+              "From: a@b.example\r\nX-Message-Account: 1\r\nSubject: s\r\nX-Message-Accounting: kept\r\n");
+    clsMessage again;
+    again.CreateFromText(crafted.RawMessage(), false);
+    EXPECT_EQ(again.FromAccount(), 1);
 }
 
 // Mail stored before the store kept the account carries no line for it: addressed to the second
