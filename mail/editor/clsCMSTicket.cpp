@@ -74,6 +74,17 @@ std::string ReadWhole(const std::string& path) {
     return text;
 }
 
+// The text from its first line that holds more than blanks to the end of its last such line: a
+// first line keeps its indent.
+std::string WithoutBlankLinesAround(const std::string& text) {
+    constexpr const char* kBlank = " \t\r\n";
+    const size_t first = text.find_first_not_of(kBlank);
+    if (first == std::string::npos) return {};
+    const size_t lineEnd = text.find_last_of("\r\n", first);
+    const size_t start = lineEnd == std::string::npos ? 0 : lineEnd + 1;
+    return text.substr(start, text.find_last_not_of(kBlank) + 1 - start);
+}
+
 }  // namespace
 
 clsCMSTicket::clsCMSTicket() = default;
@@ -132,6 +143,8 @@ Result<void> clsCMSTicket::StoreFiles() {
     line("version", sVersion);
     line("descfile", cSharedFileSubs::FileOnly(DescFilename));
     line("comment", cSharedFileSubs::FileOnly(CommentsFilename));
+    // Last, so that a reader that knows only the lines above still finds them in their order.
+    line("date", sDate);
     if (!files.WriteTextFile(TicketFilename, text)) return FileError(files);
 
     // From here on the ticket exists: it is listed and counted even when a side file fails, and
@@ -161,6 +174,7 @@ Result<void> clsCMSTicket::Load(long LoadTicketNum) {
 
 Result<void> clsCMSTicket::Loadfile(const std::string& LoadTicketFile) {
     colInterested.clear();
+    sDate.clear();   // a file written before tickets kept their date has none
     cSharedFileSubs files;
     std::string text;
     if (!files.LoadTextFile(LoadTicketFile, text) && files.FileExists(LoadTicketFile)) return FileError(files);
@@ -177,6 +191,7 @@ Result<void> clsCMSTicket::Loadfile(const std::string& LoadTicketFile) {
         else if (key == "type") sType = value;
         else if (key == "category") sCategory = value;
         else if (key == "version") sVersion = value;
+        else if (key == "date") sDate = value;
         else if (key == "ticketnum" || key == "closed" || key == "notify") {
             if (!WholeNumber(value, number)) return MakeError(errs::TypeMismatch);
             if (key == "ticketnum") TicketNumber = long(std::llround(number));
@@ -269,6 +284,9 @@ bool clsCMSTicket::Edit(QWidget* parent) {
         bNewTicket = true;
         TicketNumber = LastTicket() + 1;
     }
+    // The closing notice goes once, when a save closes the ticket, not at every later save of a
+    // closed one.
+    const bool wasClosed = bClosed && !bNewTicket;
     editor->FillEditor(*this);
     editor->exec();
     if (editor->Cancelled) return false;
@@ -289,34 +307,61 @@ bool clsCMSTicket::Edit(QWidget* parent) {
     }
     if (Result<void> published = PublishToWeb(); !published) trap(published.error());
     if (editor->SendAck) {
-        if (Result<void> queued = QueueAcknowledgement(parent); !queued) trap(queued.error());
+        if (Result<void> queued = QueueResponse("ResponseInitial.txt", {OneLine(sFromEmail)}, parent); !queued)
+            trap(queued.error());
+    }
+    if (bClosed && bNotify && !wasClosed) {
+        if (Result<void> queued = QueueResponse("ResponseClosed.txt", InterestedAddresses(), parent); !queued)
+            trap(queued.error());
     }
     return true;
 }
 
-Result<void> clsCMSTicket::QueueAcknowledgement(QWidget* parent) {
-    const std::string response = FillResponse(ReadWhole(modCMS::StoreFile("ResponseInitial.txt")));
+std::vector<std::string> clsCMSTicket::InterestedAddresses() const {
+    std::vector<std::string> out, seen;
+    for (const std::string& who : colInterested) {
+        const std::string address = OneLine(modSubs::ExtractEmail(who));
+        if (address.find('@') == std::string::npos) continue;
+        const std::string key = QString::fromStdString(address).toLower().toStdString();
+        if (std::find(seen.begin(), seen.end(), key) != seen.end()) continue;
+        seen.push_back(key);
+        out.push_back(address);
+    }
+    if (out.empty()) out.push_back(OneLine(sFromEmail));
+    return out;
+}
+
+Result<void> clsCMSTicket::QueueResponse(const std::string& ResponseFile, const std::vector<std::string>& Recipients,
+                                         QWidget* parent) {
+    // The text as the operator wrote it, without the blank lines an editor leaves around it: a
+    // missing or empty text lets the mail begin with the query itself.
+    const std::string response = WithoutBlankLinesAround(FillResponse(ReadWhole(modCMS::StoreFile(ResponseFile))));
     const int account = modMailSubs::FirstAccountWithReplyAddress();
     if (account < 0) {
         platform::MsgBox("Please set up an email account before using this feature", platform::vbOKOnly, {}, parent);
         return {};
     }
-    clsMessage m;
     // Line breaks of mail are CR LF: a bare CR is no line break to a mail server.
-    m.setMessageBody(response + "\r\n\r\nYour Query: \r\n" + sBodyText + "\r\n\r\nResponse: " + sComment + "\r\n");
-    m.setSubject(OneLine("Re: " + sDesc));
-    m.setTo_Email(OneLine(sFromEmail));
-    m.setFromAccount(account);
+    const std::string body = (response.empty() ? std::string() : response + "\r\n\r\n") + "Your Query: \r\n" +
+                             sBodyText + "\r\n\r\nResponse: " + sComment + "\r\n";
     const std::string sender = OneLine(modCMS::ReturnEmail());
-    m.setFrom(sender);
-    m.setReplyTo(sender);
-    m.setReturnPath(sender);
     std::string why;
     frmSendMailWrapperNew spooler(store_settings::MainStore());
     QObject::connect(&spooler, &frmSendMailWrapperNew::Failed, [&why](const std::string& w) { why = w; });
-    if (!spooler.SpoolMessage(m, sender, OneLine(modCMS::SenderName())))
-        return RunError{errs::PathFileAccess, why.empty() ? std::string("Unable to spool message. Disk full/error?") : why};
-    modMailSubs::AddToUnreadTag(modSubs::OutboxPath, 1);
+    for (const std::string& to : Recipients) {
+        clsMessage m;
+        m.setMessageBody(body);
+        m.setSubject(OneLine("Re: " + sDesc));
+        m.setTo_Email(to);
+        m.setFromAccount(account);
+        m.setFrom(sender);
+        m.setReplyTo(sender);
+        m.setReturnPath(sender);
+        why.clear();
+        if (!spooler.SpoolMessage(m, sender, OneLine(modCMS::SenderName())))
+            return RunError{errs::PathFileAccess, why.empty() ? std::string("Unable to spool message. Disk full/error?") : why};
+        modMailSubs::AddToUnreadTag(modSubs::OutboxPath, 1);
+    }
     return {};
 }
 

@@ -21,7 +21,7 @@ public:
     std::string sDesc;
     std::string sBodyText;
     std::string sComment;
-    std::string sDate;          // send date of the source message; not stored in the ticket file
+    std::string sDate;          // send date of the source message
     bool bNotify = false;
     bool bClosed = false;
     std::vector<std::string> colInterested;
@@ -44,7 +44,8 @@ public:
     // and for a ticketnum, closed or notify value that is no number.
     Result<void> Loadfile(const std::string& LoadTicketFile);
     // Numbers a new ticket, shows the editor, stores the ticket and queues the acknowledgement when
-    // asked. True when the ticket was stored.
+    // asked, and the closing notice to the interested parties when the save closes the ticket with
+    // notification ticked. True when the ticket was stored.
     bool Edit(QWidget* parent = nullptr);
     void LoadWithMessage(const clsMessage& cMessage, const std::string& ReplacementBody);
     // Writes the ticket's page into the store's Webpath folder when one is set.
@@ -64,7 +65,12 @@ public:
 private:
     // Writes the ticket's files (and for a new ticket its list line and counter).
     Result<void> StoreFiles();
-    Result<void> QueueAcknowledgement(QWidget* parent);
+    // Queues one response text (its placeholders filled, the query and the comment after it) to
+    // each of the addresses, from the store's return address.
+    Result<void> QueueResponse(const std::string& ResponseFile, const std::vector<std::string>& Recipients,
+                               QWidget* parent);
+    // The interested parties' addresses, each once; the owner's when none has one.
+    std::vector<std::string> InterestedAddresses() const;
     frmCMSTicket* editor_ = nullptr;
 };
 

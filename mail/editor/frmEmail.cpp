@@ -682,7 +682,7 @@ void frmEmail::PopulateWithMessage(clsMessage& m, std::string Text, bool UseSend
     });
     if (ReplyToAll) txtCC->setText(Q(m.CC()));
     else txtCC->clear();
-    if (m.FromAccount() >= 0 && m.FromAccount() < cmbFrom->count()) cmbFrom->setCurrentIndex(m.FromAccount());
+    Guard(trap, [&] { SelectSenderOf(m); });
     Guard(trap, [&] {
         const std::string subject = m.Subject();
         const std::string first = systext::Lower(subject.substr(0, 3));
@@ -749,4 +749,26 @@ void frmEmail::cmdPicTo_Click(int index) {
             }
         }
     });
+}
+
+// A message answered or passed on goes out from the account it came to, which the store keeps with
+// it. A message stored before the store kept that names no account past the first; addressed to
+// another account's reply address (and not to the first's), it is that account's.
+void frmEmail::SelectSenderOf(const clsMessage& m) {
+    int account = m.FromAccount();
+    if (account == 0) {
+        std::vector<std::string> recipients;
+        for (const std::string* field : {&m.DeliveredTo_Email(), &m.XEnvelopeTo(), &m.To_Email(), &m.CC()})
+            for (const smtp_text::Address& a : smtp_text::ParseAddressList(*field))
+                recipients.push_back(systext::Lower(a.address));
+        for (int n = 0; n < cmbFrom->count(); ++n) {
+            const std::string own = systext::Lower(Trim(S(cmbFrom->itemText(n))));
+            if (own.find('@') == std::string::npos) continue;
+            if (std::find(recipients.begin(), recipients.end(), own) != recipients.end()) {
+                account = n;
+                break;
+            }
+        }
+    }
+    if (account >= 0 && account < cmbFrom->count()) cmbFrom->setCurrentIndex(account);
 }

@@ -91,6 +91,8 @@ private:
     void SetupForReading();
     void SetupForWriting();
     void PopulateWithMessage(clsMessage& cMessage, std::string Text, bool UseSender, bool ReplyToAll);
+    // Selects the sender entry of the account the message came to (see SenderEntryFor).
+    void SelectSenderOf(const clsMessage& m);
     // The addresses of one header of the record as written (display names quoted as they came),
     // where it has its header block; else its decoded value.
     static std::string AddressesAsWritten(const clsMessage& m, const char* header, const std::string& decoded);

@@ -114,7 +114,7 @@ void frmEmail::ForwardMessage(std::shared_ptr<clsMessage> cMessage, bool AsAttac
         });
     }
     DisplayAttachments();
-    if (m.FromAccount() >= 0 && m.FromAccount() < cmbFrom->count()) cmbFrom->setCurrentIndex(m.FromAccount());
+    Guard(trap, [&] { SelectSenderOf(m); });
     Guard(trap, [&] { m.setMessageBody(m.MessageBody() + "\r\n\r\n" + FolderSignature(m)); });
     Guard(trap, [&] {
         std::string body = m.MessageBody();

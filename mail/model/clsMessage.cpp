@@ -32,6 +32,7 @@ constexpr std::string_view kModule = "clsMessage";
 constexpr std::string_view kBlank = "\r\n\r\n";
 // Real mail nests a handful of levels; anything deeper is hostile and only costs time.
 constexpr int kMaxMimeDepth = 40;
+constexpr int kAccountLines = 20;   // accounts 0 to 19
 
 void Trap(const RunError& err, std::string_view procedure) {
     model_services::LogTrapped(err, std::string(procedure), std::string(kModule));
@@ -79,6 +80,21 @@ double LeadingNumber(std::string_view s) {
 }
 
 bool ReadsAsOne(std::string_view value) { return LeadingNumber(value) == 1.0; }
+
+// The account a stored message came to, as its own line gives it: a number 0 to 19 and nothing
+// else; -1 for any other value.
+int AccountNumber(std::string_view value) {
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+    while (!value.empty() && (value.back() == ' ' || value.back() == '\t' || value.back() == '\r' || value.back() == '\n'))
+        value.remove_suffix(1);
+    if (value.empty() || value.size() > 2) return -1;
+    int n = 0;
+    for (char c : value) {
+        if (c < '0' || c > '9') return -1;
+        n = n * 10 + (c - '0');
+    }
+    return n < kAccountLines ? n : -1;
+}
 
 std::string WithoutChar(std::string_view s, char c) {
     std::string out;
@@ -991,6 +1007,7 @@ void clsMessage::ReadHeaderLine(std::string_view name, std::string_view value, s
     else if (name == "x-message-tags") m_Tags = WithoutChar(value, '\r');
     else if (name == "x-message-highpriority") HighPriority = ReadsAsOne(value);
     else if (name == "x-message-replied") Replied = ReadsAsOne(value);
+    else if (name == "x-message-account") { if (const int n = AccountNumber(value); n >= 0) m_FromAccount = n; }
     else if (name == "x-mailer") XMailer = value;
     else if (name == "x-spam-status") XSpamStatus += value;
     else if (name == "x-spam-report") XSpamReport += value;
@@ -1471,6 +1488,29 @@ std::string clsMessage::RawMessage() const {
     } else {
         insert(tagsLine);
     }
+    // The account the message came to, so that an answer goes out from it again; the first
+    // account, which every message without the line belongs to, needs none.
+    // One line at most: a second one (a message that came with such a line of its own) would be
+    // read after the program's and win. The first keeps its place.
+    const bool ownAccount = m_FromAccount > 0 && m_FromAccount < kAccountLines;
+    const std::string accountLine = "X-Message-Account: " + std::to_string(m_FromAccount);
+    bool accountWritten = false;
+    for (size_t from = 0;;) {
+        size_t at = FindOwnLine(std::string_view(s.head).substr(from), "X-Message-Account:");
+        if (at == std::string::npos) break;
+        at += from;
+        const size_t end = s.head.find("\r\n", at);
+        if (end == std::string::npos) break;
+        if (ownAccount && !accountWritten) {
+            s.head.replace(at, end - at, accountLine);
+            accountWritten = true;
+            from = at + accountLine.size() + 2;
+        } else {
+            s.head.erase(at, end + 2 - at);
+            from = at;
+        }
+    }
+    if (ownAccount && !accountWritten) insert(accountLine);
     return s.head + s.rest;
 }
 

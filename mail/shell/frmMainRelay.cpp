@@ -18,9 +18,11 @@ constexpr const char* kModule = "frmMain";
 void frmMain::Runner_ShowMail(const std::string& CommandString) {
     ErrorTrap trap("Runner_ShowMail", kModule);
     cSharedLogging& log = SharedLog();
+    // The switch is found in any case; the address goes on as it was typed, since its local part is
+    // the receiving server's to read (lowering ASCII keeps every position).
     const std::string c = shell_text::LowerAscii(CommandString);
     if (const size_t at = c.find("/mailto:"); at != std::string::npos) {
-        OpenNewMessage(shell_text::TrimBlanks(c.substr(at + 8)));
+        OpenNewMessage(shell_text::TrimBlanks(CommandString.substr(at + 8)));
         return;
     }
     if (c.find(".eml") == std::string::npos) return;   // only logged, by the relay

@@ -57,6 +57,17 @@ void SetButtonImage(frmMain& w, const char* picture) {
     if (QToolButton* b = w.ToolbarButton("upanddown")) b->setIcon(QIcon(ShellPictures::Picture(picture)));
 }
 
+// The outbox's count is what still waits in it. Each road that queues mail adds to it and each
+// message sent takes one off, but not every road adds, so after an upload the count is taken from
+// the files left rather than trusted.
+void CountOutboxAfresh() {
+    if (modSubs::OutboxPath.empty()) return;
+    FileNameList left;
+    SharedFiles().FillFiles(modSubs::OutboxPath, "EML", left);
+    modMailSubs::DeleteUnreadTag(modSubs::OutboxPath);
+    if (left.Count() > 0) modMailSubs::CreateUnreadTag(modSubs::OutboxPath, int32_t(left.Count()));
+}
+
 frmMain::TextViewer& Viewer() {
     static frmMain::TextViewer viewer;
     return viewer;
@@ -651,12 +662,14 @@ void frmMain::fSendmail_NoMailToSend() {
     SetPanelText(2, "No mail sent");
     Sending = false;
     uploadFailure_.clear();
+    CountOutboxAfresh();
 }
 
 void frmMain::fSendmail_SendingFinished() { EndUpload(true); }
 
 void frmMain::EndUpload(bool finished) {
     Sending = false;
+    CountOutboxAfresh();
     std::string failure;
     failure.swap(uploadFailure_);
     // A refused message ends nothing by itself: the upload's end says whether all of it went.

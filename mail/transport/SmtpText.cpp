@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <algorithm>
 
+#include "mail/model/OwnHeaderLines.h"
 #include "mail/model/TextBits.h"
 #include "mail/model/clsMessage.h"
 #include "mail/model/modAttachments.h"
@@ -442,6 +443,12 @@ std::string RemoveHeader(std::string_view text, std::string_view name) {
     return out;
 }
 
+std::string WithoutOwnHeaderLines(std::string_view text) {
+    std::string out(text);
+    for (std::string_view own : own_headers::kNames) out = RemoveHeader(out, own);
+    return out;
+}
+
 bool IsDomainName(std::string_view name) {
     if (name.empty() || name.size() > 253) return false;
     bool allDigits = true;   // in the label being read
@@ -473,14 +480,21 @@ std::string AddressLiteral(const QHostAddress& address) {
     return "[IPv6:" + bare.toString().toStdString() + "]";
 }
 
+// A name fit to greet with: a domain name that names this machine alone. "localhost" names every
+// machine and so none, whether it comes from the reply address or from the host.
+namespace {
+bool NamesThisMachine(const std::string& name) {
+    const std::string lower = mail_text::Lower(name);
+    return IsDomainName(name) && lower != "localhost" && lower.rfind("localhost.", 0) != 0;
+}
+}  // namespace
+
 std::string HelloName(std::string_view senderAddress, std::string_view hostName, const QHostAddress& localEnd) {
     std::string_view domain = senderAddress;
     if (const size_t at = domain.find('@'); at != std::string_view::npos) domain = domain.substr(at + 1);
-    if (std::string name = CleanAddress(domain); IsDomainName(name)) return name;
-    // A host name is what RFC 5321 asks for; "localhost" names every machine and so none.
-    const std::string host = CleanAddress(hostName);
-    const std::string lower = mail_text::Lower(host);
-    if (IsDomainName(host) && lower != "localhost" && lower.rfind("localhost.", 0) != 0) return host;
+    if (std::string name = CleanAddress(domain); NamesThisMachine(name)) return name;
+    // A host name is what RFC 5321 asks for.
+    if (std::string host = CleanAddress(hostName); NamesThisMachine(host)) return host;
     if (std::string literal = AddressLiteral(localEnd); !literal.empty()) return literal;
     return "localhost";   // not connected: there is no local end to name
 }

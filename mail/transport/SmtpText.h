@@ -75,6 +75,9 @@ std::string HeaderValue(std::string_view text, std::string_view name);
 bool HasHeader(std::string_view text, std::string_view name);
 // The text without every header of that name (with its continuation lines); the body is untouched.
 std::string RemoveHeader(std::string_view text, std::string_view name);
+// The text without the header lines the store writes into a message for itself (read marks,
+// receive date, tags...): what goes out is the message as it was received or written.
+std::string WithoutOwnHeaderLines(std::string_view text);
 
 // True for a domain name as a greeting may carry it: dot-separated labels of letters, digits and
 // hyphens, none empty, longer than 63 or beginning or ending with a hyphen, the last not all digits

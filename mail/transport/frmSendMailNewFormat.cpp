@@ -159,10 +159,11 @@ Result<void> frmSendMailNew::AppendAttachedMessage(std::string& out, const std::
                                                    const std::string& quotedName, const std::string& path) {
     Result<std::string> loaded = LoadAttachment(path);
     if (!loaded.ok()) return loaded.error();
-    // A message travels with CR LF line ends; its bytes are otherwise sent as they are, so the
-    // recipient's reader shows it as a message of its own. Whether the server takes 8-bit text is
-    // known only once the message is sent, which carries it as a file where the server does not.
-    const std::string message = smtp_text::NormaliseLineEnds(loaded.value());
+    // A message travels with CR LF line ends and without the lines the store keeps in it for
+    // itself; its bytes are otherwise sent as they are, so the recipient's reader shows it as the
+    // message that was received. Whether the server takes 8-bit text is known only once the message
+    // is sent, which carries it as a file where the server does not.
+    const std::string message = smtp_text::WithoutOwnHeaderLines(smtp_text::NormaliseLineEnds(loaded.value()));
     out += "--" + boundary + kCRLF;
     using Form = smtp_text::AttachedMessageForm;
     const Form form = smtp_text::FormForAttachedMessage(message, true);

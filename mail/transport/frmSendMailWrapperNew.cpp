@@ -6,7 +6,6 @@
 #include <charconv>
 #include <tuple>
 
-#include "mail/model/OwnHeaderLines.h"
 #include "mail/model/clsMessage.h"
 #include "mail/model/modLoadSaveMsg.h"
 #include "mail/model/modMailSubs.h"
@@ -349,8 +348,7 @@ void frmSendMailWrapperNew::SendSpooledMessage(const std::string& fileText, cons
     c.setCcRecipient(JoinAddresses(smtp_text::ParseAddressList(smtp_text::HeaderValue(fileText, "Cc")), false));
     c.setBccRecipient(JoinAddresses(smtp_text::ParseAddressList(smtp_text::HeaderValue(fileText, "Bcc")), false));
 
-    std::string wire = smtp_text::RemoveHeader(rawMessage, "Bcc");
-    for (std::string_view own : own_headers::kNames) wire = smtp_text::RemoveHeader(wire, own);
+    std::string wire = smtp_text::WithoutOwnHeaderLines(smtp_text::RemoveHeader(rawMessage, "Bcc"));
     wire = smtp_text::WithoutLayoutLines(smtp_text::NormaliseLineEnds(wire));
     while (wire.size() >= 2 && wire.compare(wire.size() - 2, 2, "\r\n") == 0) wire.resize(wire.size() - 2);
     c.setMessage(wire);

@@ -63,10 +63,18 @@ const std::string kHead =
     "From: Bob <bob@shop.example>\r\nTo: alice@home.example\r\nSubject: Budget: Q3/Q4\r\n"
     "Message-ID: <b1@shop.example>\r\nDate: Mon, 7 Dec 2026 09:00:00 +0000\r\nX-Message-Read: 1\r\n";
 
+// A received message as the store keeps it: its own lines for the read mark, the receive date and
+// the tags (empty) close the header block.
+std::string StoredForm(const std::string& received) {
+    const size_t blank = received.find("\r\n\r\n");
+    return received.substr(0, blank + 2) + "X-Message-Read: 1\r\nX-Receive-Date: 2026-12-07 09:05:00\r\nX-Message-Tags: \r\n" +
+           received.substr(blank + 2);
+}
+
 }  // namespace
 
-// The forwarded message arrives as the recipient's reader must see it: the message itself, its
-// headers and body byte for byte (a line that starts with a dot too), 7bit when it is all 7-bit,
+// The forwarded message arrives as the recipient's reader must see it: the message as it was
+// received, without the lines the store added to its file, its headers and body byte for byte (a line that starts with a dot too), 7bit when it is all 7-bit,
 // 8bit where the server offers 8BITMIME, and otherwise (or with a NUL or a line mail cannot carry)
 // a file of it in Base64, named after its subject.
 TEST(SentAsWritten, AMessageForwardedAsAnAttachmentGoesAsItselfOrAsAFile) {
@@ -77,12 +85,13 @@ TEST(SentAsWritten, AMessageForwardedAsAnAttachmentGoesAsItselfOrAsAFile) {
         bool offer8BitMime;
         Kind kind;
     };
-    const std::string plain = kHead + "\r\n.A line that starts with a dot\r\nTotal: 5 EUR\r\n";
-    const std::string utf8 = kHead + "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\n"
+    const std::string received = smtp_text::RemoveHeader(kHead, "X-Message-Read");
+    const std::string plain = received + "\r\n.A line that starts with a dot\r\nTotal: 5 EUR\r\n";
+    const std::string utf8 = received + "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\n"
                                      "Content-Transfer-Encoding: 8bit\r\n\r\nGr\xC3\xBC\xC3\x9F" "e aus K\xC3\xB6ln\r\n";
-    const std::string longest = kHead + "\r\n" + std::string(998, 'x') + "\r\nend\r\n";
-    const std::string tooLong = kHead + "\r\n" + std::string(999, 'x') + "\r\nend\r\n";
-    const std::string withNul = kHead + "\r\nA" + std::string(1, '\0') + "B\r\n";
+    const std::string longest = received + "\r\n" + std::string(998, 'x') + "\r\nend\r\n";
+    const std::string tooLong = received + "\r\n" + std::string(999, 'x') + "\r\nend\r\n";
+    const std::string withNul = received + "\r\nA" + std::string(1, '\0') + "B\r\n";
     const Case cases[] = {
         {"7-bit, server with 8BITMIME", plain, true, SevenBit},
         {"7-bit, server without 8BITMIME", plain, false, SevenBit},
@@ -102,7 +111,9 @@ TEST(SentAsWritten, AMessageForwardedAsAnAttachmentGoesAsItselfOrAsAFile) {
         SmtpPeer peer(p.folder.path(), options);
         ASSERT_TRUE(peer.Started()) << peer.StartError();
         UseServer(p, peer);
-        const std::string original = p.folder.write("Messages/Inbox/budget q3q4 (090000-261207).eml", c.message);
+        // The store's file carries its own lines after those of the message as received.
+        const std::string original = p.folder.write("Messages/Inbox/budget q3q4 (090000-261207).eml",
+                                                    StoredForm(c.message));
 
         frmEmail* w = modEmail::ForwardFile(original, true);
         ASSERT_NE(w, nullptr);

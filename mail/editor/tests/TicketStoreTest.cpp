@@ -21,6 +21,7 @@
 #include "mail/editor/frmCMSTicketList.h"
 #include "mail/editor/modCMS.h"
 #include "mail/model/clsMessage.h"
+#include "mail/transport/SmtpText.h"
 #include "mail/transport/frmSendMailWrapperNew.h"
 #include "shared/cSHAREDSettings.h"
 #include "shared/cSharedLogging.h"
@@ -118,7 +119,8 @@ TEST(TicketStore, MessageBecomesTicketAcknowledgedReEditedAndPublishedWithMailTe
               "owneremail:eve@x.example\r\nownername:<b>Eve</b> <$comment>\r\ndesc:Crash & <burn> <$desc>\r\n"
               "ticketnum: 7 \r\npriority: 2 \r\nclosed:0\r\nnotify:1\r\n"
               "interested:<b>Eve</b> <$comment> <eve@x.example>\r\ntype:Help Request\r\ncategory:Corvex\r\n"
-              "version:2.1\r\ndescfile:desc_7.txt\r\ncomment:comment_7.txt\r\n");
+              "version:2.1\r\ndescfile:desc_7.txt\r\ncomment:comment_7.txt\r\ndate:" + ticket.sDate + "\r\n");
+    EXPECT_FALSE(ticket.sDate.empty());
     EXPECT_EQ(TempFolder::read(p.Cms("Desc/desc_7.txt")), "It crashed.\r\n\r\nTwice.");
 
     // The acknowledgement waits in the outbox until an upload delivers it.
@@ -142,8 +144,11 @@ TEST(TicketStore, MessageBecomesTicketAcknowledgedReEditedAndPublishedWithMailTe
     auto* rows = Child<QTreeWidget>(list, "ListView1");
     ASSERT_EQ(rows->topLevelItemCount(), 1);
     EXPECT_EQ(rows->topLevelItem(0)->text(3), QStringLiteral("open"));
+    // The date of the message the ticket came from is kept with it.
+    EXPECT_EQ(rows->topLevelItem(0)->text(4).toStdString(), ticket.sDate);
     rows->setCurrentItem(rows->topLevelItem(0));
-    editor_testing::WhenShown<frmCMSTicket>([](frmCMSTicket& e) {
+    editor_testing::WhenShown<frmCMSTicket>([date = ticket.sDate](frmCMSTicket& e) {
+        EXPECT_EQ(Text(Child<QLineEdit>(e, "txtDate")), date);
         EXPECT_EQ(Child<QComboBox>(e, "cmbPriority")->currentIndex(), 1);
         EXPECT_EQ(Child<QComboBox>(e, "cmbType")->currentText(), QStringLiteral("Help Request"));
         EXPECT_EQ(Child<QComboBox>(e, "cmbCategory")->currentText(), QStringLiteral("Corvex"));
@@ -172,8 +177,15 @@ TEST(TicketStore, MessageBecomesTicketAcknowledgedReEditedAndPublishedWithMailTe
     EXPECT_TRUE(again.bClosed);
     EXPECT_TRUE(again.bNotify);
     EXPECT_EQ(again.colInterested, std::vector<std::string>{"<b>Eve</b> <$comment> <eve@x.example>"});
+    EXPECT_EQ(again.sDate, ticket.sDate);
+    EXPECT_EQ(rows->topLevelItem(0)->text(4).toStdString(), ticket.sDate);
     EXPECT_EQ(TempFolder::read(p.Cms("Tickets.txt")), "ticket_7.txt\r\n");
-    EXPECT_EQ(p.Outbox().size(), 0u);   // no acknowledgement asked the second time
+    // No acknowledgement asked the second time; closed with notification ticked, the interested
+    // party hears of it.
+    ASSERT_EQ(p.Outbox().size(), 1u);
+    const auto noticeTo = smtp_text::ParseAddressList(smtp_text::HeaderValue(TempFolder::read(p.Outbox()[0]), "To"));
+    ASSERT_EQ(noticeTo.size(), 1u);
+    EXPECT_EQ(noticeTo[0].address, "eve@x.example");
 
     // Publishing: values are text, each placeholder is filled once, blank lines become <BR>.
     QFile::remove(QString::fromStdString(web + "/T_7.html"));
@@ -182,6 +194,106 @@ TEST(TicketStore, MessageBecomesTicketAcknowledgedReEditedAndPublishedWithMailTe
     EXPECT_EQ(TempFolder::read(web + "/T_7.html"),
               "<h1>7: Crash &amp; &lt;burn&gt; &lt;$desc&gt;</h1><p>&lt;b&gt;Eve&lt;/b&gt; &lt;$comment&gt;</p>"
               "<pre>It crashed.<BR>\r\nTwice.</pre><p>Fixed in &lt;2.2&gt; &amp; later</p><p>Closed Help Request Corvex 2.1</p>");
+}
+
+namespace {
+
+// What a queued response says, as it goes out: the text after the header block and the layout
+// lines the outbox file keeps before it.
+std::string SentBody(const std::string& outboxFile) {
+    const std::string wire = smtp_text::WithoutLayoutLines(TempFolder::read(outboxFile));
+    return wire.substr(smtp_text::BodyStart(wire));
+}
+
+std::vector<std::string> SentBodies(const TicketProgram& p) {
+    std::vector<std::string> out;
+    for (const std::string& f : p.Outbox()) out.push_back(SentBody(f));
+    return out;
+}
+
+// Has the next ticket editor saved with the closed and notify boxes as given.
+void SaveWhenShown(TicketProgram& p, bool closed, bool notify, bool acknowledge) {
+    editor_testing::WhenShown<frmCMSTicket>([closed, notify](frmCMSTicket& e) {
+        Child<QCheckBox>(e, "chkClosed")->setChecked(closed);
+        Child<QCheckBox>(e, "chkNotify")->setChecked(notify);
+        Child<QPushButton>(e, "cmdSaveAndExit")->click();
+    });
+    p.dialogs.answerMsgBox(acknowledge ? platform::vbYes : platform::vbNo);
+}
+
+void SaveThroughEditor(TicketProgram& p, clsCMSTicket& ticket, bool closed, bool notify, bool acknowledge) {
+    SaveWhenShown(p, closed, notify, acknowledge);
+    EXPECT_TRUE(ticket.Edit());
+}
+
+}  // namespace
+
+// The acknowledgement began with blank lines (four, after the outbox's own two) when the store
+// had no first response, and no setting ever mailed the closing response. Each response begins
+// with its text or, without one, with the query; a save that closes a ticket with notification
+// ticked mails the closing response to each interested address once, and only that save does.
+TEST(TicketStore, ResponsesBeginWithTheirTextAndClosingWithNotifyMailsEachInterestedPartyOnce) {
+    TicketProgram p;
+    p.ReplyAddress(0, "desk@corvex.example");
+    modCMS::CMSSettings().StoreSetting("ReturnEmail", Variant(std::string("desk@corvex.example")));
+
+    // No first response stored: the acknowledgement starts with the query.
+    clsCMSTicket ticket;
+    ticket.LoadWithMessage(Mail("Eve <eve@x.example>", "Printing", "It jams.\r\n"), {});
+    SaveThroughEditor(p, ticket, false, true, true);
+    EXPECT_EQ(SentBodies(p), std::vector<std::string>{"Your Query: \r\nIt jams.\r\n\r\nResponse: \r\n\r\n"});
+    for (const std::string& f : p.Outbox()) QFile::remove(QString::fromStdString(f));
+
+    // Texts as the settings window leaves them, blank lines around: the mail starts with the text.
+    p.folder.write("Filters/CMS/ResponseInitial.txt", "\r\n  \r\n  Thanks, ticket [ticket].\r\n\r\n");
+    p.folder.write("Filters/CMS/ResponseClosed.txt", "\r\nTicket [ticket] is closed.\r\n");
+    clsCMSTicket second;
+    second.LoadWithMessage(Mail("Ann <ann@x.example>", "Scanning", "Slow.\r\n"), {});
+    SaveThroughEditor(p, second, false, false, true);
+    ASSERT_EQ(SentBodies(p).size(), 1u);
+    const std::string thanks = "  Thanks, ticket " + second.NumberText() + ".\r\n\r\nYour Query: ";
+    EXPECT_EQ(SentBodies(p)[0].substr(0, thanks.size()), thanks);
+    for (const std::string& f : p.Outbox()) QFile::remove(QString::fromStdString(f));
+
+    // The stored ticket names three interested parties, one of them twice.
+    const std::string file = p.Cms("Tickets/ticket_" + ticket.NumberText() + ".txt");
+    std::string stored = TempFolder::read(file);
+    stored += "interested:Bob <BOB@y.example>\r\ninterested:bob@y.example\r\ninterested:nobody\r\n";
+    p.folder.write("Filters/CMS/Tickets/ticket_" + ticket.NumberText() + ".txt", stored);
+    const struct {
+        const char* what;
+        bool closed, notify;
+        std::vector<std::string> to;
+    } saves[] = {
+        {"closed without notification", true, false, {}},
+        {"reopened", false, true, {}},
+        {"closed with notification", true, true, {"bob@y.example", "eve@x.example"}},
+        {"saved again while closed", true, true, {}},
+    };
+    for (const auto& save : saves) {
+        SCOPED_TRACE(save.what);
+        // Edited again from the ticket list, as the user reaches a stored ticket.
+        frmCMSTicketList list;
+        auto* rows = Child<QTreeWidget>(list, "ListView1");
+        for (int r = 0; r < rows->topLevelItemCount(); ++r)
+            if (rows->topLevelItem(r)->text(0).toStdString() == ticket.NumberText()) rows->setCurrentItem(rows->topLevelItem(r));
+        ASSERT_NE(rows->currentItem(), nullptr);
+        SaveWhenShown(p, save.closed, save.notify, false);
+        list.EditSelected();
+        std::vector<std::string> to;
+        for (const std::string& f : p.Outbox()) {
+            const std::string text = TempFolder::read(f);
+            const std::string closed = "Ticket " + ticket.NumberText() + " is closed.\r\n\r\nYour Query: ";
+            EXPECT_EQ(SentBody(f).substr(0, closed.size()), closed);
+            EXPECT_NE(text.find("Subject: Re: Printing\r\n"), std::string::npos) << text;
+            const auto addresses = smtp_text::ParseAddressList(smtp_text::HeaderValue(text, "To"));
+            ASSERT_EQ(addresses.size(), 1u) << text;
+            to.push_back(QString::fromStdString(addresses[0].address).toLower().toStdString());
+            QFile::remove(QString::fromStdString(f));
+        }
+        std::sort(to.begin(), to.end());
+        EXPECT_EQ(to, save.to);
+    }
 }
 
 TEST(TicketStore, NumberingPassesOverTakenNumbersAndAFailedStoreSpendsItsNumberWithoutAcknowledgement) {

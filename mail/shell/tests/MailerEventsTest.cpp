@@ -3,6 +3,7 @@
 // the mailer what happened, and scans, downloads and uploads started from the mailer reach real
 // servers on loopback.
 #include <QAction>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QCoreApplication>
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <optional>
 #include <sys/stat.h>
 
+#include "mail/editor/frmEmail.h"
 #include "mail/mailer/MessageListModel.h"
 #include "mail/mailer/frmMailer.h"
 #include "mail/model/clsMessage.h"
@@ -284,6 +286,74 @@ TEST(MailerEvents, ScanDownloadAndUploadFromTheMailerAgainstLoopbackServers) {
     RunUntil([&] { return !main.Sending; }, 20000);
     EXPECT_EQ(smtp.Messages().size(), 1u);
     EXPECT_EQ(main.PanelText(2), "No mail sent");
+}
+
+// The Outbox kept showing "(1)" in the mailer's folder tree after its messages had gone: the count
+// is kept by adding and taking off, and a message that left the outbox another way (removed by
+// hand, or queued by a road that does not count) left it wrong for good. An upload leaves the
+// count at what is still waiting, for the mailer open during it and for one opened afterwards.
+TEST(MailerEvents, TheOutboxCountFollowsAnUpload) {
+    ShellFolder f;
+    testing_support::SmtpPeer smtp(f.dir.path(), {"127.0.25.5", "", "", {}});
+    ASSERT_TRUE(smtp.Started()) << smtp.StartError();
+    f.Settings("Corvex.ini", {"SERVER0,pop.example.test", "UNAME0,me", "TITLE0,Home", "REPLYADDRESS0,me@example.test",
+                              "SMTP0,127.0.25.5", "SMTPPORT0," + std::to_string(smtp.Port())});
+    frmMain& main = f.Start();
+    ASSERT_TRUE(main.StartupComplete());
+    auto queue = [](const std::string& subject) {
+        frmEmail* e = modEmail::NewMessage("ann@example.org");
+        ASSERT_NE(e, nullptr);
+        e->findChild<QLineEdit*>("txtSubject")->setText(QString::fromStdString(subject));
+        e->findChild<QAction*>("send")->trigger();
+    };
+    auto upload = [&](size_t sent) {
+        shell_test::Trigger(*main.fMailer, "keyUpload");
+        ASSERT_TRUE(RunUntil([&] { return !main.Sending && smtp.Messages().size() == sent; }, 60000));
+    };
+    // The caption as the tree shows it, then after its colours and its outbox count are renewed
+    // (each would show a count left behind).
+    auto outboxCaption = [&main] {
+        frmMailer& m = *main.fMailer;
+        auto caption = [&m] { return m.Node(m.GetNodeIndexFromFolder(modSubs::OutboxPath)).caption; };
+        const std::string shown = caption();
+        m.SetNodeColours();
+        const std::string coloured = caption();
+        m.DisplaySpecialCounts();
+        const std::string counted = caption();
+        return shown == coloured && coloured == counted ? counted : shown + " / " + coloured + " / " + counted;
+    };
+
+    main.SwitchToMailer();
+    queue("one");
+    queue("two");
+    queue("removed by hand");
+    main.fMailer->DisplaySpecialCounts();   // the count's tick, not waited for
+    EXPECT_EQ(outboxCaption(), "Outbox (3)");
+    const QStringList queued = QDir(QString::fromStdString(modSubs::OutboxPath)).entryList({"*.eml"}, QDir::Files, QDir::Name);
+    ASSERT_EQ(queued.size(), 3);
+    QFile::remove(QString::fromStdString(modSubs::OutboxPath) + "/" + queued.back());
+    upload(2);
+    EXPECT_EQ(outboxCaption(), "Outbox");
+
+    // The same with the outbox shown while it is sent.
+    queue("shown");
+    main.fMailer->NodeClick(main.fMailer->GetNodeIndexFromFolder(modSubs::OutboxPath));
+    RunUntil([] { return false; }, 500);
+    EXPECT_EQ(outboxCaption(), "Outbox (1)");
+    upload(3);
+    RunUntil([] { return false; }, 2500);
+    EXPECT_EQ(outboxCaption(), "Outbox");
+
+    // Sent while the mailer was closed, counted right when it opens again.
+    queue("three");
+    main.fMailer->UnloadNowPlease();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(main.IsMailerLoaded());
+    main.UploadMail();
+    ASSERT_TRUE(RunUntil([&] { return !main.Sending && smtp.Messages().size() == 4; }, 60000));
+    main.SwitchToMailer();
+    ASSERT_TRUE(main.IsMailerLoaded());
+    EXPECT_EQ(outboxCaption(), "Outbox");
 }
 
 // Server-list requests name rows by their keys: blocking a recipient from the mailer acts on exactly

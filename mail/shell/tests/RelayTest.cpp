@@ -109,8 +109,9 @@ TEST(Relay, TakesOneWellFormedCommandAtATimeAndIgnoresTheRest) {
               QFileDevice::Permissions());
 }
 
-// What the running copy does with a command: "/mailto:" wins and is lower case; a message file is
-// opened by the path as given (quotes removed, never upper-cased); anything else is only logged.
+// What the running copy does with a command: "/mailto:" in any case wins and its address is kept
+// as typed; a message file is opened by the path as given (quotes removed, never upper-cased);
+// anything else is only logged.
 TEST(Relay, CommandsOpenANewMessageOrAStoredFile) {
     ShellFolder f;
     f.OneAccount();
@@ -126,7 +127,7 @@ TEST(Relay, CommandsOpenANewMessageOrAStoredFile) {
     main.Runner_ShowMail("--something-else");
 
     const auto log = f.Log();
-    EXPECT_TRUE(InOrder(log, {"New message to bob.smith@example.test", "New message to x@y.test",
+    EXPECT_TRUE(InOrder(log, {"New message to Bob.Smith@Example.TEST", "New message to x@y.test",
                               "Opening " + file, "Loading message " + file, "Displaying " + file,
                               "Opening " + lowerPath, "Loading message " + lowerPath,
                               "Opening " + f.dir.file("Saved/missing.eml")}));
@@ -142,7 +143,7 @@ TEST(Relay, CommandsOpenANewMessageOrAStoredFile) {
             e->hide();
         }
     std::sort(to.begin(), to.end());
-    EXPECT_EQ(to, (std::vector<std::string>{"bob.smith@example.test", "x@y.test"}));
+    EXPECT_EQ(to, (std::vector<std::string>{"Bob.Smith@Example.TEST", "x@y.test"}));
     EXPECT_EQ(read, (std::vector<std::string>{"hi", "hi"}));
 }
 
@@ -195,6 +196,8 @@ TEST(Relay, SecondStartOfTheProgramHandsOverAndEnds) {
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_TRUE(WaitFor([&] { return logText().find("Command passed in: /mailto:A@B.test") != std::string::npos; }, 5000))
+        << logText();
+    EXPECT_TRUE(WaitFor([&] { return logText().find("New message to A@B.test") != std::string::npos; }, 5000))
         << logText();
     EXPECT_EQ(first.state(), QProcess::Running);
 

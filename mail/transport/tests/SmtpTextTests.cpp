@@ -237,6 +237,9 @@ TEST(SmtpText, GreetingAlwaysCarriesAValidName) {
         {"  ", "", "127.0.215.9", "[127.0.215.9]"},
         {"me@", "localhost", "127.0.215.9", "[127.0.215.9]"},
         {"", "LocalHost.localdomain", "127.0.215.9", "[127.0.215.9]"},
+        {"alice@localhost", "box.lan", "127.0.215.9", "box.lan"},           // "localhost" from the address too
+        {"alice@LOCALHOST", "localhost", "127.0.215.9", "[127.0.215.9]"},
+        {"alice@localhost.localdomain", "", "::1", "[IPv6:::1]"},
         {"me@[10.0.0.1]", "my_box", "127.0.215.9", "[127.0.215.9]"},        // neither is a domain name
         {"me@bad..example", "-box.lan", "127.0.215.9", "[127.0.215.9]"},
         {"me@x.example-", "10.1.2.3", "::1", "[IPv6:::1]"},                  // all digits: an address
