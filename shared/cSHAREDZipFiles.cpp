@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "shared/EndRequest.h"
 #include "shared/cSharedMath.h"
 #include "shared/mSHAREDZipModule.h"
 
@@ -28,14 +29,25 @@ long cSHAREDZipFiles::MakeZipFile() {
     long result = 0;
     std::vector<std::string> nameList(kNamesPerCall);
     for (size_t first = 0; first < working.size();) {
+        // The program is ending: the archive is left as it was rather than keep the end waiting.
+        if (end_request::Pending()) {
+            mSHAREDZipModule::ZpAbandon(zipFileName_);
+            return mSHAREDZipModule::ZE_ABORT;
+        }
         const auto n = static_cast<size_t>(
             SharedMath().SetToMin(Variant(static_cast<long>(working.size() - first)), Variant(kNamesPerCall)).toLong());
         for (size_t i = 0; i < n; ++i) nameList[i] = working[first + i];
+        // The batches gather in one archive, written once with the last of them.
+        const bool more = first + n < working.size();
         const long batch = mSHAREDZipModule::ZipArchiveFiles(static_cast<int>(n), zipFileName_, nameList,
                                                              IgnorePath() ? -1 : 0, recurseFolders_, updatingZip_,
-                                                             rootDirectory_);
-        // A later batch that goes well must not hide an earlier one that failed.
-        if (result == 0) result = batch;
+                                                             rootDirectory_, more);
+        // A later batch that goes well must not hide an earlier one that failed; the archive's own
+        // failure (it could not be opened or written) comes with the last batch.
+        if (result == 0 || (!more && (batch == mSHAREDZipModule::ZE_ABORT || batch == mSHAREDZipModule::ZE_WRITE)))
+            result = batch;
+        // An archive that cannot be opened takes no batch.
+        if (batch == mSHAREDZipModule::ZE_CREAT || batch == mSHAREDZipModule::ZE_ZIP) break;
         first += n;
     }
     return result;

@@ -1,7 +1,17 @@
 #include "shared/cSharedLogging.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include <QDir>
 #include <QFile>
+#include <algorithm>
+#include <csignal>
+#include <cstring>
+#include <ctime>
 
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
@@ -9,6 +19,122 @@
 #include "shared/cSHAREDSubs.h"
 #include "shared/cSharedFileSubs.h"
 #include "shared/cSharedOSInfo.h"
+
+namespace {
+// The program log's buffered lines as they will stand in the file, and the file's name, kept
+// where a handler of a fatal signal can write them with nothing but write(2). A line too long for
+// what is left is not kept here (the buffer is written out well before that in practice).
+constexpr size_t kCrashCopySize = 64 * 1024;
+char gCrashCopy[kCrashCopySize];
+volatile std::sig_atomic_t gCrashLength = 0;
+char gCrashPath[4096];
+volatile std::sig_atomic_t gCrashPathSet = 0;
+volatile std::sig_atomic_t gUtcOffset = 0;   // seconds east of UTC, for the last line's time
+volatile std::sig_atomic_t gFileNumber = 1;
+
+void AppendCrashCopy(const std::string& line) {
+    const size_t used = size_t(gCrashLength);
+    if (line.size() + 2 > kCrashCopySize - used) return;
+    std::memcpy(gCrashCopy + used, line.data(), line.size());
+    std::memcpy(gCrashCopy + used + line.size(), "\r\n", 2);
+    gCrashLength = std::sig_atomic_t(used + line.size() + 2);
+}
+
+// Async-signal-safe: digits of n into out, at least `width` of them.
+size_t PutNumber(char* out, long n, int width) {
+    char digits[24];
+    int count = 0;
+    if (n < 0) n = -n;
+    do {
+        digits[count++] = char('0' + n % 10);
+        n /= 10;
+    } while (n > 0 && count < 20);
+    while (count < width) digits[count++] = '0';
+    for (int i = 0; i < count; ++i) out[i] = digits[count - 1 - i];
+    return size_t(count);
+}
+
+void WriteAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        data += n;
+        size -= size_t(n);
+    }
+}
+
+void OnFatalSignal(int number) {
+    const int saved = errno;
+    if (gCrashPathSet) {
+        const int fd = ::open(gCrashPath, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            WriteAll(fd, gCrashCopy, size_t(gCrashLength));
+            // "<file number> HH:mm:ss, Ended by signal <n>", as the log's own lines read.
+            char line[96];
+            size_t at = PutNumber(line, gFileNumber, 1);
+            line[at++] = ' ';
+            const long day = ((long(::time(nullptr)) + gUtcOffset) % 86400 + 86400) % 86400;
+            at += PutNumber(line + at, day / 3600, 2);
+            line[at++] = ':';
+            at += PutNumber(line + at, day / 60 % 60, 2);
+            line[at++] = ':';
+            at += PutNumber(line + at, day % 60, 2);
+            const char text[] = ", Ended by signal ";
+            std::memcpy(line + at, text, sizeof text - 1);
+            at += sizeof text - 1;
+            at += PutNumber(line + at, number, 1);
+            line[at++] = '\r';
+            line[at++] = '\n';
+            WriteAll(fd, line, at);
+            ::close(fd);
+        }
+    }
+    errno = saved;
+    // The program still ends by its signal, with its core where the system keeps one.
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    ::sigaction(number, &fallback, nullptr);
+    sigset_t unblock;
+    sigemptyset(&unblock);
+    sigaddset(&unblock, number);
+    ::sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+    ::raise(number);
+}
+}  // namespace
+
+void cSharedLogging::WriteOutOnFatalSignals() {
+    struct sigaction action {};
+    action.sa_handler = OnFatalSignal;
+    sigemptyset(&action.sa_mask);
+    for (int number : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL}) ::sigaction(number, &action, nullptr);
+}
+
+void cSharedLogging::setWriteAtOnce(bool on) {
+    writeAtOnce_ = on;
+    if (on) WriteActionsToLog();
+}
+
+void cSharedLogging::SetLogFilename(std::string name) {
+    logFilename_ = std::move(name);
+    if (!crashCopy_) return;
+    gCrashPathSet = 0;
+    const size_t n = std::min(logFilename_.size(), sizeof gCrashPath - 1);
+    std::memcpy(gCrashPath, logFilename_.data(), n);
+    gCrashPath[n] = '\0';
+    gCrashPathSet = n == logFilename_.size() ? 1 : 0;
+}
+
+void cSharedLogging::Buffer(std::string text) {
+    const QDateTime time = platform::NowToTheSecond();
+    if (crashCopy_) {
+        gUtcOffset = time.offsetFromUtc();
+        AppendCrashCopy(LogLineText(lastFileNumber_, text, time));
+    }
+    texts_.push_back(std::move(text));
+    times_.push_back(time);
+}
 
 cSharedLogging::cSharedLogging() {
     // Touch what the last flush needs so it is still there when the program's statics go.
@@ -30,19 +156,19 @@ std::string cSharedLogging::LogLineText(int fileNumber, const std::string& text,
 void cSharedLogging::SetDefaultLogFilename() {
     std::string folder = platform::ProgramFolder();
     if (folder.empty() || (folder.back() != '/' && folder.back() != '\\')) folder += '/';
-    logFilename_ = folder + "log.txt";
+    SetLogFilename(folder + "log.txt");
 }
 
 void cSharedLogging::OverrideLogFilename(const std::string& NewFilename) {
     size_t sep = NewFilename.find_last_of("/\\");
     if (sep != std::string::npos && Files().FolderExists(NewFilename.substr(0, sep + 1))) {
-        logFilename_ = NewFilename;
+        SetLogFilename(NewFilename);
         return;
     }
     std::string name = sep == std::string::npos ? NewFilename : NewFilename.substr(sep + 1);
     std::string folder = platform::ProgramFolder();
     if (folder.empty() || folder.back() != '/') folder += '/';
-    logFilename_ = folder + name;
+    SetLogFilename(folder + name);
 }
 
 Result<void> cSharedLogging::LogEvent(const std::string& LogMessage, bool DeleteFirst) {
@@ -57,8 +183,7 @@ Result<void> cSharedLogging::LogToFile(const std::string& LogFilename, const std
     if (writing_) {
         // The toolkit reports a log file it cannot open through the log itself: keep that report
         // in the buffer rather than try the same file again from inside this write.
-        texts_.push_back(LogMessage);
-        times_.push_back(platform::NowToTheSecond());
+        Buffer(LogMessage);
         return {};
     }
     struct Writing {
@@ -117,9 +242,8 @@ void cSharedLogging::AddAction(const std::string& ActionString, const std::strin
     std::string text = ActionString;
     if (!vSubname.empty()) text += " in " + vSubname;
     if (!vModulename.empty()) text += " of module " + vModulename;
-    texts_.push_back(std::move(text));
-    times_.push_back(platform::NowToTheSecond());
-    if (texts_.size() > 20) WriteActionsToLog();
+    Buffer(std::move(text));
+    if (texts_.size() > 20 || writeAtOnce_) WriteActionsToLog();
 }
 
 void cSharedLogging::WriteActionsToLog() {
@@ -142,7 +266,10 @@ void cSharedLogging::WriteActionsToLog() {
         if (written) {
             texts_.clear();
             times_.clear();
+            if (crashCopy_) gCrashLength = 0;
         }
+        lastFileNumber_ = n;
+        if (crashCopy_) gFileNumber = n;
     }
     flushing_ = false;
 }
@@ -152,6 +279,12 @@ std::string cSharedLogging::CurrentAction() const { return texts_.empty() ? std:
 cSharedLogging& SharedLog() {
     // Created on first use and released at the end of the program, which writes out the buffer.
     static cSharedLogging log;
+    static const bool crashCopy = [] {
+        log.crashCopy_ = true;
+        if (!log.logFilename_.empty()) log.SetLogFilename(log.logFilename_);
+        return true;
+    }();
+    (void)crashCopy;
     return log;
 }
 

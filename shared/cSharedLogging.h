@@ -38,6 +38,16 @@ public:
     void WriteActionsToLog();
     std::string CurrentAction() const;
 
+    // From the start of a shut-down on, every action line is written at once: a program ended
+    // from outside while it shuts down (the session's grace runs out) keeps every step it made.
+    bool WriteAtOnce() const { return writeAtOnce_; }
+    void setWriteAtOnce(bool on);
+
+    // SIGSEGV, SIGABRT, SIGBUS, SIGFPE and SIGILL write the program log's buffered lines and a
+    // last line naming the signal to the log file, then end the program by that same signal. The
+    // lines wait in a form a signal handler can write: kept as they will stand in the file.
+    static void WriteOutOnFatalSignals();
+
     // How many lines wait in the buffer.
     int BufferedCount() const { return int(texts_.size()); }
 
@@ -46,12 +56,18 @@ public:
 
 private:
     void SetDefaultLogFilename();
+    void SetLogFilename(std::string name);
+    void Buffer(std::string text);
     cSharedFileSubs& Files();
+    friend cSharedLogging& SharedLog();
 
     std::string logFilename_;
     bool noLogging_ = false;
     bool flushing_ = false;
     bool writing_ = false;
+    bool writeAtOnce_ = false;
+    bool crashCopy_ = false;   // this log's buffer is the one a fatal signal writes out
+    int lastFileNumber_ = 1;
     std::vector<std::string> texts_;
     std::vector<QDateTime> times_;
     std::unique_ptr<cSharedFileSubs> files_;

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "platform/CaseBlindPath.h"
+#include "shared/EndRequest.h"
 #include "shared/cSHAREDDelay.h"
 #include "shared/cSharedFileSubs.h"
 #include "shared/cSharedLogging.h"
@@ -177,12 +178,187 @@ int ZpSetOptions(const ZPOPT& options) {
     return 1;
 }
 
-int ZpArchive(int argc, const std::string& zipFileName, const std::vector<std::string>& names) {
+namespace {
+
+// An archive opened for batches still to come.
+struct OpenArchive {
+    std::string zipFileName;
+    std::string archivePath;
+    std::string work;
+    zip_t* za = nullptr;
+    int result = ZE_OK;   // the first failure of a file in any batch so far
+};
+OpenArchive& Open() {
+    static OpenArchive open;
+    return open;
+}
+
+void Discard(OpenArchive& open) {
+    if (!open.za) return;
+    zip_discard(open.za);
+    (void)platform::RemoveFile(open.work);
+    open = OpenArchive{};
+}
+
+int StopWhenEnding(zip_t*, void*) { return end_request::Pending() ? 1 : 0; }
+
+int OpenForWriting(OpenArchive& open, const std::string& zipFileName) {
+    open.zipFileName = zipFileName;
+    open.archivePath = platform::ResolvePath(platform::NormalizeSeparators(zipFileName));
+    open.work = WorkName(open.archivePath);
+    if (!PrepareWorkFile(open.archivePath, open.work)) {
+        Print("zip error: could not open " + zipFileName);
+        open = OpenArchive{};
+        return ZE_CREAT;
+    }
+    int zerr = 0;
+    open.za = zip_open(open.work.c_str(), ZIP_CREATE, &zerr);
+    if (!open.za) {
+        (void)platform::RemoveFile(open.work);
+        open = OpenArchive{};
+        zip_error_t error;
+        zip_error_init_with_code(&error, zerr);
+        const std::string why = zip_error_strerror(&error);
+        zip_error_fini(&error);
+        const int code = zerr == ZIP_ER_NOZIP || zerr == ZIP_ER_INCONS ? ZE_ZIP : ZE_CREAT;
+        Print("zip error: could not open " + zipFileName + ": " + why);
+        LogFailure("Could not open the archive " + zipFileName + ": " + why, code);
+        return code;
+    }
+    zip_register_cancel_callback_with_state(open.za, &StopWhenEnding, nullptr, nullptr);
+    return ZE_OK;
+}
+
+// Puts the items into the open archive. Gives the first failure of a file, else ZE_OK.
+int AddItems(zip_t* za, const std::vector<Item>& items, const ZPOPT& opt) {
+    int result = ZE_OK;
+    for (const Item& item : items) {
+        const zip_int64_t existing = zip_name_locate(za, item.entryName.c_str(), 0);
+        if (item.folder) {
+            if (existing < 0 && zip_dir_add(za, item.entryName.c_str(), ZIP_FL_ENC_GUESS) < 0) {
+                Print("zip warning: could not add " + item.entryName + ": " + zip_strerror(za));
+                if (result == ZE_OK) result = ZE_WRITE;
+            }
+            continue;
+        }
+        const auto facts = platform::Stat(item.diskPath);
+        if (!facts) {
+            Print("zip warning: could not open " + item.diskPath);
+            LogFailure("Could not open " + item.diskPath, ZE_OPEN);
+            if (result == ZE_OK) result = ZE_OPEN;
+            continue;
+        }
+        const time_t mtime = static_cast<time_t>(facts->modified.toSecsSinceEpoch());
+        if (opt.fUpdate && existing >= 0) {
+            zip_stat_t st;
+            if (zip_stat_index(za, static_cast<zip_uint64_t>(existing), 0, &st) == 0 && (st.valid & ZIP_STAT_MTIME) &&
+                !NewerThanArchived(mtime, st.mtime))
+                continue;  // the archived copy is as new as the file
+        }
+        zip_source_t* src = zip_source_file(za, item.diskPath.c_str(), 0, -1);
+        if (!src) {
+            Print("zip warning: could not read " + item.diskPath + ": " + zip_strerror(za));
+            LogFailure("Could not read " + item.diskPath, ZE_READ);
+            if (result == ZE_OK) result = ZE_READ;
+            continue;
+        }
+        const zip_int64_t index = zip_file_add(za, item.entryName.c_str(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_GUESS);
+        if (index < 0) {
+            zip_source_free(src);
+            Print("zip warning: could not add " + item.entryName + ": " + zip_strerror(za));
+            if (result == ZE_OK) result = ZE_WRITE;
+            continue;
+        }
+        zip_file_set_mtime(za, static_cast<zip_uint64_t>(index), mtime, 0);
+        const int level = opt.fLevel >= '0' ? opt.fLevel - '0' : opt.fLevel;
+        if (level > 0)
+            zip_set_file_compression(za, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE,
+                                     static_cast<zip_uint32_t>(std::min(level, 9)));
+        Print(std::string(existing >= 0 ? "updating: " : "  adding: ") + item.entryName);
+    }
+    return result;
+}
+
+// Writes the open archive and puts it in the archive's place. Gives the archive's result.
+int Write(OpenArchive& open) {
+    const std::string zipFileName = open.zipFileName;
+    // libzip writes the new archive beside the work file and renames it into place only when
+    // complete; the work file then takes the archive's place.
+    if (zip_close(open.za) != 0) {
+        const bool stopped = zip_error_code_zip(zip_get_error(open.za)) == ZIP_ER_CANCELLED;
+        const std::string why = zip_strerror(open.za);
+        Discard(open);
+        if (stopped) {
+            Print("zip error: stopped writing " + zipFileName + ": the program is ending");
+            LogFailure("Stopped writing the archive " + zipFileName + " as the program ends; it is as it was", ZE_ABORT);
+            return ZE_ABORT;
+        }
+        Print("zip error: could not write " + zipFileName + ": " + why);
+        LogFailure("Could not write the archive " + zipFileName + ": " + why, ZE_WRITE);
+        return ZE_WRITE;
+    }
+    const int result = open.result;
+    const std::string work = open.work, archivePath = open.archivePath;
+    open = OpenArchive{};
+    if (const int failed = PutWorkInPlace(work, archivePath); failed != 0) {
+        const std::string why = std::strerror(failed);
+        Print("zip error: could not write " + zipFileName + ": " + why);
+        LogFailure("Could not write the archive " + zipFileName + ": " + why, ZE_WRITE);
+        return ZE_WRITE;
+    }
+    if (result != ZE_OK) LogFailure("The archive " + zipFileName + " lacks files that could not be read", result);
+    return result;
+}
+
+}  // namespace
+
+bool NewerThanArchived(long long fileTime, long long archivedTime) {
+    // An archive keeps a time to the even second below it: a file written at an odd second is as
+    // new as its copy one second earlier.
+    return fileTime - (fileTime & 1) > archivedTime;
+}
+
+bool ArchivedTimes(const std::string& zipFileName, std::unordered_map<std::string, long long>& entries) {
+    entries.clear();
+    const std::string path = platform::ResolvePath(platform::NormalizeSeparators(zipFileName));
+    if (!platform::Stat(path)) return true;
+    int zerr = 0;
+    zip_t* za = zip_open(path.c_str(), ZIP_RDONLY, &zerr);
+    if (!za) {
+        zip_error_t error;
+        zip_error_init_with_code(&error, zerr);
+        LogFailure("Could not read the archive " + zipFileName + ": " + zip_error_strerror(&error),
+                   zerr == ZIP_ER_NOZIP || zerr == ZIP_ER_INCONS ? ZE_ZIP : ZE_CREAT);
+        zip_error_fini(&error);
+        return false;
+    }
+    const zip_int64_t count = zip_get_num_entries(za, 0);
+    entries.reserve(static_cast<size_t>(std::max<zip_int64_t>(count, 0)));
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t st;
+        if (zip_stat_index(za, static_cast<zip_uint64_t>(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME)) continue;
+        entries[st.name] = (st.valid & ZIP_STAT_MTIME) ? static_cast<long long>(st.mtime) : 0;
+    }
+    zip_discard(za);
+    return true;
+}
+
+void ZpAbandon(const std::string& zipFileName) {
+    if (Open().za && Open().zipFileName == zipFileName) Discard(Open());
+}
+
+int ZpArchive(int argc, const std::string& zipFileName, const std::vector<std::string>& names, bool more) {
     if (!S().initialised || !S().optionsSet) {
         LogFailure("The zip library was not initialised for " + zipFileName, ZE_LOGIC);
         return ZE_LOGIC;
     }
-    const ZPOPT& opt = S().options;
+    // The printing lets window messages run, in which another archive may be made: that one is
+    // made whole in one call beside the archive held open, which it leaves alone.
+    OpenArchive beside;
+    OpenArchive& open = Open().za && Open().zipFileName != zipFileName ? beside : Open();
+    if (&open == &beside) more = false;
+
+    const ZPOPT opt = S().options;
     const std::string root = opt.szRootDir.empty() ? std::string(".")
                                                    : platform::ResolvePath(platform::NormalizeSeparators(opt.szRootDir));
     Collector collector(root, opt.fJunkDir != 0, opt.fRecurse != 0);
@@ -196,7 +372,8 @@ int ZpArchive(int argc, const std::string& zipFileName, const std::vector<std::s
             result = ZE_OPEN;
         }
     }
-    if (collector.items().empty()) {
+    if (collector.items().empty() && !open.za) {
+        if (more) return result;   // a later batch may still bring files
         Print("zip error: Nothing to do! (" + zipFileName + ")");
         if (result == ZE_OK) {
             LogFailure("Nothing to add to " + zipFileName, ZE_NONE);
@@ -204,90 +381,14 @@ int ZpArchive(int argc, const std::string& zipFileName, const std::vector<std::s
         }
         return result;
     }
-
-    const std::string archivePath = platform::ResolvePath(platform::NormalizeSeparators(zipFileName));
-    const std::string work = WorkName(archivePath);
-    if (!PrepareWorkFile(archivePath, work)) {
-        Print("zip error: could not open " + zipFileName);
-        return ZE_CREAT;
-    }
-    int zerr = 0;
-    zip_t* za = zip_open(work.c_str(), ZIP_CREATE, &zerr);
-    if (!za) {
-        (void)platform::RemoveFile(work);
-        zip_error_t error;
-        zip_error_init_with_code(&error, zerr);
-        const std::string why = zip_error_strerror(&error);
-        zip_error_fini(&error);
-        const int code = zerr == ZIP_ER_NOZIP || zerr == ZIP_ER_INCONS ? ZE_ZIP : ZE_CREAT;
-        Print("zip error: could not open " + zipFileName + ": " + why);
-        LogFailure("Could not open the archive " + zipFileName + ": " + why, code);
-        return code;
-    }
-
-    for (const Item& item : collector.items()) {
-        const zip_int64_t existing = zip_name_locate(za, item.entryName.c_str(), 0);
-        if (item.folder) {
-            if (existing < 0 && zip_dir_add(za, item.entryName.c_str(), ZIP_FL_ENC_GUESS) < 0) {
-                Print("zip warning: could not add " + item.entryName + ": " + zip_strerror(za));
-                result = ZE_WRITE;
-            }
-            continue;
-        }
-        const auto facts = platform::Stat(item.diskPath);
-        if (!facts) {
-            Print("zip warning: could not open " + item.diskPath);
-            LogFailure("Could not open " + item.diskPath, ZE_OPEN);
-            result = ZE_OPEN;
-            continue;
-        }
-        const time_t mtime = static_cast<time_t>(facts->modified.toSecsSinceEpoch());
-        if (opt.fUpdate && existing >= 0) {
-            zip_stat_t st;
-            if (zip_stat_index(za, static_cast<zip_uint64_t>(existing), 0, &st) == 0 && (st.valid & ZIP_STAT_MTIME) &&
-                mtime <= st.mtime)
-                continue;  // the archived copy is as new as the file
-        }
-        zip_source_t* src = zip_source_file(za, item.diskPath.c_str(), 0, -1);
-        if (!src) {
-            Print("zip warning: could not read " + item.diskPath + ": " + zip_strerror(za));
-            LogFailure("Could not read " + item.diskPath, ZE_READ);
-            result = ZE_READ;
-            continue;
-        }
-        const zip_int64_t index = zip_file_add(za, item.entryName.c_str(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_GUESS);
-        if (index < 0) {
-            zip_source_free(src);
-            Print("zip warning: could not add " + item.entryName + ": " + zip_strerror(za));
-            result = ZE_WRITE;
-            continue;
-        }
-        zip_file_set_mtime(za, static_cast<zip_uint64_t>(index), mtime, 0);
-        const int level = opt.fLevel >= '0' ? opt.fLevel - '0' : opt.fLevel;
-        if (level > 0)
-            zip_set_file_compression(za, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE,
-                                     static_cast<zip_uint32_t>(std::min(level, 9)));
-        Print(std::string(existing >= 0 ? "updating: " : "  adding: ") + item.entryName);
-    }
-
-    // libzip writes the new archive beside the work file and renames it into place only when
-    // complete; the work file then takes the archive's place.
-    if (zip_close(za) != 0) {
-        const std::string why = zip_strerror(za);
-        zip_discard(za);
-        (void)platform::RemoveFile(work);
-        Print("zip error: could not write " + zipFileName + ": " + why);
-        LogFailure("Could not write the archive " + zipFileName + ": " + why, ZE_WRITE);
-        return ZE_WRITE;
-    }
-    if (const int failed = PutWorkInPlace(work, archivePath); failed != 0) {
-        const std::string why = std::strerror(failed);
-        Print("zip error: could not write " + zipFileName + ": " + why);
-        LogFailure("Could not write the archive " + zipFileName + ": " + why, ZE_WRITE);
-        return ZE_WRITE;
-    }
-    if (result != ZE_OK) LogFailure("The archive " + zipFileName + " lacks files that could not be read", result);
-    return result;
+    if (!open.za)
+        if (const int failed = OpenForWriting(open, zipFileName); failed != ZE_OK) return failed;
+    const int added = AddItems(open.za, collector.items(), opt);
+    if (result == ZE_OK) result = added;
+    if (open.result == ZE_OK) open.result = result;
+    if (more) return result;
+    const int written = Write(open);
+    return written != ZE_OK ? written : result;
 }
 
 namespace {
@@ -307,7 +408,8 @@ char* EmptyComment(char* comment) {
 }  // namespace
 
 long ZipArchiveFiles(int count, const std::string& zipFileName, const std::vector<std::string>& names,
-                     int ignorePath, int recurseFolders, int updatingZip, const std::string& rootDirectory) {
+                     int ignorePath, int recurseFolders, int updatingZip, const std::string& rootDirectory,
+                     bool more) {
     S().messageText.clear();
     ZIPUSERFUNCTIONS functions;
     functions.print = &PrintToMessageText;
@@ -322,7 +424,7 @@ long ZipArchiveFiles(int count, const std::string& zipFileName, const std::vecto
     options.fLevel = 0;
     ZpInit(functions);
     ZpSetOptions(options);
-    return ZpArchive(count, zipFileName, names);
+    return ZpArchive(count, zipFileName, names, more);
 }
 
 const std::string& MessageText() { return S().messageText; }

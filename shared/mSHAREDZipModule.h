@@ -4,6 +4,7 @@
 // The steps are our own layer over libzip; a result of 0 is success.
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace mSHAREDZipModule {
@@ -12,6 +13,7 @@ namespace mSHAREDZipModule {
 inline constexpr int ZE_OK = 0;
 inline constexpr int ZE_MEM = 4;      // out of memory
 inline constexpr int ZE_LOGIC = 5;    // the steps were called out of order
+inline constexpr int ZE_ABORT = 9;    // stopped because the program is ending; the archive is as it was
 inline constexpr int ZE_ZIP = 3;      // the archive exists but is not a readable zip file
 inline constexpr int ZE_READ = 11;    // a file could not be read
 inline constexpr int ZE_NONE = 12;    // nothing to do
@@ -50,8 +52,21 @@ struct ZPOPT {
 int ZpInit(const ZIPUSERFUNCTIONS& functions);
 int ZpSetOptions(const ZPOPT& options);
 // Archives the first argc names into the zip file. Never replaces a good archive by a broken one:
-// the archive is written beside itself and takes its place only when complete.
-int ZpArchive(int argc, const std::string& zipFileName, const std::vector<std::string>& names);
+// the archive is written beside itself and takes its place only when complete. With `more`, the
+// names join the archive held open for the batches still to come, and the archive is written once,
+// by the call without it: every batch written on its own would copy the whole archive again. An
+// end of the program asked for while the archive is written stops the writing (ZE_ABORT) and
+// leaves the archive as it was.
+int ZpArchive(int argc, const std::string& zipFileName, const std::vector<std::string>& names, bool more = false);
+// Drops the archive held open for more batches, unwritten: the archive stays as it was.
+void ZpAbandon(const std::string& zipFileName);
+
+// Whether a file of this modification time is newer than its copy in an archive, whose times
+// keep only every second second.
+bool NewerThanArchived(long long fileTime, long long archivedTime);
+// The entries of an archive with their modification times, as the archive step compares them.
+// False when the archive cannot be read (the log says why); a missing archive has no entries.
+bool ArchivedTimes(const std::string& zipFileName, std::unordered_map<std::string, long long>& entries);
 
 // The zip library writes a changed archive beside the file it opened, under that file's name and six
 // letters of its own, and renames it into place once complete. The archive is opened under a work
@@ -64,7 +79,8 @@ bool IsWorkName(std::string_view name);
 
 // One batch: clears the message text, initialises, sets the options and archives.
 long ZipArchiveFiles(int count, const std::string& zipFileName, const std::vector<std::string>& names,
-                     int ignorePath, int recurseFolders, int updatingZip, const std::string& rootDirectory);
+                     int ignorePath, int recurseFolders, int updatingZip, const std::string& rootDirectory,
+                     bool more = false);
 
 // What the library printed during the last archive call.
 const std::string& MessageText();

@@ -10,12 +10,14 @@
 #include "mail/settings/frmMailMerge.h"
 #include "mail/settings/frmSearch.h"
 #include "mail/transport/frmSendMailWrapperNew.h"
+#include "shared/EndRequest.h"
 #include "shared/ErrorTrap.h"
 
 void frmMailer::ShowArchive() {
     frmArchive dialog(this);
     dialog.exec();
-    if (dialog.MovedAny) RescanAllCaches();
+    // A run stopped by the end of the program: the end is not kept waiting for a rescan.
+    if (dialog.MovedAny && !end_request::Pending()) RescanAllCaches();
 }
 
 void frmMailer::ShowImportMail() {

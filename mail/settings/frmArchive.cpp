@@ -15,6 +15,7 @@
 #include <cctype>
 #include <cmath>
 #include <string_view>
+#include <unordered_map>
 
 #include "mail/model/StoreSettings.h"
 #include "mail/model/clsMessage.h"
@@ -24,6 +25,7 @@
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
 #include "platform/Dialogs.h"
+#include "shared/EndRequest.h"
 #include "shared/ErrorTrap.h"
 #include "shared/cSHAREDDelay.h"
 #include "shared/cSHAREDSettings.h"
@@ -121,7 +123,7 @@ ArchiveOutcome ArchiveMail(const std::string& storeRoot, const QDate& cutoff, co
         long i = 0;
         for (const std::string& name : list) {
             ++i;
-            std::string path = cSharedFileSubs::Combine(folder, name);
+            const std::string path = cSharedFileSubs::Combine(folder, name);
             // An empty file holds no headers: its name's case and its date stand for them.
             const bool empty = files.FileSize(path) == 0;
             bool read = false;
@@ -140,11 +142,6 @@ ArchiveOutcome ArchiveMail(const std::string& storeRoot, const QDate& cutoff, co
                 ++out.Failed;
                 continue;
             }
-            if (name.size() > 65) {
-                const std::string renamed = modSubs::GetUnusedFilename(read, folder, ShortenedBase(name), ".EML");
-                if (files.MoveFile(path, renamed)) path = renamed;
-                else trap(files.LastError());
-            }
             if (!received.isValid()) {
                 SharedLog().AddAction("No receive date in " + path + ", not archived", "ArchiveMail", kForm);
             } else if (read && received < end) {
@@ -156,9 +153,11 @@ ArchiveOutcome ArchiveMail(const std::string& storeRoot, const QDate& cutoff, co
                 if (empty) {
                     done = files.EraseFile(path);
                 } else {
-                    const std::string target = modSubs::GetUnusedFilename(
-                        true, month, cSharedFileSubs::FileWithoutExt(cSharedFileSubs::FileOnly(path)), ".EML");
-                    done = files.MoveFile(path, target);
+                    // A long name is cut as the message goes, so the archive never renames a message
+                    // it leaves where it is.
+                    const std::string base =
+                        name.size() > 65 ? ShortenedBase(name) : cSharedFileSubs::FileWithoutExt(name);
+                    done = files.MoveFile(path, modSubs::GetUnusedFilename(true, month, base, ".EML"));
                 }
                 if (done) {
                     ++out.Moved;
@@ -171,8 +170,18 @@ ArchiveOutcome ArchiveMail(const std::string& storeRoot, const QDate& cutoff, co
                 if (progress.Line) progress.Line("File " + std::to_string(i) + "/" + std::to_string(n));
                 SharedDelay().RegularDoEvents();
             }
+            // Each message is whole in one place or the other: a safe point to stop at when the
+            // program is asked to end. The rest is archived by the next run.
+            if (end_request::Pending()) {
+                out.Stopped = true;
+                return out;
+            }
         }
         SharedDelay().RegularDoEvents();
+        if (end_request::Pending()) {
+            out.Stopped = true;
+            break;
+        }
     }
     return out;
 }
@@ -223,16 +232,38 @@ ZipOutcome ZipArchives(const std::string& archiveFolder, int zipYear, int zipMon
             const std::string zipFile = cSharedFileSubs::Combine(archiveFolder, name + ".zip");
             FileNameList messages;
             if (Result<void> r = files.FillFiles(monthFolder, "eml", messages); !r.ok()) trap(r.error());
-            if (messages.Count() == 0) continue;   // an empty month makes no archive
+            // Only a month with messages its zip file lacks (or holds older) is written: a zip file
+            // is touched only when it gets messages.
+            std::unordered_map<std::string, long long> archived;
+            (void)mSHAREDZipModule::ArchivedTimes(zipFile, archived);   // an unreadable one fails below
             zip.Setup();
+            long toAdd = 0;
+            for (const std::string& m : messages) {
+                const std::string path = cSharedFileSubs::Combine(monthFolder, m);
+                const auto stored = archived.find(m);
+                if (stored != archived.end()) {
+                    const auto facts = platform::Stat(path);
+                    if (facts && !mSHAREDZipModule::NewerThanArchived(facts->modified.toSecsSinceEpoch(), stored->second))
+                        continue;
+                }
+                if (Result<void> r = zip.AddFile(path); !r.ok()) trap(r.error());
+                ++toAdd;
+            }
+            if (toAdd == 0) continue;   // an empty month makes no archive, and a zipped one stays as it is
+            if (end_request::Pending()) {
+                out.Stopped = true;
+                return out;
+            }
             zip.setZipFileName(zipFile);
             zip.setUpdatingZip(files.FileExists(zipFile));
-            for (const std::string& m : messages)
-                if (Result<void> r = zip.AddFile(cSharedFileSubs::Combine(monthFolder, m)); !r.ok()) trap(r.error());
             zip.setRootDirectory(monthFolder);
             const long status = zip.MakeZipFile();
             if (status == 0) {
                 ++out.Zipped;
+            } else if (status == mSHAREDZipModule::ZE_ABORT) {
+                // The zip file is as it was; its month is zipped by the next run.
+                out.Stopped = true;
+                return out;
             } else {
                 SharedLog().AddAction("Could not write " + zipFile + " (" + std::to_string(status) + "): " +
                                           zip.GetLastMessage(),
@@ -353,22 +384,31 @@ void frmArchive::ArchiveMail() {
     progress.Caption = [this](const std::string& text) { setWindowTitle(platform::FromSystemText(text)); };
     progress.Line = [this](const std::string& text) { Label2->setText(platform::FromSystemText(text)); };
     const mail_archive::ArchiveOutcome out = mail_archive::ArchiveMail(modSubs::MessageStorePath, cutoff, progress);
-
-    setWindowTitle("Archiving Complete");
+    if (out.Moved > 0) MovedAny = true;
     Label2->setText(keptLabel);
     subs.NormalMouse();
+    if (out.Stopped) {
+        // Nobody is there to read a box at the end of a session.
+        SharedLog().AddAction("Archiving stopped as the program ends, " + std::to_string(out.Moved) +
+                                  " file(s) moved; the next run archives the rest",
+                              "ArchiveMail", kForm);
+        return;
+    }
+
+    setWindowTitle("Archiving Complete");
     std::string report = std::to_string(out.Moved) + " file(s) moved";
     if (out.Failed > 0)
         report += "\r\n" + std::to_string(out.Failed) + " file(s) could not be moved and were left in place (see the log)";
     platform::MsgBox(report, platform::vbOKOnly, {}, this);
-    if (out.Moved > 0) MovedAny = true;
 }
 
 void frmArchive::ZipArchives() {
     const int year = WholeNumber(cmbZipYear->currentText());
     const mail_archive::ZipOutcome out =
         mail_archive::ZipArchives(modSubs::ArchivePath, year, cmbZipMonth->currentIndex() + 1);
-    if (!out.Failed.empty()) {
+    if (out.Stopped) {
+        SharedLog().AddAction("Zipping stopped as the program ends; the next run zips the rest", "ZipArchives", kForm);
+    } else if (!out.Failed.empty()) {
         std::string text = "These zip files could not be written completely (the messages are still in their "
                            "archive folders):";
         for (const std::string& f : out.Failed) text += "\r\n" + f;
@@ -383,7 +423,7 @@ void frmArchive::cmdOK_Click() {
     cmdOK->setEnabled(false);
     cmdExit->setEnabled(false);
     if (chkArchiveMail->isChecked()) ArchiveMail();
-    if (chkZipMail->isChecked()) ZipArchives();
+    if (chkZipMail->isChecked() && !end_request::Pending()) ZipArchives();
     Cancelled = false;
     running_ = false;
     cmdOK->setEnabled(true);

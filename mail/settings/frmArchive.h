@@ -35,7 +35,7 @@ bool IsSentMail(const std::string& relativeFolder, const std::string& from, cons
 // Outbox and Deleted folders (relativeFolder as above, any case).
 bool SkipFolder(const std::string& relativeFolder);
 
-// The new base name of a message file whose name is longer than 65 characters.
+// The base name a message file whose name is longer than 65 characters is archived under.
 std::string ShortenedBase(const std::string& fileName);
 
 // The month folder's name for a receive date: "2004M05", "2004M05 Sent Items".
@@ -49,20 +49,25 @@ struct Progress {
 struct ArchiveOutcome {
     long Moved = 0;    // archived (or, when empty, erased)
     long Failed = 0;   // in range but left in place (each one logged)
+    bool Stopped = false;   // the program is ending: the run stopped between two messages
 };
 
 // Moves the read mail received before the end of `cutoff` from every store folder into the
-// archive tree below storeRoot/Archive.
+// archive tree below storeRoot/Archive. Mail it does not move keeps its name. Stops after the
+// message in hand when the program is asked to end; a later run moves the rest.
 ArchiveOutcome ArchiveMail(const std::string& storeRoot, const QDate& cutoff, const Progress& progress = {});
 
 struct ZipOutcome {
     long Zipped = 0;                    // month folders written to their zip files
     std::vector<std::string> Failed;    // zip files that could not be written completely
+    bool Stopped = false;               // the program is ending: the zip file in hand was left as it was
 };
 
 // Zips every month folder up to and including the limit month ("2003M05"; names compared byte by
 // byte, so that month's Sent Items folder is not included) into archiveFolder/<name>.zip, adding to
-// zip files that exist. Nothing is deleted.
+// zip files that exist. A zip file is written only when its month holds messages it lacks or holds
+// older. Nothing is deleted. Stops when the program is asked to end, the zip file in hand left as
+// it was; a later run zips the rest.
 ZipOutcome ZipArchives(const std::string& archiveFolder, int zipYear, int zipMonth);
 
 // A month's zip file is written under a work name of the program's own and takes its place once

@@ -86,6 +86,9 @@ void frmMain::ExitProgSteps(bool askAboutOutbox, const std::function<void()>& on
     cSharedLogging& log = SharedLog();
 
     quitting_ = true;
+    // Each step's line goes to the log as the step is reached: the log keeps how far a shut-down
+    // came, whatever ends the program on the way.
+    log.setWriteAtOnce(true);
     Action("Beginning shutdown");
     if (Sending) {
         Action("Still sending mail, stopping transfer.");
@@ -112,6 +115,7 @@ void frmMain::ExitProgSteps(bool askAboutOutbox, const std::function<void()>& on
         if (platform::MsgBox("You still have mail in your outbox. Are you sure you want to quit?", platform::vbYesNo,
                              "Corvex", this) == platform::vbNo) {
             quitting_ = false;
+            log.setWriteAtOnce(false);
             BackInViewAfterNo();
             return;
         }
@@ -208,6 +212,9 @@ void frmMain::SaveOnSessionEnd() {
     if (processEnded_ || exiting_) return;
     sessionEnding_ = true;
     ErrorTrap trap("SaveOnSessionEnd", kModule);
+    // The session's grace may run out before the saves are done: each step is in the log as it
+    // is reached.
+    SharedLog().setWriteAtOnce(true);
     Action("Saving on session end");
     // Nobody answers a box now, and one would keep the log-out waiting: what fails (a full disk) is
     // logged, and the program ends all the same.
@@ -219,10 +226,13 @@ void frmMain::SaveOnSessionEnd() {
     if (placed_) SaveWindowSize();
     // The mailer stores its place and layout as it unloads, which a session end never reaches.
     if (IsMailerLoaded()) fMailer->SaveLayoutAtSessionEnd();
+    Action("Saving settings");
     if (settingsLoaded_ && !keys::SaveMainSettings(*mainSettings_)) trap(MakeError(errs::PathFileAccess));
+    Action("Saving contacts");
     if (contacts_) contacts_->SaveContacts();
+    Action("Writing folder caches");
     WriteMailerCaches();
-    SharedLog().WriteActionsToLog();
+    Action("Saved on session end");
 }
 
 std::string frmMain::KeptMessagesFile() { return modSubs::DataFolderPath + "/KeptMessages.txt"; }

@@ -1,8 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <csignal>
+#include <cstdlib>
+
 #include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QStringList>
 #include <cerrno>
 
@@ -13,7 +20,9 @@
 #include "shared/cSharedLogging.h"
 #include "testing/FileFaults.h"
 #include "testing/ScriptedDialogs.h"
+#include "testing/QtApp.h"
 #include "testing/TempFolder.h"
+#include "testing/TestChild.h"
 
 using testing_support::TempFolder;
 
@@ -254,4 +263,66 @@ TEST(Log, AReadOnlyLogThatCannotBeMadeWritableIsReportedWithoutLosingLines) {
     std::string text = TempFolder::read(path);
     EXPECT_NE(text.find(path + " is read only, can't change it to read write, can't update it"), std::string::npos);
     EXPECT_NE(text.find(", action"), std::string::npos);
+}
+
+// A crash lost every buffered line: the log ended steps before where the program went down. The
+// handler of a fatal signal writes them and a line naming the signal, and the program still ends
+// by that signal. The crash happens in a child (this test program again, told so by its environment).
+TEST(Log, AFatalSignalWritesTheBufferedLinesAndTheProgramStillEndsByIt) {
+    const char* const kChild = "CORVEX_LOG_CRASH";
+    if (const char* which = std::getenv(kChild)) {
+        const rlimit noCore{0, 0};
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        const std::string how = which;
+        SharedLog().OverrideLogFilename(how.substr(how.find(':') + 1));
+        (void)SharedLog().LogEvent("Started", true);
+        cSharedLogging::WriteOutOnFatalSignals();
+        SharedLog().AddAction("Saving settings");
+        SharedLog().AddAction("Saving contacts", "ExitProg", "frmMain");
+        if (how.rfind("segv:", 0) == 0) {
+            volatile int* nowhere = nullptr;
+            *nowhere = 1;
+        }
+        std::abort();
+    }
+    testing_support::App();
+    struct Case {
+        const char* how;
+        int signal;
+    };
+    for (const Case& c : {Case{"segv", SIGSEGV}, Case{"abort", SIGABRT}}) {
+        SCOPED_TRACE(c.how);
+        TempFolder dir(true);
+        const std::string log = dir.file("log.txt");
+        QProcess child;
+        testing_support::StartTestAsChild(child, kChild, std::string(c.how) + ":" + log, dir.file("tmp"));
+        ASSERT_TRUE(child.waitForFinished(60000));
+        EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+        EXPECT_EQ(child.exitCode(), c.signal);
+        const std::vector<std::string> lines = Lines(log);
+        ASSERT_GE(lines.size(), 3u);
+        const std::vector<std::string> last(lines.end() - 3, lines.end());
+        EXPECT_NE(last[0].find(", Saving settings"), std::string::npos) << last[0];
+        EXPECT_NE(last[1].find(", Saving contacts in ExitProg of module frmMain"), std::string::npos) << last[1];
+        EXPECT_NE(last[2].find(", Ended by signal " + std::to_string(c.signal)), std::string::npos) << last[2];
+        // The lines read as the log's own: "<file number> HH:mm:ss, <text>".
+        for (const std::string& line : last)
+            EXPECT_TRUE(QRegularExpression("^\\d+ \\d\\d:\\d\\d:\\d\\d, ").match(QString::fromStdString(line)).hasMatch()) << line;
+    }
+}
+
+// From the start of a shut-down on, each step's line is in the log file as soon as it is made.
+TEST(Log, WriteAtOnceWritesEachActionLineAsItComes) {
+    TempFolder dir(true);
+    cSharedLogging log;
+    log.OverrideLogFilename(dir.file("log.txt"));
+    log.AddAction("before");
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(dir.file("log.txt"))));
+    log.setWriteAtOnce(true);
+    ASSERT_EQ(Lines(dir.file("log.txt")).size(), 1u);
+    log.AddAction("Saving settings");
+    EXPECT_EQ(log.BufferedCount(), 0);
+    const std::vector<std::string> lines = Lines(dir.file("log.txt"));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[1].find(", Saving settings"), std::string::npos);
 }

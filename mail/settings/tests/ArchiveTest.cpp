@@ -13,6 +13,10 @@
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QThread>
+#include <QTimer>
+#include <sys/stat.h>
+#include <map>
 #include <set>
 #include <string>
 
@@ -21,6 +25,8 @@
 #include "mail/settings/frmArchive.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
+#include "shared/EndRequest.h"
+#include "shared/cSHAREDDelay.h"
 #include "shared/cSHAREDSettings.h"
 #include "mail/settings/tests/StoreToolFixture.h"
 #include "testing/TempFolder.h"
@@ -119,9 +125,9 @@ TEST_F(ArchiveFixture, ArchivesReadMailUpToTheEndOfTheCutoffDay) {
 
     // What stayed, and where the rest went (names made new, lower case).
     const std::set<std::string> inbox = Tree(At("Inbox"));
-    EXPECT_TRUE(inbox.count("next.eml") && inbox.count("UNREAD.EML") && inbox.count(name65));
-    EXPECT_FALSE(inbox.count(name66) || inbox.count("in1.eml") || inbox.count("edge.eml") || inbox.count("empty.eml"));
-    EXPECT_EQ(inbox.size(), 4u);   // the long name renamed in place
+    EXPECT_TRUE(inbox.count("next.eml") && inbox.count("UNREAD.EML") && inbox.count(name65) && inbox.count(name66));
+    EXPECT_FALSE(inbox.count("in1.eml") || inbox.count("edge.eml") || inbox.count("empty.eml"));
+    EXPECT_EQ(inbox.size(), 4u);
     for (const char* kept : {"SpamBayes/x.eml", "SpamBayes/BayesOld/x.eml", "Archive/Old/x.eml", "Outbox/x.eml",
                              "Deleted/x.eml"})
         EXPECT_TRUE(QFile::exists(QString::fromStdString(At(kept)))) << kept;
@@ -134,6 +140,70 @@ TEST_F(ArchiveFixture, ArchivesReadMailUpToTheEndOfTheCutoffDay) {
         ++perFolder[folder];
     }
     EXPECT_EQ(perFolder, (std::map<std::string, int>{{"2004M05", 3}, {"2004M05 Sent Items", 1}, {"2004M04 Sent Items", 1}}));
+}
+
+// The archive renamed every message with a name over 65 characters that it looked at, moved or not:
+// an unread one became a cut name in capitals beside its folder's other mail. A message the archive
+// leaves keeps its name; one it archives goes under the cut name.
+TEST_F(ArchiveFixture, AMessageTheArchiveLeavesKeepsItsLongName) {
+    const std::string old = "2004-05-03 10:00:00";
+    const std::string longName = "Re Re Re Re Minutes of the meeting about the new warehouse in the north.eml";
+    ASSERT_GT(longName.size(), 65u);
+    struct Case {
+        const char* folder;
+        std::string message;
+    };
+    const Case left[] = {
+        {"Inbox/", Message("a@b.c", old, false)},                    // unread
+        {"Work/", Message("a@b.c", "2004-06-01 00:00:00", true)},    // after the cutoff
+        {"Lists/", "From: a@b.c\r\nX-Message-Read: 1\r\nX-Receive-Date: never\r\n\r\nbody\r\n"},   // no date
+        {"SpamBayes/", Message("a@b.c", old, true)},                 // a folder the archive skips
+    };
+    for (const Case& c : left) WriteFile(At(c.folder + longName), c.message);
+    WriteFile(At("Old/" + longName), Message("a@b.c", old, true));
+
+    const auto out = mail_archive::ArchiveMail(root, QDate(2004, 5, 20));
+    EXPECT_EQ(out.Moved, 1);
+    for (const Case& c : left) EXPECT_EQ(Tree(At(c.folder)), (std::set<std::string>{longName})) << c.folder;
+    EXPECT_TRUE(Tree(At("Old")).empty());
+    const std::set<std::string> archived = Tree(At("Archive/Y2004/2004M05"));
+    ASSERT_EQ(archived.size(), 1u);
+    EXPECT_EQ(archived.begin()->rfind("minutes of the meeting about the", 0), 0u) << *archived.begin();
+    EXPECT_LE(archived.begin()->size(), 65u) << *archived.begin();
+}
+
+// An end of the program asked for during a run (a log-out) waited for the whole run. The run stops
+// after the message in hand; every message is whole in one place, and the next run moves the rest,
+// each once.
+TEST_F(ArchiveFixture, AnEndAskedForMidRunStopsAfterTheMessageInHandAndTheNextRunMovesTheRest) {
+    constexpr int kMessages = 120;
+    std::set<std::string> bodies;
+    for (int i = 0; i < kMessages; ++i) {
+        const std::string body = "message " + std::to_string(i);
+        WriteFile(At("Inbox/m" + std::to_string(i) + ".eml"),
+                  "From: a@b.c\r\nX-Message-Read: 1\r\nX-Receive-Date: 2004-05-03 10:00:00\r\n\r\n" + body + "\r\n");
+        bodies.insert(body);
+    }
+    mail_archive::Progress progress;
+    progress.Line = [](const std::string& line) {
+        if (line == "File 25/" + std::to_string(kMessages)) end_request::Set();
+    };
+    const auto first = mail_archive::ArchiveMail(root, QDate(2004, 5, 20), progress);
+    end_request::Clear();
+    EXPECT_TRUE(first.Stopped);
+    EXPECT_EQ(first.Moved, 25);
+    EXPECT_EQ(Tree(At("Inbox")).size(), size_t(kMessages - 25));
+
+    const auto second = mail_archive::ArchiveMail(root, QDate(2004, 5, 20));
+    EXPECT_FALSE(second.Stopped);
+    EXPECT_EQ(second.Moved, kMessages - 25);
+    EXPECT_TRUE(Tree(At("Inbox")).empty());
+    std::multiset<std::string> archived;
+    for (const std::string& f : Tree(At("Archive"))) {
+        std::string text = TempFolder::read(At("Archive/" + f));
+        archived.insert(text.substr(text.find("\r\n\r\n") + 4, text.size() - text.find("\r\n\r\n") - 6));
+    }
+    EXPECT_EQ(archived, std::multiset<std::string>(bodies.begin(), bodies.end()));
 }
 
 TEST_F(ArchiveFixture, ZipsMonthsUpToTheLimitAndUpdatesExistingZips) {
@@ -164,6 +234,92 @@ TEST_F(ArchiveFixture, ZipsMonthsUpToTheLimitAndUpdatesExistingZips) {
     EXPECT_EQ(ZipEntries(archive + "/2003M05.zip"), (std::set<std::string>{"c.eml", "g.eml"}));
     EXPECT_EQ(QDir(QString::fromStdString(archive)).entryList(QDir::Files | QDir::Hidden),
               (QStringList{"2002M11.zip", "2003M04 Sent Items.zip", "2003M05.zip"}));
+}
+
+// Every run wrote every month's zip file again though nothing was added: a file written at an odd
+// second looked newer than its zipped copy, whose time keeps only even seconds. A run with nothing
+// new leaves each zip file as it was, to the byte, its time and its inode; a message added to one
+// month writes that month's zip file only.
+TEST_F(ArchiveFixture, ZippingAgainWithNothingNewLeavesEveryZipUntouched) {
+    const std::string archive = At("Archive");
+    const char* months[] = {"Y2003/2003M01", "Y2003/2003M02", "Y2003/2003M02 Sent Items"};
+    int n = 0;
+    for (const char* month : months)
+        for (int i = 0; i < 3; ++i, ++n) {
+            const std::string file = archive + "/" + month + "/m" + std::to_string(i) + ".eml";
+            WriteFile(file, Message("a@b.c", "2003-01-01 00:00:00", true));
+            QFile f(QString::fromStdString(file));
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            // odd and even seconds
+            ASSERT_TRUE(f.setFileTime(QDateTime(QDate(2003, 1, 5), QTime(10, 0, 1 + n)), QFileDevice::FileModificationTime));
+        }
+    ASSERT_EQ(mail_archive::ZipArchives(archive, 2003, 3).Zipped, 3);
+    struct Seen {
+        std::string bytes;
+        QDateTime modified;
+        ino_t inode;
+    };
+    auto look = [&](const std::string& zip) {
+        struct stat st {};
+        ::stat(zip.c_str(), &st);
+        return Seen{TempFolder::read(zip), QFileInfo(QString::fromStdString(zip)).lastModified(), st.st_ino};
+    };
+    std::map<std::string, Seen> before;
+    for (const char* z : {"2003M01.zip", "2003M02.zip", "2003M02 Sent Items.zip"}) before[z] = look(archive + "/" + z);
+
+    const auto again = mail_archive::ZipArchives(archive, 2003, 3);
+    EXPECT_EQ(again.Zipped, 0);
+    EXPECT_TRUE(again.Failed.empty());
+    for (const auto& [zip, seen] : before) {
+        const Seen now = look(archive + "/" + zip);
+        EXPECT_EQ(now.bytes, seen.bytes) << zip;
+        EXPECT_EQ(now.modified, seen.modified) << zip;
+        EXPECT_EQ(now.inode, seen.inode) << zip;
+    }
+
+    WriteFile(archive + "/Y2003/2003M02/new.eml", Message("a@b.c", "2003-02-01 00:00:00", true));
+    EXPECT_EQ(mail_archive::ZipArchives(archive, 2003, 3).Zipped, 1);
+    EXPECT_EQ(ZipEntries(archive + "/2003M02.zip"), (std::set<std::string>{"m0.eml", "m1.eml", "m2.eml", "new.eml"}));
+    EXPECT_EQ(look(archive + "/2003M01.zip").bytes, before["2003M01.zip"].bytes);
+    EXPECT_EQ(look(archive + "/2003M01.zip").inode, before["2003M01.zip"].inode);
+}
+
+// An end asked for while a month's zip file is written: the writing stops, that zip file is as it
+// was before the run (here: a month zipped earlier, with one message), no work file is left, and
+// the next run zips everything, each message once.
+TEST_F(ArchiveFixture, AZipRunStoppedByAnEndLeavesEachZipAsItWasAndTheNextRunZipsTheRest) {
+    const std::string archive = At("Archive");
+    WriteFile(archive + "/Y2002/2002M11/first.eml", Message("a@b.c", "2002-11-01 00:00:00", true));
+    ASSERT_EQ(mail_archive::ZipArchives(archive, 2002, 11).Zipped, 1);
+    const std::string zippedBefore = TempFolder::read(archive + "/2002M11.zip");
+
+    std::string body;
+    for (unsigned n = 1; body.size() < 64 * 1024; n = n * 1103515245u + 12345u) body += char('A' + (n >> 16) % 26);
+    std::set<std::string> names{"first.eml"};
+    for (int i = 0; i < 60; ++i) {
+        const std::string name = "m" + std::to_string(i) + ".eml";
+        WriteFile(archive + "/Y2002/2002M11/" + name, Message("a@b.c", "2002-11-01 00:00:00", true) + body);
+        names.insert(name);
+    }
+    WriteFile(archive + "/Y2002/2002M12/later.eml", Message("a@b.c", "2002-12-01 00:00:00", true));
+    // The zip library's printing lets window messages run (at most four times a second): the end
+    // comes in there, as a log-out's does, and the month's zip file is being written when it is seen.
+    QTimer::singleShot(0, [] { end_request::Set(); });
+    while (!SharedDelay().PumpDue()) QThread::msleep(10);
+    const auto stopped = mail_archive::ZipArchives(archive, 2002, 12);
+    end_request::Clear();
+    EXPECT_TRUE(stopped.Stopped);
+    EXPECT_TRUE(stopped.Failed.empty());
+    EXPECT_EQ(TempFolder::read(archive + "/2002M11.zip"), zippedBefore);
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(archive + "/2002M12.zip")));
+    EXPECT_EQ(QDir(QString::fromStdString(archive)).entryList(QDir::Files | QDir::Hidden), QStringList{"2002M11.zip"});
+
+    const auto rest = mail_archive::ZipArchives(archive, 2002, 12);
+    EXPECT_FALSE(rest.Stopped);
+    EXPECT_EQ(rest.Zipped, 2);
+    EXPECT_TRUE(UnzipListsOk(archive + "/2002M11.zip"));
+    EXPECT_EQ(ZipEntries(archive + "/2002M11.zip"), names);
+    EXPECT_EQ(ZipEntries(archive + "/2002M12.zip"), (std::set<std::string>{"later.eml"}));
 }
 
 TEST_F(ArchiveFixture, AFailedZipIsReportedAndItsMessagesStay) {
