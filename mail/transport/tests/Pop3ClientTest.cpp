@@ -690,7 +690,7 @@ TEST(Pop3Resume, MailLeftOnTheServerIsStoredOnceWhereTheServerNamesItsMessages) 
         // Message 1 was taken off the server meanwhile.
         server.AddScript(session({msgs[1]}, "1 u2\r\n", !uidl));
         Harness h(kAddress, server.Port());
-        ASSERT_TRUE(DownloadsPlayEveryScript(h, server, 3));
+        ASSERT_TRUE(DownloadsPlayEveryScript(h, server, 3)) << h.Log();
         EXPECT_EQ(h.storedFiles.size(), uidl ? 2u : 5u);
         Pop3Unconfirmed memory;
         memory.Load(Pop3Unconfirmed::FileFor(0), kAddress, "alice");
@@ -730,7 +730,7 @@ TEST(Pop3Resume, AServerListingOneUniqueIdTwiceHasEachMessageStoredOnceOverDownl
         server.AddScript(session(false));
         server.AddScript(session(false));
         Harness h(kAddress, server.Port());
-        ASSERT_TRUE(DownloadsPlayEveryScript(h, server, 3));
+        ASSERT_TRUE(DownloadsPlayEveryScript(h, server, 3)) << h.Log();
         std::multiset<std::string> stored;
         for (const std::string& file : h.storedFiles) stored.insert(pop3_test::WithoutOwnHeaders(TempFolder::read(file)));
         std::multiset<std::string> expected{c.msgs[0], c.msgs[2]};
