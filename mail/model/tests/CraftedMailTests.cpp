@@ -14,6 +14,7 @@
 #include "mail/model/StringFinder.h"
 #include "mail/model/TextBits.h"
 #include "mail/model/clsMessage.h"
+#include "mail/model/modMime.h"
 
 namespace {
 
@@ -147,5 +148,20 @@ TEST(CraftedMail, ASenderOfEncodedWordsNeverClosedReadsAsWritten) {
         const auto m = Parse("From: " + words + " =?utf-8?Q?J=C3=BCrgen?= <j@example.de>\r\nTo: b@example.org\r\n"
                              "Subject: hi\r\n\r\ntext\r\n");
         EXPECT_EQ(m->From(), words + " J\xC3\xBCrgen <j@example.de>") << n;
+    }
+}
+
+// A page of many style blocks, and one of many "<style>"s that never end: the stripped text the
+// filters read and the text the preview shows keep every word and no style.
+TEST(CraftedMail, APageOfManyStyleBlocksKeepsEveryWord) {
+    for (size_t n : kSizes) {
+        const auto blocks = Parse("From: a@example.org\r\nSubject: styles\r\nContent-Type: text/html\r\n\r\n<p>" +
+                                  Repeated("<style>p{}</style>word ", n) + "</p>\r\n");
+        EXPECT_EQ(Count(blocks->HtmlStrippedBody, "word"), n) << n;
+        EXPECT_EQ(Count(blocks->HtmlStrippedBody, "p{}"), 0u) << n;
+        EXPECT_EQ(Count(modMime::PartAsText(*blocks, 1), "word"), n) << n;
+        const auto open = Parse("From: a@example.org\r\nSubject: styles\r\nContent-Type: text/html\r\n\r\n<p>" +
+                                Repeated("<style>word ", n) + "</p>\r\n");
+        EXPECT_EQ(Count(modMime::PartAsText(*open, 1), "word"), n) << n;
     }
 }
