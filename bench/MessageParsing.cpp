@@ -1,8 +1,9 @@
-// bench-link: mail_model mail_transport
+// bench-link: mail_model mail_transport mail_editor
 // bench-optional: gmime
 // Parsing speed of the message model on four shapes of mail, on messages of many files (of one
-// name, of distinct names or of none), and on a corpus of many messages set against GMime parsing
-// the same bytes: throughput in bytes and messages.
+// name, of distinct names or of none), on a corpus of many messages set against GMime parsing
+// the same bytes (throughput in bytes and messages), and on crafted mail whose cost must grow with
+// its size and never with its square: each at two sizes, the second twice the first.
 #include <benchmark/benchmark.h>
 // Before any Qt header: glib's headers name fields "signals", a word Qt defines.
 #ifdef CORVEX_BENCH_WITH_GMIME
@@ -23,7 +24,10 @@
 
 #include "bench/Measure.h"
 
+#include "mail/editor/frmEmail.h"
+#include "mail/editor/modAttachmentFiles.h"
 #include "mail/model/clsMessage.h"
+#include "mail/model/modSubs.h"
 #include "mail/transport/SmtpText.h"
 #include "platform/ProgramFolder.h"
 
@@ -511,6 +515,95 @@ void BM_FilesOfOneName(benchmark::State& s) { RunManyFiles(s, FileNames::One); }
 void BM_FilesOfDistinctNames(benchmark::State& s) { RunManyFiles(s, FileNames::Distinct); }
 void BM_FilesWithoutNames(benchmark::State& s) { RunManyFiles(s, FileNames::None); }
 
+// ---------------------------------------------------------------- crafted mail
+
+std::string Repeated(std::string_view piece, size_t times) {
+    std::string s;
+    s.reserve(piece.size() * times);
+    for (size_t i = 0; i < times; ++i) s += piece;
+    return s;
+}
+
+// A body of one field name over and over, in lower case, in a file of LF line ends: the text is
+// searched for a part declared binary before its line ends are made CR LF.
+std::string FieldNameBody(size_t bytes) {
+    return "From: a@example.org\nSubject: names\n\n" + Repeated("content-transfer-encoding ", bytes / 26) + "\n";
+}
+
+// A Content-Type whose value many blanks open, then many parameter lines without the blank of a
+// fold, which a value ending in ";" takes in.
+std::string BlankTypeField(size_t bytes) {
+    return "From: a@example.org\r\nSubject: params\r\nContent-Type:" + std::string(bytes / 2, ' ') + "text/plain;" +
+           Repeated("\r\na=b;", bytes / 12) + "\r\n\r\ntext\r\n";
+}
+
+// A boundary as long as `boundary` over a body of nothing but its own character.
+std::string LongBoundary(size_t boundary, size_t body) {
+    return "From: a@example.org\r\nContent-Type: multipart/mixed; boundary=\"" + std::string(boundary, 'a') +
+           "\"\r\n\r\n" + std::string(body, 'a') + "\r\n";
+}
+
+// A From of encoded words that are never closed.
+std::string OpenEncodedWords(size_t words) {
+    return "From: " + Repeated("=?a?Q?b", words) + " <a@example.org>\r\nTo: b@example.org\r\nSubject: hi\r\n\r\ntext\r\n";
+}
+
+// A page that names one picture by its Content-ID over and over.
+std::string PageOfLinks(size_t links) {
+    return "From: a@example.org\r\nSubject: page\r\nContent-Type: multipart/related; boundary=\"R\"\r\n\r\n"
+           "--R\r\nContent-Type: text/html\r\n\r\n<p>" + Repeated("cid:x ", links) + "</p>\r\n"
+           "--R\r\nContent-Type: image/gif\r\nContent-ID: <x>\r\nContent-Transfer-Encoding: base64\r\n\r\n"
+           "R0lGODlh\r\n--R--\r\n";
+}
+
+void BM_FieldNameBody(benchmark::State& s) { Run(s, FieldNameBody(size_t(s.range(0)) << 10)); }
+void BM_BlankTypeField(benchmark::State& s) { Run(s, BlankTypeField(size_t(s.range(0)) << 10)); }
+
+// The header alone, as a folder scan reads it.
+void BM_BlankTypeFieldHeaderOnly(benchmark::State& state) {
+    UseTempProgramFolder();
+    if (!TextLibraryBuilt(state)) return;
+    const std::string text = BlankTypeField(size_t(state.range(0)) << 10);
+    for (auto _ : state) {
+        clsMessage m;
+        m.CreateFromText(text, true);
+        benchmark::DoNotOptimize(m.TextCharset());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+
+void BM_LongBoundary(benchmark::State& s) { Run(s, LongBoundary(size_t(s.range(0)), size_t(s.range(1)) << 10)); }
+
+// Read, then the sender's addresses as a reply's To box gets them.
+void BM_OpenEncodedWordsReply(benchmark::State& state) {
+    UseTempProgramFolder();
+    if (!TextLibraryBuilt(state)) return;
+    const std::string text = OpenEncodedWords(size_t(state.range(0)));
+    for (auto _ : state) {
+        clsMessage m;
+        m.CreateFromText(text, false);
+        benchmark::DoNotOptimize(frmEmail::AddressesAsWritten(m, "From", m.From()));
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+
+// Read, then its parts saved: the page's links rewritten to the picture's file.
+void BM_PageOfLinksSaved(benchmark::State& state) {
+    UseTempProgramFolder();
+    if (!TextLibraryBuilt(state)) return;
+    const std::string text = PageOfLinks(size_t(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir store;
+        modSubs::MessageStorePath = QFile::encodeName(store.path()).toStdString();
+        state.ResumeTiming();
+        clsMessage m;
+        m.CreateFromText(text, false);
+        modAttachments::SaveAttachmentsToStore(m);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+
 }  // namespace
 
 BENCHMARK(BM_SmallPlain);
@@ -523,6 +616,16 @@ BENCHMARK(BM_Corpus)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilesOfOneName)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilesOfDistinctNames)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilesWithoutNames)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+// Crafted mail: the second size of each is twice the first, and should take about twice as long.
+BENCHMARK(BM_FieldNameBody)->Arg(2560)->Arg(5120)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BlankTypeField)->Arg(350)->Arg(700)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BlankTypeFieldHeaderOnly)->Arg(350)->Arg(700)->Unit(benchmark::kMillisecond);
+// Boundary length, then body in KB: a 40,000-character boundary, and a 1,000-character one over
+// megabytes.
+BENCHMARK(BM_LongBoundary)->Args({40000, 120})->Args({40000, 240})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LongBoundary)->Args({1000, 5120})->Args({1000, 10240})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenEncodedWordsReply)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PageOfLinksSaved)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond);
 #ifdef CORVEX_BENCH_WITH_GMIME
 BENCHMARK(BM_CorpusGMime)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
 #endif

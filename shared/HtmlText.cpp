@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstdint>
 #include <cstring>
+#include <map>
+#include <string>
 
 #include "platform/CharsetLabels.h"
 #include "platform/CodePage.h"
@@ -231,7 +233,7 @@ private:
 
         if (!closing && (name == "head" || name == "style" || name == "script" || name == "title")) {
             // What a page never shows; without its end tag the rest is shown rather than lost.
-            const size_t end = FindNoCase(in_, "</" + name, after);
+            const size_t end = NextEndTag(name, after);
             if (end == std::string_view::npos) return after;
             const size_t close = in_.find('>', end);
             return close == std::string_view::npos ? in_.size() : close + 1;
@@ -261,7 +263,18 @@ private:
         return after;
     }
 
+    // Where the next end tag of `name` stands at or after `from` (npos when none does). The walk only
+    // goes forward, so the place found is kept: a page of many "<style>"s and no end tag is read
+    // through once, not once for each of them.
+    size_t NextEndTag(const std::string& name, size_t from) {
+        auto [it, fresh] = endTags_.try_emplace(name, std::string_view::npos);
+        if (fresh || (it->second != std::string_view::npos && it->second < from))
+            it->second = FindNoCase(in_, "</" + name, from);
+        return it->second;
+    }
+
     std::string_view in_;
+    std::map<std::string, size_t> endTags_;
     std::string out_;
     bool pendingSpace_ = false;
     int pre_ = 0;

@@ -127,15 +127,19 @@ void HtmlConversion::StripHtml(std::string& StringToAlter) {
     Initialise();
     if (IsBlank(StringToAlter)) return;
     if (StringToAlter.find('<') != std::string::npos && StringToAlter.find('>') != std::string::npos) {
-        size_t from = 0;
+        // Each style block goes, the text around them gathered in one pass: erasing them one by one
+        // moved the rest of the text once for each.
+        std::string kept;
+        size_t copied = 0;   // the text before this is in `kept`, style blocks left out
         while (true) {
-            const size_t p = htmltags::FindNoCase(StringToAlter, "<style>", from);
+            const size_t p = htmltags::FindNoCase(StringToAlter, "<style>", copied);
             if (p == std::string::npos) break;
             const size_t q = htmltags::FindNoCase(StringToAlter, "</style>", p + 1);
             if (q == std::string::npos) break;
-            StringToAlter.erase(p, q + 8 - p);
-            from = p;
+            kept.append(StringToAlter, copied, p - copied);
+            copied = q + 8;
         }
+        if (copied > 0) StringToAlter = kept.append(StringToAlter, copied, std::string::npos);
         Result<void> r = NativeInPlace("cStripHTML", StringToAlter);
         if (!r.ok()) trap(r.error());
     }

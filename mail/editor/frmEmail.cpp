@@ -57,11 +57,13 @@ constexpr const char* kModule = "frmEmail";
 constexpr const char* kNotSpecified = "Not Specified";
 
 // The end of the encoded word (=?charset?X?text?=) that starts at `at`, or npos when none does.
-size_t EncodedWordEnd(std::string_view raw, size_t at) {
+// `close` keeps the place of the "?=" last found: the words of one text are asked for in order, so
+// a text of thousands of words that are never closed is searched once, not once for each.
+size_t EncodedWordEnd(std::string_view raw, size_t at, size_t& close) {
     const size_t charsetEnd = raw.find('?', at + 2);
     if (charsetEnd == std::string_view::npos || charsetEnd + 2 >= raw.size() || raw[charsetEnd + 2] != '?')
         return std::string_view::npos;
-    const size_t close = raw.find("?=", charsetEnd + 3);
+    if (close != std::string_view::npos && close < charsetEnd + 3) close = raw.find("?=", charsetEnd + 3);
     return close == std::string_view::npos ? close : close + 2;
 }
 
@@ -80,6 +82,7 @@ size_t PastRawJapanese(std::string_view raw, size_t at) {
 // in raw 8-bit bytes reads in rawCharset, the charset of the message's text, as the record's does.
 std::string DecodedAddressList(std::string_view raw, std::string_view rawCharset) {
     std::string out;
+    size_t close = 0;   // see EncodedWordEnd
     size_t i = 0;
     while (i < raw.size()) {
         const char c = raw[i];
@@ -120,7 +123,7 @@ std::string DecodedAddressList(std::string_view raw, std::string_view rawCharset
             // commas and the like inside them.
             size_t j = i;
             while (j < raw.size() && std::string_view("\"(<,;").find(raw[j]) == std::string_view::npos) {
-                const size_t end = raw.compare(j, 2, "=?") == 0 ? EncodedWordEnd(raw, j) : std::string_view::npos;
+                const size_t end = raw.compare(j, 2, "=?") == 0 ? EncodedWordEnd(raw, j, close) : std::string_view::npos;
                 j = end == std::string_view::npos ? PastRawJapanese(raw, j) : end;
             }
             const std::string_view run = raw.substr(i, j - i);

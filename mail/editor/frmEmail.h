@@ -67,6 +67,10 @@ public:
     bool HoldsUnsavedText() const override;
     bool MayLoseUnsavedText() override;
 
+    // The addresses of one header of the record as written (display names quoted as they came),
+    // where it has its header block; else its decoded value. What a reply's To box is filled with.
+    static std::string AddressesAsWritten(const clsMessage& m, const char* header, const std::string& decoded);
+
     // ---- commands (the toolbar's and menus' handlers; public so owners can drive them) ----
     void Toolbar1_ButtonClick(const std::string& key);
     void Send();
@@ -93,9 +97,6 @@ private:
     void PopulateWithMessage(clsMessage& cMessage, std::string Text, bool UseSender, bool ReplyToAll);
     // Selects the sender entry of the account the message came to (see SenderEntryFor).
     void SelectSenderOf(const clsMessage& m);
-    // The addresses of one header of the record as written (display names quoted as they came),
-    // where it has its header block; else its decoded value.
-    static std::string AddressesAsWritten(const clsMessage& m, const char* header, const std::string& decoded);
     void ClearAttachmentsFromListbox();
     void DisplayAttachments();
     void ResizeForm();

@@ -29,7 +29,9 @@ inline constexpr LowerTable kLower{};
 
 // Case-blind (ASCII letters) search of an ASCII needle; npos when absent. The library's byte scan
 // finds the candidates: one scan for a first byte that is not a letter, one for each case of a
-// letter, each going on from where it stopped, so the text is read about once per case.
+// letter. The scans go a stretch at a time, each stretch twice the last, so a search reads about
+// twice the text up to its match: a caller that searches again from just past each match (every
+// link of a page) never reads on to the end for a case that is not there.
 inline size_t FindNoCase(std::string_view hay, std::string_view needle, size_t from = 0) {
     if (needle.empty()) return from <= hay.size() ? from : std::string_view::npos;
     if (from >= hay.size() || hay.size() - from < needle.size()) return std::string_view::npos;
@@ -38,21 +40,26 @@ inline size_t FindNoCase(std::string_view hay, std::string_view needle, size_t f
     const unsigned char f0 = kLower.at[n[0]];
     const unsigned char f1 = (f0 >= 'a' && f0 <= 'z') ? static_cast<unsigned char>(f0 - 32) : f0;
     const size_t end = hay.size() - needle.size() + 1;  // candidates start before this
-    auto next = [&](unsigned char c, size_t at) {
-        const void* p = at < end ? std::memchr(h + at, c, end - at) : nullptr;
-        return p ? size_t(static_cast<const unsigned char*>(p) - h) : end;
-    };
-    size_t lower = next(f0, from);
-    size_t upper = f1 == f0 ? end : next(f1, from);
-    while (true) {
-        const size_t i = std::min(lower, upper);
-        if (i >= end) return std::string_view::npos;
-        size_t k = 1;
-        while (k < needle.size() && kLower.at[h[i + k]] == kLower.at[n[k]]) ++k;
-        if (k == needle.size()) return i;
-        if (i == lower) lower = next(f0, i + 1);
-        else upper = next(f1, i + 1);
+    for (size_t at = from, stretch = 128; at < end; at += stretch, stretch *= 2) {
+        stretch = std::min(stretch, end - at);
+        const size_t stop = at + stretch;
+        auto next = [&](unsigned char c, size_t p) {
+            const void* q = p < stop ? std::memchr(h + p, c, stop - p) : nullptr;
+            return q ? size_t(static_cast<const unsigned char*>(q) - h) : stop;
+        };
+        size_t lower = next(f0, at);
+        size_t upper = f1 == f0 ? stop : next(f1, at);
+        while (true) {
+            const size_t i = std::min(lower, upper);
+            if (i >= stop) break;
+            size_t k = 1;
+            while (k < needle.size() && kLower.at[h[i + k]] == kLower.at[n[k]]) ++k;
+            if (k == needle.size()) return i;
+            if (i == lower) lower = next(f0, i + 1);
+            else upper = next(f1, i + 1);
+        }
     }
+    return std::string_view::npos;
 }
 
 // The next place at or after a given one that holds any of a few bytes (the text's size when none

@@ -15,6 +15,7 @@
 
 #include "mail/model/ModelServices.h"
 #include "platform/CodePage.h"
+#include "mail/model/StringFinder.h"
 #include "mail/model/TextBits.h"
 #include "mail/model/modAttachments.h"
 #include "platform/Clock.h"
@@ -127,23 +128,6 @@ std::string ToUpperAscii(std::string s) {
         if (c >= 'a' && c <= 'z') c = char(c - 32);
     return s;
 }
-
-// Finds a multipart delimiter; long boundaries use a skip table so a hostile one stays linear.
-class DelimiterFinder {
-public:
-    explicit DelimiterFinder(std::string_view needle)
-        : needle_(needle), bmh_(needle.begin(), needle.end()) {}
-    size_t find(std::string_view hay, size_t from) const {
-        if (from > hay.size()) return std::string_view::npos;
-        if (needle_.size() <= 32) return hay.find(needle_, from);
-        auto it = std::search(hay.begin() + from, hay.end(), bmh_);
-        return it == hay.end() ? std::string_view::npos : size_t(it - hay.begin());
-    }
-
-private:
-    std::string_view needle_;
-    std::boyer_moore_horspool_searcher<std::string_view::const_iterator> bmh_;
-};
 
 // Past the blanks from k (up to end), and past the line break of a folded header line, which is
 // a blank too: a value may stand after a colon or an "=" on the same line or on the next.
@@ -302,16 +286,20 @@ using mail_text::BeginsWithParameter;
 std::string UnfoldedValueAt(std::string_view block, size_t p) {
     const size_t end = std::min(block.find(kBlank), block.size());
     std::string value;
+    // The value's last character that is no blank, kept as lines are added: trimming the whole
+    // value again at every line would cost its length once for each line.
+    char last = 0;
     for (size_t k = block.find(':', p) + 1; k < end;) {
         size_t lineEnd = k;
         while (lineEnd < end && block[lineEnd] != '\r' && block[lineEnd] != '\n') ++lineEnd;
-        value.append(block.substr(k, lineEnd - k));
+        const std::string_view line = block.substr(k, lineEnd - k);
+        value.append(line);
+        if (const size_t at = line.find_last_not_of(" \t"); at != std::string_view::npos) last = line[at];
         if (lineEnd >= end) break;
         const size_t next = block[lineEnd] == '\r' && lineEnd + 1 < end && block[lineEnd + 1] == '\n' ? lineEnd + 2 : lineEnd + 1;
         if (next >= end) break;
         if (block[next] != ' ' && block[next] != '\t') {
-            const std::string_view sofar = TrimBlanks(value);
-            if (sofar.empty() || sofar.back() != ';' || !BeginsWithParameter(block.substr(next, end - next))) break;
+            if (last != ';' || !BeginsWithParameter(block.substr(next, end - next))) break;
         }
         k = next;
     }
@@ -1184,7 +1172,8 @@ void WalkMultipartBody(std::string_view body, std::string_view boundary, OnPart&
         }
     };
     const std::string delimiter = "--" + std::string(boundary);
-    DelimiterFinder finder(delimiter);
+    // However long the boundary and whatever the body holds, the body is read once.
+    const mail_text::StringFinder finder(delimiter);
     // The delimiter's text followed by anything but blanks up to the line end (or the closing
     // "--") is not a delimiter: an inner boundary that begins with this one's text
     // ("--outer" inside "--outerXYZ") must not cut this body.
@@ -1194,12 +1183,11 @@ void WalkMultipartBody(std::string_view body, std::string_view boundary, OnPart&
         return p;
     };
     auto findDelimiter = [&](size_t from) {
-        for (size_t at = finder.find(body, from); at != std::string_view::npos; at = finder.find(body, at + 1)) {
-            if (body.substr(at + delimiter.size(), 2) == "--") return at;
+        return finder.Find(body, from, [&](size_t at) {
+            if (body.substr(at + delimiter.size(), 2) == "--") return true;
             const size_t p = lineEnd(at);
-            if (p == body.size() || body[p] == '\r' || body[p] == '\n') return at;
-        }
-        return std::string_view::npos;
+            return p == body.size() || body[p] == '\r' || body[p] == '\n';
+        });
     };
     size_t pos = findDelimiter(0);
     if (pos == std::string_view::npos) return;

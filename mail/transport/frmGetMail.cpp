@@ -13,6 +13,7 @@
 #include "mail/filters/frmFilters.h"
 #include "mail/model/TextBits.h"
 #include "mail/model/clsMessage.h"
+#include "mail/model/StringFinder.h"
 #include "mail/model/modLoadSaveMsg.h"
 #include "mail/model/modSubs.h"
 #include "mail/settings/SettingsAccess.h"
@@ -119,10 +120,10 @@ bool EndsInsidePart(std::string_view text) {
     if (mime_header::ExtractContentType(header).rfind("multipart/", 0) != 0) return false;
     const std::string boundary = mime_header::ExtractBoundaryString(header);
     if (boundary.empty()) return false;
-    const std::string closing = "--" + boundary + "--";
-    for (size_t at = text.find(closing, body); at != std::string_view::npos; at = text.find(closing, at + 1))
-        if (at == body || text[at - 1] == '\n') return false;
-    return true;
+    // A closing delimiter at a line's start; the search reads the text once whatever the boundary.
+    const mail_text::StringFinder closing("--" + boundary + "--");
+    return closing.Find(text, body, [&](size_t at) { return at == body || text[at - 1] == '\n'; }) ==
+           std::string_view::npos;
 }
 
 // The socket's errors under the numbers the log and the connection test know.
