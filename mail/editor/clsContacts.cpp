@@ -196,7 +196,12 @@ void clsContacts::LoadContacts() {
     std::shared_ptr<clsContact> current;
     auto storeCurrent = [&] {
         if (!current) return;
-        if (!current->strName.empty() && !current->strEmail.empty() && !Store(current))
+        // An entry is kept with a name or an address alone: the contact dialog stores such entries,
+        // and each is the user's.
+        if (current->strName.empty() && current->strEmail.empty())
+            SharedLog().AddAction("A contact without a name or an e-mail address was passed over", "LoadContacts",
+                                  "clsContacts");
+        else if (!Store(current))
             trap(errs::DuplicateKey);
         current.reset();
     };

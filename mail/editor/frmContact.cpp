@@ -14,7 +14,9 @@
 
 #include "mail/editor/EditorServices.h"
 #include "mail/editor/clsContacts.h"
+#include "mail/transport/SmtpText.h"
 #include "platform/CodePage.h"
+#include "platform/Dialogs.h"
 #include "shared/ErrorTrap.h"
 #include "shared/ui/cSharedLang.h"
 
@@ -41,6 +43,16 @@ const Field kFields[] = {
     {"txtBusCountry", &clsContact::strBusCountry}, {"txtBusPhone", &clsContact::strBusPhone},
     {"txtBusFax", &clsContact::strBusFax},       {"txtTags", &clsContact::strTags},
 };
+
+// The e-mail box holds one bare address, as the message window reads addresses: the list parser
+// must find exactly that address in it, with text on both sides of its "@". A second address, a
+// name or tags typed after a comma ("yozh@x.test, vip") would go out as recipients of their own.
+bool IsOneAddress(const std::string& typed) {
+    const std::vector<smtp_text::Address> found = smtp_text::ParseAddressList(typed);
+    if (found.size() != 1 || found[0].address != typed) return false;
+    const size_t at = typed.rfind('@');
+    return at != std::string::npos && at > 0 && at + 1 < typed.size();
+}
 
 }  // namespace
 
@@ -146,6 +158,20 @@ void frmContact::cmdSave_Click() {
     for (const Field& f : kFields)
         if (QLineEdit* b = Box(f.box)) (*c).*(f.field) = OneLine(platform::ToSystemText(b->text()));   // a pasted line break stays in a box
     c->strTags = Trim(c->strTags);
+    c->strEmail = Trim(c->strEmail);
+    if (c->strEmail.empty() && Trim(c->strName).empty()) {
+        platform::MsgBox("Please enter a name or an e-mail address for this contact.", platform::vbOKOnly, {}, this);
+        Box("txtName")->setFocus();
+        return;
+    }
+    if (!c->strEmail.empty() && !IsOneAddress(c->strEmail)) {
+        platform::MsgBox("\"" + c->strEmail +
+                             "\" is not an e-mail address. Please enter one address, such as name@example.com; tags "
+                             "go in the Tags box.",
+                         platform::vbOKOnly | platform::vbExclamation, {}, this);
+        Box("txtEmail")->setFocus();
+        return;
+    }
     clsContacts& book = editor_services::AddressBook();
     const std::string key = platform::ToSystemText(lblKey->text());
     if (!key.empty()) {

@@ -17,6 +17,7 @@
 #include "mail/editor/modContacts.h"
 #include "platform/CodePage.h"
 #include "platform/Dialogs.h"
+#include "shared/CsvRecords.h"
 #include "shared/ErrorTrap.h"
 #include "shared/cSharedFileSubs.h"
 #include "shared/cSharedLogging.h"
@@ -73,75 +74,6 @@ namespace modContactImport {
 
 namespace {
 
-struct CsvRecord {
-    long line = 0;   // where the record starts
-    std::vector<std::string> fields;
-    bool unclosed = false;   // the text ended inside quotes
-};
-
-// Reads the records of a comma-separated text in one pass, giving each to `take`. A field that
-// begins with a quote (blanks before it are dropped) runs to the closing quote, holding commas, line
-// ends and doubled quotes (one quote each); anything after the closing quote joins the field.
-template <class Take>
-void ReadRecords(const std::string& text, Take&& take) {
-    const size_t n = text.size();
-    // A line end of any kind: CR LF, LF or CR; gives its length.
-    const auto lineEnd = [&](size_t at) -> size_t {
-        if (text[at] == '\n') return 1;
-        if (text[at] == '\r') return at + 1 < n && text[at + 1] == '\n' ? 2 : 1;
-        return 0;
-    };
-    size_t at = 0;
-    long line = 1;
-    while (at < n) {
-        CsvRecord record;
-        record.line = line;
-        std::string field;
-        bool inside = false;
-        while (at < n) {
-            const char c = text[at];
-            if (inside) {
-                if (c == '"') {
-                    if (at + 1 < n && text[at + 1] == '"') {
-                        field += '"';
-                        at += 2;
-                    } else {
-                        inside = false;
-                        ++at;
-                    }
-                } else if (const size_t end = lineEnd(at)) {
-                    field.append(text, at, end);
-                    at += end;
-                    ++line;
-                } else {
-                    field += c;
-                    ++at;
-                }
-                continue;
-            }
-            if (c == '"' && field.find_first_not_of(' ') == std::string::npos) {
-                field.clear();
-                inside = true;
-                ++at;
-            } else if (c == ',') {
-                record.fields.push_back(std::move(field));
-                field.clear();
-                ++at;
-            } else if (const size_t end = lineEnd(at)) {
-                at += end;
-                ++line;
-                break;
-            } else {
-                field += c;
-                ++at;
-            }
-        }
-        record.fields.push_back(std::move(field));
-        record.unclosed = inside;
-        take(std::move(record));
-    }
-}
-
 bool Blank(const std::vector<std::string>& fields) {
     for (const std::string& f : fields)
         if (f.find_first_not_of(" \t\r\n") != std::string::npos) return false;
@@ -166,15 +98,15 @@ std::string Report::Text() const {
 
 Result<Report> Import(clsContacts& book, const std::string& source) {
     // A UTF-8 file's byte-order mark would be part of the first column's name, which then goes
-    // unrecognised (usually the name column: every contact nameless, dropped at the next start).
+    // unrecognised (usually the name column: every contact nameless).
     const std::string text = platform::UserTextFile(source);
     Report report;
     bool header = true;
     size_t columns = 0;
     std::vector<std::string clsContact::*> fields;
     std::optional<RunError> failure;
-    ReadRecords(text, [&](CsvRecord&& record) {
-        if (failure) return;
+    csv_records::Reader reader(text);
+    for (csv_records::Record record; !failure && reader.Next(record);) [&] {
         if (header) {
             header = false;
             columns = record.fields.size();
@@ -193,7 +125,7 @@ Result<Report> Import(clsContacts& book, const std::string& source) {
             if (fields[k])
                 if (std::string value = Trim(OneLine(record.fields[k])); !value.empty())
                     (*incoming).*(fields[k]) = std::move(value);
-        // The book drops an entry without a name or an address when it is next loaded.
+        // A row short of a name or an address is named in the report for the user to complete.
         if (incoming->strName.empty()) return skip("no name");
         if (incoming->strEmail.empty()) return skip("no e-mail address");
         try {
@@ -209,7 +141,7 @@ Result<Report> Import(clsContacts& book, const std::string& source) {
         } catch (const std::exception& e) {
             failure = RunError{errs::InvalidCall, e.what()};
         }
-    });
+    }();
     if (failure) return *failure;
     return report;
 }

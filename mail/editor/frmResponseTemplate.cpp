@@ -18,7 +18,9 @@
 #include <QVBoxLayout>
 
 #include "mail/model/modSubs.h"
+#include "platform/CaseBlindPath.h"
 #include "platform/CodePage.h"
+#include "platform/Dialogs.h"
 #include "shared/ErrorTrap.h"
 #include "shared/cSharedFileSubs.h"
 #include "shared/ui/PasteOnce.h"
@@ -86,15 +88,53 @@ std::string Compose(const Template& t) {
 
 std::string RootFolder() { return cSharedFileSubs::AddForwardSlashIfMissing(modSubs::DataFolderPath) + "Autoreply/"; }
 
-std::string SavePath(const std::string& typed) {
-    if (typed.empty()) return typed;
-    // A name without a folder (or below one) means a place in the template tree: taken as it stands
-    // it would land in whatever folder the program was started from, outside the tree.
-    std::string path = typed.front() == '/' ? typed : RootFolder() + typed;
+namespace {
+// A name inside the template tree: no separator of either kind (the file toolkit takes "\\" as one
+// too), no "." or ".." that would step out, and not blank.
+bool IsTreeName(std::string_view name) {
+    return name.find_first_of("/\\") == std::string_view::npos && name != "." && name != ".." &&
+           name.find_first_not_of(" \t") != std::string_view::npos;
+}
+}  // namespace
+
+std::string SavePath(const std::string& typed, std::string* refusal) {
+    const auto refuse = [&](std::string why) {
+        if (refusal) *refusal = std::move(why);
+        return std::string();
+    };
+    if (refusal) refusal->clear();
+    if (typed.find_first_not_of(" \t") == std::string::npos) return refuse("Please enter a name for the template.");
+    const std::string root = RootFolder();
+    std::string path;
+    if (typed.size() > root.size() && systext::EqualNoCase(std::string_view(typed).substr(0, root.size()), root)) {
+        // The full path the box shows for a template of the tree (in any capitals, as the file toolkit
+        // finds folders): each step below the root must be a name of the tree.
+        const std::string_view below = std::string_view(typed).substr(root.size());
+        for (size_t at = 0;;) {
+            const size_t slash = below.find('/', at);
+            if (!IsTreeName(below.substr(at, slash == std::string_view::npos ? slash : slash - at))) {
+                path.clear();
+                break;
+            }
+            if (slash == std::string_view::npos) {
+                path = typed;
+                break;
+            }
+            at = slash + 1;
+        }
+    } else if (IsTreeName(typed)) {
+        path = root + typed;
+    }
+    // Anything else would write outside the tree: over the block lists, the address book or any
+    // text file the user may write.
+    if (path.empty())
+        return refuse("\"" + typed +
+                      "\" is not a template name. A template is saved in the template folder under a name without "
+                      "\"/\", \"\\\" or \"..\", such as \"Thanks\".");
     // The tree lists and opens ".txt" files only (attachments share the folders), so a template
     // saved under another name could never be picked again.
     const std::string name = cSharedFileSubs::FileOnly(path);
-    if (name.empty() || systext::Lower(cSharedFileSubs::ExtOnly(name)) == "txt") return path;
+    if (systext::Lower(cSharedFileSubs::ExtOnly(name)) == "txt") return path;
     return path + (name.back() == '.' ? "txt" : ".txt");
 }
 
@@ -277,10 +317,25 @@ void frmResponseTemplate::Pick() {
 }
 
 void frmResponseTemplate::cmdSave_Click() {
-    const std::string file = modTemplates::SavePath(Filename());
-    if (file.empty()) return;
+    std::string refusal;
+    std::string file = modTemplates::SavePath(Filename(), &refusal);
+    if (file.empty()) {
+        platform::MsgBox(refusal, platform::vbOKOnly | platform::vbExclamation, {}, this);
+        txtFilename->setFocus();
+        return;
+    }
+    // The name as it lies on disk, so the question names the template the user sees in the tree and
+    // the saved file is shown under its node.
+    file = platform::ResolvePath(file);
+    cSharedFileSubs& files = SharedFiles();
+    // Saving the template shown writes it back; any other file of that name (in any capitals: the
+    // file toolkit reaches it so) is another template, replaced only when the user says so.
+    if (!systext::EqualNoCase(file, current_) && files.FileExists(file) &&
+        platform::MsgBox("A template named \"" + cSharedFileSubs::FileOnly(file) + "\" already exists. Replace it?",
+                         platform::vbYesNo | platform::vbQuestion, {}, this) != platform::vbYes)
+        return;
     const std::string text = modTemplates::Compose({Subject(), Attachment(), Content()});
-    if (!SharedFiles().WriteTextFile(file, text)) return;
+    if (!files.WriteTextFile(file, text)) return;
     FillTemplateTree();
     current_.clear();
     ShowTemplate(file);

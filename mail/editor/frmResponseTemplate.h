@@ -26,10 +26,12 @@ Template Parse(const std::string& text);
 std::string Compose(const Template& t);
 // The root of the template tree: the data folder's Autoreply folder, ending in '/'.
 std::string RootFolder();
-// Where a template is saved for the name typed in its Filename box: a full path as it stands, any
-// other name inside the template folder; ".txt" is added to a file name that does not end in it
-// (in any case), so "greeting" becomes "greeting.txt" and "notes.md" "notes.md.txt".
-std::string SavePath(const std::string& typed);
+// Where a template is saved for the name typed in its Filename box: a bare name (no "/", "\\", not
+// "." or "..", not blank) inside the template folder, or the full path of a place in the template
+// tree as the box shows it; ".txt" is added to a file name that does not end in it (in any case),
+// so "greeting" becomes "greeting.txt" and "notes.md" "notes.md.txt". Anything else is refused:
+// empty, with the reason for the user in `refusal`.
+std::string SavePath(const std::string& typed, std::string* refusal = nullptr);
 }  // namespace modTemplates
 
 class frmResponseTemplate : public QDialog {

@@ -19,6 +19,7 @@
 #include "mail/settings/ToolText.h"
 #include "platform/CodePage.h"
 #include "platform/Dialogs.h"
+#include "shared/CsvRecords.h"
 #include "shared/ErrorTrap.h"
 #include "shared/cSHAREDDelay.h"
 #include "shared/cSHAREDSettings.h"
@@ -30,6 +31,9 @@
 
 namespace {
 constexpr const char* kForm = "frmMailMerge";
+// A lone CR is no line end in the data file: it stays in its value, where the address check finds
+// it, and never starts a row of its own ("a@x.test\rBcc: b@y.test").
+constexpr csv_records::LineEnds kDataLineEnds = csv_records::LineEnds::CrLfOrLf;
 
 bool BeginsWithSubject(const std::string& text) {
     return text.size() >= 8 && systext::EqualNoCase(text.substr(0, 8), "Subject:");
@@ -169,10 +173,18 @@ std::string Report::Text() const {
     return text;
 }
 
-std::vector<std::string> HeaderCodes(const std::string& headerLine) {
-    std::vector<std::string> codes = tool_text::SplitAll(headerLine, ",");
-    for (std::string& code : codes) code = std::string(tool_text::TrimBlanks(code));
+std::vector<std::string> HeaderCodes(const std::vector<std::string>& fields) {
+    std::vector<std::string> codes;
+    codes.reserve(fields.size());
+    for (const std::string& field : fields) codes.emplace_back(tool_text::TrimBlanks(field));
     return codes;
+}
+
+std::vector<std::string> DataHeader(const std::string& dataText) {
+    csv_records::Reader reader(dataText, kDataLineEnds);
+    csv_records::Record header;
+    if (!reader.Next(header)) return {};
+    return HeaderCodes(header.fields);
 }
 
 int EmailColumn(const std::vector<std::string>& codes) {
@@ -223,18 +235,20 @@ std::string FillCodes(const std::string& text, const std::vector<std::string>& c
     return out;
 }
 
-std::vector<std::string> RowValues(const std::string& line, size_t fieldCount) {
-    // A field that holds commas comes last: it takes the rest of the line, commas and all.
-    std::vector<std::string> values = tool_text::SplitAtMost(line, ",", fieldCount);
-    if (values.empty() || values.size() < fieldCount) return values;
-    // Except the empty fields at its end: a spreadsheet writes a column left empty as one more
-    // comma, which is no part of the value.
-    std::string& last = values.back();
-    size_t end = last.size();
-    for (size_t comma; end > 0 && (comma = last.rfind(',', end - 1)) != std::string::npos; end = comma)
-        if (!tool_text::TrimBlanks(std::string_view(last).substr(comma + 1, end - comma - 1)).empty()) break;
-    last.resize(end);
-    return values;
+std::vector<std::string> RowValues(std::vector<std::string> fields, size_t fieldCount) {
+    if (fields.size() <= fieldCount || fieldCount == 0) return fields;
+    // The empty fields at the row's end are no part of the last value: a spreadsheet writes a
+    // column left empty as one more comma.
+    while (fields.size() > fieldCount && tool_text::TrimBlanks(fields.back()).empty()) fields.pop_back();
+    // A field that holds commas may stand last unquoted: the fields beyond the codes are its pieces,
+    // joined again by the commas that split them.
+    std::string& last = fields[fieldCount - 1];
+    for (size_t k = fieldCount; k < fields.size(); ++k) {
+        last += ',';
+        last += fields[k];
+    }
+    fields.resize(fieldCount);
+    return fields;
 }
 
 bool HasControlCharacters(const std::string& text) {
@@ -254,18 +268,25 @@ Report Merge(const std::string& givenTemplate, const std::string& givenData, con
     ErrorTrap trap("DoMailMerge", kForm);
     Report report;
     // Files written on Linux end their lines in LF alone, and a file edited in two places may mix
-    // both; mail's own line end is CR LF, as when a message file is read.
+    // both; mail's own line end is CR LF, as when a message file is read. A line break inside a
+    // quoted value goes into the message with the CR LF of mail too.
     const std::string templateText = mail_text::WithCrLfLineEnds(givenTemplate);
-    const std::vector<std::string> lines = tool_text::SplitAll(mail_text::WithCrLfLineEnds(givenData), "\r\n");
-    if (lines.empty()) return report;
-    const std::vector<std::string> codes = HeaderCodes(lines[0]);
+    const std::string dataText = mail_text::WithCrLfLineEnds(givenData);
+    csv_records::Reader reader(dataText, kDataLineEnds);
+    csv_records::Record record;
+    if (!reader.Next(record)) return report;
+    const std::vector<std::string> codes = HeaderCodes(record.fields);
     const int emailColumn = EmailColumn(codes);
     if (emailColumn < 0) return report;
 
-    // A template without a CR has no subject line: all of it is the body.
-    std::string subjectLine;
-    if (const size_t cr = templateText.find('\r'); BeginsWithSubject(templateText) && cr != std::string::npos)
-        subjectLine = templateText.substr(0, cr);
+    // The template's first line, up to its first CR, is the subject line when it begins with
+    // "Subject:"; a template without a CR has none, and all of it is the body.
+    std::string subjectTemplate, bodyTemplate = templateText;
+    if (const size_t cr = templateText.find('\r'); BeginsWithSubject(templateText) && cr != std::string::npos) {
+        subjectTemplate = templateText.substr(0, cr);
+        bodyTemplate = templateText.substr(cr + 1);
+    }
+    const bool hasSubjectLine = !subjectTemplate.empty();
 
     // Every row goes out through the account whose reply address it carries.
     cSHAREDSettings& main = store_settings::MainStore();
@@ -276,12 +297,20 @@ Report Merge(const std::string& givenTemplate, const std::string& givenData, con
     report.NoSender = modSubs::ExtractEmail(from).empty();
 
     clsMessage message;
-    for (size_t row = 1; row < lines.size(); ++row) {
-        // Named as the user's editor numbers the data file's lines.
-        const long lineNumber = long(row) + 1;
+    std::vector<std::string> oneLineValues;
+    while (reader.Next(record)) {
+        // Named as the user's editor numbers the data file's lines: where the row starts.
+        const long lineNumber = record.line;
         const std::string rowName = "Line " + std::to_string(lineNumber);
-        if (lines[row].empty()) continue;   // holds no row: a blank line, or the end of the last line
-        std::vector<std::string> values = RowValues(lines[row], codes.size());
+        // An empty line holds no row (a blank line, or the end of the last line).
+        if (record.fields.size() == 1 && record.fields[0].empty() && !record.unclosed) continue;
+        if (record.unclosed) {
+            // Its quote runs to the end of the file: what follows it cannot be told apart into rows.
+            ++report.Skipped;
+            report.Lines.push_back(rowName + ": a quoted value is not closed; the rest of the file is not merged");
+            continue;
+        }
+        std::vector<std::string> values = RowValues(std::move(record.fields), codes.size());
         if (values.size() < codes.size()) {
             report.TooFewValues.push_back(lineNumber);
             SharedLog().AddAction(rowName + " of the data file has " + std::to_string(values.size()) +
@@ -290,30 +319,35 @@ Report Merge(const std::string& givenTemplate, const std::string& givenData, con
             continue;
         }
 
-        const std::string address = values[size_t(emailColumn)];
-        // Blanks and tabs around the address are padding, not part of it.
-        if (HasControlCharacters(std::string(tool_text::TrimBlanks(address)))) {
+        // Blanks and tabs around a value are padding, not part of it.
+        for (std::string& value : values) value = std::string(tool_text::TrimBlanks(value));
+        const std::string& address = values[size_t(emailColumn)];
+        if (HasControlCharacters(address)) {
             ++report.Skipped;
             report.Lines.push_back(rowName + ": the e-mail address holds control characters (skipped)");
             continue;
         }
 
-        for (std::string& value : values) value = std::string(tool_text::TrimBlanks(value));
-        const std::string text = FillCodes(templateText, codes, values);
-
-        std::string body = text;
-        const size_t cr = text.find('\r');
-        if (BeginsWithSubject(text) && cr != std::string::npos) {
-            subjectLine = text.substr(0, cr);
-            body = text.substr(cr + 1);
-            SharedText().EatCrapFromStart(body);
+        std::string subject;
+        if (hasSubjectLine) {
+            // The subject is one line: a value written over several lines joins them with blanks.
+            oneLineValues.resize(values.size());
+            for (size_t v = 0; v < values.size(); ++v) {
+                std::string& line = oneLineValues[v];
+                line.clear();
+                for (char c : values[v])
+                    if (c != '\r') line += c == '\n' ? ' ' : c;   // the data's line ends are CR LF by now
+            }
+            subject = WithoutSubjectWord(FillCodes(subjectTemplate, codes, oneLineValues));
         }
+        std::string body = FillCodes(bodyTemplate, codes, values);
+        if (hasSubjectLine) SharedText().EatCrapFromStart(body);
 
         message.setFrom(from);
         message.setReplyTo(from);
         message.setReturnPath(from);
         message.setFromAccount(std::max(account, 0));
-        message.setSubject(WithoutSubjectWord(subjectLine));
+        message.setSubject(subject);
         message.setTo_Email(address);
         message.setMessageBody(body);
 
@@ -353,10 +387,7 @@ void DoMailMerge(QWidget* parent, const SpoolFn& spool, const std::string& outbo
         platform::MsgBox("Warning: Your email will have no subject line. Continue anyway?", platform::vbYesNo, {},
                          parent) != platform::vbYes)
         return;
-    // The header line as the merge reads it: up to the first LF, with or without its CR.
-    std::string header = dataText.substr(0, dataText.find('\n'));
-    if (!header.empty() && header.back() == '\r') header.pop_back();
-    if (EmailColumn(HeaderCodes(header)) < 0) {
+    if (EmailColumn(DataHeader(dataText)) < 0) {
         platform::MsgBox("Error: Your mail merge data file must contain an $EMAIL field", platform::vbOKOnly, {},
                          parent);
         return;

@@ -53,9 +53,11 @@ struct Report {
     std::string Text() const;
 };
 
-// The field codes of the data file's header line: the texts between its commas, without the blanks
-// and tabs around them ("$EMAIL, $NAME" is written so as often as "$EMAIL,$NAME").
-std::vector<std::string> HeaderCodes(const std::string& headerLine);
+// The field codes of the data file's header record: its fields without the blanks and tabs around
+// them ("$EMAIL, $NAME" is written so as often as "$EMAIL,$NAME").
+std::vector<std::string> HeaderCodes(const std::vector<std::string>& fields);
+// The field codes of a data file's text: its first record, read as comma-separated text.
+std::vector<std::string> DataHeader(const std::string& dataText);
 
 // The position of the e-mail column: the first code that, trimmed of blanks and tabs and in upper
 // case, is "$EMAIL"; -1 when there is none.
@@ -69,17 +71,19 @@ int EmailColumn(const std::vector<std::string>& codes);
 std::string FillCodes(const std::string& text, const std::vector<std::string>& codes,
                       const std::vector<std::string>& values);
 
-// A data row's values for `fieldCount` field codes: split at commas, the last field taking the
-// rest of the line with its commas, less the empty fields (nothing, or only blanks and tabs) beyond
-// the codes at the line's end; fewer values when the row has fewer fields.
-std::vector<std::string> RowValues(const std::string& line, size_t fieldCount);
+// A data row's values for `fieldCount` field codes, from the fields of its record: the fields
+// beyond the codes are joined onto the last value, each after a comma, less the empty fields
+// (nothing, or only blanks and tabs) at the row's end; fewer values when the row has fewer fields.
+std::vector<std::string> RowValues(std::vector<std::string> fields, size_t fieldCount);
 
 // Whether the text holds CR, LF or another control character.
 bool HasControlCharacters(const std::string& text);
 
 // Merges every data row into the template and queues one message per row through `spool`, raising
-// the outbox's unread count for each one queued. The data text's first line holds the codes and
-// must have an e-mail column (see EmailColumn). Lines of either text may end in CR LF or LF alone.
+// the outbox's unread count for each one queued. The data text is comma-separated text as
+// spreadsheets write it (values in quotes may hold commas, quotes and line breaks); its first
+// record holds the codes and must have an e-mail column (see EmailColumn). Lines of either text
+// may end in CR LF or LF alone.
 Report Merge(const std::string& templateText, const std::string& dataText, const SpoolFn& spool,
              const std::string& outboxFolder);
 

@@ -456,3 +456,97 @@ TEST_F(ContactWindows, AddingAKnownSenderOpensTheEntryAsItStands) {
     modContacts::AddSenderToContacts("Dora <dora@x.example>");
     EXPECT_TRUE(book->ContactExists("Dora", "dora@x.example"));
 }
+
+// An entry with an address and no name (or a name and no address) is saved by the dialog and must
+// come back at the next start with its tags, and so outlive the save after that; an entry saved so
+// by an earlier version reads back too.
+TEST_F(ContactWindows, EntryWithoutANameOutlivesAQuitAndANewStart) {
+    p.folder.write("Data/contacts.txt",
+                   "<contact>\r\nname \r\nemail old@x.example\r\ntags club\r\n");
+    book->LoadContacts();
+    ASSERT_TRUE(book->ContactExists("", "old@x.example"));
+    for (const auto& [name, address] : {std::pair<const char*, const char*>{"", "yozh@contacts.test"}, {"Dora", ""}}) {
+        WhenShown<frmContact>([&](frmContact& d) {
+            d.Box("txtName")->setText(name);
+            d.Box("txtEmail")->setText(address);
+            d.Box("txtTags")->setText("friends, vip");
+            d.Box("txtMobile")->setText("0400 7");
+            Click(d, "cmdSave");
+        });
+        modContacts::AddContact();
+    }
+    EXPECT_TRUE(p.dialogs.prompts().empty());
+    ASSERT_TRUE(book->ContactExists("", "yozh@contacts.test"));
+    ASSERT_TRUE(book->ContactExists("Dora", ""));
+    const std::vector<std::string> keys = Keys(*book);
+
+    // The quit saves the book; each new start loads it and, at its own quit, saves it again.
+    ASSERT_TRUE(book->SaveContacts());
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(start);
+        clsContacts restarted(p.folder.file("Data"));
+        restarted.LoadContacts();
+        EXPECT_EQ(Keys(restarted), keys);
+        for (const char* key : {"yozh@contacts.test", "Dora"}) {
+            EXPECT_EQ(restarted.ContactByKey(key)->strTags, "friends, vip") << key;
+            EXPECT_EQ(restarted.ContactByKey(key)->strMobile, "0400 7") << key;
+        }
+        EXPECT_EQ(restarted.ContactByKey("old@x.example")->strTags, "club");
+        EXPECT_TRUE(restarted.TagsSeen.Exists("vip") && restarted.TagsSeen.Exists("club"));
+        ASSERT_TRUE(restarted.SaveContacts());
+    }
+}
+
+// The address box takes one address, checked as the message window reads recipients: tags or a
+// second address typed after a comma, a name, or a text without both sides of an "@" is refused
+// with a message and the dialog stays open with what was typed; an entry with neither a name nor an
+// address is refused too. Blanks around an address are dropped.
+TEST_F(ContactWindows, DialogRefusesWhatIsNotOneAddress) {
+    const struct {
+        const char* name;
+        const char* typed;
+        const char* stored;   // nullptr: refused
+        const char* message;
+    } cases[] = {
+        {"Yozh", "yozh@contacts.testfriends, vip", nullptr, "is not an e-mail address"},
+        {"Yozh", "yozh@x.test; zed@x.test", nullptr, "is not an e-mail address"},
+        {"Yozh", "yozh@x.test zed@x.test", nullptr, "is not an e-mail address"},
+        {"Yozh", "Yozh <yozh@x.test>", nullptr, "is not an e-mail address"},
+        {"Yozh", "yozh", nullptr, "is not an e-mail address"},
+        {"Yozh", "@x.test", nullptr, "is not an e-mail address"},
+        {"Yozh", "yozh@", nullptr, "is not an e-mail address"},
+        {"  ", "  ", nullptr, "Please enter a name or an e-mail address"},
+        {"Yozh", "  yozh@contacts.test ", "yozh@contacts.test", nullptr},
+        {"Zed", "zed.q+news@mail.x-y.test", "zed.q+news@mail.x-y.test", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        p.dialogs.answerMsgBox(platform::vbOK);
+        const long before = book->Count();
+        bool stayed = false;
+        QString kept;
+        WhenShown<frmContact>([&](frmContact& d) {
+            d.Box("txtName")->setText(c.name);
+            d.Box("txtEmail")->setText(c.typed);
+            Click(d, "cmdSave");
+            stayed = d.isVisible();
+            kept = d.Box("txtEmail")->text();
+            if (stayed) Click(d, "cmdCancel");
+        });
+        modContacts::AddContact();
+        const std::vector<std::string> asked = p.dialogs.prompts();
+        if (c.stored) {
+            EXPECT_FALSE(stayed);
+            EXPECT_TRUE(asked.empty()) << asked.front();
+            EXPECT_TRUE(book->ContactExists(c.name, c.stored));
+        } else {
+            EXPECT_TRUE(stayed);
+            EXPECT_EQ(kept.toStdString(), c.typed);
+            EXPECT_EQ(book->Count(), before);
+            ASSERT_EQ(asked.size(), 1u);
+            EXPECT_NE(asked[0].find(c.message), std::string::npos) << asked[0];
+        }
+        platform::dialogs::Reset();
+    }
+    EXPECT_EQ(TempFolder::read(p.folder.file("Data/contacts.txt")).find("vip"), std::string::npos);
+}

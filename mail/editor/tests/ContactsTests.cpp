@@ -37,7 +37,7 @@ TEST(Contacts, SaveWritesEveryFieldInOrderAndLoadReadsItBack) {
     c->strBusPostcode = "2000";
     c->strGroupList = "club,";   // never written
     book.UpdateContact(c);
-    book.AddContact(Contact("", "nobody@h.xyz"));   // written, dropped on the next load
+    book.AddContact(Contact("", "nobody@h.xyz"));   // an address alone: written and read back
     ASSERT_TRUE(book.SaveContacts());
     const std::string text = TempFolder::read(dir.file("contacts.txt"));
     EXPECT_EQ(text.substr(0, 61), "<contact>\r\nname Ann Lee\r\nemail ann@h.xyz\r\nmobile 0400\r\nhomead");
@@ -46,8 +46,9 @@ TEST(Contacts, SaveWritesEveryFieldInOrderAndLoadReadsItBack) {
 
     clsContacts again(dir.path());
     again.LoadContacts();
-    EXPECT_EQ(again.Count(), 1);
+    EXPECT_EQ(again.Count(), 2);
     EXPECT_EQ(again.ContactByKey("ANN LEEann@h.xyz")->strBusPostcode, "2000");
+    EXPECT_TRUE(again.ContactExists("", "nobody@h.xyz"));
     EXPECT_EQ(again.TagsSeen.Count(), 2);
     EXPECT_EQ(again.TagsSeen.Item(2), "friends");
 }

@@ -15,6 +15,7 @@
 #include "mail/model/StoreSettings.h"
 #include "mail/model/modSubs.h"
 #include "mail/transport/frmSendMailWrapperNew.h"
+#include "mail/transport/tests/UploadOutbox.h"
 #include "mail/settings/SettingsAccess.h"
 #include "shared/cSHAREDSettings.h"
 #include "testing/ModalSteps.h"
@@ -59,17 +60,6 @@ void WhenShown(std::function<void(W&)> drive, int triesLeft = 200) {
     testing_support::WhenWindowShown<W>(std::move(drive), triesLeft);
 }
 
-// Runs an upload of the whole outbox through the accounts of `main` and waits for its end. Gives
-// the failures it reported ("timed out" when it never ended).
-inline std::vector<std::string> UploadOutbox(cSHAREDSettings& main) {
-    frmSendMailWrapperNew upload(main);
-    bool finished = false;
-    std::vector<std::string> failed;
-    QObject::connect(&upload, &frmSendMailWrapperNew::SendingFinished, [&] { finished = true; });
-    QObject::connect(&upload, &frmSendMailWrapperNew::Failed, [&](const std::string& f) { failed.push_back(f); });
-    upload.UploadSpooledMail();
-    if (!RunUntil([&] { return finished || !failed.empty(); }, 30000)) failed.push_back("timed out");
-    return failed;
-}
+using transport_testing::UploadOutbox;
 
 }  // namespace editor_testing

@@ -131,13 +131,13 @@ TEST(TemplateWindow, GuessShowsTheBestTemplateAndSaveWritesANewOne) {
     EXPECT_TRUE(w.DidPick);
 }
 
-// A name typed without a folder is a new template beside the others, shown in the tree; a full
-// path is written where it points. The program's working folder never receives one. A name that
-// does not end in ".txt" gets it, or the tree (which lists ".txt" files) would never offer it.
+// A name typed without a folder is a new template beside the others, shown in the tree. The
+// program's working folder never receives one. A name that does not end in ".txt" gets it, or the
+// tree (which lists ".txt" files) would never offer it.
 TEST(TemplateWindow, SaveUnderABareNameWritesIntoTheTemplateFolder) {
     Program p;
     p.folder.write("Data/Autoreply/Support/printer trouble.txt", "subject:Printer help\r\nTry turning it off.");
-    TempFolder elsewhere, workingFolder;
+    TempFolder workingFolder;
     const QString startedIn = QDir::currentPath();
     QDir::setCurrent(QString::fromStdString(workingFolder.path()));
     struct Case {
@@ -145,14 +145,10 @@ TEST(TemplateWindow, SaveUnderABareNameWritesIntoTheTemplateFolder) {
         bool inTree;
     } cases[] = {
         {"thanks.txt", p.folder.file("Data/Autoreply/thanks.txt"), true},
-        {"Support/more thanks.txt", p.folder.file("Data/Autoreply/Support/more thanks.txt"), true},
-        {elsewhere.file("kept.txt"), elsewhere.file("kept.txt"), false},
         {"greeting", p.folder.file("Data/Autoreply/greeting.txt"), true},
-        {"Support/faq", p.folder.file("Data/Autoreply/Support/faq.txt"), true},
         {"Shouting.TXT", p.folder.file("Data/Autoreply/Shouting.TXT"), true},
         {"notes.md", p.folder.file("Data/Autoreply/notes.md.txt"), true},
         {"dotted.", p.folder.file("Data/Autoreply/dotted.txt"), true},
-        {elsewhere.file("bare"), elsewhere.file("bare.txt"), false},
     };
     frmResponseTemplate w;
     w.Guess("printer trouble");
@@ -173,16 +169,130 @@ TEST(TemplateWindow, SaveUnderABareNameWritesIntoTheTemplateFolder) {
     }
     EXPECT_TRUE(QDir(QString::fromStdString(workingFolder.path())).isEmpty());
     QDir::setCurrent(startedIn);
-    for (const char* never : {"greeting", "Support/faq", "notes.md", "dotted."})
+    for (const char* never : {"greeting", "notes.md", "dotted."})
         EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(p.folder.file("Data/Autoreply/") + never))) << never;
 
-    // Saving under the same bare name again replaces that template: one file, one node.
+    // Saving under the same bare name again replaces that template, once the user agrees: one
+    // file, one node.
+    p.dialogs.answerMsgBox(platform::vbYes);
     w.findChild<QLineEdit*>("txtFilename")->setText("greeting");
     w.findChild<QLineEdit*>("txtSubject")->setText("Hello again");
     w.findChild<QPushButton*>("cmdSave")->click();
+    EXPECT_EQ(p.dialogs.prompts(), std::vector<std::string>{"A template named \"greeting.txt\" already exists. Replace it?"});
     EXPECT_EQ(TempFolder::read(p.folder.file("Data/Autoreply/greeting.txt")), "subject:Hello again\r\nTry turning it off.");
     EXPECT_EQ(tree->findItems("greeting.txt", Qt::MatchExactly | Qt::MatchRecursive).size(), 1);
     EXPECT_EQ(w.Subject(), "Hello again");
+}
+
+// A template's name is a name inside the template folder. A name that leads out of it (over the
+// block list or the address book beside it, or anywhere else), a separator, ".." or a blank name is
+// refused with a message, and no file anywhere changes; the full path the box shows for a template
+// of the tree still saves there.
+TEST(TemplateWindow, NameThatLeadsOutOfTheTemplateFolderIsRefused) {
+    Program p;
+    const std::string blocked = p.folder.write("Data/Blocked.txt", "spam@x.example\r\n");
+    const std::string contacts = p.folder.write("Data/contacts.txt", "<contact>\r\nname Ann\r\n");
+    const std::string shown = p.folder.write("Data/Autoreply/Support/printer trouble.txt", "subject:Printer help\r\nOff.");
+    TempFolder elsewhere;
+    const std::string outside = elsewhere.write("notes.txt", "mine");
+    const std::string root = p.folder.file("Data/Autoreply/");
+    const struct {
+        std::string typed;
+        const char* message;
+    } refused[] = {
+        {"../Blocked", "is not a template name"},
+        {"../contacts", "is not a template name"},
+        {"..\\contacts", "is not a template name"},
+        {"../../../../../../../../tmp/x", "is not a template name"},
+        {"Support/../../Blocked", "is not a template name"},
+        {"Support/faq", "is not a template name"},
+        {"Support\\faq", "is not a template name"},
+        {"..", "is not a template name"},
+        {".", "is not a template name"},
+        {outside, "is not a template name"},
+        {elsewhere.file("new"), "is not a template name"},
+        {root + "../Blocked.txt", "is not a template name"},
+        {root + "Support/../../contacts.txt", "is not a template name"},
+        {root + "Support/", "is not a template name"},
+        {root, "is not a template name"},   // the root folder the tree shows is no template
+        {"", "Please enter a name"},
+        {" \t ", "Please enter a name"},
+    };
+    frmResponseTemplate w;
+    w.Guess("printer trouble");
+    ASSERT_EQ(w.CurrentTemplate(), shown);
+    w.findChild<QLineEdit*>("txtSubject")->setText("Overwritten");
+    const auto listing = [&] {
+        QStringList all;
+        for (const QString& f : QDir(QString::fromStdString(p.folder.path())).entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
+            all << f;
+        for (const QString& f : QDir(QString::fromStdString(root)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot)) all << f;
+        for (const QString& f : QDir(QString::fromStdString(elsewhere.path())).entryList(QDir::Files)) all << f;
+        return all.join('|').toStdString();
+    };
+    const std::string before = listing();
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.typed);
+        platform::dialogs::Reset();
+        p.dialogs.answerMsgBox(platform::vbOK);
+        w.findChild<QLineEdit*>("txtFilename")->setText(QString::fromStdString(c.typed));
+        w.findChild<QPushButton*>("cmdSave")->click();
+        const std::vector<std::string> asked = p.dialogs.prompts();
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_NE(asked[0].find(c.message), std::string::npos) << asked[0];
+        EXPECT_EQ(TempFolder::read(blocked), "spam@x.example\r\n");
+        EXPECT_EQ(TempFolder::read(contacts), "<contact>\r\nname Ann\r\n");
+        EXPECT_EQ(TempFolder::read(outside), "mine");
+        EXPECT_EQ(TempFolder::read(shown), "subject:Printer help\r\nOff.");
+        EXPECT_EQ(listing(), before);
+        EXPECT_EQ(w.Filename(), c.typed);   // kept for the user to mend
+    }
+
+    // The full path of a place in the tree, as the box shows it, saves there without a question.
+    for (const std::string& path : {shown, root + "Support/more help.txt"}) {
+        SCOPED_TRACE(path);
+        platform::dialogs::Reset();
+        w.findChild<QLineEdit*>("txtFilename")->setText(QString::fromStdString(path));
+        w.findChild<QPushButton*>("cmdSave")->click();
+        EXPECT_TRUE(p.dialogs.prompts().empty());
+        EXPECT_EQ(TempFolder::read(path), "subject:Overwritten\r\nOff.");
+        EXPECT_EQ(w.CurrentTemplate(), path);
+    }
+}
+
+// Saving under the name of another template (in any capitals: the file toolkit reaches it so) asks
+// first, and No leaves it as it was; saving the shown template back asks nothing.
+TEST(TemplateWindow, SavingOverAnotherTemplateAsksFirst) {
+    Program p;
+    const std::string thanks = p.folder.write("Data/Autoreply/Thanks.txt", "subject:Thanks\r\nMany thanks.");
+    p.folder.write("Data/Autoreply/printer trouble.txt", "subject:Printer help\r\nOff.");
+    frmResponseTemplate w;
+    w.Guess("printer trouble");
+    for (const char* typed : {"Thanks", "THANKS.txt", "thanks.TXT"}) {
+        SCOPED_TRACE(typed);
+        platform::dialogs::Reset();
+        p.dialogs.answerMsgBox(platform::vbNo);
+        w.findChild<QLineEdit*>("txtFilename")->setText(typed);
+        w.findChild<QPushButton*>("cmdSave")->click();
+        const std::vector<std::string> asked = p.dialogs.prompts();
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_NE(asked[0].find("already exists. Replace it?"), std::string::npos) << asked[0];
+        EXPECT_EQ(TempFolder::read(thanks), "subject:Thanks\r\nMany thanks.");
+    }
+    platform::dialogs::Reset();
+    p.dialogs.answerMsgBox(platform::vbYes);
+    w.findChild<QPushButton*>("cmdSave")->click();
+    EXPECT_EQ(p.dialogs.prompts().size(), 1u);
+    EXPECT_EQ(TempFolder::read(thanks), "subject:Printer help\r\nOff.");
+    QStringList names = QDir(QString::fromStdString(p.folder.file("Data/Autoreply"))).entryList(QDir::Files);
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"Thanks.txt", "printer trouble.txt"}));
+    // Now the shown template: saved back without a question.
+    platform::dialogs::Reset();
+    w.findChild<QLineEdit*>("txtSubject")->setText("Again");
+    w.findChild<QPushButton*>("cmdSave")->click();
+    EXPECT_TRUE(p.dialogs.prompts().empty());
+    EXPECT_EQ(TempFolder::read(thanks), "subject:Again\r\nOff.");
 }
 
 TEST(SignatureWindow, BlankFolderSignatureShowsDefaultAndOkWritesIt) {

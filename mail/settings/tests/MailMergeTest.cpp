@@ -21,10 +21,13 @@
 #include "mail/settings/frmMailMerge.h"
 #include "mail/transport/frmSendMailWrapperNew.h"
 #include "platform/Dialogs.h"
+#include "shared/CsvRecords.h"
 #include "shared/cSHAREDSettings.h"
 #include "shared/cSharedHtmlTags.h"
 #include "shared/cSharedLogging.h"
 #include "testing/ModalSteps.h"
+#include "mail/transport/tests/UploadOutbox.h"
+#include "testing/SmtpPeer.h"
 #include "mail/settings/tests/StoreToolFixture.h"
 #include "testing/TempFolder.h"
 
@@ -87,7 +90,7 @@ TEST_F(MergeFixture, OneOutboxMessagePerRowThroughTheReplyAddressAccount) {
         "subject: Hello $FIRST Subject: news\r\n\r\n--\r\nDear $first,\r\nyour note: $NOTE\r\nsent to $EMAIL\r\n";
     const std::string data =
         "$EMAIL,$FIRST,$NOTE\r\n"
-        " ann@example.org ,Ann,\"Smith, John\", and more\r\n"   // quoted commas: the last field keeps them
+        " ann@example.org ,Ann,\"Smith, John\", and more\r\n"   // the last value takes the fields after it
         "bob at example,Bob,x\r\n"                              // no "@": skipped
         "eve@example.org\rBcc: victim@example.org,Eve,x\r\n"     // a lone CR in the address: refused
         "short,row\r\n"                                          // too few values: named
@@ -110,7 +113,7 @@ TEST_F(MergeFixture, OneOutboxMessagePerRowThroughTheReplyAddressAccount) {
     EXPECT_TRUE(Has(ann, "ann@example.org")) << ann;
     EXPECT_TRUE(Has(ann, "Subject: Hello Ann  news")) << ann;
     EXPECT_TRUE(Has(ann, "sales@corvex.test")) << ann;
-    EXPECT_TRUE(Has(ann, "Dear Ann,\r\nyour note: \"Smith, John\", and more")) << ann;
+    EXPECT_TRUE(Has(ann, "Dear Ann,\r\nyour note: Smith, John, and more")) << ann;
     EXPECT_FALSE(Has(ann, "--\r\nDear")) << ann;
     for (const auto& [name, text] : outbox) EXPECT_FALSE(Has(text, "victim")) << name;
     EXPECT_TRUE(Has(outbox.at("02_outbound_1.eml"), "your note: plain"));
@@ -272,8 +275,15 @@ TEST_F(CapturingMerge, MisspeltCodeThatBeginsWithARealOneGoesOutUnchanged) {
 
 // A row with more fields than the header has codes: the last value takes the rest of the line,
 // commas included, as it always has, but not the empty fields at the end of the line (a
-// spreadsheet's empty columns); a shorter row has fewer values and is passed over.
+// spreadsheet's empty columns); a shorter row has fewer values and is passed over. Fields in quotes
+// join as what they hold: their quotes are no part of the value.
 TEST(MergeText, ExtraFieldsOfARowJoinIntoTheLastValue) {
+    const auto RowValues = [](const std::string& line, size_t codes) {
+        csv_records::Reader reader(line);
+        csv_records::Record record;
+        return reader.Next(record) ? mail_merge::RowValues(std::move(record.fields), codes)
+                                   : std::vector<std::string>{};
+    };
     const struct {
         const char* line;
         size_t codes;
@@ -291,9 +301,13 @@ TEST(MergeText, ExtraFieldsOfARowJoinIntoTheLastValue) {
         {"a,b,,c,,", 2, {"a", "b,,c"}},   // an empty field between values is part of the text
         {"a,", 2, {"a", ""}},             // the last code's own field stays, empty
         {"a@b,,", 1, {"a@b"}},
+        {"a,\"b,c\",d", 2, {"a", "b,c,d"}},
+        {"a,b,\"c, \"\"d\"\"\"", 2, {"a", "b,c, \"d\""}},
+        {"\"a\",\"b\",\"\",\"\"", 2, {"a", "b"}},   // quoted empty columns are empty columns
+        {"a,\"\",b", 2, {"a", ",b"}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(mail_merge::RowValues(c.line, c.codes), c.values) << c.line << " / " << c.codes;
+        EXPECT_EQ(RowValues(c.line, c.codes), c.values) << c.line << " / " << c.codes;
 }
 
 TEST_F(CapturingMerge, CodeThatBeginsWithAnotherIsFilledWhole) {
@@ -458,6 +472,93 @@ TEST_F(MergeFixture, HeaderOnlyAndTrailingLineQueueNothing) {
     const mail_merge::Report r = Run("Subject: x\r\nbody", "$EMAIL,$NAME\r\n");
     EXPECT_EQ(r.Processed(), 0);
     EXPECT_TRUE(Outbox().empty());
+}
+
+// A data file as spreadsheets export it: values in quotes, which may hold commas, doubled quotes
+// and line breaks. Each value goes out as the quotes hold it, and the quotes themselves never do:
+// not around the address (a server would take "a5@x.test" for a local part of its own), the
+// names or the codes. The file is read with either line end.
+TEST_F(MergeFixture, QuotedValuesGoOutAsTheQuotesHoldThem) {
+    const std::string templ = "Subject: For $NAME ($CODE)\r\nHello $NAME,\r\nyour code: $CODE\r\n";
+    const std::string data =
+        "\"$EMAIL\",\"$NAME\",\"$CODE\"\r\n"                 // 1
+        "\"a5@x.test\",\"Eve Q\",\"C5\"\r\n"                 // 2
+        "a6@x.test,\"Smith, John\",C6\r\n"                   // 3
+        "\"a7@x.test\",\"Say \"\"hi\"\" now\",\"C7\"\r\n"    // 4
+        "a8@x.test,\"Flat 2\r\n1 Road\",C8\r\n"              // 5-6: a value over two lines
+        " \t\"a9@x.test\" ,\t\"Tab Padded\"\t,C9\r\n"       // 7: padding outside the quotes
+        "short\r\n"                                          // 8: too few values
+        "a10@x.test,\"Never closed,C10\r\n"                  // 9: the rest of the file is one value
+        "a11@x.test,Lost,C11\r\n";
+    struct Expected {
+        const char* to;
+        const char* subject;
+        const char* body;
+    };
+    const Expected expected[] = {
+        {"a5@x.test", "For Eve Q (C5)", "Hello Eve Q,\r\nyour code: C5\r\n"},
+        {"a6@x.test", "For Smith, John (C6)", "Hello Smith, John,\r\nyour code: C6\r\n"},
+        {"a7@x.test", "For Say \"hi\" now (C7)", "Hello Say \"hi\" now,\r\nyour code: C7\r\n"},
+        // One line in the subject, its own lines in the body.
+        {"a8@x.test", "For Flat 2 1 Road (C8)", "Hello Flat 2\r\n1 Road,\r\nyour code: C8\r\n"},
+        {"a9@x.test", "For Tab Padded (C9)", "Hello Tab Padded,\r\nyour code: C9\r\n"},
+    };
+    const auto lf = [](const std::string& s) { return htmltags::ReplaceAll(s, "\r\n", "\n", true); };
+    for (const bool crlf : {true, false}) {
+        SCOPED_TRACE(crlf ? "CR LF" : "LF");
+        for (const auto& [name, text] : Outbox()) QFile::remove(QString::fromStdString(modSubs::OutboxPath + "/" + name));
+        const mail_merge::Report r = Run(crlf ? templ : lf(templ), crlf ? data : lf(data));
+        EXPECT_EQ(r.Text(),
+                  "Processed 7 name(s)\r\n5 saved to the outbox and \r\n1 had invalid email address(es) (skipped)\r\n"
+                  "1 had fewer values than field codes (skipped): line(s) 8\r\n"
+                  "Line 9: a quoted value is not closed; the rest of the file is not merged");
+        const auto outbox = Outbox();
+        ASSERT_EQ(outbox.size(), std::size(expected));
+        size_t i = 0;
+        for (const auto& [name, text] : outbox) {
+            const Expected& e = expected[i++];
+            SCOPED_TRACE(e.to);
+            EXPECT_TRUE(Has(text, "\r\nTo: \"" + std::string(e.to) + "\" <" + e.to + ">\r\n")) << text;
+            EXPECT_TRUE(Has(text, "\r\nSubject: " + std::string(e.subject) + "\r\n")) << text;
+            EXPECT_TRUE(Has(text, "\r\n\r\n" + std::string(e.body))) << text;
+            EXPECT_FALSE(Has(text, "Lost")) << text;
+        }
+    }
+}
+
+// The whole run from a spreadsheet's export to the server: the dialog reads the quoted header for
+// its $EMAIL check, and the upload names each recipient bare in RCPT TO.
+TEST_F(MergeFixture, QuotedAddressesReachTheServerBare) {
+    testing_support::SmtpPeer peer(files.path(), {"127.0.74.1", "", "", {}});
+    ASSERT_TRUE(peer.Started()) << peer.StartError();
+    main.StoreSetting("SMTP2", Variant(peer.Address()));
+    main.StoreSetting("SMTPPORT2", Variant(std::to_string(peer.Port())));
+    const std::string data = files.write("names.csv",
+                                         "\"$EMAIL\",\"$NAME\",\"$CODE\"\n"
+                                         "\"a5@x.test\",\"Eve Q\",\"C5\"\n"
+                                         "a6@x.test,\"Smith, John\",C6\n");
+    const std::string letter = files.write("letter.txt", "Subject: Your code\nDear $NAME,\nyour code is $CODE.\n");
+    platform::dialogs::Script(platform::kMsgBox, Button(platform::vbOK));   // the report
+    RunWhole(data, letter);
+    ASSERT_EQ(platform::dialogs::Asked().size(), 1u);
+    EXPECT_TRUE(Has(platform::dialogs::Asked()[0].prompt, "Processed 2 name(s)\r\n2 saved"))
+        << platform::dialogs::Asked()[0].prompt;
+
+    const std::vector<std::string> failed = transport_testing::UploadOutbox(main);
+    EXPECT_TRUE(failed.empty()) << failed.front();
+
+    const auto received = peer.Messages();
+    ASSERT_EQ(received.size(), 2u);
+    std::map<std::string, std::string> byRecipient;
+    for (const auto& m : received) {
+        ASSERT_EQ(m.rcptTos.size(), 1u);
+        byRecipient[m.rcptTos[0]] = m.content;
+    }
+    ASSERT_EQ(byRecipient.size(), 2u);
+    ASSERT_TRUE(byRecipient.count("a5@x.test") && byRecipient.count("a6@x.test"))
+        << byRecipient.begin()->first << " / " << byRecipient.rbegin()->first;
+    EXPECT_TRUE(Has(byRecipient["a5@x.test"], "Dear Eve Q,\r\nyour code is C5.")) << byRecipient["a5@x.test"];
+    EXPECT_TRUE(Has(byRecipient["a6@x.test"], "Dear Smith, John,\r\nyour code is C6.")) << byRecipient["a6@x.test"];
 }
 
 TEST_F(MergeFixture, DialogRefusesMissingFilesAndKeepsThePaths) {
