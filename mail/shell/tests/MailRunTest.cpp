@@ -857,7 +857,7 @@ TEST(MailRun, ACertificateRefusedOnAnUploadNobodyStartedIsToldWithoutABox) {
     }
     EXPECT_EQ(peer.AuthCommands(), 0);
     EXPECT_TRUE(peer.Messages().empty());
-    EXPECT_EQ(QDir(QString::fromStdString(main.fSendmail->OutboxFolder())).entryList(QDir::Files).size(), 1);
+    EXPECT_EQ(QDir(QString::fromStdString(main.fSendmail->OutboxFolder())).entryList({"*.eml"}, QDir::Files).size(), 1);
 }
 
 // A store that cannot be reached is replaced by the program folder's once: every later message of

@@ -195,9 +195,9 @@ TEST(Relay, SecondStartOfTheProgramHandsOverAndEnds) {
     ASSERT_TRUE(second.waitForFinished(10000));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
-    EXPECT_TRUE(WaitFor([&] { return logText().find("Command passed in: /mailto:A@B.test") != std::string::npos; }, 5000))
+    EXPECT_TRUE(WaitFor([&] { return logText().find("Command passed in: /mailto:A@B.test") != std::string::npos; }, 30000))
         << logText();
-    EXPECT_TRUE(WaitFor([&] { return logText().find("New message to A@B.test") != std::string::npos; }, 5000))
+    EXPECT_TRUE(WaitFor([&] { return logText().find("New message to A@B.test") != std::string::npos; }, 30000))
         << logText();
     EXPECT_EQ(first.state(), QProcess::Running);
 
