@@ -336,7 +336,9 @@ bool ArchivedTimes(const std::string& zipFileName, std::unordered_map<std::strin
     entries.reserve(static_cast<size_t>(std::max<zip_int64_t>(count, 0)));
     for (zip_int64_t i = 0; i < count; ++i) {
         zip_stat_t st;
-        if (zip_stat_index(za, static_cast<zip_uint64_t>(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME)) continue;
+        // The names as stored, which are the files' own bytes whatever their encoding.
+        if (zip_stat_index(za, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW, &st) != 0 || !(st.valid & ZIP_STAT_NAME))
+            continue;
         entries[st.name] = (st.valid & ZIP_STAT_MTIME) ? static_cast<long long>(st.mtime) : 0;
     }
     zip_discard(za);

@@ -21,7 +21,6 @@
 #include "mail/settings/frmArchive.h"
 #include "mail/shell/EndSignals.h"
 #include "mail/shell/tests/ShellTestSupport.h"
-#include "platform/Clock.h"
 #include "shared/EndRequest.h"
 #include "shared/cSHAREDDelay.h"
 #include "testing/RunUntil.h"
@@ -70,7 +69,6 @@ TEST(SessionEnd, ASigtermDuringAnArchiveRunStopsItAtTheNextMessageAndSaves) {
     }
     const std::string store = modSubs::MessageStorePath;
     ASSERT_EQ(FilesBelow(store + "/Work").size(), size_t(kMessages));
-    platform::SetFixedNow(QDateTime(QDate(2004, 6, 10), QTime(12, 0)));
 
     frmArchive w;
     w.chkZipMail->setChecked(true);   // the zipping is not started once the end is asked for
@@ -97,7 +95,6 @@ TEST(SessionEnd, ASigtermDuringAnArchiveRunStopsItAtTheNextMessageAndSaves) {
     std::multiset<std::string> archived;
     for (const std::string& file : FilesBelow(store + "/Archive")) archived.insert(Body(store + "/Archive/" + file));
     EXPECT_EQ(archived, std::multiset<std::string>(bodies.begin(), bodies.end()));
-    platform::SetFixedNow(std::nullopt);
 }
 
 namespace {
