@@ -201,6 +201,18 @@ void Fill(QTextEdit* box, const QString& text) {
     document->setModified(false);
     box->moveCursor(QTextCursor::Start);
 }
+
+// Puts `text` into the box by `put`. A text this long needs the scroll bar in any box. Shown from the
+// start, the layout runs once, at the width the box keeps, instead of once more when the bar appears
+// and narrows the page.
+template <class Put>
+void WithScrollBarFor(QTextEdit* box, const QString& text, Put put) {
+    const Qt::ScrollBarPolicy policy = box->verticalScrollBarPolicy();
+    const bool barFirst = text.size() > kTallText && policy == Qt::ScrollBarAsNeeded;
+    if (barFirst) box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    put();
+    if (barFirst) box->setVerticalScrollBarPolicy(policy);
+}
 }  // namespace
 
 void SetText(QTextEdit* box, const QString& text) {
@@ -212,13 +224,7 @@ void SetText(QTextEdit* box, const QString& text) {
         caret.setCharFormat(WithoutMark(current));
         box->setTextCursor(caret);
     }
-    // A text this long needs the scroll bar in any box. Shown from the start, the layout runs once,
-    // at the width the box keeps, instead of once more when the bar appears and narrows the page.
-    const Qt::ScrollBarPolicy policy = box->verticalScrollBarPolicy();
-    const bool barFirst = text.size() > kTallText && policy == Qt::ScrollBarAsNeeded;
-    if (barFirst) box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Fill(box, text);
-    if (barFirst) box->setVerticalScrollBarPolicy(policy);
+    WithScrollBarFor(box, text, [&] { Fill(box, text); });
 }
 
 void InsertText(QTextCursor& cursor, const QString& text) {
@@ -285,8 +291,10 @@ QMimeData* BodyBox::createMimeDataFromSelection() const {
 }
 
 void BodyBox::InsertPasted(const QString& text) {
-    QTextCursor cursor = textCursor();
-    body_box::InsertText(cursor, text);
-    setTextCursor(cursor);
-    ensureCursorVisible();
+    body_box::WithScrollBarFor(this, text, [&] {
+        QTextCursor cursor = textCursor();
+        body_box::InsertText(cursor, text);
+        setTextCursor(cursor);
+        ensureCursorVisible();
+    });
 }

@@ -220,6 +220,7 @@ TEST(DesktopPasteChild, DISABLED_ShowsAWindow) {
     QAbstractScrollArea* box = nullptr;
     std::function<QString()> text;
     if (which == "reply") {
+        program.ReplyAddress(0, "me@example.test");
         const std::string file = program.Store("Inbox/note.eml");
         QDir().mkpath(QString::fromStdString(program.Store("Inbox")));
         QFile f(QString::fromStdString(file));
@@ -269,12 +270,11 @@ TEST(DesktopPasteChild, DISABLED_ShowsAWindow) {
 // ---- the tests -------------------------------------------------------------------------------------
 
 // The message being written, in the real program. With nothing copied the paste keys and the middle
-// click in the text leave it as typed, and the keys leave the subject and the address line as typed
-// and selected.
-// Then a real owner of the selection answers for its formats and quits before handing over the text,
-// once for each paste road of the text: the program goes on and the text stays. Then something copied
-// pastes by the keys and the middle click, and a log-out's SIGTERM keeps the whole message: the
-// program ran on to the end.
+// click in the text leave it as typed. Then a real owner of the selection answers for its formats and
+// quits before handing over the text, once for each paste road of the text: the program goes on and
+// the text stays. Then something copied pastes by the keys and the middle click. A selected subject
+// and address line stay as they are when nothing is pasted. A log-out's SIGTERM keeps the whole
+// message: the program ran on to the end.
 TEST(DesktopPaste, AnOwnerQuittingBeforeItsTextLeavesTheNewMessageAsTyped) {
     XDesktop desktop;
     if (const std::string why = Unavailable(desktop); !why.empty()) GTEST_SKIP() << why;
@@ -306,14 +306,9 @@ TEST(DesktopPaste, AnOwnerQuittingBeforeItsTextLeavesTheNewMessageAsTyped) {
     const QStringList menuPaste = {QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")};
     const QStringList nothing = {QStringLiteral("ctrl+v"), QStringLiteral("shift+Insert"), QStringLiteral("ctrl+shift+Insert")};
 
-    // The subject line has the focus as the window opens. Selected, with nothing copied, it stays;
-    // so does the address line before it.
+    // The subject line has the focus as the window opens; the text is next.
     hands.Type(QStringLiteral("Plans"));
-    hands.Keys(QStringList{QStringLiteral("ctrl+a")} + nothing);
-    hands.Keys({QStringLiteral("shift+Tab"), QStringLiteral("shift+Tab"), QStringLiteral("ctrl+a")});
-    hands.Keys(nothing);
-    hands.Keys({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab")});
-    // The text is next.
+    hands.Keys({QStringLiteral("Tab")});
     hands.Type(QStringLiteral("Meet at nine"));
     hands.PasteEveryWay(inText);
     ASSERT_TRUE(program.Running()) << program.Story();
@@ -337,6 +332,18 @@ TEST(DesktopPaste, AnOwnerQuittingBeforeItsTextLeavesTheNewMessageAsTyped) {
         hands.Type(QStringLiteral("."));
     }
 
+    // Back in the subject and then the address line, each selected whole (which makes it the
+    // selection), with nothing on the clipboard, or with an owner that quits before its text: the
+    // paste keys of the clipboard leave each as it was.
+    const QStringList clipboardKeys = {QStringLiteral("ctrl+v"), QStringLiteral("shift+Insert")};
+    for (int back : {1, 2}) {
+        for (int i = 0; i < back; ++i) hands.Keys({QStringLiteral("shift+Tab")});
+        hands.Keys(QStringList{QStringLiteral("ctrl+a")} + clipboardKeys);
+        Owner owner(desktop, true);
+        ASSERT_NO_FATAL_FAILURE(Owning(owner));
+        hands.Keys({QStringLiteral("ctrl+v")});
+    }
+
     ASSERT_TRUE(program.Running()) << program.Story();
     ::kill(pid_t(program.process.processId()), SIGTERM);
     ASSERT_TRUE(program.process.waitForFinished(30000)) << program.Story();
@@ -353,61 +360,61 @@ TEST(DesktopPaste, AnOwnerQuittingBeforeItsTextLeavesTheNewMessageAsTyped) {
     EXPECT_NE(kept.find("Meet at nine by the boats,,,,," + (kCopied + kSelected).toStdString() + "."), std::string::npos) << kept;
 }
 
-// A reply's text, the signature box and a reminder's text, each in its real window: an owner of the
+// A reply's text, the signature box or a reminder's text, in its real window: an owner of the
 // selection that answers for its formats and quits before the text, on every paste road, pastes
-// nothing and leaves the text as typed; the box's menu takes its Paste back when the owner has gone.
-// Then a real copy pastes by the keys and by the middle click.
-TEST(DesktopPaste, AnOwnerQuittingBeforeItsTextPastesNothingInAReplyASignatureOrAReminder) {
+// nothing and leaves the text as typed. Then a real copy pastes by the keys and by the middle click.
+// `menuPaste`: the keys that choose Paste in the box's own menu.
+void OwnerQuittingPastesNothingIn(const char* which, const QStringList& menuPaste) {
     XDesktop desktop;
     if (const std::string why = Unavailable(desktop); !why.empty()) GTEST_SKIP() << why;
-    // The keys that choose Paste in the box's own menu: the message window's Edit menu, or the
-    // text box's standard one.
-    const struct {
-        const char* window;
-        QStringList menuPaste;
-    } windows[] = {
-        {"reply", {QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")}},
-        {"signature", {QStringLiteral("p")}},
-        {"reminder", {QStringLiteral("p")}},
+    QProcessEnvironment env = desktop.env;
+    env.insert(QLatin1String(kWindowVariable), QLatin1String(which));
+    OnTheDesktop child(env, QCoreApplication::applicationFilePath(),
+                       {QStringLiteral("--gtest_filter=DesktopPasteChild.DISABLED_ShowsAWindow"),
+                        QStringLiteral("--gtest_also_run_disabled_tests")});
+    QStringList shown;
+    ASSERT_TRUE(child.Wrote([&](const QString& line) {
+        shown = line.split(QLatin1Char(' '));
+        return shown.size() == 4 && shown[0] == QStringLiteral("SHOWN");
+    })) << child.Story();
+    const Hands hands{desktop, shown[1]};
+    const QPoint below(shown[2].toInt(), shown[3].toInt());
+    QString typed;
+    const auto type = [&](const QString& more) {
+        typed += more;
+        hands.Type(more);
+        return child.Wrote([&](const QString& line) { return line.startsWith(QLatin1String("TEXT ")) && line.contains(typed); });
     };
-    for (const auto& w : windows) {
-        SCOPED_TRACE(w.window);
-        QProcessEnvironment env = desktop.env;
-        env.insert(QLatin1String(kWindowVariable), QLatin1String(w.window));
-        OnTheDesktop child(env, QCoreApplication::applicationFilePath(),
-                           {QStringLiteral("--gtest_filter=DesktopPasteChild.DISABLED_ShowsAWindow"),
-                            QStringLiteral("--gtest_also_run_disabled_tests")});
-        QStringList shown;
-        ASSERT_TRUE(child.Wrote([&](const QString& line) {
-            shown = line.split(QLatin1Char(' '));
-            return shown.size() == 4 && shown[0] == QStringLiteral("SHOWN");
-        })) << child.Story();
-        const Hands hands{desktop, shown[1]};
-        const QPoint below(shown[2].toInt(), shown[3].toInt());
-        QString typed;
-        const auto type = [&](const QString& more) {
-            typed += more;
-            hands.Type(more);
-            return child.Wrote([&](const QString& line) { return line.startsWith(QLatin1String("TEXT ")) && line.contains(typed); });
-        };
 
-        hands.Click(below, 1);
-        ASSERT_TRUE(type(QStringLiteral(" A"))) << child.Story();
-        for (Road road : kRoads) {
-            SCOPED_TRACE(Name(road));
-            Owner owner(desktop, true);
-            ASSERT_NO_FATAL_FAILURE(Owning(owner));
-            ASSERT_TRUE(PasteBy(hands, road, below, w.menuPaste)) << child.Story();
-            ASSERT_TRUE(type(QStringLiteral(" ") + QLatin1String(Name(road)).left(1))) << child.Story();
-        }
-        EXPECT_FALSE(child.out.contains(kOwned)) << child.Story();
-
-        Owner owner(desktop, false);
+    hands.Click(below, 1);
+    ASSERT_TRUE(type(QStringLiteral(" A"))) << child.Story();
+    for (Road road : kRoads) {
+        SCOPED_TRACE(Name(road));
+        Owner owner(desktop, true);
         ASSERT_NO_FATAL_FAILURE(Owning(owner));
-        hands.Keys({QStringLiteral("ctrl+v")});
-        ASSERT_TRUE(child.Wrote([&](const QString& line) { return line.contains(typed + kOwned); })) << child.Story();
-        hands.Click(below, 2);
-        ASSERT_TRUE(child.Wrote([&](const QString& line) { return line.count(kOwned) == 2; })) << child.Story();
-        ASSERT_TRUE(child.Running()) << child.Story();
+        ASSERT_TRUE(PasteBy(hands, road, below, menuPaste)) << child.Story();
+        ASSERT_TRUE(type(QStringLiteral(" ") + QLatin1String(Name(road)).left(1))) << child.Story();
     }
+    EXPECT_FALSE(child.out.contains(kOwned)) << child.Story();
+
+    Owner owner(desktop, false);
+    ASSERT_NO_FATAL_FAILURE(Owning(owner));
+    hands.Keys({QStringLiteral("ctrl+v")});
+    ASSERT_TRUE(child.Wrote([&](const QString& line) { return line.contains(typed + kOwned); })) << child.Story();
+    hands.Click(below, 2);
+    ASSERT_TRUE(child.Wrote([&](const QString& line) { return line.count(kOwned) == 2; })) << child.Story();
+    ASSERT_TRUE(child.Running()) << child.Story();
+}
+
+// The message window's Edit menu opens on a right click in the text: Cut, Copy, Paste.
+TEST(DesktopPaste, AnOwnerQuittingBeforeItsTextPastesNothingInAReply) {
+    OwnerQuittingPastesNothingIn("reply", {QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
+}
+
+TEST(DesktopPaste, AnOwnerQuittingBeforeItsTextPastesNothingInTheSignatureBox) {
+    OwnerQuittingPastesNothingIn("signature", {QStringLiteral("p")});
+}
+
+TEST(DesktopPaste, AnOwnerQuittingBeforeItsTextPastesNothingInAReminder) {
+    OwnerQuittingPastesNothingIn("reminder", {QStringLiteral("p")});
 }
