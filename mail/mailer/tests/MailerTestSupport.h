@@ -2,6 +2,7 @@
 // The mailer window over a small message store in the test's own program folder.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QDir>
 #include <QMenu>
 #include <QTreeView>
@@ -69,6 +70,17 @@ inline std::string Base64(const std::string& bytes) {
 
 inline void MakeFolders(std::initializer_list<const char*> folders) {
     for (const char* f : folders) QDir().mkpath(QString::fromStdString(modSubs::MessageStorePath + "/" + f));
+}
+
+// The names the preview lists the message's files under, without their sizes.
+inline std::vector<std::string> ListedFiles(frmMailer& w) {
+    std::vector<std::string> out;
+    for (QAction* a : w.AttachmentsMenu()->actions())
+        if (a->objectName() == "mnuAttach" && a->isVisible()) {
+            const std::string text = a->text().toStdString();
+            out.push_back(text.substr(0, text.rfind(" (")));
+        }
+    return out;
 }
 
 struct MailerFixture : ::testing::Test {

@@ -17,16 +17,7 @@ using namespace mailer_testing;
 namespace {
 
 struct RawHeaderText : MailerFixture {
-    // The names the preview lists the message's files under, without their sizes.
-    std::vector<std::string> ListedFiles() {
-        std::vector<std::string> out;
-        for (QAction* a : w->AttachmentsMenu()->actions())
-            if (a->objectName() == "mnuAttach" && a->isVisible()) {
-                const std::string text = a->text().toStdString();
-                out.push_back(text.substr(0, text.rfind(" (")));
-            }
-        return out;
-    }
+    std::vector<std::string> ListedFiles() { return mailer_testing::ListedFiles(*w); }
 };
 
 std::string WithLfLineEnds(const std::string& text) {

@@ -26,16 +26,6 @@ struct Sent {
 
 struct ShownShapes : MailerFixture {
     QTextEdit* Text() { return w->findChild<QTextEdit*>("txtMessage"); }
-    std::vector<std::string> Files() {
-        std::vector<std::string> out;
-        for (QAction* a : w->AttachmentsMenu()->actions())
-            if (a->objectName() == "mnuAttach" && a->isVisible()) {
-                const std::string text = a->text().toStdString();
-                out.push_back(text.substr(0, text.rfind(" (")));
-            }
-        return out;
-    }
-
     // Each message listed in the folder and previewed as it was sent; marked read where asked,
     // which writes its file again.
     void ExpectShown(const std::string& folder, const std::vector<Sent>& messages, bool markRead) {
@@ -52,7 +42,7 @@ struct ShownShapes : MailerFixture {
             ASSERT_EQ(w->PreviewHeaderLines().size(), 2u);
             EXPECT_EQ(w->PreviewHeaderLines()[1], "Subject: " + s.subject);
             EXPECT_EQ(Text()->toPlainText().toStdString(), s.text);
-            EXPECT_EQ(Files(), s.files);
+            EXPECT_EQ(ListedFiles(*w), s.files);
             if (markRead) w->MarkSelectedReadUnread(true);
         }
     }

@@ -583,7 +583,9 @@ TEST(RowCommands, AFetchedMessageWithoutABlankLineIsSavedAndShownWhole) {
 
     s.Entry("mnuDownloadSelectedMessage")->trigger();
     ASSERT_TRUE(RunUntil([&] { return s.Files(modSubs::InboxPath).size() == 1 && !main.fGetMail->SessionRunning(); }));
-    EXPECT_EQ(testing_support::TempFolder::read(s.Files(modSubs::InboxPath)[0]), headerOnly);
+    // Read as a message of header lines alone: its text gains the blank line that ends them.
+    const std::string closed = headerOnly + "\r\n";
+    EXPECT_EQ(testing_support::TempFolder::read(s.Files(modSubs::InboxPath)[0]), closed);
 
     std::string shown;
     frmMain::SetTextViewer([&](const std::string& file) {
@@ -594,7 +596,7 @@ TEST(RowCommands, AFetchedMessageWithoutABlankLineIsSavedAndShownWhole) {
     const bool viewed = RunUntil([&] { return !shown.empty() && !main.fGetMail->SessionRunning(); }, 10000);
     frmMain::SetTextViewer(nullptr);
     ASSERT_TRUE(viewed) << main.PanelText(1);
-    EXPECT_EQ(shown, headerOnly);
+    EXPECT_EQ(shown, closed);
 }
 
 TEST(RowCommands, FilterEntriesOpenTheServerEditorOnTheRow) {
