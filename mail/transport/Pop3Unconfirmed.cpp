@@ -19,6 +19,12 @@ std::string OneLine(std::string s) {
     return s;
 }
 
+// An id is the last field of a journal line, after the stored file's name, which may hold tabs.
+std::string OneField(std::string s) {
+    std::replace_if(s.begin(), s.end(), [](char c) { return c == '\r' || c == '\n' || c == '\t'; }, ' ');
+    return s;
+}
+
 // A mailbox is the host and the user, however the server field writes the host: in any case, with
 // the default port written out or left off, or with another port of the same host (port 995 for
 // TLS). A name that is no host and port stays as written.
@@ -45,11 +51,11 @@ std::string Pop3Unconfirmed::FileFor(int AccountNum) {
     return platform::ProgramFolder() + "/Pop3Unconfirmed" + std::to_string(AccountNum) + ".txt";
 }
 
-std::string Pop3Unconfirmed::ByUidl(const std::string& uidl) { return uidl.empty() ? std::string() : "u:" + OneLine(uidl); }
+std::string Pop3Unconfirmed::ByUidl(const std::string& uidl) { return uidl.empty() ? std::string() : "u:" + OneField(uidl); }
 
 std::string Pop3Unconfirmed::ByMessageId(const std::string& messageId, long long bytes) {
     if (messageId.empty() || bytes < 0) return {};
-    return "m:" + OneLine(messageId) + ":" + std::to_string(bytes);
+    return "m:" + OneField(messageId) + ":" + std::to_string(bytes);
 }
 
 Result<void> Pop3Unconfirmed::Load(const std::string& file, const std::string& server, const std::string& user) {
@@ -133,8 +139,8 @@ Result<void> Pop3Unconfirmed::Recover() {
         const bool isNamed = line.rfind("N\t", 0) == 0;
         if (isNamed) line.remove_prefix(2);
         const size_t t1 = line.find('\t');
-        const size_t t2 = t1 == std::string_view::npos ? t1 : line.find('\t', t1 + 1);
-        if (t2 == std::string_view::npos) continue;
+        const size_t t2 = t1 == std::string_view::npos ? t1 : line.rfind('\t');
+        if (t2 == std::string_view::npos || t2 == t1) continue;
         std::int64_t bytes = -1;
         auto [end, ec] = std::from_chars(line.data(), line.data() + t1, bytes);
         if (ec != std::errc() || end != line.data() + t1) continue;
@@ -231,23 +237,25 @@ Result<void> Pop3Unconfirmed::AddStored(const std::string& id, const std::string
 Result<void> Pop3Unconfirmed::ConfirmStored(const std::string& id, const std::string& storedFile, std::int64_t bytes) {
     if (id.empty() || file_.empty()) return {};
     if (!unreadable_.empty()) return RunError{errs::PathFileAccess, unreadable_};
-    // The message's file, its name and the note reach the disk in that order: a note that survives
-    // a power cut names a file that survives it too.
-    auto failed = [&](const RunError& error) -> Result<void> {
-        const std::string text = "Could not make the download of " + storedFile + " safe: " + error.description;
-        SharedLog().AddAction(text);
-        return RunError{error.number, text};
-    };
-    auto stored = platform::FileHandle::Open(storedFile, platform::FileHandle::Mode::Read);
-    if (!stored.ok()) return failed(stored.error());
-    if (Result<void> synced = stored.value().SyncFileSystem(); !synced.ok()) return failed(synced.error());
-    stored.value().Close();
+    // Written at once, the note outlives any end of the program: a kill or a log-out leaves it with
+    // the system. It reaches the disk itself with the run's next flush (SyncJournal), which comes
+    // after the flush of the messages it names and before the server is told to delete any of
+    // them; a flush per message would cost a wait for the disk per message.
     if (Result<void> noted = AppendToJournal("N\t" + std::to_string(bytes) + "\t" + OneLine(storedFile) + "\t" + id + "\n");
         !noted.ok())
         return noted;
+    journalUnsynced_ = true;
+    return {};
+}
+
+Result<void> Pop3Unconfirmed::SyncJournal() {
+    if (!journalUnsynced_ || !journal_.isOpen()) return {};
+    journalUnsynced_ = false;
     if (Result<void> synced = journal_.Sync(); !synced.ok()) {
         journalFailed_ = true;
-        return failed(synced.error());
+        const std::string text = "Could not write " + JournalFor(file_) + ": " + synced.error().description;
+        SharedLog().AddAction(text);
+        return RunError{synced.error().number, text};
     }
     return {};
 }

@@ -56,9 +56,13 @@ public:
     // notes it in the journal. Fails when the note could not be written (the log says why): a run
     // killed before Save would forget the message.
     Result<void> AddStored(const std::string& id, const std::string& storedFile, std::int64_t bytes);
-    // The file of a message noted by AddStored now bears its name: noted for good, on the disk
-    // with the file before this returns. Fails when that could not be made sure (the log says why).
+    // The file of a message noted by AddStored now bears its name: noted for good, whatever becomes
+    // of the file, in a journal line written at once. Fails when the line could not be written (the
+    // log says why).
     Result<void> ConfirmStored(const std::string& id, const std::string& storedFile, std::int64_t bytes);
+    // Flushes the journal lines ConfirmStored wrote since the last call to the disk; called after
+    // the messages they name were flushed.
+    Result<void> SyncJournal();
     // Forgets a message noted as stored whose owner did not keep it after all, in the journal too.
     void Withdraw(const std::string& id);
 
@@ -82,6 +86,7 @@ private:
     std::set<std::string> ids_;
     bool dirty_ = false;
     platform::FileHandle journal_;
+    bool journalUnsynced_ = false;
     bool journalFailed_ = false;
     std::string unreadable_;
 };

@@ -220,7 +220,9 @@ void frmGetMail::SendQuit() {
     // must be on disk first. When it cannot be made so, RSET withdraws the deletions.
     if (batching_) {
         batching_ = false;
-        if (Result<void> synced = modLoadSaveMsg::SyncPending(); !synced) {
+        Result<void> synced = modLoadSaveMsg::SyncPending();
+        unconfirmed_.SyncJournal();
+        if (!synced) {
             ForgetUnsynced();
             if (deletedAny_) {
                 Log("Stored messages could not be flushed to disk; nothing is deleted on " + Title());
@@ -328,6 +330,7 @@ void frmGetMail::SaveOnSessionEnd() {
     if (batching_) {
         batching_ = false;
         if (!modLoadSaveMsg::SyncPending()) ForgetUnsynced();
+        unconfirmed_.SyncJournal();
     }
     SaveUnconfirmed();
 }
@@ -577,6 +580,7 @@ void frmGetMail::DiscardSession() {
         // and remembered, so that the next session does not store it again.
         batching_ = false;
         if (!modLoadSaveMsg::SyncPending()) ForgetUnsynced();
+        unconfirmed_.SyncJournal();
     }
     SaveUnconfirmed();
     uidls_.clear();

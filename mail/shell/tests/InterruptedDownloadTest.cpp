@@ -396,8 +396,9 @@ bool TheEighthTakesItsName(platform::FileOp op, const std::string& path) {
                 static bool named = false;
                 if (phase == 1) stop();
                 named = named || TheEighthTakesItsName(op, path);
-                // The note is on the disk once the journal's flush is through.
-                if (phase == 0 && named && op == platform::FileOp::Sync &&
+                // The note is written when the journal's write that follows the naming is through:
+                // the stop comes at the next file operation.
+                if (phase == 0 && named && op == platform::FileOp::Write &&
                     path.size() > 8 && path.substr(path.size() - 8) == ".journal")
                     phase = 1;
                 return 0;

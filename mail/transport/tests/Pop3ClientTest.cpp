@@ -896,6 +896,8 @@ TEST(Pop3Resume, AMessageNotedOnceItsFileBoreItsNameIsKnownWhateverBecameOfTheFi
     std::map<std::string, std::string> files;
     for (const char* name : {"read", "moved", "tagged", "withdrawn", "unnamed", "whole"})
         files[name] = dir.write(std::string("Inbox/") + name + ".EML", "0123456789");
+    // A folder's name may hold a tab: the note still names its message.
+    files["tabbed"] = dir.write("Work\tStuff/tabbed.EML", "0123456789");
     {
         Pop3Unconfirmed killed;
         killed.Load(file, "pop.example.org", "alice");
@@ -913,9 +915,10 @@ TEST(Pop3Resume, AMessageNotedOnceItsFileBoreItsNameIsKnownWhateverBecameOfTheFi
     ASSERT_TRUE(QFile::remove(q(files["moved"])));
     dir.write("Inbox/tagged.EML", "X-Message-Tags: work\r\n0123456789");
     ASSERT_TRUE(QFile::remove(q(files["unnamed"])));
+    ASSERT_TRUE(QFile::rename(q(files["tabbed"]), q(dir.file("Work\tStuff/tabbed.eml"))));
     Pop3Unconfirmed next;
     next.Load(file, "pop.example.org", "alice");
-    EXPECT_EQ(next.Ids(), (std::set<std::string>{"u:read", "u:moved", "u:tagged", "u:whole"}));
+    EXPECT_EQ(next.Ids(), (std::set<std::string>{"u:read", "u:moved", "u:tagged", "u:tabbed", "u:whole"}));
     EXPECT_FALSE(QFile::exists(QString::fromStdString(Pop3Unconfirmed::JournalFor(file))));
 }
 
