@@ -256,11 +256,27 @@ inline std::optional<HeaderBlockEnd> FindHeaderLinesEnd(std::string_view s) {
 
 // Where the header block of a message text ends: where the header lines it begins with end (at an
 // empty line, at a line of its body that follows them without one, or at the end of a message of
-// header lines alone). A text that begins otherwise (a line a tool put in front) ends it at its
-// first empty line, as it always did. Nothing when the text has neither.
+// header lines alone), unless a field follows that line before the first empty line: a header with
+// a stray line in it ends at its empty line, as it always did. A text that begins otherwise (a line
+// a tool put in front) ends it at its first empty line. Nothing when the text has neither.
 inline std::optional<HeaderBlockEnd> FindHeaderBlockEnd(std::string_view s) {
-    if (std::optional<HeaderBlockEnd> lines = FindHeaderLinesEnd(s)) return lines;
-    return FindBlankLine(s);
+    const std::optional<HeaderBlockEnd> lines = FindHeaderLinesEnd(s);
+    const std::optional<HeaderBlockEnd> blank = FindBlankLine(s);
+    if (!lines) return blank;
+    if (!blank || lines->body >= blank->body) return lines;
+    // A blank line further down. A stray line among the header lines (a fold that lost its blank,
+    // a mailbox line, a name with a blank in it) with more fields after it has always been read as
+    // part of the header, and mail stored that way must read as it did. Where no field follows it
+    // before the blank line, or it is a boundary line, which no header holds, it is the body's
+    // first line, right after the header lines.
+    if (s.substr(lines->body).substr(0, 2) == "--") return lines;
+    NextOfAny<2> next(s, "\r\n");
+    for (size_t at = lines->body; at < blank->lines;) {
+        const size_t eol = next(at);
+        if (IsFieldLine(s.substr(at, eol - at))) return blank;
+        at = eol + LineEndLength(s, eol);
+    }
+    return lines;
 }
 
 // Whether a message text ends its lines in LF alone, as Linux programs, maildir folders and most

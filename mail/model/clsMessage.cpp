@@ -806,17 +806,17 @@ std::string InCrLfForm(std::string_view text) {
 
 // A form of the message's text other than plain text and a page (a rich text, a page for a watch):
 // an alternative of such a form says again what the message says, for other readers, and is nothing
-// to list. An invitation or a card sent beside the text is data the user opens.
+// to list. Any other text (an invitation, a card, a table) is data the user opens.
 bool IsOtherTextForm(std::string_view contentType) {
-    return contentType.rfind("text/", 0) == 0 && contentType != "text/calendar" && contentType != "text/vcard" &&
-           contentType != "text/x-vcard";
+    return contentType == "text/enriched" || contentType == "text/richtext" || contentType == "text/watch-html" ||
+           contentType == "text/x-watch-html";
 }
 
 // A CR LF text whose header lines no blank line follows (a message of header lines alone, or one
 // whose body begins right after its last header line) with that blank line put in, so that it reads
 // and is stored as any other; "" for a text that has its blank line there or begins with no field.
 std::string WithBlankAfterHeaderLines(std::string_view text) {
-    const std::optional<mail_text::HeaderBlockEnd> end = mail_text::FindHeaderLinesEnd(text);
+    const std::optional<mail_text::HeaderBlockEnd> end = mail_text::FindHeaderBlockEnd(text);
     if (!end || text.substr(end->lines, end->body - end->lines) == kBlank) return {};
     std::string out;
     out.reserve(text.size() + kBlank.size());
@@ -1478,27 +1478,37 @@ std::string clsMessage::RawMessage() const {
     }
     // The account the message came to, so that an answer goes out from it again; the first
     // account, which every message without the line belongs to, needs none.
-    // One line at most: a second one (a message that came with such a line of its own) would be
-    // read after the program's and win. The first keeps its place.
+    // One line at most, in the place of the first one there was.
     const bool ownAccount = m_FromAccount > 0 && m_FromAccount < kAccountLines;
     const std::string accountLine = "X-Message-Account: " + std::to_string(m_FromAccount);
-    bool accountWritten = false;
-    for (size_t from = 0;;) {
-        size_t at = FindOwnLine(std::string_view(s.head).substr(from), "X-Message-Account:");
-        if (at == std::string::npos) break;
-        at += from;
-        const size_t end = s.head.find("\r\n", at);
+    // Every line of that name goes, however a sender spelt it (any case, a blank before the
+    // colon, folded onto more lines): the reader takes them all, and a line the message came with
+    // must never choose the sender of an answer.
+    size_t firstAt = std::string::npos;
+    for (size_t at = 0; at < s.head.size();) {
+        size_t end = s.head.find("\r\n", at);
         if (end == std::string::npos) break;
-        if (ownAccount && !accountWritten) {
-            s.head.replace(at, end - at, accountLine);
-            accountWritten = true;
-            from = at + accountLine.size() + 2;
-        } else {
+        size_t colon = at;
+        while (colon < end && s.head[colon] != ':') ++colon;
+        std::string_view name = std::string_view(s.head).substr(at, colon - at);
+        while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.remove_suffix(1);
+        if (colon < end && name.size() == 17 && systext::Lower(std::string(name)) == "x-message-account") {
+            // Its continuation lines go with it.
+            while (end + 2 < s.head.size() && (s.head[end + 2] == ' ' || s.head[end + 2] == '\t')) {
+                const size_t next = s.head.find("\r\n", end + 2);
+                if (next == std::string::npos) break;
+                end = next;
+            }
             s.head.erase(at, end + 2 - at);
-            from = at;
+            if (firstAt == std::string::npos) firstAt = at;
+            continue;
         }
+        at = end + 2;
     }
-    if (ownAccount && !accountWritten) insert(accountLine);
+    if (ownAccount) {
+        if (firstAt != std::string::npos) s.head.insert(firstAt, accountLine + "\r\n");
+        else insert(accountLine);
+    }
     return s.head + s.rest;
 }
 

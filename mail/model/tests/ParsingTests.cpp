@@ -158,6 +158,12 @@ TEST(HeaderParsing, HeaderLinesWithoutABlankLineEndWhereTheFieldsEnd) {
         {"a line in front", "From ann@example.org Tue Dec  9 10:00:00 2025\r\nSubject: x\r\n\r\nText.",
          "From ann@example.org Tue Dec  9 10:00:00 2025\r\nSubject: x", "x", "Text."},
         {"a fold first", " Subject: x\r\n", "", "", ""},
+        // A stray line with fields after it, in a header that a blank line ends, stays in the header
+        // as it always did: mail stored that way reads as before.
+        {"a stray line with fields after it", "Subject: report for\r\nthe quarter\r\nTo: bob@y.test\r\n\r\nText.",
+         "Subject: report for\r\nthe quarter\r\nTo: bob@y.test", "report for the quarter", "Text."},
+        {"a fold that lost its blank", "Received: from a\r\nby mx with id 1\r\nSubject: Hello\r\n\r\nbody",
+         "Received: from a\r\nby mx with id 1\r\nSubject: Hello", "Hello", "body"},
     };
     for (const auto& c : cases)
         for (const bool lf : {false, true}) {
