@@ -10,6 +10,8 @@
 #include <QShortcut>
 #include <QToolBar>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "mail/editor/frmEmail.h"
 #include "mail/mailer/tests/MailerTestSupport.h"
@@ -177,6 +179,20 @@ TEST_F(ReplyAccount, OnlyAnAccountNumberTheStoreWroteIsTaken) {
     clsMessage again;
     again.CreateFromText(crafted.RawMessage(), false);
     EXPECT_EQ(again.FromAccount(), 1);
+
+    // However the sender spells the name, and folded, such a line never outlives the store.
+    for (const auto& [line, account] : std::vector<std::pair<std::string, int>>{
+             {"x-message-account: 1\r\n", 0}, {"X-Message-Account : 1\r\n", 0}, {"X-MESSAGE-ACCOUNT:\t3\r\n", 0},
+             {"X-Message-Account:\r\n 5\r\n", 2}, {"X-Message-Account:\r\n 5\r\n", 0}}) {
+        SCOPED_TRACE(line);
+        clsMessage forged;
+        forged.CreateFromText("From: a@b.example\r\n" + line + "Subject: s\r\n\r\nbody\r\n", false);
+        forged.setFromAccount(account);
+        clsMessage stored;
+        stored.CreateFromText(forged.RawMessage(), false);
+        EXPECT_EQ(stored.FromAccount(), account);
+        EXPECT_EQ(stored.Subject(), "s");
+    }
 }
 
 // Mail stored before the store kept the account carries no line for it: addressed to the second
