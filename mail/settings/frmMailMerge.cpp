@@ -258,6 +258,21 @@ bool HasControlCharacters(const std::string& text) {
 }
 
 namespace {
+// A row goes to one recipient: its address cell holds one address, bare or as "Name <address>".
+// Anything that a server or the message's To line would read otherwise (a second address after
+// a comma or a semicolon, a quote that a spreadsheet doubled into the address) is refused.
+bool IsOneMergeAddress(std::string_view cell) {
+    const size_t open = cell.rfind('<');
+    if (!cell.empty() && cell.back() == '>' && open != std::string_view::npos) {
+        const std::string_view name = cell.substr(0, open);
+        if (name.find_first_of("<>,;@\"") != std::string_view::npos) return false;
+        cell = cell.substr(open + 1, cell.size() - open - 2);
+    }
+    if (cell.find_first_of(" \t,;\"<>()[]\\") != std::string_view::npos) return false;
+    const size_t at = cell.find('@');
+    return at != std::string_view::npos && at > 0 && at + 1 < cell.size() && cell.find('@', at + 1) == std::string_view::npos;
+}
+
 std::string WithoutSubjectWord(const std::string& line) {
     return std::string(tool_text::TrimBlanks(htmltags::ReplaceAll(line, "subject:", "", /*matchCase=*/false)));
 }
@@ -353,6 +368,11 @@ Report Merge(const std::string& givenTemplate, const std::string& givenData, con
 
         if (address.find('@') == std::string::npos) {
             ++report.Skipped;
+        } else if (!IsOneMergeAddress(address)) {
+            ++report.Skipped;
+            report.Lines.push_back(rowName + ": \"" + address + "\" is not one e-mail address (skipped)");
+            SharedLog().AddAction(rowName + " of the data file: \"" + address + "\" is not one e-mail address (skipped)",
+                                  "DoMailMerge", kForm);
         } else if (spool && spool(message)) {
             modMailSubs::AddToUnreadTag(outboxFolder, 1);
             ++report.Saved;

@@ -526,6 +526,28 @@ TEST_F(MergeFixture, QuotedValuesGoOutAsTheQuotesHoldThem) {
     }
 }
 
+// A row's letter goes to the one address of its row: a cell that holds two addresses, or a quote
+// doubled into the address, is refused, never sent to whatever a server makes of it.
+TEST_F(MergeFixture, ARowWhoseAddressIsNotOneAddressIsRefused) {
+    const std::string data =
+        "$EMAIL,$NAME\r\n"
+        "\"a8\"\"@x.test\",N8\r\n"
+        "\"a1@x.test, evil1@y.test\",N1\r\n"
+        "a10@x.test;evil10@y.test,N10\r\n"
+        "a2@x.test@y.test,N2\r\n"
+        "Eve <a3@x.test>,N3\r\n"
+        "a4@x.test,N4\r\n";
+    const mail_merge::Report r = Run("Subject: x\r\nHello $NAME\r\n", data);
+    EXPECT_TRUE(Has(r.Text(), "2 saved to the outbox")) << r.Text();
+    EXPECT_TRUE(Has(r.Text(), "4 had invalid email address(es)")) << r.Text();
+    const auto outbox = Outbox();
+    ASSERT_EQ(outbox.size(), 2u);
+    for (const auto& [name, text] : outbox) {
+        EXPECT_FALSE(Has(text, "evil")) << text;
+        EXPECT_TRUE(Has(text, "a3@x.test>\r\n") || Has(text, "<a4@x.test>\r\n")) << text;
+    }
+}
+
 // The whole run from a spreadsheet's export to the server: the dialog reads the quoted header for
 // its $EMAIL check, and the upload names each recipient bare in RCPT TO.
 TEST_F(MergeFixture, QuotedAddressesReachTheServerBare) {
