@@ -10,18 +10,33 @@ namespace {
 constexpr int kNamesPerCall = 100;
 }
 
-cSHAREDZipFiles::cSHAREDZipFiles() { fileList_.Add("querty", "querty"); }
+cSHAREDZipFiles::cSHAREDZipFiles() {
+    fileList_.Add("querty", "querty");
+    listed_.insert("querty");
+}
 
-void cSHAREDZipFiles::Setup() { fileList_.Clear(); }
+void cSHAREDZipFiles::Setup() {
+    fileList_.Clear();
+    listed_.clear();
+}
 
+// Names are told apart by their exact bytes: "A.eml" and "a.eml" are two files on this system,
+// and both go into the archive.
 Result<void> cSHAREDZipFiles::AddFile(std::string fileName) {
-    if (fileList_.Exists(fileName)) return RunError{errs::ZipFileAlreadyListed, "File is already in Zip List"};
-    return fileList_.Add(fileName, fileName);
+    if (listed_.count(fileName)) return RunError{errs::ZipFileAlreadyListed, "File is already in Zip List"};
+    Result<void> added = fileList_.Add(fileName);
+    if (added.ok()) listed_.insert(fileName);
+    return added;
 }
 
 Result<void> cSHAREDZipFiles::RemoveFile(std::string fileName) {
-    if (!fileList_.Exists(fileName)) return RunError{errs::ZipFileNotListed, "File is not in Zip List"};
-    return fileList_.Remove(fileName);
+    if (!listed_.count(fileName)) return RunError{errs::ZipFileNotListed, "File is not in Zip List"};
+    for (int i = 1; i <= fileList_.Count(); ++i)
+        if (const Result<std::string> item = fileList_.Item(i); item.ok() && item.value() == fileName) {
+            listed_.erase(fileName);
+            return fileList_.Remove(i);
+        }
+    return RunError{errs::ZipFileNotListed, "File is not in Zip List"};
 }
 
 long cSHAREDZipFiles::MakeZipFile() {

@@ -1,4 +1,5 @@
 #pragma once
+#include <set>
 // Collects file names and options and makes a zip archive of the listed files, at most 100 names to
 // a library call.
 #include <string>
@@ -42,6 +43,7 @@ public:
 
 private:
     platform::Collection<std::string> fileList_;
+    std::set<std::string> listed_;
     std::string zipFileName_;
     int recurseFolders_ = 0;
     int ignorePath_ = 0;

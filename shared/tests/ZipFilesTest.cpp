@@ -31,21 +31,25 @@ int UnzipTo(const std::string& zip, const std::string& folder) {
     return p.exitCode();
 }
 
-TEST(ZipFiles, ListKeepsNamesOnceWhateverTheirCase) {
+// A name is listed once; names that differ only in case are two files here and both go in.
+TEST(ZipFiles, ListKeepsEachNameOnceAndTellsCasesApart) {
     cSHAREDZipFiles z;
-    const auto dup = z.AddFile("QUERTY");  // the placeholder of a new builder
+    const auto dup = z.AddFile("querty");  // the placeholder of a new builder
     ASSERT_FALSE(dup.ok());
     EXPECT_EQ(dup.error().number, -2147219503);
     EXPECT_EQ(dup.error().description, "File is already in Zip List");
     z.Setup();
     EXPECT_TRUE(z.AddFile("/a/Mail.eml").ok());
-    EXPECT_FALSE(z.AddFile("/A/mail.EML").ok());
-    EXPECT_EQ(z.ZipFileCount(), 0);  // counts the placeholder that Setup removed
+    EXPECT_FALSE(z.AddFile("/a/Mail.eml").ok());
+    EXPECT_TRUE(z.AddFile("/A/mail.EML").ok());
+    EXPECT_EQ(z.ZipFileCount(), 1);  // counts the placeholder that Setup removed
     const auto missing = z.RemoveFile("/b");
     ASSERT_FALSE(missing.ok());
     EXPECT_EQ(missing.error().number, -2147219502);
     EXPECT_EQ(missing.error().description, "File is not in Zip List");
-    EXPECT_TRUE(z.RemoveFile("/A/MAIL.eml").ok());
+    EXPECT_FALSE(z.RemoveFile("/A/MAIL.eml").ok());
+    EXPECT_TRUE(z.RemoveFile("/A/mail.EML").ok());
+    EXPECT_TRUE(z.RemoveFile("/a/Mail.eml").ok());
     EXPECT_EQ(z.MakeZipFile(), 0);  // nothing listed: nothing to call
     z.setRootDirectory("/Some/Folder");
     EXPECT_EQ(z.RootDirectory(), "/Some/Folder");
@@ -147,3 +151,17 @@ TEST(ZipFiles, FailuresAreNeverSuccess) {
 }
 
 }  // namespace
+
+TEST(ZipFiles, TwoFilesWhoseNamesDifferOnlyInCaseBothGoIn) {
+    testing_support::TempFolder dir(true);
+    dir.write("Mail/2023-02/A.eml", "ID:A");
+    dir.write("Mail/2023-02/a.eml", "ID:a");
+    cSHAREDZipFiles z;
+    z.Setup();
+    z.setZipFileName(dir.file("Mail/2023-02.zip"));
+    ASSERT_TRUE(z.AddFile(dir.file("Mail/2023-02/A.eml")).ok());
+    ASSERT_TRUE(z.AddFile(dir.file("Mail/2023-02/a.eml")).ok());
+    z.setRootDirectory(dir.file("Mail"));
+    ASSERT_EQ(z.MakeZipFile(), 0) << z.GetLastMessage();
+    EXPECT_EQ(Listing(dir.file("Mail/2023-02.zip")), (std::set<std::string>{"2023-02/A.eml", "2023-02/a.eml"}));
+}
