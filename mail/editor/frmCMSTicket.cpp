@@ -162,6 +162,7 @@ void frmCMSTicket::ReadFromEditor(clsCMSTicket& t) const {
     t.sType = Trim(S(cmbType->currentText()));
     t.sCategory = Trim(S(cmbCategory->currentText()));
     t.sVersion = Trim(S(txtVersion->text()));
+    t.sDate = Trim(S(txtDate->text()));
     t.sBodyText = Trim(BoxText(TB1));
     t.sComment = Trim(BoxText(txtComment));
     t.colInterested.clear();

@@ -160,6 +160,8 @@ TEST(TicketStore, MessageBecomesTicketAcknowledgedReEditedAndPublishedWithMailTe
         ASSERT_EQ(users->count(), 1);
         EXPECT_EQ(users->item(0)->text(), QStringLiteral("<b>Eve</b> <$comment> <eve@x.example>"));
         Child<QCheckBox>(e, "chkClosed")->setChecked(true);
+        // A date put right in its box is the one kept.
+        Child<QLineEdit>(e, "txtDate")->setText(QStringLiteral("Tue, 8 Dec 2026 10:00:00 +0000"));
         Child<QPushButton>(e, "cmdSaveAndExit")->click();
     });
     p.dialogs.answerMsgBox(platform::vbNo);
@@ -177,8 +179,8 @@ TEST(TicketStore, MessageBecomesTicketAcknowledgedReEditedAndPublishedWithMailTe
     EXPECT_TRUE(again.bClosed);
     EXPECT_TRUE(again.bNotify);
     EXPECT_EQ(again.colInterested, std::vector<std::string>{"<b>Eve</b> <$comment> <eve@x.example>"});
-    EXPECT_EQ(again.sDate, ticket.sDate);
-    EXPECT_EQ(rows->topLevelItem(0)->text(4).toStdString(), ticket.sDate);
+    EXPECT_EQ(again.sDate, "Tue, 8 Dec 2026 10:00:00 +0000");
+    EXPECT_EQ(rows->topLevelItem(0)->text(4).toStdString(), again.sDate);
     EXPECT_EQ(TempFolder::read(p.Cms("Tickets.txt")), "ticket_7.txt\r\n");
     // No acknowledgement asked the second time; closed with notification ticked, the interested
     // party hears of it.
