@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QString>
+#include <QTemporaryDir>
 
 #include "mail/model/StoreSettings.h"
 #include "mail/model/modSubs.h"
@@ -25,6 +26,13 @@ inline void UseProgramFolder(const QString& path) {
     modSubs::ReadFilterFolder();
     modSubs::ReadDataFolder();
     SharedLog().OverrideLogFilename(QFile::encodeName(dir.filePath("log.txt")).toStdString());
+}
+
+// The same in a temporary folder of the benchmark's own, made once however often it is asked for.
+inline void UseTemporaryProgramFolder() {
+    static QTemporaryDir dir;
+    static const bool ready = (UseProgramFolder(dir.path()), true);
+    (void)ready;
 }
 
 }  // namespace bench_store

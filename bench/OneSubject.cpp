@@ -28,15 +28,6 @@
 
 namespace {
 
-void Root() {
-    static QTemporaryDir dir;
-    static bool done = [] {
-        bench_store::UseProgramFolder(dir.path());
-        return true;
-    }();
-    (void)done;
-}
-
 // A message of about 2 KB; with `oneSubject` every message has the same subject.
 std::string Message(int i, bool oneSubject) {
     std::string t = "From: Reports <reports@example.com>\r\nTo: Bob <bob@example.org>\r\nSubject: " +
@@ -49,7 +40,7 @@ std::string Message(int i, bool oneSubject) {
 
 // An empty folder of the store, made anew.
 std::string FreshFolder(const std::string& name) {
-    Root();
+    bench_store::UseTemporaryProgramFolder();
     const std::string path = modSubs::MessageStorePath + "/" + name;
     QDir(QFile::decodeName(path.c_str())).removeRecursively();
     QDir().mkpath(QFile::decodeName(path.c_str()));

@@ -18,15 +18,6 @@
 
 namespace {
 
-void Root() {
-    static QTemporaryDir dir;
-    static bool ready = [] {
-        bench_store::UseProgramFolder(dir.path());
-        return true;
-    }();
-    (void)ready;
-}
-
 // Another program's copy: its text is handed over afresh at every reading, and counted.
 class OthersCopy : public QMimeData {
 public:
@@ -60,7 +51,7 @@ QString Unbroken(qsizetype size) {
 }
 
 void PasteIntoNewMessage(benchmark::State& state, const QString& text) {
-    Root();
+    bench_store::UseTemporaryProgramFolder();
     int readings = 0;
     for (auto _ : state) {
         state.PauseTiming();
