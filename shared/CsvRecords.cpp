@@ -8,7 +8,7 @@ bool Reader::Next(Record& record) {
     // A line end of any kind at `at`: its length, 0 when there is none.
     const auto lineEnd = [&](size_t at) -> size_t {
         if (text_[at] == '\n') return 1;
-        if (text_[at] == '\r') return at + 1 < n && text_[at + 1] == '\n' ? 2 : ends_ == LineEnds::Any ? 1 : 0;
+        if (text_[at] == '\r') return at + 1 < n && text_[at + 1] == '\n' ? 2 : 1;
         return 0;
     };
     record.line = line_;

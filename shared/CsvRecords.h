@@ -16,21 +16,18 @@ struct Record {
     bool unclosed = false;             // the text ended inside quotes
 };
 
-// What ends a line: CR LF, LF or CR alone (files from any system), or only CR LF and LF, where a
-// lone CR is a character of the value it stands in (text that is split as mail is).
-enum class LineEnds { Any, CrLfOrLf };
-
+// Outside quotes a line ends in CR LF, LF or CR alone, as files from any system end theirs ("CSV
+// (Macintosh)" writes CR alone); inside quotes every line end is part of the value, kept as written.
 class Reader {
 public:
     // The text must outlive the reader.
-    explicit Reader(std::string_view text, LineEnds ends = LineEnds::Any) : text_(text), ends_(ends) {}
+    explicit Reader(std::string_view text) : text_(text) {}
     // The next record; false at the end of the text (the line end after the last record makes no
     // record of its own).
     bool Next(Record& record);
 
 private:
     std::string_view text_;
-    LineEnds ends_;
     size_t at_ = 0;
     long line_ = 1;
 };

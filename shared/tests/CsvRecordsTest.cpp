@@ -17,7 +17,7 @@ struct Read {
 
 std::vector<Read> ReadAll(const std::string& text) {
     std::vector<Read> out;
-    csv_records::Reader reader(text, csv_records::LineEnds::Any);
+    csv_records::Reader reader(text);
     for (csv_records::Record r; reader.Next(r);) out.push_back({r.line, r.fields, r.unclosed});
     return out;
 }
@@ -57,13 +57,15 @@ TEST(CsvRecords, QuotedFieldsHoldCommasQuotesAndLineBreaks) {
     for (const auto& c : cases) EXPECT_EQ(Shown(ReadAll(c.text)), Shown(c.expected)) << c.name;
 }
 
-// Text split as mail is: only CR LF and LF end a line, and a lone CR stays in its field, quoted or
-// not, so it cannot start a record of its own.
-TEST(CsvRecords, LoneCrStaysInItsFieldWhereOnlyCrLfAndLfEndLines) {
-    std::vector<Read> read;
-    csv_records::Reader reader("a@x.test\rBcc: b@y.test,Eve\r\n\"q\rr\",s\nlast", csv_records::LineEnds::CrLfOrLf);
-    for (csv_records::Record r; reader.Next(r);) read.push_back({r.line, r.fields, r.unclosed});
-    EXPECT_EQ(Shown(read), Shown({{1, {"a@x.test\rBcc: b@y.test", "Eve"}}, {2, {"q\rr", "s"}}, {3, {"last"}}}));
+// A file saved as "CSV (Macintosh)" ends every line in CR alone: each is a record, numbered as an
+// editor numbers it, while a lone CR inside quotes stays in its value.
+TEST(CsvRecords, LoneCrEndsALineOutsideQuotesOnly) {
+    EXPECT_EQ(Shown(ReadAll("$EMAIL,$NAME\ra@x.test,\"Lee, Cy\"\r\"b@x.test\",\"Flat 2\r1 Road\"\rc@x.test,Cy\r")),
+              Shown({{1, {"$EMAIL", "$NAME"}},
+                     {2, {"a@x.test", "Lee, Cy"}},
+                     {3, {"b@x.test", "Flat 2\r1 Road"}},
+                     {5, {"c@x.test", "Cy"}}}));
+    EXPECT_EQ(Shown(ReadAll("a@x.test\rBcc: b@y.test,Eve")), Shown({{1, {"a@x.test"}}, {2, {"Bcc: b@y.test", "Eve"}}}));
 }
 
 // A file of one huge quoted value, or of millions of fields, is read in one pass: the reader is

@@ -1,0 +1,32 @@
+#pragma once
+// One e-mail address as people write it in a box or a cell: a bare address, or a display name
+// (quoted or not) before the address in angle brackets, with comments where mail allows them. The
+// parser takes exactly one mailbox and refuses anything a server or a header could read as more,
+// or as no address at all: a group, a list, a route, a second address, an address without both
+// its parts, with a character mail does not allow, or with a quoted local part (which the outbox
+// and the envelope cannot carry). It reads the text once, left to right.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace mail_address {
+
+struct Mailbox {
+    std::string name;      // the display name, its quotes and escapes undone ("" when none)
+    std::string address;   // the bare address (local part "@" domain), as written
+};
+
+// The mailbox the text holds, or nothing when it is not exactly one address. Blanks and tabs around
+// the text are padding, and a leading "mailto:" (a link's address) is dropped. A comment after a
+// bare address serves as its name ("ann@x.test (Ann Lee)"), and a name typed without its quotes
+// may hold commas ("Lee, Cy <cy@x.test>"), as long as only the brackets hold an address. Text beyond
+// ASCII may stand in the name, the local part and the domain.
+std::optional<Mailbox> OneMailbox(std::string_view text);
+
+// The text in quotes, its quotes and backslashes escaped: a display name as a header carries it.
+std::string QuotedString(std::string_view text);
+
+// The mailbox as one address-list entry: "name" <address>, or the bare address when it has no name.
+std::string EntryText(const Mailbox& mailbox);
+
+}  // namespace mail_address
