@@ -14,10 +14,10 @@
 
 #include "mail/editor/EditorServices.h"
 #include "mail/editor/clsContacts.h"
-#include "mail/transport/SmtpText.h"
 #include "platform/CodePage.h"
 #include "platform/Dialogs.h"
 #include "shared/ErrorTrap.h"
+#include "shared/MailAddress.h"
 #include "shared/ui/cSharedLang.h"
 
 using namespace editor_text;
@@ -43,16 +43,6 @@ const Field kFields[] = {
     {"txtBusCountry", &clsContact::strBusCountry}, {"txtBusPhone", &clsContact::strBusPhone},
     {"txtBusFax", &clsContact::strBusFax},       {"txtTags", &clsContact::strTags},
 };
-
-// The e-mail box holds one bare address, as the message window reads addresses: the list parser
-// must find exactly that address in it, with text on both sides of its "@". A second address, a
-// name or tags typed after a comma ("yozh@x.test, vip") would go out as recipients of their own.
-bool IsOneAddress(const std::string& typed) {
-    const std::vector<smtp_text::Address> found = smtp_text::ParseAddressList(typed);
-    if (found.size() != 1 || found[0].address != typed) return false;
-    const size_t at = typed.rfind('@');
-    return at != std::string::npos && at > 0 && at + 1 < typed.size();
-}
 
 }  // namespace
 
@@ -164,13 +154,22 @@ void frmContact::cmdSave_Click() {
         Box("txtName")->setFocus();
         return;
     }
-    if (!c->strEmail.empty() && !IsOneAddress(c->strEmail)) {
-        platform::MsgBox("\"" + c->strEmail +
-                             "\" is not an e-mail address. Please enter one address, such as name@example.com; tags "
-                             "go in the Tags box.",
-                         platform::vbOKOnly | platform::vbExclamation, {}, this);
-        Box("txtEmail")->setFocus();
-        return;
+    if (!c->strEmail.empty()) {
+        // One address in any form people copy it in ("Smith, John" <j@x.test>, a bare address, a
+        // mailto: link); the entry keeps it bare, as the message window and the book match it, and
+        // its name fills an empty Name box. A second address, a name or tags typed after a comma
+        // ("yozh@x.test, vip") would go out as recipients of their own.
+        const std::optional<mail_address::Mailbox> box = mail_address::OneMailbox(c->strEmail);
+        if (!box) {
+            platform::MsgBox("\"" + c->strEmail +
+                                 "\" is not an e-mail address. Please enter one address, such as name@example.com; "
+                                 "tags go in the Tags box.",
+                             platform::vbOKOnly | platform::vbExclamation, {}, this);
+            Box("txtEmail")->setFocus();
+            return;
+        }
+        c->strEmail = box->address;
+        if (Trim(c->strName).empty() && !box->name.empty()) c->strName = box->name;
     }
     clsContacts& book = editor_services::AddressBook();
     const std::string key = platform::ToSystemText(lblKey->text());

@@ -497,27 +497,39 @@ TEST_F(ContactWindows, EntryWithoutANameOutlivesAQuitAndANewStart) {
     }
 }
 
-// The address box takes one address, checked as the message window reads recipients: tags or a
-// second address typed after a comma, a name, or a text without both sides of an "@" is refused
-// with a message and the dialog stays open with what was typed; an entry with neither a name nor an
+// The address box takes one address in any form people copy it in (a display name quoted or not,
+// angle brackets, a comment, a mailto: link) and stores it bare; its name fills an empty Name box
+// and never replaces a typed one. Tags or a second address typed after a comma, a group, a name
+// alone, or a text that is no address ("a@@x.test", no local part or domain) is refused with a
+// message and the dialog stays open with what was typed; an entry with neither a name nor an
 // address is refused too. Blanks around an address are dropped.
-TEST_F(ContactWindows, DialogRefusesWhatIsNotOneAddress) {
+TEST_F(ContactWindows, DialogTakesOneAddressInAnyFormAndRefusesTheRest) {
     const struct {
         const char* name;
         const char* typed;
         const char* stored;   // nullptr: refused
-        const char* message;
+        const char* message;  // the refusal's, or the name stored
     } cases[] = {
         {"Yozh", "yozh@contacts.testfriends, vip", nullptr, "is not an e-mail address"},
         {"Yozh", "yozh@x.test; zed@x.test", nullptr, "is not an e-mail address"},
         {"Yozh", "yozh@x.test zed@x.test", nullptr, "is not an e-mail address"},
-        {"Yozh", "Yozh <yozh@x.test>", nullptr, "is not an e-mail address"},
+        {"Yozh", "Yozh <yozh@x.test>, Zed <zed@x.test>", nullptr, "is not an e-mail address"},
+        {"Yozh", "Friends: <yozh@x.test>", nullptr, "is not an e-mail address"},
+        {"", "Yozh Lee", nullptr, "is not an e-mail address"},
         {"Yozh", "yozh", nullptr, "is not an e-mail address"},
         {"Yozh", "@x.test", nullptr, "is not an e-mail address"},
         {"Yozh", "yozh@", nullptr, "is not an e-mail address"},
+        {"Yozh", "a@@x.test", nullptr, "is not an e-mail address"},
+        {"Yozh", "yozh@x..test", nullptr, "is not an e-mail address"},
+        {"Yozh", "yo zh@x.test", nullptr, "is not an e-mail address"},
         {"  ", "  ", nullptr, "Please enter a name or an e-mail address"},
-        {"Yozh", "  yozh@contacts.test ", "yozh@contacts.test", nullptr},
-        {"Zed", "zed.q+news@mail.x-y.test", "zed.q+news@mail.x-y.test", nullptr},
+        {"Yozh", "  yozh@contacts.test ", "yozh@contacts.test", "Yozh"},
+        {"Zed", "zed.q+news@mail.x-y.test", "zed.q+news@mail.x-y.test", "Zed"},
+        {"", "\"Smith, John\" <j@x.test>", "j@x.test", "Smith, John"},
+        {"", "John Smith <js@x.test>", "js@x.test", "John Smith"},
+        {"", "<angle@x.test>", "angle@x.test", ""},
+        {"Johnny", "\"Smith, John\" <j2@x.test>", "j2@x.test", "Johnny"},
+        {" ", "mailto:mo@x.test (Mo Kay)", "mo@x.test", "Mo Kay"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -538,7 +550,7 @@ TEST_F(ContactWindows, DialogRefusesWhatIsNotOneAddress) {
         if (c.stored) {
             EXPECT_FALSE(stayed);
             EXPECT_TRUE(asked.empty()) << asked.front();
-            EXPECT_TRUE(book->ContactExists(c.name, c.stored));
+            EXPECT_TRUE(book->ContactExists(c.message, c.stored)) << Keys(*book).back();
         } else {
             EXPECT_TRUE(stayed);
             EXPECT_EQ(kept.toStdString(), c.typed);
