@@ -21,6 +21,7 @@
 #include "platform/Dialogs.h"
 #include "shared/CsvRecords.h"
 #include "shared/ErrorTrap.h"
+#include "shared/MailAddress.h"
 #include "shared/cSHAREDDelay.h"
 #include "shared/cSHAREDSettings.h"
 #include "shared/cSHAREDSubs.h"
@@ -31,10 +32,6 @@
 
 namespace {
 constexpr const char* kForm = "frmMailMerge";
-// A lone CR is no line end in the data file: it stays in its value, where the address check finds
-// it, and never starts a row of its own ("a@x.test\rBcc: b@y.test").
-constexpr csv_records::LineEnds kDataLineEnds = csv_records::LineEnds::CrLfOrLf;
-
 bool BeginsWithSubject(const std::string& text) {
     return text.size() >= 8 && systext::EqualNoCase(text.substr(0, 8), "Subject:");
 }
@@ -181,7 +178,7 @@ std::vector<std::string> HeaderCodes(const std::vector<std::string>& fields) {
 }
 
 std::vector<std::string> DataHeader(const std::string& dataText) {
-    csv_records::Reader reader(dataText, kDataLineEnds);
+    csv_records::Reader reader(dataText);
     csv_records::Record header;
     if (!reader.Next(header)) return {};
     return HeaderCodes(header.fields);
@@ -258,21 +255,6 @@ bool HasControlCharacters(const std::string& text) {
 }
 
 namespace {
-// A row goes to one recipient: its address cell holds one address, bare or as "Name <address>".
-// Anything that a server or the message's To line would read otherwise (a second address after
-// a comma or a semicolon, a quote that a spreadsheet doubled into the address) is refused.
-bool IsOneMergeAddress(std::string_view cell) {
-    const size_t open = cell.rfind('<');
-    if (!cell.empty() && cell.back() == '>' && open != std::string_view::npos) {
-        const std::string_view name = cell.substr(0, open);
-        if (name.find_first_of("<>,;@\"") != std::string_view::npos) return false;
-        cell = cell.substr(open + 1, cell.size() - open - 2);
-    }
-    if (cell.find_first_of(" \t,;\"<>()[]\\") != std::string_view::npos) return false;
-    const size_t at = cell.find('@');
-    return at != std::string_view::npos && at > 0 && at + 1 < cell.size() && cell.find('@', at + 1) == std::string_view::npos;
-}
-
 std::string WithoutSubjectWord(const std::string& line) {
     return std::string(tool_text::TrimBlanks(htmltags::ReplaceAll(line, "subject:", "", /*matchCase=*/false)));
 }
@@ -282,12 +264,12 @@ Report Merge(const std::string& givenTemplate, const std::string& givenData, con
              const std::string& outboxFolder) {
     ErrorTrap trap("DoMailMerge", kForm);
     Report report;
-    // Files written on Linux end their lines in LF alone, and a file edited in two places may mix
-    // both; mail's own line end is CR LF, as when a message file is read. A line break inside a
-    // quoted value goes into the message with the CR LF of mail too.
-    const std::string templateText = mail_text::WithCrLfLineEnds(givenTemplate);
-    const std::string dataText = mail_text::WithCrLfLineEnds(givenData);
-    csv_records::Reader reader(dataText, kDataLineEnds);
+    // Files written on Linux end their lines in LF alone, a spreadsheet's "CSV (Macintosh)" in CR
+    // alone, and a file edited in two places may mix them; mail's own line end is CR LF. A line
+    // break inside a quoted value goes into the message with the CR LF of mail too.
+    const std::string templateText = mail_text::WithCrLfForEveryLineEnd(givenTemplate);
+    const std::string dataText = mail_text::WithCrLfForEveryLineEnd(givenData);
+    csv_records::Reader reader(dataText);
     csv_records::Record record;
     if (!reader.Next(record)) return report;
     const std::vector<std::string> codes = HeaderCodes(record.fields);
@@ -313,11 +295,13 @@ Report Merge(const std::string& givenTemplate, const std::string& givenData, con
 
     clsMessage message;
     std::vector<std::string> oneLineValues;
+    bool sawLine = false;
     while (reader.Next(record)) {
         // Named as the user's editor numbers the data file's lines: where the row starts.
         const long lineNumber = record.line;
         const std::string rowName = "Line " + std::to_string(lineNumber);
         // An empty line holds no row (a blank line, or the end of the last line).
+        sawLine = true;
         if (record.fields.size() == 1 && record.fields[0].empty() && !record.unclosed) continue;
         if (record.unclosed) {
             // Its quote runs to the end of the file: what follows it cannot be told apart into rows.
@@ -363,12 +347,15 @@ Report Merge(const std::string& givenTemplate, const std::string& givenData, con
         message.setReturnPath(from);
         message.setFromAccount(std::max(account, 0));
         message.setSubject(subject);
-        message.setTo_Email(address);
+        // The row's one recipient, written as the outbox reads an address list: a name that holds a
+        // comma or a quote stays one name.
+        const std::optional<mail_address::Mailbox> recipient = mail_address::OneMailbox(address);
+        message.setTo_Email(recipient ? mail_address::EntryText(*recipient) : address);
         message.setMessageBody(body);
 
         if (address.find('@') == std::string::npos) {
             ++report.Skipped;
-        } else if (!IsOneMergeAddress(address)) {
+        } else if (!recipient) {
             ++report.Skipped;
             report.Lines.push_back(rowName + ": \"" + address + "\" is not one e-mail address (skipped)");
             SharedLog().AddAction(rowName + " of the data file: \"" + address + "\" is not one e-mail address (skipped)",
@@ -382,6 +369,10 @@ Report Merge(const std::string& givenTemplate, const std::string& givenData, con
         }
         SharedDelay().RegularDoEvents();
     }
+    // A file that gives no names at all says why, or the user is left with a count of nothing.
+    if (report.Processed() == 0)
+        report.Lines.push_back(sawLine ? "Every line after the data file's header line is empty: there are no names to merge"
+                                       : "The data file has no line after its header line: there are no names to merge");
     return report;
 }
 

@@ -83,7 +83,9 @@ bool HasControlCharacters(const std::string& text);
 // the outbox's unread count for each one queued. The data text is comma-separated text as
 // spreadsheets write it (values in quotes may hold commas, quotes and line breaks); its first
 // record holds the codes and must have an e-mail column (see EmailColumn). Lines of either text
-// may end in CR LF or LF alone.
+// may end in CR LF, LF alone or CR alone. A row's e-mail value must be exactly one address in any
+// form (mail_address::OneMailbox); the message goes to that address, its name in the To header.
+// A file that gives no rows at all says why in the report.
 Report Merge(const std::string& templateText, const std::string& dataText, const SpoolFn& spool,
              const std::string& outboxFolder);
 

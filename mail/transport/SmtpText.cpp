@@ -15,6 +15,7 @@
 #include "mail/model/modAttachments.h"
 #include "platform/CaseBlindPath.h"
 #include "platform/CodePage.h"
+#include "shared/MailAddress.h"
 
 namespace smtp_text {
 
@@ -329,14 +330,7 @@ std::string AttachmentHeaders(std::string_view type, std::string_view encoding, 
            std::string(encoding) + "\r\nContent-Disposition: attachment;\r\n\tfilename=\"" + name + "\"\r\n\r\n";
 }
 
-std::string QuotedString(std::string_view text) {
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '\\') out += '\\';
-        out += c;
-    }
-    return out + "\"";
-}
+std::string QuotedString(std::string_view text) { return mail_address::QuotedString(text); }
 
 std::string EncodePhrase(std::string_view name) {
     std::string clean = CleanHeaderValue(name);
@@ -362,22 +356,7 @@ std::string DateHeaderValue(const QDateTime& local, const std::string& zoneText)
     return QLocale::c().toString(local, QStringLiteral("ddd, d MMM yyyy HH:mm:ss")).toStdString() + " " + zoneText;
 }
 
-std::string NormaliseLineEnds(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() + text.size() / 32);
-    for (size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == '\r') {
-            out += "\r\n";
-            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        } else if (c == '\n') {
-            out += "\r\n";
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
+std::string NormaliseLineEnds(std::string_view text) { return mail_text::WithCrLfForEveryLineEnd(text); }
 
 std::string DotStuff(std::string_view text) {
     std::string out;

@@ -64,6 +64,20 @@ struct MergeFixture : StoreFixture {
         frmSendMailWrapperNew spooler(main);
         mail_merge::DoMailMerge(nullptr, [&](clsMessage& m) { return spooler.SpoolMessage(m); }, modSubs::OutboxPath);
     }
+    // Account 2, the one that sends merged mail, goes through the peer.
+    void SendThrough(const testing_support::SmtpPeer& peer) {
+        main.StoreSetting("SMTP2", Variant(peer.Address()));
+        main.StoreSetting("SMTPPORT2", Variant(std::to_string(peer.Port())));
+    }
+    // The content of every message the peer took, by its one recipient.
+    static std::map<std::string, std::string> ByRecipient(const testing_support::SmtpPeer& peer) {
+        std::map<std::string, std::string> out;
+        for (const auto& m : peer.Messages()) {
+            if (m.rcptTos.size() != 1) ADD_FAILURE() << m.rcptTos.size() << " recipients for " << m.content;
+            if (!m.rcptTos.empty()) out[m.rcptTos[0]] = m.content;
+        }
+        return out;
+    }
     mail_merge::Report Run(const std::string& templ, const std::string& data) {
         frmSendMailWrapperNew spooler(main);
         return mail_merge::Merge(templ, data, [&](clsMessage& m) { return spooler.SpoolMessage(m); },
@@ -92,19 +106,19 @@ TEST_F(MergeFixture, OneOutboxMessagePerRowThroughTheReplyAddressAccount) {
         "$EMAIL,$FIRST,$NOTE\r\n"
         " ann@example.org ,Ann,\"Smith, John\", and more\r\n"   // the last value takes the fields after it
         "bob at example,Bob,x\r\n"                              // no "@": skipped
-        "eve@example.org\rBcc: victim@example.org,Eve,x\r\n"     // a lone CR in the address: refused
+        "eve@example.org\rBcc: victim@example.org,Eve,x\r\n"     // a lone CR ends a line: neither half goes
         "short,row\r\n"                                          // too few values: named
         "cy@example.org,Cy,plain\r\n";
     const mail_merge::Report r = Run(templ, data);
     EXPECT_EQ(r.Saved, 2);
     EXPECT_EQ(r.Skipped, 2);
     EXPECT_EQ(r.Failed, 0);
-    EXPECT_EQ(r.Processed(), 5);
+    EXPECT_EQ(r.Processed(), 6);
     ASSERT_EQ(r.Lines.size(), 1u);
-    EXPECT_TRUE(Has(r.Lines[0], "Line 4")) << r.Lines[0];
+    EXPECT_TRUE(Has(r.Lines[0], "Line 5: \"Bcc: victim@example.org\" is not one e-mail address")) << r.Lines[0];
     EXPECT_EQ(r.Text().substr(0, r.Text().find("\r\nLine")),
-              "Processed 5 name(s)\r\n2 saved to the outbox and \r\n2 had invalid email address(es) (skipped)\r\n"
-              "1 had fewer values than field codes (skipped): line(s) 5");
+              "Processed 6 name(s)\r\n2 saved to the outbox and \r\n2 had invalid email address(es) (skipped)\r\n"
+              "2 had fewer values than field codes (skipped): line(s) 4, 6");
 
     const auto outbox = Outbox();
     ASSERT_EQ(outbox.size(), 2u);
@@ -184,6 +198,8 @@ TEST_F(CapturingMerge, DataAndTemplateReadWithAnyLineEnds) {
         {"LF", data, templ},
         {"CR LF", crlf(data), crlf(templ)},
         {"mixed", mixed(data), mixed(templ)},
+        {"CR (Macintosh)", htmltags::ReplaceAll(data, "\n", "\r", true), htmltags::ReplaceAll(templ, "\n", "\r", true)},
+        {"CR data, LF template", htmltags::ReplaceAll(data, "\n", "\r", true), templ},
         {"LF data, CR LF template", data, crlf(templ)},
         {"no final line end", data.substr(0, data.size() - 1), templ},
     };
@@ -468,10 +484,32 @@ TEST_F(CapturingMerge, RowWithTooFewValuesIsCountedAndNamedInTheReport) {
     EXPECT_TRUE(Has(log, "Line 41 of the data file has 1 value(s) for 2 field code(s) (skipped)")) << log;
 }
 
-TEST_F(MergeFixture, HeaderOnlyAndTrailingLineQueueNothing) {
-    const mail_merge::Report r = Run("Subject: x\r\nbody", "$EMAIL,$NAME\r\n");
-    EXPECT_EQ(r.Processed(), 0);
-    EXPECT_TRUE(Outbox().empty());
+// A file that gives no names says why in its report, through the whole run as the user meets it.
+TEST_F(MergeFixture, AFileWithoutRowsSaysWhy) {
+    const std::string templ = files.write("letter.txt", "Subject: x\r\nHello $NAME\r\n");
+    const struct {
+        const char* data;
+        const char* why;
+    } cases[] = {
+        {"$EMAIL,$NAME", "The data file has no line after its header line"},
+        {"$EMAIL,$NAME\r\n", "The data file has no line after its header line"},
+        {"$EMAIL,$NAME\r", "The data file has no line after its header line"},
+        {"$EMAIL,$NAME\r\n\r\n\n\r", "Every line after the data file's header line is empty"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.data);
+        platform::dialogs::Reset();
+        platform::dialogs::Script(platform::kMsgBox, Button(platform::vbOK));   // the report
+        RunWhole(files.write("names.csv", c.data), templ);
+        ASSERT_EQ(platform::dialogs::Asked().size(), 1u);
+        const std::string& report = platform::dialogs::Asked()[0].prompt;
+        EXPECT_TRUE(Has(report, "Processed 0 name(s)")) << report;
+        EXPECT_TRUE(Has(report, std::string("\r\n") + c.why + ": there are no names to merge")) << report;
+        EXPECT_TRUE(Outbox().empty());
+    }
+    // A file with rows has no such line, even when none of them is merged.
+    EXPECT_EQ(Run("Subject: x\r\nbody", "$EMAIL,$NAME\r\nnobody,N\r\n").Text(),
+              "Processed 1 name(s)\r\n0 saved to the outbox and \r\n1 had invalid email address(es) (skipped)");
 }
 
 // A data file as spreadsheets export it: values in quotes, which may hold commas, doubled quotes
@@ -553,8 +591,7 @@ TEST_F(MergeFixture, ARowWhoseAddressIsNotOneAddressIsRefused) {
 TEST_F(MergeFixture, QuotedAddressesReachTheServerBare) {
     testing_support::SmtpPeer peer(files.path(), {"127.0.74.1", "", "", {}});
     ASSERT_TRUE(peer.Started()) << peer.StartError();
-    main.StoreSetting("SMTP2", Variant(peer.Address()));
-    main.StoreSetting("SMTPPORT2", Variant(std::to_string(peer.Port())));
+    SendThrough(peer);
     const std::string data = files.write("names.csv",
                                          "\"$EMAIL\",\"$NAME\",\"$CODE\"\n"
                                          "\"a5@x.test\",\"Eve Q\",\"C5\"\n"
@@ -569,18 +606,75 @@ TEST_F(MergeFixture, QuotedAddressesReachTheServerBare) {
     const std::vector<std::string> failed = transport_testing::UploadOutbox(main);
     EXPECT_TRUE(failed.empty()) << failed.front();
 
-    const auto received = peer.Messages();
-    ASSERT_EQ(received.size(), 2u);
-    std::map<std::string, std::string> byRecipient;
-    for (const auto& m : received) {
-        ASSERT_EQ(m.rcptTos.size(), 1u);
-        byRecipient[m.rcptTos[0]] = m.content;
-    }
+    ASSERT_EQ(peer.Messages().size(), 2u);
+    std::map<std::string, std::string> byRecipient = ByRecipient(peer);
     ASSERT_EQ(byRecipient.size(), 2u);
     ASSERT_TRUE(byRecipient.count("a5@x.test") && byRecipient.count("a6@x.test"))
         << byRecipient.begin()->first << " / " << byRecipient.rbegin()->first;
     EXPECT_TRUE(Has(byRecipient["a5@x.test"], "Dear Eve Q,\r\nyour code is C5.")) << byRecipient["a5@x.test"];
     EXPECT_TRUE(Has(byRecipient["a6@x.test"], "Dear Smith, John,\r\nyour code is C6.")) << byRecipient["a6@x.test"];
+}
+
+// A data file as "CSV (Macintosh)" writes it (CR alone ends each line), its address cells in every
+// form of one address, merged through the dialog and uploaded to a real server: each row goes to its
+// one address, bare in RCPT TO, with its display name in the To header; groups, lists, a quote
+// doubled into the address and a second address are refused and named in the report.
+TEST_F(MergeFixture, EveryFormOfOneAddressReachesTheServerBare) {
+    testing_support::SmtpPeer peer(files.path(), {"127.0.74.2", "", "", {}});
+    ASSERT_TRUE(peer.Started()) << peer.StartError();
+    SendThrough(peer);
+    const std::string data = files.write("names.csv",
+                                         "$EMAIL,$CODE\r"
+                                         "\"\"\"Ann Lee\"\" <ann@x.test>\",C1\r"       // 2: as a spreadsheet quotes it
+                                         "\"\"\"Lee, Cy\"\" <cy@x.test>\",C2\r"        // 3
+                                         "Bo Day <bo@x.test>,C3\r"                    // 4
+                                         "<angle@x.test>,C4\r"                        // 5
+                                         "mailto:mo@x.test,C5\r"                      // 6
+                                         "di@x.test (Di Fox),C6\r"                    // 7
+                                         "\"J\xC3\xBCrgen M\xC3\xBCller <jm@x.test>\",C7\r"  // 8
+                                         "Ann: <group@x.test>,C8\r"                   // 9: a group
+                                         "\"a1@x.test, evil1@y.test\",C9\r"           // 10: two addresses
+                                         "a10@x.test;evil10@y.test,C10\r"             // 11
+                                         "\"a8\"\"@x.test\",C11\r"                    // 12: a doubled quote
+                                         "a@@x.test,C12\r"                            // 13
+                                         "\"Ann <a2@x.test> <evil2@y.test>\",C13\r");  // 14
+    const std::string letter = files.write("letter.txt", "Subject: Code $CODE\rYour code is $CODE.\r");
+    platform::dialogs::Script(platform::kMsgBox, Button(platform::vbOK));   // the report
+    RunWhole(data, letter);
+    ASSERT_EQ(platform::dialogs::Asked().size(), 1u);
+    const std::string& report = platform::dialogs::Asked()[0].prompt;
+    EXPECT_TRUE(Has(report, "Processed 13 name(s)\r\n7 saved to the outbox and \r\n6 had invalid email address(es)"))
+        << report;
+    for (const char* refused : {"Line 9: \"Ann: <group@x.test>\"", "Line 10: \"a1@x.test, evil1@y.test\"",
+                                "Line 11: \"a10@x.test;evil10@y.test\"", "Line 12: \"a8\"@x.test\"",
+                                "Line 13: \"a@@x.test\"", "Line 14: \"Ann <a2@x.test> <evil2@y.test>\""})
+        EXPECT_TRUE(Has(report, std::string(refused) + " is not one e-mail address (skipped)")) << refused;
+
+    const std::vector<std::string> failed = transport_testing::UploadOutbox(main);
+    EXPECT_TRUE(failed.empty()) << failed.front();
+    std::map<std::string, std::string> byRecipient = ByRecipient(peer);
+    const struct {
+        const char* address;
+        const char* to;
+        const char* code;
+    } expected[] = {
+        {"ann@x.test", "To: \"Ann Lee\" <ann@x.test>\r\n", "C1"},
+        {"cy@x.test", "To: \"Lee, Cy\" <cy@x.test>\r\n", "C2"},
+        {"bo@x.test", "To: \"Bo Day\" <bo@x.test>\r\n", "C3"},
+        {"angle@x.test", "To: \"angle@x.test\" <angle@x.test>\r\n", "C4"},
+        {"mo@x.test", "To: \"mo@x.test\" <mo@x.test>\r\n", "C5"},
+        {"di@x.test", "To: \"Di Fox\" <di@x.test>\r\n", "C6"},
+        {"jm@x.test", "To: =?iso-8859-1?Q?J=FCrgen_M=FCller?= <jm@x.test>\r\n", "C7"},
+    };
+    ASSERT_EQ(byRecipient.size(), std::size(expected));
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.address);
+        ASSERT_TRUE(byRecipient.count(e.address));
+        const std::string& content = byRecipient[e.address];
+        EXPECT_TRUE(Has(content, std::string("\r\n") + e.to)) << content;
+        EXPECT_TRUE(Has(content, std::string("Your code is ") + e.code + ".")) << content;
+    }
+    for (const auto& [address, content] : byRecipient) EXPECT_FALSE(Has(content, "evil") || Has(content, "group")) << content;
 }
 
 TEST_F(MergeFixture, DialogRefusesMissingFilesAndKeepsThePaths) {
