@@ -84,6 +84,8 @@ if user:
 left_out = [m for m in os.environ.get('SMTP_PEER_LEAVE_OUT_AUTH', '').split(',') if m]
 if left_out:
     kwargs['auth_exclude_mechanism'] = left_out
+if os.environ.get('SMTP_PEER_ASCII_ONLY'):
+    kwargs['enable_SMTPUTF8'] = False
 if tls:
     context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
     context.load_cert_chain(os.environ['SMTP_PEER_CERT'], os.environ['SMTP_PEER_KEY'])
@@ -130,6 +132,7 @@ SmtpPeer::SmtpPeer(const std::string& workFolder, SmtpPeerOptions options)
     for (const std::string& m : options_.leaveOutAuth) leftOut << QString::fromStdString(m);
     env.insert(QStringLiteral("SMTP_PEER_LEAVE_OUT_AUTH"), leftOut.join(QLatin1Char(',')));
     if (!options_.offer8BitMime) env.insert(QStringLiteral("SMTP_PEER_NO_8BITMIME"), QStringLiteral("1"));
+    if (!options_.offerSmtpUtf8) env.insert(QStringLiteral("SMTP_PEER_ASCII_ONLY"), QStringLiteral("1"));
     process_.setProcessEnvironment(env);
     testing_peers::EndWithTestProgram(process_);
     process_.start(QStringLiteral("/usr/bin/python3"), args);

@@ -1,8 +1,8 @@
 #pragma once
 // A real SMTP server for tests: aiosmtpd run by the system's Python on a loopback address and a free
 // port, in the test's folder, stopped when the object goes. It can demand a login with one user and
-// password (by LOGIN or PLAIN, or one of them alone), leave 8BITMIME out of its EHLO reply, and
-// refuse chosen recipients with 550. Every message it accepts is kept with its
+// password (by LOGIN or PLAIN, or one of them alone), leave 8BITMIME or SMTPUTF8 out of its EHLO
+// reply, and refuse chosen recipients with 550. Every message it accepts is kept with its
 // envelope and its bytes exactly as they arrived (dot-stuffing already undone by the server).
 #include <QProcess>
 #include <string>
@@ -35,6 +35,9 @@ struct SmtpPeerOptions {
     std::vector<std::string> leaveOutAuth;
     // False: the server does not say it takes 8-bit text (no 8BITMIME in its EHLO reply).
     bool offer8BitMime = true;
+    // True: the server offers SMTPUTF8 and takes addresses in UTF-8 (aiosmtpd's default). False:
+    // it reads commands in ASCII only ("500 Error: strict ASCII mode" for any other byte).
+    bool offerSmtpUtf8 = true;
 };
 
 class SmtpPeer {

@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <QRandomGenerator>
 #include <QSysInfo>
+#include <QUrl>
 #include <atomic>
 #include <cstdio>
 #include <algorithm>
@@ -276,6 +277,23 @@ bool NeedsEncoding(std::string_view text) {
     for (unsigned char c : text)
         if (c >= 0x7F || c < 0x20) return true;
     return false;
+}
+
+std::string AsciiEnvelopeAddress(std::string_view address, std::string& why) {
+    if (!NeedsEncoding(address)) return std::string(address);
+    const size_t at = address.rfind('@');
+    const std::string_view local = at == std::string_view::npos ? address : address.substr(0, at);
+    if (NeedsEncoding(local)) {
+        why = "the part before the \"@\" holds letters beyond ASCII";
+        return {};
+    }
+    const std::string_view domain = address.substr(at + 1);
+    const QByteArray ace = QUrl::toAce(platform::FromSystemText(domain));
+    if (ace.isEmpty() || NeedsEncoding(std::string_view(ace.constData(), size_t(ace.size())))) {
+        why = "its domain is no international domain name that can be written in ASCII";
+        return {};
+    }
+    return std::string(local) + "@" + ace.toStdString();
 }
 
 std::string EncodeHeaderText(std::string_view text) {

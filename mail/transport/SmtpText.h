@@ -55,6 +55,13 @@ std::string QuotedString(std::string_view text);
 // words when it holds text beyond ASCII.
 std::string EncodePhrase(std::string_view name);
 
+// An address as the envelope (MAIL FROM, RCPT TO) carries it to a server that takes ASCII only
+// there (one that does not offer SMTPUTF8): a domain beyond ASCII in its ASCII form (IDNA,
+// "ann@b\xC3\xBCcher.example" becomes "ann@xn--bcher-kva.example"); an address in ASCII as it is.
+// Empty, with `why` saying what stops it, when it cannot be written so: a local part beyond ASCII,
+// or a domain that is no international domain name.
+std::string AsciiEnvelopeAddress(std::string_view address, std::string& why);
+
 // The xtext form of an address for the AUTH parameter of MAIL FROM.
 std::string XText(std::string_view text);
 

@@ -307,6 +307,7 @@ void frmSendMailNew::ConnectionAttempt() {
     authAnnounced_ = false;
     authMechanisms_.clear();
     offers8BitMime_ = false;
+    offersSmtpUtf8_ = false;
     inClear_ = false;
     helo_ = false;
     loggedIn_ = false;
@@ -487,6 +488,7 @@ void frmSendMailNew::HandleReply(int code, const std::string& text, const std::v
         }
         authAnnounced_ = false;
         offers8BitMime_ = false;
+        offersSmtpUtf8_ = false;
         authMechanisms_.clear();
         {
             bool startTls = false;
@@ -508,6 +510,7 @@ void frmSendMailNew::HandleReply(int code, const std::string& text, const std::v
                 }
                 if (kw == "starttls") startTls = true;
                 if (kw == "8bitmime") offers8BitMime_ = true;
+                if (kw == "smtputf8") offersSmtpUtf8_ = true;
             }
             if (!sckMail->isEncrypted()) {
                 if (startTls) {
@@ -666,14 +669,41 @@ void frmSendMailNew::Authenticate() {
     emit ErrorConnecting();
 }
 
+std::string frmSendMailNew::EnvelopeAddress(const std::string& address, std::string& why) const {
+    const std::string clean = smtp_text::CleanAddress(address);
+    if (offersSmtpUtf8_) return clean;
+    std::string reason;
+    std::string ascii = smtp_text::AsciiEnvelopeAddress(clean, reason);
+    if (ascii.empty() && !clean.empty())
+        why = "The address " + clean + " cannot go to " + host_ + ": " + reason +
+              ", and the server takes addresses in ASCII only (it does not offer SMTPUTF8)";
+    return ascii;
+}
+
 void frmSendMailNew::SendSender() {
     Action("Sending From:");
     lastRefusalCode_ = 0;
     state_ = sFrom;
+    // Every address of the envelope is checked before the transaction starts: a message this server
+    // cannot take is refused here, whole, and the session goes on with the next message.
+    std::string why;
+    const std::string sender = EnvelopeAddress(from_, why);
+    bool beyondAscii = smtp_text::NeedsEncoding(sender);
+    for (const std::vector<std::string>* list : {&to_, &cc_, &bcc_})
+        for (const std::string& a : *list) {
+            if (!why.empty()) break;
+            beyondAscii = smtp_text::NeedsEncoding(EnvelopeAddress(a, why)) || beyondAscii;
+        }
+    if (!why.empty()) {
+        Refuse(why, 0);
+        return;
+    }
     authParamSent_ = authAnnounced_ && loggedIn_ && !authParamRefused_;
-    std::string command = "MAIL FROM: <" + smtp_text::CleanAddress(from_) + ">";
+    std::string command = "MAIL FROM: <" + sender + ">";
     if (eightBit_ && offers8BitMime_) command += " BODY=8BITMIME";
-    if (authParamSent_) command += " AUTH=" + smtp_text::XText(smtp_text::CleanAddress(from_));
+    // Addresses in UTF-8 go only where SMTPUTF8 is offered (EnvelopeAddress), and must say so.
+    if (beyondAscii) command += " SMTPUTF8";
+    if (authParamSent_) command += " AUTH=" + smtp_text::XText(sender);
     SendCommand(command);
 }
 
@@ -682,7 +712,8 @@ void frmSendMailNew::NextRecipient() {
     // and Cc) is named to the server once: many servers deliver once per RCPT.
     auto next = [&](std::vector<std::string>& list, size_t& pos) -> std::string {
         while (pos < list.size()) {
-            std::string a = smtp_text::CleanAddress(list[pos++]);
+            std::string why;   // SendSender found every address sendable
+            std::string a = EnvelopeAddress(list[pos++], why);
             if (a.empty()) continue;
             const std::string key = Lower(a);
             if (std::find(given_.begin(), given_.end(), key) != given_.end()) continue;

@@ -19,6 +19,10 @@
 //
 // The login takes what the hello reply offers: LOGIN, else PLAIN. Text with 8-bit bytes is declared
 // BODY=8BITMIME where the server offers it; elsewhere its 8-bit text parts go as quoted-printable.
+// An address beyond ASCII goes in the envelope as written, with SMTPUTF8 on MAIL FROM, where the
+// server offers SMTPUTF8; elsewhere its domain goes in its ASCII form (IDNA), and a message with
+// an address that cannot be written so (a local part beyond ASCII) is refused before MAIL FROM,
+// through MessageRefused, so the owner keeps it and goes on with the next.
 #include <QElapsedTimer>
 #include <QObject>
 #include <QSslConfiguration>
@@ -198,6 +202,10 @@ private:
     void SendFail();
 
     int NonEmptyCount(const std::vector<std::string>& list) const;
+    // The address as this session's envelope names it: as written where the server offers
+    // SMTPUTF8, else in ASCII (smtp_text::AsciiEnvelopeAddress). Empty, with `why` set to the
+    // reason the message cannot go to this server, when it cannot be written so.
+    std::string EnvelopeAddress(const std::string& address, std::string& why) const;
     std::string SenderValue() const;
     std::string AddressListValue(const std::vector<std::string>& addresses, const std::vector<std::string>& names,
                                  bool withNames) const;
@@ -241,6 +249,7 @@ private:
     bool authAnnounced_ = false;   // the hello reply offered AUTH
     std::vector<std::string> authMechanisms_;   // what it offered, upper case
     bool offers8BitMime_ = false;  // the hello reply offered 8BITMIME
+    bool offersSmtpUtf8_ = false;  // the hello reply offered SMTPUTF8
     bool inClear_ = false;         // the session goes unencrypted
     bool helo_ = false;            // the server refused EHLO: greeted with HELO
     int account_ = -1;             // the account Initialise loaded

@@ -163,6 +163,31 @@ TEST(DateHeader, EnglishNamesAndGivenZone) {
     EXPECT_EQ(DateHeaderValue(summer, "-0400"), "Sun, 19 Jul 2026 09:00:00 -0400");
 }
 
+// The envelope of a server that takes ASCII only: an international domain in its ASCII form, a
+// local part beyond ASCII never.
+TEST(EnvelopeAddress, DomainsBeyondAsciiGoInTheirAsciiForm) {
+    const struct {
+        const char* address;
+        const char* ascii;   // "" when refused
+    } cases[] = {
+        {"ann@x.example", "ann@x.example"},
+        {"Ann.Lee@X.Example", "Ann.Lee@X.Example"},
+        {"", ""},
+        {"jorg@b\xC3\xBC" "cher.example", "jorg@xn--bcher-kva.example"},
+        {"JORG@B\xC3\x9C" "CHER.example", "JORG@xn--bcher-kva.example"},
+        {"li@\xE4\xBE\x8B\xE3\x81\x88.\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88", "li@xn--r8jz45g.xn--zckzah"},
+        {"x@b\xFC" "cher.example", "x@xn--bcher-kva.example"},   // an older Windows-1252 byte
+        {"m\xC3\xBCller@x.example", ""},
+        {"\xD0\xB8\xD0\xB2\xD0\xB0\xD0\xBD@\xD0\xBF\xD1\x80\xD0\xB8\xD0\xBC\xD0\xB5\xD1\x80.\xD1\x80\xD1\x84", ""},
+        {"a@\xE2\x98\x83\xE2\x98\x83\xE2\x98\x83..example", ""},
+    };
+    for (const auto& c : cases) {
+        std::string why;
+        EXPECT_EQ(smtp_text::AsciiEnvelopeAddress(c.address, why), c.ascii) << c.address;
+        EXPECT_EQ(why.empty(), *c.ascii || !*c.address) << c.address << ": " << why;
+    }
+}
+
 TEST(XText, PlusEqualsAndControlsAreEscaped) {
     EXPECT_EQ(XText("a+b=c@x.org"), "a+2Bb+3Dc@x.org");
     EXPECT_EQ(XText("plain@x.org"), "plain@x.org");

@@ -506,6 +506,70 @@ TEST(SpoolUpload, EightBitTextIsDeclaredWhereTheServerTakesItAndQuotedPrintableE
     }
 }
 
+// Addresses at international domains, sent from one, to a server without SMTPUTF8 (which reads its
+// commands in ASCII only): the domains go in their ASCII form, in MAIL FROM and in RCPT TO; a
+// message to an address whose local part is beyond ASCII cannot go there, is kept in the outbox at
+// every upload with its reason told, and the messages after it still go.
+TEST(SpoolUpload, InternationalDomainsGoInTheirAsciiFormWhereTheServerTakesAsciiOnly) {
+    Upload u;
+    SmtpPeerOptions o{"127.0.52.7", "alice", "pw", {}};
+    o.offerSmtpUtf8 = false;
+    SmtpPeer peer(u.folder.path(), o);
+    ASSERT_TRUE(peer.Started()) << peer.StartError();
+    u.Account(0, peer, "alice", "pw");
+    keys::Set(u.settings, keys::REPLYADDRESS(0), Variant(std::string("ana@m\xC3\xBCnchen.example")));
+    clsMessage a = Message(0, "J\xC3\xB6rg <jorg@b\xC3\xBC" "cher.example>",
+                           "li@\xE4\xBE\x8B\xE3\x81\x88.\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88", "bo@x.example",
+                           "international", "a\r\n");
+    clsMessage b = Message(0, "m\xC3\xBCller@x.example", "", "", "local part", "b\r\n");
+    clsMessage c = Message(0, "ok@x.example", "", "", "plain", "c\r\n");
+    for (clsMessage* m : {&a, &b, &c}) ASSERT_TRUE(u.spooler->SpoolMessage(*m));
+    for (int upload = 1; upload <= 2; ++upload) {
+        SCOPED_TRACE(upload);
+        u.failed.clear();
+        u.finished = false;
+        ASSERT_TRUE(u.Run());
+        EXPECT_TRUE(u.finished);
+        ASSERT_EQ(u.failed.size(), 1u);
+        EXPECT_NE(u.failed[0].find("Not sent, kept in the outbox: 00_outbound_1.eml"), std::string::npos) << u.failed[0];
+        EXPECT_NE(u.failed[0].find("m\xC3\xBCller@x.example cannot go to 127.0.52.7: the part before the \"@\" holds "
+                                   "letters beyond ASCII, and the server takes addresses in ASCII only"),
+                  std::string::npos)
+            << u.failed[0];
+        EXPECT_EQ(u.Files("Messages/Outbox"), (std::vector<std::string>{"00_outbound_1.eml"}));
+    }
+    const auto got = peer.Messages();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].mailFrom, "ana@xn--mnchen-3ya.example");
+    EXPECT_EQ(got[0].rcptTos, (std::vector<std::string>{"jorg@xn--bcher-kva.example", "li@xn--r8jz45g.xn--zckzah",
+                                                         "bo@x.example"}));
+    EXPECT_NE(got[0].content.find("\r\n\r\na\r\n"), std::string::npos) << got[0].content;
+    EXPECT_EQ(got[1].mailFrom, "ana@xn--mnchen-3ya.example");
+    EXPECT_EQ(got[1].rcptTos, (std::vector<std::string>{"ok@x.example"}));
+    EXPECT_EQ(u.Files("Messages/Sent Items").size(), 2u);
+}
+
+// A server that offers SMTPUTF8 takes the addresses as written, the MAIL FROM saying SMTPUTF8 where
+// an address of the envelope is beyond ASCII, and only there.
+TEST(SpoolUpload, AServerThatOffersSmtpUtf8TakesAddressesAsWritten) {
+    Upload u;
+    SmtpPeer peer(u.folder.path(), {"127.0.52.8", "alice", "pw", {}});
+    ASSERT_TRUE(peer.Started()) << peer.StartError();
+    u.Account(0, peer, "alice", "pw");
+    clsMessage a = Message(0, "m\xC3\xBCller@b\xC3\xBC" "cher.example", "", "", "beyond", "a\r\n");
+    clsMessage b = Message(0, "ok@x.example", "", "", "plain", "b\r\n");
+    for (clsMessage* m : {&a, &b}) ASSERT_TRUE(u.spooler->SpoolMessage(*m));
+    ASSERT_TRUE(u.Run());
+    EXPECT_TRUE(u.failed.empty()) << u.failed.front();
+    const auto got = peer.Messages();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].rcptTos, (std::vector<std::string>{"m\xC3\xBCller@b\xC3\xBC" "cher.example"}));
+    EXPECT_EQ(std::count(got[0].mailOptions.begin(), got[0].mailOptions.end(), "SMTPUTF8"), 1);
+    EXPECT_EQ(got[1].rcptTos, (std::vector<std::string>{"ok@x.example"}));
+    EXPECT_EQ(std::count(got[1].mailOptions.begin(), got[1].mailOptions.end(), "SMTPUTF8"), 0);
+    EXPECT_TRUE(u.Files("Messages/Outbox").empty());
+}
+
 // A line longer than mail carries (998 bytes) goes as quoted-printable, in the outbox and on the
 // wire, to a server that takes 8-bit text and to one that does not: its soft breaks give the text
 // back as written, where a hard break put in a line break the user never typed.
