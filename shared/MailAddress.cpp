@@ -21,8 +21,10 @@ bool IsAtext(unsigned char c) {
 // A letter, digit or hyphen of a host name, or a byte of a name beyond ASCII (written in ASCII
 // where it goes out).
 bool IsLabelByte(unsigned char c) { return c >= 0x80 || IsAsciiLetterOrDigit(c) || c == '-'; }
-// Printable ASCII but the brackets and the backslash: what an address literal holds.
-bool IsDtext(unsigned char c) { return c >= 33 && c <= 126 && c != '[' && c != ']' && c != '\\'; }
+// What an address literal holds: an IPv4 address, or a tag and its address ("IPv6:2001:db8::1").
+// Mail would allow more, but a comma, quote or bracket in it is read as the end of the address by
+// whoever splits an address list.
+bool IsLiteralByte(unsigned char c) { return IsAsciiLetterOrDigit(c) || c == '.' || c == ':' || c == '-'; }
 // No control character stands anywhere in an address, a name or a comment (a tab is a blank).
 bool IsControl(unsigned char c) { return (c < 0x20 && c != '\t') || c == 0x7F; }
 
@@ -183,7 +185,7 @@ private:
         if (AtEnd()) return false;
         if (t_[at_] == '[') {
             const size_t open = ++at_;
-            while (!AtEnd() && IsDtext(static_cast<unsigned char>(t_[at_]))) ++at_;
+            while (!AtEnd() && IsLiteralByte(static_cast<unsigned char>(t_[at_]))) ++at_;
             if (AtEnd() || t_[at_] != ']' || at_ == open) return false;
             ++at_;
             return true;

@@ -95,6 +95,9 @@ TEST(MailAddress, TakesExactlyOneAddressInEveryForm) {
         {"a@[]", "refused"},
         {"a@[1.2.3.4", "refused"},
         {"a@[1 2]", "refused"},
+        {"a@[x,evil@y.test]", "refused"},
+        {"a@[#\"\"x]", "refused"},
+        {"a@[1;2]", "refused"},
         {"[ann@x.test]", "refused"},
     };
     for (const auto& c : cases) EXPECT_EQ(Shown(mail_address::OneMailbox(c.text)), c.expected) << c.text;
