@@ -239,7 +239,8 @@ std::string QuotedString(std::string_view text) {
 }
 
 std::string EntryText(const Mailbox& mailbox) {
-    if (mailbox.name.empty()) return mailbox.address;
+    if (mailbox.name.empty())
+        return mailbox.address.find(':') == std::string::npos ? mailbox.address : "<" + mailbox.address + ">";
     return QuotedString(mailbox.name) + " <" + mailbox.address + ">";
 }
 

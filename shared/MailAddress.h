@@ -26,7 +26,8 @@ std::optional<Mailbox> OneMailbox(std::string_view text);
 // The text in quotes, its quotes and backslashes escaped: a display name as a header carries it.
 std::string QuotedString(std::string_view text);
 
-// The mailbox as one address-list entry: "name" <address>, or the bare address when it has no name.
+// The mailbox as one address-list entry: "name" <address>, or the bare address when it has no name
+// (in angle brackets when it holds an address literal's colons, which would read as a group's).
 std::string EntryText(const Mailbox& mailbox);
 
 }  // namespace mail_address

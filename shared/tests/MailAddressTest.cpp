@@ -139,6 +139,7 @@ TEST(MailAddress, EntryTextQuotesTheName) {
     EXPECT_EQ(mail_address::EntryText({"Lee, Cy", "cy@x.test"}), "\"Lee, Cy\" <cy@x.test>");
     EXPECT_EQ(mail_address::EntryText({"Say \"hi\" \\", "q@x.test"}), "\"Say \\\"hi\\\" \\\\\" <q@x.test>");
     EXPECT_EQ(mail_address::EntryText({"", "ann@x.test"}), "ann@x.test");
+    EXPECT_EQ(mail_address::EntryText({"", "a@[IPv6:2001:db8::1]"}), "<a@[IPv6:2001:db8::1]>");
     for (const char* name : {"Lee, Cy", "Say \"hi\" \\ now", "J\xC3\xBCrgen"}) {
         const auto back = mail_address::OneMailbox(mail_address::EntryText({name, "a@x.test"}));
         ASSERT_TRUE(back) << name;

@@ -639,13 +639,14 @@ TEST_F(MergeFixture, EveryFormOfOneAddressReachesTheServerBare) {
                                          "a@@x.test,C12\r"                            // 13
                                          "\"Ann <a2@x.test> <evil2@y.test>\",C13\r"    // 14
                                          "\"\"\"Bob <other@y.test>\"\" <bob@x.test>\",C14\r"  // 15: brackets in the name
-                                         "\"\"\"Lee; Di\"\" <lee@x.test>\",C15\r");      // 16: a list's separator in it
+                                         "\"\"\"Lee; Di\"\" <lee@x.test>\",C15\r"        // 16: a list's separator in it
+                                         "v6@[IPv6:::1],C16\r");                       // 17: colons of an address literal
     const std::string letter = files.write("letter.txt", "Subject: Code $CODE\rYour code is $CODE.\r");
     platform::dialogs::Script(platform::kMsgBox, Button(platform::vbOK));   // the report
     RunWhole(data, letter);
     ASSERT_EQ(platform::dialogs::Asked().size(), 1u);
     const std::string& report = platform::dialogs::Asked()[0].prompt;
-    EXPECT_TRUE(Has(report, "Processed 15 name(s)\r\n9 saved to the outbox and \r\n6 had invalid email address(es)"))
+    EXPECT_TRUE(Has(report, "Processed 16 name(s)\r\n10 saved to the outbox and \r\n6 had invalid email address(es)"))
         << report;
     for (const char* refused : {"Line 9: \"Ann: <group@x.test>\"", "Line 10: \"a1@x.test, evil1@y.test\"",
                                 "Line 11: \"a10@x.test;evil10@y.test\"", "Line 12: \"a8\"@x.test\"",
@@ -669,6 +670,7 @@ TEST_F(MergeFixture, EveryFormOfOneAddressReachesTheServerBare) {
         {"jm@x.test", "To: =?iso-8859-1?Q?J=FCrgen_M=FCller?= <jm@x.test>\r\n", "C7"},
         {"bob@x.test", "To: \"Bob <other@y.test>\" <bob@x.test>\r\n", "C14"},
         {"lee@x.test", "To: \"Lee, Di\" <lee@x.test>\r\n", "C15"},
+        {"v6@[IPv6:::1]", "To: \"v6@[IPv6:::1]\" <v6@[IPv6:::1]>\r\n", "C16"},
     };
     ASSERT_EQ(byRecipient.size(), std::size(expected));
     for (const auto& e : expected) {
