@@ -1149,10 +1149,13 @@ bool frmGetMail::HandleUidl() {
     // What the server still holds, for the memory to keep: the id of a message it lists once, and
     // whatever was stored under the header of a message of a listed id (the header of each is read
     // only as the session comes to it).
+    // Each id once, however often the server lists it.
     for (const auto& [n, uid] : uidls_) {
-        if (!repeatedUidls_.count(uid)) seenIds_.insert(Pop3Unconfirmed::ByUidl(uid));
+        if (repeatedUidls_.count(uid)) continue;
+        seenIds_.insert(Pop3Unconfirmed::ByUidl(uid));
         unconfirmed_.CollectUnder(Pop3Unconfirmed::HeaderKeysOf(uid), seenIds_);
     }
+    for (const std::string& uid : repeatedUidls_) unconfirmed_.CollectUnder(Pop3Unconfirmed::HeaderKeysOf(uid), seenIds_);
     uidlListed_ = true;
     FirstHeader();
     return true;

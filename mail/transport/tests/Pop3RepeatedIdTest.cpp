@@ -193,6 +193,10 @@ TEST(Pop3RepeatedId, NoMessageIsDeletedUnstoredOrStoredTwiceWhateverOrderTheServ
     }
     cases.push_back({"left on the server; A B, B A, A B", false,
                      {{{"X", A}, {"X", B}}, {{"X", B}, {"X", A}}, {{"X", A}, {"X", B}}}, {A, B}});
+    // A mailbox kept as one file marks what was read in the header, and the server lists it so.
+    auto read = [](std::string text) { return text.insert(text.find("Message-ID:"), "Status: RO\r\nX-UID: 7\r\n"); };
+    cases.push_back({"left on the server, then marked read; A B, B A, A B", false,
+                     {{{"X", A}, {"X", B}}, {{"X", read(B)}, {"X", read(A)}}, {{"X", read(A)}, {"X", read(B)}}}, {A, B}});
     cases.push_back({"left on the server; A, B A C, C B", false,
                      {{{"X", A}}, {{"X", B}, {"X", A}, {"X", C}}, {{"X", C}, {"X", B}}}, {A, A, B, C}});
     for (bool pipelining : {false, true})
