@@ -8,10 +8,10 @@
 // its Message-ID and size in bytes ("m:" + ID + ":" + size). Some servers list one id for several
 // messages: those are known by the id and a digest of their header (" h:" + digest), which does not
 // depend on where the server lists them. Earlier versions wrote " " + size after the id of such a
-// message instead. The memory lives in a small file in
-// the program folder, one per account; its first line names the mailbox (host and user), so an
-// account changed to another mailbox starts with an empty memory, while the same mailbox named
-// another way (the host in other letters, a port written out or changed for TLS) keeps it.
+// message instead. The memory lives in a small file in the program folder, one per account; its
+// first line names the mailbox (host and user), so an account changed to another mailbox starts
+// with an empty memory, while the same mailbox named another way (the host in other letters, a port
+// written out or changed for TLS) keeps it.
 //
 // The memory file is rewritten whole when a session ends. A run killed before that would forget
 // what its session stored, so each message stored is also noted at once in a journal beside the
@@ -78,7 +78,8 @@ public:
 
     bool Empty() const { return ids_.empty(); }
     bool Contains(const std::string& id) const { return !id.empty() && ids_.count(id) != 0; }
-    // Whether some remembered message's id begins with `prefix`; adds those ids to `into`.
+    // Whether some remembered message's id begins with `prefix`; CollectUnder adds those ids to
+    // `into`.
     bool HoldsAnyUnder(const std::string& prefix) const;
     void CollectUnder(const std::string& prefix, std::set<std::string>& into) const;
     void Add(const std::string& id);

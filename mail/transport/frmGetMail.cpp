@@ -1148,8 +1148,7 @@ bool frmGetMail::HandleUidl() {
     TellApartRepeatedUidls();
     // What the server still holds, for the memory to keep: the id of a message it lists once, and
     // whatever was stored under the header of a message of a listed id (the header of each is read
-    // only as the session comes to it).
-    // Each id once, however often the server lists it.
+    // only as the session comes to it); each id once, however often the server lists it.
     for (const auto& [n, uid] : uidls_) {
         if (repeatedUidls_.count(uid)) continue;
         seenIds_.insert(Pop3Unconfirmed::ByUidl(uid));
