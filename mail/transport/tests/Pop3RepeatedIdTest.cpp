@@ -193,6 +193,11 @@ TEST(Pop3RepeatedId, NoMessageIsDeletedUnstoredOrStoredTwiceWhateverOrderTheServ
     }
     cases.push_back({"left on the server; A B, B A, A B", false,
                      {{{"X", A}, {"X", B}}, {{"X", B}, {"X", A}}, {{"X", A}, {"X", B}}}, {A, B}});
+    // Alike in header and first line: each is fetched, stored and deleted in the session that meets
+    // them, never taken for the other.
+    const std::string A2 = Message("Lunch", "See you at noon", 170);
+    cases.push_back({"A and A2 alike but in their later text; A A2, A2, A2", true,
+                     {{{"X", A}, {"X", A2}}, {{"X", A2}}, {{"X", A2}}}, {A, A2}});
     // A mailbox kept as one file marks what was read in the header, and the server lists it so.
     auto read = [](std::string text) { return text.insert(text.find("Message-ID:"), "Status: RO\r\nX-UID: 7\r\n"); };
     cases.push_back({"left on the server, then marked read; A B, B A, A B", false,
