@@ -6,8 +6,11 @@
 
 #include <cerrno>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <csignal>
 #include <cstring>
@@ -142,7 +145,10 @@ cSharedLogging::cSharedLogging() {
     platform::Now();
 }
 
-cSharedLogging::~cSharedLogging() { WriteActionsToLog(); }
+cSharedLogging::~cSharedLogging() {
+    delete flushTimer_.data();   // still there while the application is: it must not call a log that is gone
+    WriteActionsToLog();
+}
 
 cSharedFileSubs& cSharedLogging::Files() {
     if (!files_) files_ = std::make_unique<cSharedFileSubs>();
@@ -244,6 +250,23 @@ void cSharedLogging::AddAction(const std::string& ActionString, const std::strin
     if (!vModulename.empty()) text += " of module " + vModulename;
     Buffer(std::move(text));
     if (texts_.size() > 20 || writeAtOnce_) WriteActionsToLog();
+    else ArmFlush();
+}
+
+void cSharedLogging::ArmFlush() {
+    // A kill must not take more than the last second's lines with it, and a quiet program must not
+    // keep its last steps from the file until it ends. One timer a second at most, not one a line.
+    if (flushTimer_) {
+        if (!flushTimer_->isActive()) flushTimer_->start();
+        return;
+    }
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread()) return;   // the buffer of twenty only
+    flushTimer_ = new QTimer(app);
+    flushTimer_->setSingleShot(true);
+    flushTimer_->setInterval(1000);
+    QObject::connect(flushTimer_.data(), &QTimer::timeout, [this] { WriteActionsToLog(); });
+    flushTimer_->start();
 }
 
 void cSharedLogging::WriteActionsToLog() {

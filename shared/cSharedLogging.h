@@ -1,14 +1,17 @@
 #pragma once
 // The program log: a plain text file of time-stamped lines. Events and errors are written at once;
 // action and debug lines (every handled error, every step of long work) are buffered and written
-// twenty-one at a time. A line reads "<file number> HH:mm:ss, <text>" and ends with CR LF.
+// twenty-one at a time, and at the latest a second after the first of them was buffered, while the
+// event loop runs. A line reads "<file number> HH:mm:ss, <text>" and ends with CR LF.
 #include <QDateTime>
+#include <QPointer>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/Result.h"
 
+class QTimer;
 class cSharedFileSubs;
 class cSharedOSInfo;
 class cSHAREDSubs;
@@ -58,6 +61,8 @@ private:
     void SetDefaultLogFilename();
     void SetLogFilename(std::string name);
     void Buffer(std::string text);
+    // Has the buffer written out within a second, unless the timer runs already.
+    void ArmFlush();
     cSharedFileSubs& Files();
     friend cSharedLogging& SharedLog();
 
@@ -70,6 +75,7 @@ private:
     int lastFileNumber_ = 1;
     std::vector<std::string> texts_;
     std::vector<QDateTime> times_;
+    QPointer<QTimer> flushTimer_;   // the application's child: gone with it
     std::unique_ptr<cSharedFileSubs> files_;
     std::unique_ptr<cSharedOSInfo> osInfo_;
     std::unique_ptr<cSHAREDSubs> subs_;

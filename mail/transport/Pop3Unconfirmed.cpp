@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <QCryptographicHash>
 #include <map>
 #include <vector>
 
@@ -23,6 +24,17 @@ std::string OneLine(std::string s) {
 std::string OneField(std::string s) {
     std::replace_if(s.begin(), s.end(), [](char c) { return c == '\r' || c == '\n' || c == '\t'; }, ' ');
     return s;
+}
+
+// Fields that a mailbox kept as one file rewrites when the message is read or flagged: a message
+// must be known by its header the same before and after.
+bool FlagField(std::string_view line) {
+    const size_t colon = line.find(':');
+    if (colon == std::string_view::npos) return false;
+    const std::string name = systext::Lower(std::string(line.substr(0, colon)));
+    for (const char* flag : {"status", "x-status", "x-keywords", "x-uid", "x-imap", "x-imapbase", "content-length", "lines"})
+        if (name == flag) return true;
+    return false;
 }
 
 // A mailbox is the host and the user, however the server field writes the host: in any case, with
@@ -56,6 +68,43 @@ std::string Pop3Unconfirmed::ByUidl(const std::string& uidl) { return uidl.empty
 std::string Pop3Unconfirmed::ByMessageId(const std::string& messageId, long long bytes) {
     if (messageId.empty() || bytes < 0) return {};
     return "m:" + OneField(messageId) + ":" + std::to_string(bytes);
+}
+
+std::string Pop3Unconfirmed::ByUidlAndHeader(const std::string& uidl, std::string_view topReply) {
+    if (uidl.empty()) return {};
+    // Lines without their ends, the header's fields without those a mailbox rewrites (with their
+    // folded lines); the blank line and the body line after the header count as they stand.
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    bool inHeader = true, skipping = false, any = false;
+    for (size_t pos = 0; pos < topReply.size();) {
+        size_t eol = topReply.find('\n', pos);
+        if (eol == std::string_view::npos) eol = topReply.size();
+        std::string_view line = topReply.substr(pos, eol - pos);
+        pos = eol + 1;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (inHeader && line.empty()) inHeader = false;
+        else if (inHeader && (line.front() == ' ' || line.front() == '\t')) {
+            if (skipping) continue;
+        } else if (inHeader) {
+            skipping = FlagField(line);
+            if (skipping) continue;
+        }
+        any = any || !line.empty();
+        digest.addData(QByteArrayView(line.data(), qsizetype(line.size())));
+        digest.addData(QByteArrayView("\n", 1));
+    }
+    if (!any) return {};
+    return HeaderKeysOf(uidl) + digest.result().left(12).toHex().toStdString();
+}
+
+bool Pop3Unconfirmed::HoldsAnyUnder(const std::string& prefix) const {
+    const auto it = ids_.lower_bound(prefix);
+    return it != ids_.end() && it->compare(0, prefix.size(), prefix) == 0;
+}
+
+void Pop3Unconfirmed::CollectUnder(const std::string& prefix, std::set<std::string>& into) const {
+    for (auto it = ids_.lower_bound(prefix); it != ids_.end() && it->compare(0, prefix.size(), prefix) == 0; ++it)
+        into.insert(*it);
 }
 
 Result<void> Pop3Unconfirmed::Load(const std::string& file, const std::string& server, const std::string& user) {

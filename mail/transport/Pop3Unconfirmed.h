@@ -5,10 +5,13 @@
 // session recognises them and deletes or skips them instead of storing them a second time.
 //
 // A message is known by its unique-id listing ("u:" + UIDL) where the server offers one, else by
-// its Message-ID and size in bytes ("m:" + ID + ":" + size). The memory lives in a small file in
-// the program folder, one per account; its first line names the mailbox (host and user), so an
-// account changed to another mailbox starts with an empty memory, while the same mailbox named
-// another way (the host in other letters, a port written out or changed for TLS) keeps it.
+// its Message-ID and size in bytes ("m:" + ID + ":" + size). Some servers list one id for several
+// messages: those are known by the id and a digest of their header (" h:" + digest), which does not
+// depend on where the server lists them. Earlier versions wrote " " + size after the id of such a
+// message instead. The memory lives in a small file in the program folder, one per account; its
+// first line names the mailbox (host and user), so an account changed to another mailbox starts
+// with an empty memory, while the same mailbox named another way (the host in other letters, a port
+// written out or changed for TLS) keeps it.
 //
 // The memory file is rewritten whole when a session ends. A run killed before that would forget
 // what its session stored, so each message stored is also noted at once in a journal beside the
@@ -27,6 +30,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "platform/CaseBlindPath.h"
 #include "platform/Result.h"
@@ -36,6 +40,12 @@ public:
     static std::string FileFor(int AccountNum);
     static std::string ByUidl(const std::string& uidl);
     static std::string ByMessageId(const std::string& messageId, long long bytes);
+    // The id and a digest of the header and first body line of a "TOP n 1" reply (of what lasts: the
+    // fields a mailbox rewrites as its flags change are left out); empty when the reply holds no
+    // text to tell the message by.
+    static std::string ByUidlAndHeader(const std::string& uidl, std::string_view topReply);
+    // What every ByUidlAndHeader key of the id begins with.
+    static std::string HeaderKeysOf(const std::string& uidl) { return ByUidl(uidl) + " h:"; }
 
     static std::string JournalFor(const std::string& file) { return file + ".journal"; }
     // The memory file loaded last.
@@ -68,6 +78,10 @@ public:
 
     bool Empty() const { return ids_.empty(); }
     bool Contains(const std::string& id) const { return !id.empty() && ids_.count(id) != 0; }
+    // Whether some remembered message's id begins with `prefix`; CollectUnder adds those ids to
+    // `into`.
+    bool HoldsAnyUnder(const std::string& prefix) const;
+    void CollectUnder(const std::string& prefix, std::set<std::string>& into) const;
     void Add(const std::string& id);
     void Forget(const std::string& id);
     // Forgets every remembered message of the given kind ("u:" or "m:") that is not in `present`.

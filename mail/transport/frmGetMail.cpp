@@ -584,8 +584,12 @@ void frmGetMail::DiscardSession() {
     }
     SaveUnconfirmed();
     uidls_.clear();
-    uidlIdentity_.clear();
+    repeatedUidls_.clear();
+    sizesOfRepeated_.clear();
+    firstOfKey_.clear();
     sameAs_.clear();
+    untellable_.clear();
+    requestedTop_.clear();
     uidlListed_ = false;
     walkedAll_ = false;
     currentIdentity_.clear();
@@ -1077,8 +1081,10 @@ bool frmGetMail::HandleStat(const std::string& line) {
                 SendQuit();
                 return true;
             }
+            // With a line of its body, as a scan reads it: a message whose id the server repeats is
+            // known by both.
             state_ = StCheckIdentity;
-            Send("TOP " + Num(requested_) + " 0");
+            Send("TOP " + Num(requested_) + " 1");
             return true;
         }
         case ModeDeleteAll:
@@ -1140,39 +1146,70 @@ bool frmGetMail::HandleUidl() {
     }
     replyBuffer_.clear();
     TellApartRepeatedUidls();
-    for (const auto& [n, identity] : uidlIdentity_) seenIds_.insert(identity);
+    // What the server still holds, for the memory to keep: the id of a message it lists once, and
+    // whatever was stored under the header of a message of a listed id (the header of each is read
+    // only as the session comes to it); each id once, however often the server lists it.
+    for (const auto& [n, uid] : uidls_) {
+        if (repeatedUidls_.count(uid)) continue;
+        seenIds_.insert(Pop3Unconfirmed::ByUidl(uid));
+        unconfirmed_.CollectUnder(Pop3Unconfirmed::HeaderKeysOf(uid), seenIds_);
+    }
+    for (const std::string& uid : repeatedUidls_) unconfirmed_.CollectUnder(Pop3Unconfirmed::HeaderKeysOf(uid), seenIds_);
     uidlListed_ = true;
     FirstHeader();
     return true;
 }
 
 void frmGetMail::TellApartRepeatedUidls() {
-    // A unique id is to name one message, but some servers list one twice. The first message of an
-    // id is known by it alone, as always; a later one of another size by the id and its size; a
-    // later one of the same size cannot be told from the first and is taken as that message.
-    uidlIdentity_.clear();
-    sameAs_.clear();
-    const std::map<long long, std::string> inOrder(uidls_.begin(), uidls_.end());
-    std::unordered_map<std::string, long long> firstOfId;
-    std::map<std::pair<std::string, double>, long long> firstOfSize;
-    for (const auto& [n, uid] : inOrder) {
-        const double bytes = AnnouncedBytes(n);
-        const auto [first, isFirst] = firstOfId.emplace(uid, n);
-        const auto [same, isNew] = firstOfSize.emplace(std::make_pair(uid, bytes), n);
-        if (isFirst) {
-            uidlIdentity_[n] = Pop3Unconfirmed::ByUidl(uid);
-        } else if (!isNew && bytes >= 0) {
-            sameAs_[n] = same->second;
-            uidlIdentity_[n] = uidlIdentity_[same->second];
-        } else {
-            uidlIdentity_[n] = Pop3Unconfirmed::ByUidl(uid + " " + (bytes >= 0 ? Num((long long)bytes) : "?" + Num(n)));
-        }
-    }
+    // A unique id is to name one message, but some servers list one twice. Where the server lists
+    // them is no way to know them by: a server may list them in another order next time, or one of
+    // them no more. Such a message is known by its header (UidlIdentity).
+    repeatedUidls_.clear();
+    sizesOfRepeated_.clear();
+    std::unordered_map<std::string, int> count;
+    for (const auto& [n, uid] : uidls_)
+        if (++count[uid] == 2) repeatedUidls_.insert(uid);
+    if (repeatedUidls_.empty()) return;
+    for (const auto& [n, uid] : uidls_)
+        if (repeatedUidls_.count(uid)) ++sizesOfRepeated_[{uid, (long long)AnnouncedBytes(n)}];
 }
 
-std::string frmGetMail::StoredIdentity(const clsMessage& header, long long n) const {
-    if (auto it = uidlIdentity_.find(n); it != uidlIdentity_.end()) return it->second;
-    if (auto it = uidls_.find(n); it != uidls_.end()) return Pop3Unconfirmed::ByUidl(it->second);
+std::string frmGetMail::UidlIdentity(const std::string& uid, std::string_view topReply, long long n, bool repeated) {
+    const std::string plain = Pop3Unconfirmed::ByUidl(uid);
+    // An id listed once names its message alone, as it always did, unless a message of that id was
+    // stored while the id was repeated: the header tells whether it is this one.
+    if (!repeated && !unconfirmed_.HoldsAnyUnder(Pop3Unconfirmed::HeaderKeysOf(uid))) return plain;
+    const std::string byHeader = Pop3Unconfirmed::ByUidlAndHeader(uid, topReply);
+    if (!repeated) return unconfirmed_.Contains(byHeader) ? byHeader : plain;
+    if (byHeader.empty()) {
+        // Nothing to know it by in a later session: never taken for a message stored before.
+        untellable_.insert(n);
+        return {};
+    }
+    if (unconfirmed_.Contains(byHeader)) return byHeader;
+    // An earlier version knew the later messages of a repeated id by the id and their size. Where the
+    // size still names one message of the id, mail left on the server is taken as stored under it,
+    // now under its header; nothing is deleted on so little, so downloads that delete fetch it again.
+    const long long bytes = (long long)AnnouncedBytes(n);
+    const std::string bySize = Pop3Unconfirmed::ByUidl(uid + " " + Num(bytes));
+    if (const auto it = sizesOfRepeated_.find({uid, bytes});
+        bytes >= 0 && it != sizesOfRepeated_.end() && it->second == 1 && unconfirmed_.Contains(bySize)) {
+        unconfirmed_.Forget(bySize);
+        if (DeleteOnRetrieve() != 1) unconfirmed_.Add(byHeader);
+    }
+    return byHeader;
+}
+
+std::string frmGetMail::StoredIdentity(const clsMessage& header, std::string_view topReply, long long n) {
+    if (auto it = uidls_.find(n); it != uidls_.end()) {
+        const bool repeated = repeatedUidls_.count(it->second) != 0;
+        std::string identity = UidlIdentity(it->second, topReply, n, repeated);
+        if (repeated && !identity.empty()) {
+            const auto [first, isFirst] = firstOfKey_.emplace(identity, n);
+            if (!isFirst && first->second != n) sameAs_[n] = first->second;
+        }
+        return identity;
+    }
     long long bytes = -1;
     if (n >= 1 && n < (long long)listLines_.size()) {
         const std::string& l = listLines_[size_t(n)];
@@ -1217,7 +1254,7 @@ std::shared_ptr<clsMessage> frmGetMail::ReadHeader(long long n, std::string& ide
     }
     ++processed_;
     rec->MessageNumThisAcc = int32_t(n);
-    identity = StoredIdentity(*rec, n);
+    identity = StoredIdentity(*rec, replyBuffer_, n);
     scanIds_[account_ < 0 ? kAccounts : account_][n] = {Identity(*rec, replyBuffer_), identity};
     if (!identity.empty()) seenIds_.insert(identity);
     if (n >= intMessages_) walkedAll_ = true;
@@ -1251,7 +1288,7 @@ bool frmGetMail::WillFetch(const Held& h) const {
     if (!h.valid || !h.rec || h.retrSent || h.oversize || !h.failure.empty() || mode_ != ModeDownload) return false;
     const clsMessage& r = *h.rec;
     return !r.Deleted() && !r.BlockedSender && !r.BlockedRecip && !r.Ignored && !unconfirmed_.Contains(h.identity) &&
-           !sameAs_.count(h.n);
+           !sameAs_.count(h.n) && !untellable_.count(h.n);
 }
 
 frmGetMail::Held& frmGetMail::HoldAhead() {
@@ -1341,11 +1378,17 @@ bool frmGetMail::ActOnHeader(const std::shared_ptr<clsMessage>& rec, bool retrSe
         NextOrStop(true);
         return true;
     }
-    if (mode_ == ModeDownload && !retrSent && sameAs_.count(current_)) {
-        // Stored once under the first message of its id, never a second time; left on the server,
-        // since nothing proves that it is the same message.
-        const std::string text = "Message " + Num(current_) + " on " + Title() + " has the unique id and size of message " +
-                                 Num(sameAs_[current_]) + "; it is taken as that message and stays on the server";
+    if (mode_ == ModeDownload && !retrSent && (sameAs_.count(current_) || untellable_.count(current_)) &&
+        DeleteOnRetrieve() != 1) {
+        // Mail left on the server is stored once under what it is known by, never a second time.
+        // Where downloads are deleted, each is fetched, stored and deleted in this session, and
+        // nothing later is taken for it.
+        const std::string text =
+            "Message " + Num(current_) + " on " + Title() +
+            (sameAs_.count(current_) ? " has the unique id and header of message " + Num(sameAs_[current_]) +
+                                           "; it is taken as that message and stays on the server"
+                                     : " has the unique id of another message and no header to tell it by; it stays on "
+                                       "the server");
         Log(text);
         emit Progress("Skipping message " + of + " (same unique id)");
         if (!Same(gen)) return false;
@@ -1494,6 +1537,7 @@ bool frmGetMail::CheckIdentity() {
     const auto& seen = scanIds_[account_ < 0 ? kAccounts : account_];
     auto it = seen.find(requested_);
     const bool same = it != seen.end() && it->second.header == Identity(rec, replyBuffer_);
+    requestedTop_ = std::move(replyBuffer_);
     replyBuffer_.clear();
     if (!same) {
         const std::string text = "Message " + Num(requested_) + " on " + Title() + " is no longer the message the scan listed";
@@ -1506,7 +1550,7 @@ bool frmGetMail::CheckIdentity() {
     }
     // Known as a download would know it, should the owner store it: by its unique id where the
     // server gives one (asked next), else by its Message-ID and size.
-    currentIdentity_ = StoredIdentity(rec, requested_);
+    currentIdentity_ = StoredIdentity(rec, requestedTop_, requested_);
     state_ = StUidl;
     Send("UIDL " + Num(requested_));
     return true;
@@ -1520,13 +1564,17 @@ bool frmGetMail::HandleUidlOfRequested(const std::string& line, bool ok) {
     if (ok && blank != std::string::npos && UidlLine(std::string_view(line).substr(blank + 1), n, uid) &&
         n == requested_) {
         uidls_[n] = uid;
-        currentIdentity_ = Pop3Unconfirmed::ByUidl(uid);
-        // Where the scan told it apart from another message of the same id, as a download does.
+        // As the scan knew it, where its listing repeated the id; where the scan saw the id once, as
+        // a download would know it; without a listing, by what holds whether the id is repeated or not.
         const auto& seen = scanIds_[account_ < 0 ? kAccounts : account_];
-        if (const auto it = seen.find(requested_);
-            it != seen.end() && it->second.stored.rfind(currentIdentity_ + " ", 0) == 0)
+        const auto it = seen.find(requested_);
+        const std::string plain = Pop3Unconfirmed::ByUidl(uid);
+        if (it != seen.end() && it->second.stored.rfind(Pop3Unconfirmed::HeaderKeysOf(uid), 0) == 0)
             currentIdentity_ = it->second.stored;
+        else
+            currentIdentity_ = UidlIdentity(uid, requestedTop_, n, !(it != seen.end() && it->second.stored == plain));
     }
+    requestedTop_.clear();
     Log("Sending RETR " + Num(requested_) + " command");
     // The current number stays as the greeting left it: a fetch by number walks no messages.
     state_ = StRetr;

@@ -30,7 +30,9 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <map>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "mail/model/modLoadSaveMsg.h"
@@ -60,7 +62,7 @@ public:
         StGreeting = 0, StUser = 1, StPass = 2, StList = 3, StStat = 4, StTop = 6, StRetr = 7,
         StDeleteCondemned = 8, StDeleteAll = 9, StQuit = 10,
         StDeleteStored = 11,   // DELE of a downloaded message the owner has stored
-        StCheckIdentity = 12,  // TOP n 0 before a fetch by number
+        StCheckIdentity = 12,  // TOP n 1 before a fetch by number
         StReset = 13,          // RSET: the session's deletions are withdrawn before QUIT
         StUidl = 14,           // UIDL: the unique ids that recognise messages stored before
         StCapa = 15,           // CAPA: whether the server offers STLS
@@ -205,8 +207,11 @@ private:
     bool CheckIdentity();
     bool HandleUidl();
     void FirstHeader();
-    // Messages stored in an earlier session whose deletion the server never confirmed.
-    std::string StoredIdentity(const clsMessage& header, long long n) const;
+    // How the memory of stored messages knows message n, whose "TOP n 1" reply is `topReply`.
+    std::string StoredIdentity(const clsMessage& header, std::string_view topReply, long long n);
+    // The same for a message the server lists with unique id `uid`; `repeated`: the id may name
+    // another message too (the listing repeats it, or no listing was seen).
+    std::string UidlIdentity(const std::string& uid, std::string_view topReply, long long n, bool repeated);
     bool RecognisedAsStored();
     struct Handover;
     // What remembering the session's current message needs, taken before the owner gets it;
@@ -360,11 +365,17 @@ private:
     // Messages stored but not yet confirmed deleted on the server, for the session's account.
     Pop3Unconfirmed unconfirmed_;
     std::unordered_map<long long, std::string> uidls_;   // this session's UIDL listing, by number
-    // How the memory knows each listed message where its id is listed more than once, and the
-    // messages taken as an earlier one of the same id and size.
-    std::unordered_map<long long, std::string> uidlIdentity_;
+    // The ids the listing gives more than one message, how many of them have each size there (for
+    // the keys of earlier versions), the first message known by each key of such an id, the
+    // messages whose header is the same as an earlier one's, and those with no header to tell them
+    // by.
+    std::unordered_set<std::string> repeatedUidls_;
+    std::map<std::pair<std::string, long long>, int> sizesOfRepeated_;
+    std::unordered_map<std::string, long long> firstOfKey_;
     std::unordered_map<long long, long long> sameAs_;
+    std::set<long long> untellable_;
     void TellApartRepeatedUidls();
+    std::string requestedTop_;           // the "TOP n 1" reply of a fetch by number
     bool uidlListed_ = false;
     std::string currentIdentity_;        // of the message the session is at
     std::set<std::string> seenIds_;      // every message identity the session met

@@ -6,7 +6,9 @@
 #include <csignal>
 #include <cstdlib>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -325,4 +327,40 @@ TEST(Log, WriteAtOnceWritesEachActionLineAsItComes) {
     const std::vector<std::string> lines = Lines(dir.file("log.txt"));
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_NE(lines[1].find(", Saving settings"), std::string::npos);
+}
+
+// A program that goes quiet, or is killed, has its last steps in the file all the same: a buffered
+// line goes out about a second after it was made, with no flush, shut-down or twentieth line.
+TEST(Log, ABufferedActionLineReachesTheFileWithinASecondWhileTheProgramRuns) {
+    testing_support::App();
+    TempFolder dir(true);
+    const std::string file = dir.file("log.txt");
+    cSharedLogging log;
+    log.OverrideLogFilename(file);
+    log.AddAction("Command passed in: SHOW");
+    log.AddAction("Main window NOT visible - showing it");
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(file))) << "written at once, not buffered";
+    QElapsedTimer waited;
+    waited.start();
+    while (log.BufferedCount() != 0 && waited.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    const std::vector<std::string> lines = Lines(file);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find(", Command passed in: SHOW"), std::string::npos);
+    EXPECT_NE(lines[1].find(", Main window NOT visible - showing it"), std::string::npos);
+
+    // Again after a quiet spell, and a log that ends before its timer leaves nothing behind to call it.
+    log.AddAction("Checking mail");
+    waited.restart();
+    while (log.BufferedCount() != 0 && waited.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    EXPECT_EQ(Lines(file).size(), 3u);
+    {
+        cSharedLogging shortLived;
+        shortLived.OverrideLogFilename(dir.file("other.txt"));
+        shortLived.AddAction("gone before its second");
+    }
+    EXPECT_EQ(Lines(dir.file("other.txt")).size(), 1u);
+    waited.restart();
+    while (waited.elapsed() < 1500) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
 }

@@ -15,6 +15,7 @@
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -27,6 +28,8 @@
 #include "mail/shell/frmRunner.h"
 #include "mail/shell/modInstance.h"
 #include "mail/shell/tests/ShellTestSupport.h"
+#include "testing/PeerProcess.h"
+#include "testing/XDesktop.h"
 
 using shell_test::Contains;
 using shell_test::InOrder;
@@ -159,9 +162,16 @@ TEST(Relay, ShowWindowBringsBackAWindowHiddenInTheTray) {
                                   "Mailer not loaded - showing main form instead", "Main window visible - doing nothing"}));
 }
 
-// The real program: a second start hands "/mailto:..." to the first and ends at once; the first logs
-// the command on its next poll, and saves its settings when its session ends by signal.
+// The real program on a desktop of the test's own: a second start hands "/mailto:..." to the first and
+// ends at once; the first opens the new message's window on its next poll, and saves its settings
+// when its session ends by signal. The test waits on the window, which is what the user waits on.
 TEST(Relay, SecondStartOfTheProgramHandsOverAndEnds) {
+    testing_support::XDesktop desktop;
+    if (!desktop.Start()) {
+        if (!desktop.Missing().isEmpty()) GTEST_SKIP() << "needs " << desktop.Missing().toStdString();
+        FAIL() << "the desktop did not come up: " << desktop.Failure().toStdString();
+    }
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) GTEST_SKIP() << "needs xdotool";
     QTemporaryDir data, runtime;
     QDir().mkpath(data.path() + "/corvex");
     {
@@ -169,13 +179,13 @@ TEST(Relay, SecondStartOfTheProgramHandsOverAndEnds) {
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
         ini.write("SERVER0,pop.example.test\r\nREPLYADDRESS0,me@example.test\r\n");
     }
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = desktop.env;
     env.insert("XDG_DATA_HOME", data.path());
     env.insert("XDG_RUNTIME_DIR", runtime.path());
-    env.insert("QT_QPA_PLATFORM", "offscreen");
     const QString program = QString(CORVEX_BIN_DIR) + "/Corvex";
 
     QProcess first;
+    testing_peers::EndWithTestProgram(first);
     first.setProcessEnvironment(env);
     first.start(program, {});
     ASSERT_TRUE(first.waitForStarted(5000));
@@ -186,25 +196,43 @@ TEST(Relay, SecondStartOfTheProgramHandsOverAndEnds) {
     };
     ASSERT_TRUE(WaitFor([&] { return QFile::exists(runtime.path() + "/corvex/relay") &&
                                      logText().find("Corvex version") != std::string::npos; },
-                        30000))
+                        120000))
         << logText();
+    // The windows of the program shown under a name, by their ids.
+    auto windowsNamed = [&](const QString& name) {
+        return desktop.Run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                       QStringLiteral("--name"), QLatin1Char('^') + name + QLatin1Char('$')})
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    };
+    ASSERT_TRUE(windowsNamed(QStringLiteral("New Message")).isEmpty());
 
     QProcess second;
+    testing_peers::EndWithTestProgram(second);
     second.setProcessEnvironment(env);
     second.start(program, {"/mailto:A@B.test"});
-    ASSERT_TRUE(second.waitForFinished(10000));
+    ASSERT_TRUE(second.waitForFinished(60000));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
-    EXPECT_TRUE(WaitFor([&] { return logText().find("Command passed in: /mailto:A@B.test") != std::string::npos; }, 30000))
+    QStringList opened;
+    EXPECT_TRUE(WaitFor([&] { return !(opened = windowsNamed(QStringLiteral("New Message"))).isEmpty(); }, 120000))
         << logText();
-    EXPECT_TRUE(WaitFor([&] { return logText().find("New message to A@B.test") != std::string::npos; }, 30000))
+    ASSERT_EQ(opened.size(), 1) << "one new message for one command";
+    // The program comes to the front, where the user's next keys go.
+    EXPECT_TRUE(WaitFor([&] { return desktop.Run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow"),
+                                                                          QStringLiteral("getwindowpid")})
+                                         .trimmed() == QString::number(first.processId()); },
+                        60000));
+    // Its lines are in the log within a second, the program still running.
+    EXPECT_TRUE(WaitFor([&] { return logText().find("New message to A@B.test") != std::string::npos; }, 60000))
+        << logText();
+    EXPECT_TRUE(InOrder(shell_test::LinesOf(logText()), {"Command passed in: /mailto:A@B.test", "New message to A@B.test"}))
         << logText();
     EXPECT_EQ(first.state(), QProcess::Running);
 
     // Ending the session by signal saves without asking anything, even while the start-up may still
     // be running; what was not read yet is not written over.
     first.terminate();
-    ASSERT_TRUE(first.waitForFinished(10000));
+    ASSERT_TRUE(first.waitForFinished(30000));
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
     QFile ini(data.path() + "/corvex/Corvex.ini");
     ASSERT_TRUE(ini.open(QIODevice::ReadOnly));

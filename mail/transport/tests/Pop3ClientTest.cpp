@@ -699,9 +699,10 @@ TEST(Pop3Resume, MailLeftOnTheServerIsStoredOnceWhereTheServerNamesItsMessages) 
 }
 
 // A server that lists one unique id for two messages, mail left on the server, three downloads: two
-// messages of different sizes are told apart by their sizes and each stored once; two of the same
-// size cannot be told apart and are taken as one, which the log says, and the second is never
-// fetched. Before, the second message of the pair was stored again at every download.
+// messages are told apart by their headers and first lines, whatever their sizes, and each stored
+// once; two whose header and first line are alike cannot be told apart and are taken as one, which
+// the log says, and the second is never fetched. Before, the second message of the pair was stored
+// again at every download, or never where the two had one size.
 TEST(Pop3Resume, AServerListingOneUniqueIdTwiceHasEachMessageStoredOnceOverDownloads) {
     struct Case {
         const char* name;
@@ -710,11 +711,12 @@ TEST(Pop3Resume, AServerListingOneUniqueIdTwiceHasEachMessageStoredOnceOverDownl
     };
     const Case cases[] = {
         {"sizes differ", {Message(1), Message(12), Message(3)}, true},
-        {"sizes alike", {Message(1), Message(2), Message(3)}, false},
+        {"sizes alike", {Message(1), Message(2), Message(3)}, true},
+        {"header and first line alike", {Message(1), Headers(Message(1)) + "\r\nFirst line\r\nother text\r\n", Message(3)},
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_EQ(c.msgs[0].size() == c.msgs[1].size(), !c.secondFetched);
         const std::string listing = "+OK\r\n1 twice\r\n2 twice\r\n3 once\r\n.";
         auto session = [&](bool first) {
             Script s = Login() + Listing(c.msgs) + Script{Expect("UIDL"), Say(listing)};
@@ -736,8 +738,8 @@ TEST(Pop3Resume, AServerListingOneUniqueIdTwiceHasEachMessageStoredOnceOverDownl
         std::multiset<std::string> expected{c.msgs[0], c.msgs[2]};
         if (c.secondFetched) expected.insert(c.msgs[1]);
         EXPECT_EQ(stored, expected);
-        EXPECT_EQ(h.Logged("Message 2 on Test has the unique id and size of message 1; it is taken as that message and "
-                           "stays on the server"),
+        EXPECT_EQ(h.Logged("Message 2 on Test has the unique id and header of message 1; it is taken as that message "
+                           "and stays on the server"),
                   !c.secondFetched);
     }
 }
@@ -1370,12 +1372,12 @@ TEST(Pop3Fetch, AMessageIsFetchedByNumberOnlyWhileTheNumberStillNamesIt) {
     server.AddScript(Scan(msgs));
     // Unchanged: the headers of message 2 are those the scan saw.
     server.AddScript(Login() + Listing(msgs) +
-                     Script{Expect("TOP 2 0"), Say("+OK\r\n" + Headers(msgs[1]) + "\r\n."), Expect("UIDL 2"),
+                     Script{Expect("TOP 2 1"), Say(TopReply(msgs[1])), Expect("UIDL 2"),
                             Say("+OK 2 uid-2"), Expect("RETR 2"), Say(RetrReply(msgs[1]))} +
                      Quit());
     // Changed: message 2 is another message now.
     server.AddScript(Login() + Listing(changed) +
-                     Script{Expect("TOP 2 0"), Say("+OK\r\n" + Headers(changed[1]) + "\r\n.")} + Quit());
+                     Script{Expect("TOP 2 1"), Say(TopReply(changed[1]))} + Quit());
     // Beyond the count.
     server.AddScript(Login() + Listing({msgs[0]}) + Quit());
     Harness h(kAddress, server.Port());
@@ -1414,7 +1416,7 @@ TEST(Pop3Fetch, AMessageSavedAsTheConnectionDropsIsNotDownloadedAgain) {
     ScriptedServer server(kAddress);
     server.AddScript(Scan(msgs));
     server.AddScript(Login() + Listing(msgs) +
-                     Script{Expect("TOP 1 0"), Say("+OK\r\n" + Headers(msgs[0]) + "\r\n."), Expect("UIDL 1"),
+                     Script{Expect("TOP 1 1"), Say(TopReply(msgs[0])), Expect("UIDL 1"),
                             Say("+OK 1 u1"), Expect("RETR 1"), Say(RetrReply(msgs[0])), Drop()});
     server.AddScript(Login() + DownloadListing(msgs) + Script{Expect("TOP 1 1"), Say(TopReply(msgs[0]))} + Quit());
     Harness h(kAddress, server.Port());
@@ -1451,7 +1453,7 @@ TEST(Pop3Fetch, AMessageWithoutHeadersCanBeFetchedByNumber) {
     server.AddScript(Login() + Listing({msg}) +
                      Script{Expect("TOP 1 1"), Say("+OK\r\n\r\nA body without headers\r\n.")} + Quit());
     server.AddScript(Login() + Listing({msg}) +
-                     Script{Expect("TOP 1 0"), Say("+OK\r\n\r\n."), Expect("UIDL 1"), Say("-ERR no unique ids"),
+                     Script{Expect("TOP 1 1"), Say("+OK\r\n\r\nA body without headers\r\n."), Expect("UIDL 1"), Say("-ERR no unique ids"),
                             Expect("RETR 1"), Say(RetrReply(msg))} +
                          Quit());
     Harness h(kAddress, server.Port());
