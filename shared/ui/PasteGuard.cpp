@@ -4,6 +4,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -11,22 +13,166 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QSet>
+#include <QStatusBar>
 #include <QTextEdit>
+#include <cstdlib>
+#include <xcb/xcb.h>
 
 namespace paste_guard {
 
 namespace {
 constexpr char kPastesOnce[] = "pastesOnce";
 constexpr char kPasteName[] = "edit-paste";
+// Qt gives the holder of an X selection five seconds for each answer and then gives up with nothing;
+// an empty answer that took this long was none.
+constexpr qint64 kSilentAfterMs = 4500;
+// How long the status bar says that the holder did not answer.
+constexpr int kSayingMs = 10000;
+
+// Who holds the clipboard or the selection: this program (or a platform whose clipboard is not
+// another program's, where every question is answered at once), nobody, or another X program.
+struct Holder {
+    enum { Local, Nobody, Other } kind = Local;
+    xcb_window_t window = XCB_NONE;
+};
+
+xcb_connection_t* XConnection() {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+// Asks the X server, never the holder: its answer comes at once.
+Holder HolderOf(QClipboard::Mode mode) {
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    if (mode == QClipboard::Clipboard ? clipboard->ownsClipboard() : clipboard->ownsSelection()) return {};
+    xcb_connection_t* c = XConnection();
+    if (!c) return {};
+    static xcb_atom_t clipboardAtom = XCB_ATOM_NONE;
+    if (mode == QClipboard::Clipboard && clipboardAtom == XCB_ATOM_NONE) {
+        xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 9, "CLIPBOARD"), nullptr);
+        if (atom) clipboardAtom = atom->atom;
+        std::free(atom);
+    }
+    const xcb_atom_t selection = mode == QClipboard::Clipboard ? clipboardAtom : xcb_atom_t(XCB_ATOM_PRIMARY);
+    xcb_get_selection_owner_reply_t* owner =
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr);
+    const xcb_window_t window = owner ? owner->owner : XCB_NONE;
+    std::free(owner);
+    if (window == XCB_NONE) return {Holder::Nobody, XCB_NONE};
+    return {Holder::Other, window};
+}
+
+// What the readings since the holders last took the clipboard and the selection told: the programs
+// that did not answer (a program that hangs does so for all it holds), and whether each holder offers
+// text. A holder that takes either again, or a new one, is asked afresh.
+class Memory : public QObject {
+public:
+    QSet<xcb_window_t> silent;
+    struct Offer {
+        xcb_window_t holder = XCB_NONE;
+        bool text = false;
+    } offers[2];
+
+    static Memory& Get() {
+        static QPointer<Memory> memory;
+        if (!memory) memory = new Memory(qApp);
+        return *memory;
+    }
+
+private:
+    explicit Memory(QObject* parent) : QObject(parent) {
+        connect(QGuiApplication::clipboard(), &QClipboard::changed, this, [this](QClipboard::Mode mode) {
+            if (mode != QClipboard::Clipboard && mode != QClipboard::Selection) return;
+            offers[mode] = {};
+            const Holder now = HolderOf(mode);
+            if (now.kind == Holder::Other) silent.remove(now.window);
+        });
+    }
+};
+
+bool OffersPlainText(const QStringList& formats) {
+    for (const QString& format : formats)
+        if (format == QLatin1String("text/plain") || format.startsWith(QLatin1String("text/plain;"))) return true;
+    return false;
+}
+
+void SayNoAnswer(QWidget* box) {
+    QWidget* window = box ? box->window() : QApplication::activeWindow();
+    QStatusBar* bar = window ? window->findChild<QStatusBar*>() : nullptr;
+    if (bar) bar->showMessage(QStringLiteral("The program holding the clipboard did not answer."), kSayingMs);
+}
+
+Reading Unanswered(QWidget* box) {
+    SayNoAnswer(box);
+    return {QString(), true};
+}
+
 }  // namespace
 
-QString TextOf(const QMimeData* data) { return data ? data->text() : QString(); }
+Reading Read(QClipboard::Mode mode, QWidget* box) {
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData(mode);
+    if (!data) return {};
+    const Holder holder = HolderOf(mode);
+    if (holder.kind == Holder::Local) return {data->text()};
+    if (holder.kind == Holder::Nobody) return {};
+    Memory& memory = Memory::Get();
+    if (memory.silent.contains(holder.window)) return Unanswered(box);
+    // Qt asks for the formats again at every question while it has none, and twice for a text: the
+    // formats are asked for here, once, and the text only when they offer it.
+    QElapsedTimer waited;
+    waited.start();
+    const QStringList formats = data->formats();
+    QString text;
+    if (OffersPlainText(formats)) text = data->text();
+    if (text.isEmpty() && waited.elapsed() >= kSilentAfterMs) {
+        memory.silent.insert(holder.window);
+        return Unanswered(box);
+    }
+    memory.offers[mode] = {holder.window, !text.isEmpty()};
+    return {text};
+}
 
-QString TextToPaste(QClipboard::Mode mode) { return TextOf(QGuiApplication::clipboard()->mimeData(mode)); }
+QString TextOf(const QMimeData* data, QWidget* box) {
+    if (!data) return {};
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    for (QClipboard::Mode mode : {QClipboard::Clipboard, QClipboard::Selection})
+        if ((mode == QClipboard::Clipboard || clipboard->supportsSelection()) && clipboard->mimeData(mode) == data)
+            return Read(mode, box).text;
+    return data->text();
+}
+
+QString TextToPaste(QClipboard::Mode mode, QWidget* box) { return Read(mode, box).text; }
 
 bool HasSomethingToPaste(QClipboard::Mode mode) {
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData(mode);
-    return data && data->hasText();
+    const Holder holder = HolderOf(mode);
+    if (holder.kind == Holder::Nobody) return false;
+    if (holder.kind == Holder::Local) {
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData(mode);
+        return data && data->hasText();
+    }
+    const Memory& memory = Memory::Get();
+    if (memory.silent.contains(holder.window)) return false;
+    const Memory::Offer& offer = memory.offers[mode];
+    return offer.holder != holder.window || offer.text;
+}
+
+QString OneLine(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    qsizetype pending = 0;   // line ends not yet written: only those followed by more text are
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QChar::LineSeparator || c == QChar::ParagraphSeparator) {
+            if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n')) ++i;
+            ++pending;
+            continue;
+        }
+        out.append(QString(pending, QLatin1Char(' ')));
+        pending = 0;
+        out += c;
+    }
+    return out;
 }
 
 void MarkPastingOnce(QWidget* box) { box->setProperty(kPastesOnce, true); }
@@ -38,6 +184,7 @@ struct Target {
     QLineEdit* line = nullptr;
     QAbstractScrollArea* box = nullptr;
     explicit operator bool() const { return line || box; }
+    QWidget* widget() const { return line ? static_cast<QWidget*>(line) : box; }
 };
 
 bool Editable(const QAbstractScrollArea* box) {
@@ -78,8 +225,12 @@ void EndUndoStep(QLineEdit* line) {
 // Puts text that was read once, never empty, in place of the selection at the caret.
 void Insert(const Target& target, const QString& text) {
     if (target.line) {
+        // A line never holds a line break: what the window shows of it, and what is sent, would
+        // break there.
+        const QString line = OneLine(text);
+        if (line.isEmpty()) return;
         EndUndoStep(target.line);
-        target.line->insert(text);
+        target.line->insert(line);
         EndUndoStep(target.line);
     } else if (auto* rich = qobject_cast<QTextEdit*>(target.box)) {
         rich->insertPlainText(text);
@@ -91,7 +242,7 @@ void Insert(const Target& target, const QString& text) {
 }
 
 void Paste(const Target& target, QClipboard::Mode mode) {
-    if (const QString text = TextToPaste(mode); !text.isEmpty()) Insert(target, text);
+    if (const QString text = TextToPaste(mode, target.widget()); !text.isEmpty()) Insert(target, text);
 }
 
 // Places the caret where the middle button was released, as the boxes do before they paste.
@@ -158,7 +309,7 @@ public:
             if (!target) return false;
             // A line box moves its caret at the press; the release decides whether anything moves.
             if (event->type() == QEvent::MouseButtonRelease) {
-                if (const QString text = TextToPaste(QClipboard::Selection); !text.isEmpty()) {
+                if (const QString text = TextToPaste(QClipboard::Selection, target.widget()); !text.isEmpty()) {
                     PlaceCaret(target, mouse->position());
                     Insert(target, text);
                 }
@@ -216,6 +367,13 @@ private:
 };
 
 }  // namespace
+
+bool PasteInto(QWidget* box) {
+    const Target target = TargetOf(box);
+    if (!target) return false;
+    Paste(target, QClipboard::Clipboard);
+    return true;
+}
 
 void GuardEveryTextBox() {
     static Guard* guard = nullptr;
