@@ -270,6 +270,7 @@ TEST_F(PasteReading, TheMessageWindowsPasteOffersAndPastesOnlyWhatThereIs) {
         c.setPosition(int(kTyped.size() - kSelected.size()));
         c.setPosition(int(kTyped.size()), QTextCursor::KeepAnchor);
         body->setTextCursor(c);
+        body->setFocus();
     };
     // Opens the menu, says whether it offers Paste, chooses Paste when it does.
     const auto choosePaste = [&] {
@@ -296,4 +297,57 @@ TEST_F(PasteReading, TheMessageWindowsPasteOffersAndPastesOnlyWhatThereIs) {
     EXPECT_EQ(body_box::Text(body), QStringLiteral("Hello there"));
     EXPECT_EQ(copy->textReadings, 1);
     window->setAttribute(Qt::WA_DeleteOnClose, false);
+}
+
+// The message window's Edit > Paste pastes into the box that has the focus, as the paste keys do: the
+// subject or an address line, not the text. A line never holds a line break: each one pasted there
+// becomes a blank (line ends at the end are dropped), so the window's title shows no boxes for it;
+// a paste of line ends alone leaves a selection as it is.
+TEST_F(PasteReading, TheMessageWindowsPasteGoesToTheFocusedBox) {
+    editor_testing::Program program;
+    std::unique_ptr<frmEmail> window(modEmail::NewMessage());
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    auto* body = window->findChild<QTextEdit*>(QStringLiteral("TB1"));
+    auto* edit = window->findChild<QMenu*>(QStringLiteral("mnuEdit"));
+    auto* paste = window->findChild<QAction*>(QStringLiteral("mnuPaste"));
+    ASSERT_TRUE(body && edit && paste);
+    const QString text = body->toPlainText();
+    struct LineCase {
+        const char* box;
+        const char* typed;
+        const char* copied;
+        const char* expected;
+        bool selectAll;
+    };
+    const LineCase cases[] = {
+        {"txtSubject", "Plans", " for\r\nthe\nweek\rahead\r\n", "Plans for the week ahead", false},
+        {"txtSubject", "Plans", "one\n\ntwo", "Plansone  two", false},
+        {"txtSubject", "Plans", "\r\n\n", "Plans", true},
+        {"txtTo", "ann@x.test", "; bo@x.test\nce@x.test\n", "ann@x.test; bo@x.test ce@x.test", false},
+        {"txtCC", "", "dee@x.test\u2029eve@x.test", "dee@x.test eve@x.test", false},
+    };
+    for (const LineCase& c : cases) {
+        SCOPED_TRACE(std::string(c.box) + " given \"" + c.copied + "\"");
+        auto* line = window->findChild<QLineEdit*>(QLatin1String(c.box));
+        ASSERT_TRUE(line);
+        line->setText(QString::fromUtf8(c.typed));
+        if (c.selectAll) line->selectAll();
+        line->setFocus();
+        QGuiApplication::clipboard()->setText(QString::fromUtf8(c.copied));
+        edit->popup(line->mapToGlobal(QPoint(4, 4)));
+        ASSERT_TRUE(paste->isEnabled());
+        paste->trigger();
+        edit->hide();
+        EXPECT_EQ(line->text(), QString::fromUtf8(c.expected));
+        EXPECT_EQ(line->hasSelectedText(), c.selectAll);
+        EXPECT_EQ(body->toPlainText(), text);
+        EXPECT_FALSE(window->windowTitle().contains(QLatin1Char('\n')) || window->windowTitle().contains(QLatin1Char('\r')));
+    }
+    // With the focus back in the text, the text takes it, at its caret, line breaks and all.
+    body->setFocus();
+    body->moveCursor(QTextCursor::Start);
+    QGuiApplication::clipboard()->setText(QStringLiteral("Hi\nthere\n"));
+    paste->trigger();
+    EXPECT_EQ(body->toPlainText(), QStringLiteral("Hi\nthere\n") + text);
+    EXPECT_EQ(window->findChild<QLineEdit*>(QStringLiteral("txtSubject"))->text(), QStringLiteral("Plans"));
 }
