@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -15,8 +16,10 @@
 #include <QPointer>
 #include <QSet>
 #include <QStatusBar>
+#include <QStyleHints>
 #include <QTextEdit>
 #include <cstdlib>
+#include <functional>
 #include <xcb/xcb.h>
 
 namespace paste_guard {
@@ -282,6 +285,44 @@ QWidget* MenuOwner(const QMenu* menu) {
     return box && Editable(box) ? box : nullptr;
 }
 
+// A line box's own menu, as the line makes it, but for its Paste: the line's reads the clipboard's
+// text as the menu opens, to offer Paste, which asks the program holding it, and waits for an answer
+// that a program that has hung never gives. This one offers Paste as HasSomethingToPaste says, and
+// its Paste reads the clipboard once.
+QMenu* LineMenu(QLineEdit* line) {
+    auto* menu = new QMenu(line);
+    menu->setObjectName(QStringLiteral("qt_edit_menu"));
+    const auto add = [&](const QString& words, QKeySequence::StandardKey key, const char* icon, bool enabled,
+                         const std::function<void()>& then) {
+        QString text = words;
+        const QKeySequence keys(key);
+        if (!keys.isEmpty() && QGuiApplication::styleHints()->showShortcutsInContextMenus())
+            text += QLatin1Char('\t') + keys.toString(QKeySequence::NativeText);
+        QAction* action = menu->addAction(QIcon::fromTheme(QLatin1String(icon)), text);
+        action->setEnabled(enabled);
+        QObject::connect(action, &QAction::triggered, line, then);
+        return action;
+    };
+    const bool selected = line->hasSelectedText();
+    const bool shown = line->echoMode() == QLineEdit::Normal;
+    add(QLineEdit::tr("&Undo"), QKeySequence::Undo, "edit-undo", line->isUndoAvailable(), [line] { line->undo(); });
+    add(QLineEdit::tr("&Redo"), QKeySequence::Redo, "edit-redo", line->isRedoAvailable(), [line] { line->redo(); });
+    menu->addSeparator();
+    add(QLineEdit::tr("Cu&t"), QKeySequence::Cut, "edit-cut", selected && shown, [line] { line->cut(); });
+    add(QLineEdit::tr("&Copy"), QKeySequence::Copy, "edit-copy", selected && shown, [line] { line->copy(); });
+    QAction* paste = add(QLineEdit::tr("&Paste"), QKeySequence::Paste, kPasteName, HasSomethingToPaste(),
+                         [line] { Paste(Target{line, nullptr}, QClipboard::Clipboard); });
+    paste->setObjectName(QLatin1String(kPasteName));
+    paste->setProperty(kPastesOnce, true);
+    add(QLineEdit::tr("Delete"), QKeySequence::UnknownKey, "edit-delete", selected, [line] {
+        if (line->hasSelectedText()) line->del();
+    });
+    menu->addSeparator();
+    add(QLineEdit::tr("Select All"), QKeySequence::SelectAll, "edit-select-all",
+        !line->text().isEmpty() && line->selectedText() != line->text(), [line] { line->selectAll(); });
+    return menu;
+}
+
 class Guard : public QObject {
 public:
     explicit Guard(QObject* parent) : QObject(parent) {
@@ -317,6 +358,17 @@ public:
                 return false;
             }
             mouse->accept();
+            return true;
+        }
+        case QEvent::ContextMenu: {
+            const Target target = TargetOf(watched);
+            if (!target.line || target.line->metaObject() != &QLineEdit::staticMetaObject ||
+                target.line->contextMenuPolicy() != Qt::DefaultContextMenu)
+                return false;
+            QMenu* menu = LineMenu(target.line);
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            menu->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
+            event->accept();
             return true;
         }
         case QEvent::Show:

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -350,4 +352,62 @@ TEST_F(PasteReading, TheMessageWindowsPasteGoesToTheFocusedBox) {
     paste->trigger();
     EXPECT_EQ(body->toPlainText(), QStringLiteral("Hi\nthere\n") + text);
     EXPECT_EQ(window->findChild<QLineEdit*>(QStringLiteral("txtSubject"))->text(), QStringLiteral("Plans"));
+}
+
+// A line box's own menu, opened as a right click opens it: the line's entries, each doing what the
+// line's own does, and a Paste that pastes one reading as one line.
+TEST_F(PasteReading, ALinesOwnMenuPastesOneLine) {
+    QLineEdit line(kTyped);
+    line.show();
+    line.setSelection(int(kTyped.size() - kSelected.size()), int(kSelected.size()));
+    QGuiApplication::clipboard()->setText(QStringLiteral("there\nand\r\nback\n"));
+    const auto open = [&] {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2), line.mapToGlobal(QPoint(2, 2)));
+        QCoreApplication::sendEvent(&line, &event);
+        return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    };
+    const auto choose = [](QMenu* menu, const QString& words) {
+        for (QAction* action : menu->actions())
+            if (action->text().section(QLatin1Char('\t'), 0, 0).remove(QLatin1Char('&')) == words) {
+                EXPECT_TRUE(action->isEnabled()) << words.toStdString();
+                action->trigger();
+            }
+        menu->close();
+    };
+    QMenu* menu = open();
+    ASSERT_TRUE(menu);
+    QStringList entries;
+    for (QAction* action : menu->actions())
+        if (!action->isSeparator()) entries << action->text().section(QLatin1Char('\t'), 0, 0).remove(QLatin1Char('&'));
+    EXPECT_EQ(entries, (QStringList{"Undo", "Redo", "Cut", "Copy", "Paste", "Delete", "Select All"}));
+    choose(menu, QStringLiteral("Paste"));
+    EXPECT_EQ(line.text(), QStringLiteral("Hello there and back"));
+    choose(open(), QStringLiteral("Undo"));
+    EXPECT_EQ(line.text(), kTyped);
+    choose(open(), QStringLiteral("Select All"));
+    choose(open(), QStringLiteral("Delete"));
+    EXPECT_EQ(line.text(), QString());
+    QGuiApplication::clipboard()->clear();
+    menu = open();
+    for (QAction* action : menu->actions())
+        if (action->objectName() == QLatin1String("edit-paste")) EXPECT_FALSE(action->isEnabled());
+    menu->close();
+}
+
+// A line box with a maximum length takes what fits of a paste at the caret, on every road, and at
+// its limit nothing; typing there inserts nothing either.
+TEST_F(PasteReading, ALineWithAMaximumLengthTakesWhatFits) {
+    QLineEdit line;
+    line.setMaxLength(8);
+    line.show();
+    QTest::keyClicks(&line, QStringLiteral("abcde"));
+    line.setCursorPosition(2);
+    QGuiApplication::clipboard()->setText(QStringLiteral("XYZW"));
+    QTest::keyClick(&line, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(line.text(), QStringLiteral("abXYZcde"));
+    EXPECT_EQ(line.cursorPosition(), 5);
+    QTest::keyClick(&line, Qt::Key_Insert, Qt::ShiftModifier);
+    QTest::keyClicks(&line, QStringLiteral("q"));
+    EXPECT_EQ(line.text(), QStringLiteral("abXYZcde"));
+    EXPECT_EQ(line.cursorPosition(), 5);
 }

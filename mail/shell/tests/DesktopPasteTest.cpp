@@ -10,6 +10,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -229,9 +230,10 @@ TEST(DesktopPasteChild, DISABLED_ShowsAWindow) {
     paste_guard::GuardEveryTextBox();
     const QByteArray which = qgetenv(kWindowVariable);
     QWidget* window = nullptr;
-    QAbstractScrollArea* box = nullptr;
+    QWidget* box = nullptr;
     std::function<QString()> text;
-    if (which == "reply") {
+    const auto sayText = [&text] { Say(QStringLiteral("TEXT ") + text().replace(QLatin1Char('\n'), QLatin1Char('|'))); };
+    if (which == "reply" || which == "subject") {
         program.ReplyAddress(0, "me@example.test");
         const std::string file = program.Store("Inbox/note.eml");
         QDir().mkpath(QString::fromStdString(program.Store("Inbox")));
@@ -242,11 +244,18 @@ TEST(DesktopPasteChild, DISABLED_ShowsAWindow) {
         f.close();
         frmEmail* reply = modEmail::ReplyToFile(file, false, false);
         ASSERT_TRUE(reply);
-        auto* body = reply->findChild<QTextEdit*>(QStringLiteral("TB1"));
         window = reply;
-        box = body;
-        text = [body] { return body->toPlainText(); };
-        QObject::connect(body, &QTextEdit::textChanged, [text] { Say(QStringLiteral("TEXT ") + text().replace(QLatin1Char('\n'), QLatin1Char('|'))); });
+        if (which == "subject") {
+            auto* subject = reply->findChild<QLineEdit*>(QStringLiteral("txtSubject"));
+            box = subject;
+            text = [subject] { return subject->text(); };
+            QObject::connect(subject, &QLineEdit::textChanged, sayText);
+        } else {
+            auto* body = reply->findChild<QTextEdit*>(QStringLiteral("TB1"));
+            box = body;
+            text = [body] { return body->toPlainText(); };
+            QObject::connect(body, &QTextEdit::textChanged, sayText);
+        }
     } else {
         QPlainTextEdit* plain = nullptr;
         if (which == "signature") {
@@ -263,7 +272,7 @@ TEST(DesktopPasteChild, DISABLED_ShowsAWindow) {
         plain->moveCursor(QTextCursor::End);
         box = plain;
         text = [plain] { return plain->toPlainText(); };
-        QObject::connect(plain, &QPlainTextEdit::textChanged, [text] { Say(QStringLiteral("TEXT ") + text().replace(QLatin1Char('\n'), QLatin1Char('|'))); });
+        QObject::connect(plain, &QPlainTextEdit::textChanged, sayText);
     }
     qApp->installEventFilter(new EventHook(qApp, [](QObject* watched, QEvent* e) {
         if (e->type() == QEvent::Show && qobject_cast<QMenu*>(watched))
@@ -277,8 +286,10 @@ TEST(DesktopPasteChild, DISABLED_ShowsAWindow) {
         });
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    // Below the text, so that a click there puts the caret at its end.
-    const QPoint below = box->viewport()->mapTo(window, QPoint(box->viewport()->width() / 2, box->viewport()->height() - 4));
+    // Below the text, or in a line box at its right end, so that a click there puts the caret at its end.
+    auto* area = qobject_cast<QAbstractScrollArea*>(box);
+    const QPoint below = area ? area->viewport()->mapTo(window, QPoint(area->viewport()->width() / 2, area->viewport()->height() - 4))
+                              : box->mapTo(window, QPoint(box->width() - 4, box->height() / 2));
     Say(QStringLiteral("SHOWN %1 %2 %3").arg(window->winId()).arg(below.x()).arg(below.y()));
     QCoreApplication::exec();
 }
@@ -500,6 +511,9 @@ void AHungHolderIsAskedOnce(const char* which, const QStringList& menuPaste, boo
 TEST(DesktopPaste, AHungHolderIsAskedOnceInAReply) {
     AHungHolderIsAskedOnce("reply", {QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")}, true);
 }
+
+// The subject line's own menu: Paste is its P.
+TEST(DesktopPaste, AHungHolderIsAskedOnceInASubject) { AHungHolderIsAskedOnce("subject", {QStringLiteral("p")}, true); }
 
 TEST(DesktopPaste, AHungHolderIsAskedOnceInAReminder) {
     AHungHolderIsAskedOnce("reminder", {QStringLiteral("p")}, false);
