@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
+#include <QTextDocument>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -215,8 +216,17 @@ void frmEvent::BuildControls() {
     txtDesc->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     PlaceTw(txtDesc, 120, 90, 6210, 780);
     txtDesc->SetMaxLength(kDescLimit);
-    txtDesc->setPlaceholderText(QStringLiteral("At most %1 characters").arg(kDescLimit));
     txtDesc->setToolTip(QStringLiteral("The text holds at most %1 characters.").arg(kDescLimit));
+    // How much of it is used, under the box's right end.
+    QLabel* lblDescLength = Named(new QLabel(Frame1), "lblDescLength");
+    lblDescLength->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lblDescLength->setToolTip(txtDesc->toolTip());
+    PlaceTw(lblDescLength, 5520, 975, 810, 285);
+    const auto countDesc = [this, lblDescLength] {
+        lblDescLength->setText(QStringLiteral("%1/%2").arg(txtDesc->document()->characterCount() - 1).arg(kDescLimit));
+    };
+    connect(txtDesc, &QPlainTextEdit::textChanged, this, countDesc);
+    countDesc();
     optShowOnce = Named(new QRadioButton("Show Once", Frame1), "optShowOnce");
     PlaceTw(optShowOnce, 120, 960, 1400, 285);
     optRepeat = Named(new QRadioButton("Repeat Forever", Frame1), "optRepeat");

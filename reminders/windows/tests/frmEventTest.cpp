@@ -440,11 +440,14 @@ TEST_F(EventEditor, TheTextHoldsAtMost200CharactersTypedOrPasted) {
     WhenModal([&](QDialog* d) {
         auto* box = Find<QPlainTextEdit>(d, "txtDesc");
         box->setFocus();
-        EXPECT_TRUE(box->placeholderText().contains(QStringLiteral("200")));
-        EXPECT_TRUE(box->toolTip().contains(QStringLiteral("200")));
+        auto* length = Find<QLabel>(d, "lblDescLength");
+        EXPECT_TRUE(box->toolTip().contains(QStringLiteral("at most 200 characters")));
+        EXPECT_EQ(length->text(), QStringLiteral("0/200"));
         QTest::keyClicks(box, start);
+        EXPECT_EQ(length->text(), QStringLiteral("190/200"));
         QTest::keyClicks(box, QStringLiteral("THE-END-OF-TEXT"));
         EXPECT_EQ(box->toPlainText(), start + QStringLiteral("THE-END-OF"));
+        EXPECT_EQ(length->text(), QStringLiteral("200/200"));
         EXPECT_EQ(box->textCursor().position(), 200);
         const auto caretAt = [&](int at, int selecting = 0) {
             QTextCursor c = box->textCursor();
