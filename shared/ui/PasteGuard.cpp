@@ -94,10 +94,13 @@ private:
     }
 };
 
-bool OffersPlainText(const QStringList& formats) {
-    for (const QString& format : formats)
-        if (format == QLatin1String("text/plain") || format.startsWith(QLatin1String("text/plain;"))) return true;
-    return false;
+// The text, by one question for the form a reading of Qt's own takes first. Qt's own asks for the
+// UTF-8 form and then, with no answer, for the plain one: a holder that hangs on its text would be
+// waited for twice.
+QString AskText(const QMimeData* data, const QStringList& formats) {
+    for (const QString& form : {QStringLiteral("text/plain;charset=utf-8"), QStringLiteral("text/plain")})
+        if (formats.contains(form)) return QString::fromUtf8(data->data(form));
+    return {};
 }
 
 void SayNoAnswer(QWidget* box) {
@@ -121,13 +124,11 @@ Reading Read(QClipboard::Mode mode, QWidget* box) {
     if (holder.kind == Holder::Nobody) return {};
     Memory& memory = Memory::Get();
     if (memory.silent.contains(holder.window)) return Unanswered(box);
-    // Qt asks for the formats again at every question while it has none, and twice for a text: the
-    // formats are asked for here, once, and the text only when they offer it.
+    // Qt asks for the formats again at every question while it has none: they are asked for here,
+    // once, and the text only when they offer it.
     QElapsedTimer waited;
     waited.start();
-    const QStringList formats = data->formats();
-    QString text;
-    if (OffersPlainText(formats)) text = data->text();
+    const QString text = AskText(data, data->formats());
     if (text.isEmpty() && waited.elapsed() >= kSilentAfterMs) {
         memory.silent.insert(holder.window);
         return Unanswered(box);

@@ -2,14 +2,15 @@
 // as a program the user copied from. It answers the request for its formats (TARGETS) and the text in
 // UTF8_STRING, "text/plain;charset=utf-8", "text/plain" and STRING.
 //
-//   SelectionOwner [--quit-after-formats | --never-answer] TEXT
+//   SelectionOwner [--quit-after-formats | --never-answer | --hang-after-formats] TEXT
 //
 // With --quit-after-formats it answers the first request for its formats and quits before anyone can
 // ask for the text: it gives up both selections, sends the answer and ends, so whoever asks next finds
 // no owner, as when a program is closed right after text was selected in it. With --never-answer it
 // answers nothing, as a program that has hung: every request stays unanswered, and it prints
-// "ASKED <target>" for each, so that a test can count the questions. It prints "OWNING" once it owns
-// both and ends when it loses them, or at SIGTERM.
+// "ASKED <target>" for each, so that a test can count the questions; with --hang-after-formats it
+// answers the questions for its formats and then hangs on the one for its text, and counts them as
+// well. It prints "OWNING" once it owns both and ends when it loses them, or at SIGTERM.
 #include <xcb/xcb.h>
 
 #include <cstdio>
@@ -40,15 +41,16 @@ void Asked(xcb_connection_t* c, xcb_atom_t target) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool quitAfterFormats = false, neverAnswer = false;
+    bool quitAfterFormats = false, neverAnswer = false, hangAfterFormats = false;
     const char* text = nullptr;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--quit-after-formats") == 0) quitAfterFormats = true;
         else if (std::strcmp(argv[i], "--never-answer") == 0) neverAnswer = true;
+        else if (std::strcmp(argv[i], "--hang-after-formats") == 0) hangAfterFormats = true;
         else text = argv[i];
     }
     if (!text) {
-        std::fprintf(stderr, "usage: SelectionOwner [--quit-after-formats | --never-answer] TEXT\n");
+        std::fprintf(stderr, "usage: SelectionOwner [--quit-after-formats | --never-answer | --hang-after-formats] TEXT\n");
         return 2;
     }
     int screenNumber = 0;
@@ -100,8 +102,8 @@ int main(int argc, char** argv) {
             if (++lost == 2) return 0;
         } else if (type == XCB_SELECTION_REQUEST) {
             const auto* request = reinterpret_cast<xcb_selection_request_event_t*>(e);
-            if (neverAnswer) {
-                Asked(c, request->target);
+            if (neverAnswer || hangAfterFormats) Asked(c, request->target);
+            if (neverAnswer || (hangAfterFormats && request->target != targets)) {
                 std::free(e);
                 continue;
             }

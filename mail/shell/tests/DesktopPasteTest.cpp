@@ -159,13 +159,15 @@ void Holding(OnTheDesktop& holder) { ASSERT_TRUE(holder.Said(QStringLiteral("HOL
 // A real X program owning the selection and the clipboard with kOwned, once it owns them. `quitting`:
 // it answers the first question for its formats and quits before the question for the text. `hung`:
 // it answers nothing, as a program that has hung, and says "ASKED <target>" for each question.
+// `hangsOnText`: it answers for its formats, then hangs on the question for its text, and counts too.
 struct Owner : OnTheDesktop {
-    enum Kind { Answering, Quitting, Hung };
+    enum Kind { Answering, Quitting, Hung, HangsOnText };
     Owner(const XDesktop& desktop, Kind kind)
         : OnTheDesktop(desktop.env, QStringLiteral(CORVEX_BIN_DIR "/SelectionOwner"),
                        kind == Quitting ? QStringList{QStringLiteral("--quit-after-formats"), kOwned}
-                       : kind == Hung   ? QStringList{QStringLiteral("--never-answer"), kOwned}
-                                        : QStringList{kOwned}) {}
+                       : kind == Hung        ? QStringList{QStringLiteral("--never-answer"), kOwned}
+                       : kind == HangsOnText ? QStringList{QStringLiteral("--hang-after-formats"), kOwned}
+                                             : QStringList{kOwned}) {}
     Owner(const XDesktop& desktop, bool quitting) : Owner(desktop, quitting ? Quitting : Answering) {}
     // How many questions it was put so far.
     qsizetype Asked() {
@@ -471,21 +473,23 @@ TEST(DesktopPaste, AnOwnerQuittingBeforeItsTextPastesNothingInAReminder) {
 // the middle click, the menu opening and its Paste) pastes nothing at once, without asking it again,
 // and the typing goes on as typed. The window's status bar, where it has one, says why. Once another
 // program takes the clipboard, its text pastes. `menuPaste`: the keys that choose Paste in the menu;
-// `statusBar`: whether the window has one.
-void AHungHolderIsAskedOnce(const char* which, const QStringList& menuPaste, bool statusBar) {
+// `statusBar`: whether the window has one. A holder that hangs only on the question for its text is
+// asked for its formats and then for its text, once.
+void AHungHolderIsAskedOnce(const char* which, const QStringList& menuPaste, bool statusBar, Owner::Kind kind = Owner::Hung) {
+    const qsizetype asks = kind == Owner::Hung ? 1 : 2;
     XDesktop desktop;
     if (const std::string why = Unavailable(desktop); !why.empty()) GTEST_SKIP() << why;
     ShownWindow window(desktop, which);
     ASSERT_TRUE(window.Ready()) << window.child.Story();
 
-    Owner hung(desktop, Owner::Hung);
+    Owner hung(desktop, kind);
     ASSERT_NO_FATAL_FAILURE(Owning(hung));
     // The menu opens without asking; its Paste asks, once.
     ASSERT_TRUE(window.hands.OpenMenu(window.below)) << window.child.Story();
     EXPECT_EQ(hung.Asked(), 0) << hung.Story();
     window.hands.Choose(menuPaste);
     ASSERT_TRUE(window.Type(QStringLiteral(" m"))) << window.child.Story();
-    EXPECT_EQ(hung.Asked(), 1) << hung.Story();
+    EXPECT_EQ(hung.Asked(), asks) << hung.Story();
     for (Road road : {Road::CtrlV, Road::ShiftInsert, Road::CtrlShiftInsert, Road::MiddleClick}) {
         SCOPED_TRACE(Name(road));
         ASSERT_TRUE(PasteBy(window.hands, road, window.below, menuPaste)) << window.child.Story();
@@ -495,7 +499,7 @@ void AHungHolderIsAskedOnce(const char* which, const QStringList& menuPaste, boo
     ASSERT_TRUE(window.hands.OpenMenu(window.below)) << window.child.Story();
     window.hands.Choose({QStringLiteral("Escape")});
     ASSERT_TRUE(window.Type(QStringLiteral(" e"))) << window.child.Story();
-    EXPECT_EQ(hung.Asked(), 1) << hung.Story();
+    EXPECT_EQ(hung.Asked(), asks) << hung.Story();
     EXPECT_FALSE(window.child.out.contains(kOwned)) << window.child.Story();
     EXPECT_EQ(window.child.out.contains(QStringLiteral("STATUS The program holding the clipboard did not answer.")), statusBar)
         << window.child.Story();
@@ -510,6 +514,11 @@ void AHungHolderIsAskedOnce(const char* which, const QStringList& menuPaste, boo
 
 TEST(DesktopPaste, AHungHolderIsAskedOnceInAReply) {
     AHungHolderIsAskedOnce("reply", {QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")}, true);
+}
+
+TEST(DesktopPaste, AHolderHungOnItsTextIsAskedOnceInAReply) {
+    AHungHolderIsAskedOnce("reply", {QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")}, true,
+                           Owner::HangsOnText);
 }
 
 // The subject line's own menu: Paste is its P.
