@@ -103,10 +103,15 @@ QString AskText(const QMimeData* data, const QStringList& formats) {
     return {};
 }
 
+// In the status bar of the box's window, where it has one of its own (not one of a window it opened).
 void SayNoAnswer(QWidget* box) {
     QWidget* window = box ? box->window() : QApplication::activeWindow();
-    QStatusBar* bar = window ? window->findChild<QStatusBar*>() : nullptr;
-    if (bar) bar->showMessage(QStringLiteral("The program holding the clipboard did not answer."), kSayingMs);
+    if (!window) return;
+    for (QStatusBar* bar : window->findChildren<QStatusBar*>())
+        if (bar->window() == window) {
+            bar->showMessage(QStringLiteral("The program holding the clipboard did not answer."), kSayingMs);
+            return;
+        }
 }
 
 Reading Unanswered(QWidget* box) {
