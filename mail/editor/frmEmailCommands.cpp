@@ -413,18 +413,13 @@ void frmEmail::mnuCopy_Click() {
 
 void frmEmail::mnuPaste_Click() {
     if (!writingMode_) return;
-    // One reading of the clipboard; with nothing in it the text and its selection stay as they are.
-    const QString clip = paste_guard::TextToPaste(QClipboard::Clipboard);
+    // Into the box that has the focus, as its paste keys would; the text when no box has it. One
+    // reading of the clipboard; with nothing in it the box and its selection stay as they are.
+    if (paste_guard::PasteInto(focusWidget())) return;
+    const QString clip = paste_guard::TextToPaste(QClipboard::Clipboard, TB1);
     if (clip.isEmpty()) return;
-    textChanged_ = true;
-    QTextCursor c = TB1->textCursor();
-    if (c.hasSelection()) {
-        body_box::InsertText(c, clip);
-        TB1->setTextCursor(c);
-        RelinkBody(true);
-    } else {
-        InsertText(S(clip));
-    }
+    static_cast<BodyBox*>(TB1)->PasteText(clip);
+    RelinkBody(true);
 }
 
 void frmEmail::mnuReadEmail_Click() {

@@ -27,6 +27,7 @@
 #include "shared/cSHAREDSubs.h"
 #include "shared/cSharedFileSubs.h"
 #include "shared/cSharedLogging.h"
+#include "shared/ui/PasteGuard.h"
 #include "shared/ui/cSharedFileSelect.h"
 
 namespace frmMailerExtras {
@@ -195,7 +196,8 @@ void SelectDuplicateSenders(frmMailer& w) {
 }
 
 void SelectFromClipboard(frmMailer& w) {
-    const std::string clip = platform::ToSystemText(QApplication::clipboard()->text().toLower());
+    // One reading, as a paste takes: a program holding the clipboard that has hung is waited for once.
+    const std::string clip = platform::ToSystemText(paste_guard::TextToPaste(QClipboard::Clipboard, &w).toLower());
     if (clip.empty()) return;
     cSHAREDSubs subs;
     subs.BusyMouse();

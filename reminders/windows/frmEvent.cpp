@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
+#include <QTextDocument>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -38,6 +39,8 @@ namespace {
 
 constexpr const char* kModule = "frmEvent";
 constexpr const char* kTitle = "Zorbel2";
+// The most the event's text holds.
+constexpr int kDescLimit = 200;
 
 
 void Say(const std::string& text) { platform::MsgBox(text, platform::vbOKOnly, kTitle); }
@@ -212,11 +215,18 @@ void frmEvent::BuildControls() {
     txtDesc = Named(new PasteOncePlainTextEdit(Frame1), "txtDesc");
     txtDesc->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     PlaceTw(txtDesc, 120, 90, 6210, 780);
-    connect(txtDesc, &QPlainTextEdit::textChanged, this, [this] {
-        // At most 200 characters, as the box always held.
-        const QString t = txtDesc->toPlainText();
-        if (t.size() > 200) txtDesc->setPlainText(t.left(200));
-    });
+    txtDesc->SetMaxLength(kDescLimit);
+    txtDesc->setToolTip(QStringLiteral("The text holds at most %1 characters.").arg(kDescLimit));
+    // How much of it is used, under the box's right end.
+    QLabel* lblDescLength = Named(new QLabel(Frame1), "lblDescLength");
+    lblDescLength->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lblDescLength->setToolTip(txtDesc->toolTip());
+    PlaceTw(lblDescLength, 5520, 975, 810, 285);
+    const auto countDesc = [this, lblDescLength] {
+        lblDescLength->setText(QStringLiteral("%1/%2").arg(txtDesc->document()->characterCount() - 1).arg(kDescLimit));
+    };
+    connect(txtDesc, &QPlainTextEdit::textChanged, this, countDesc);
+    countDesc();
     optShowOnce = Named(new QRadioButton("Show Once", Frame1), "optShowOnce");
     PlaceTw(optShowOnce, 120, 960, 1400, 285);
     optRepeat = Named(new QRadioButton("Repeat Forever", Frame1), "optRepeat");
@@ -447,7 +457,7 @@ void frmEvent::ClearShareUsers() { lstUsers->clearSelection(); }
 void frmEvent::CopyDataToForm() {
     ErrorTrap trap("CopyDataToForm", kModule);
     clsEvent& e = *EventData;
-    txtDesc->setPlainText(Q(e.Desc()));
+    txtDesc->setPlainText(FirstCharacters(Q(e.Desc()), kDescLimit));
     if (e.Email.find_first_not_of(' ') != std::string::npos) {
         chkEmailTo->setChecked(true);
         txtEmailAlert->setText(Q(e.Email));

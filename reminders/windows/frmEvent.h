@@ -10,6 +10,7 @@
 
 #include "platform/Result.h"
 #include "reminders/engine/EventEditor.h"
+#include "shared/ui/PasteOnce.h"
 
 class QCheckBox;
 class QComboBox;
@@ -85,7 +86,7 @@ private:
     QComboBox* lstMonths;
 
     QFrame* Frame1;
-    QPlainTextEdit* txtDesc;
+    PasteOncePlainTextEdit* txtDesc;
     QRadioButton* optShowOnce;
     QRadioButton* optRepeat;
     QLineEdit* txtDaysWarning;

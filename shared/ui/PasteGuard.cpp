@@ -4,6 +4,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -11,22 +14,174 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QSet>
+#include <QStatusBar>
+#include <QStyleHints>
 #include <QTextEdit>
+#include <cstdlib>
+#include <functional>
+#include <xcb/xcb.h>
 
 namespace paste_guard {
 
 namespace {
 constexpr char kPastesOnce[] = "pastesOnce";
 constexpr char kPasteName[] = "edit-paste";
+// Qt gives the holder of an X selection five seconds for each answer and then gives up with nothing;
+// an empty answer that took this long was none.
+constexpr qint64 kSilentAfterMs = 4500;
+// How long the status bar says that the holder did not answer.
+constexpr int kSayingMs = 10000;
+
+// Who holds the clipboard or the selection: this program (or a platform whose clipboard is not
+// another program's, where every question is answered at once), nobody, or another X program.
+struct Holder {
+    enum { Local, Nobody, Other } kind = Local;
+    xcb_window_t window = XCB_NONE;
+};
+
+xcb_connection_t* XConnection() {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+// Asks the X server, never the holder: its answer comes at once.
+Holder HolderOf(QClipboard::Mode mode) {
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    if (mode == QClipboard::Clipboard ? clipboard->ownsClipboard() : clipboard->ownsSelection()) return {};
+    xcb_connection_t* c = XConnection();
+    if (!c) return {};
+    static xcb_atom_t clipboardAtom = XCB_ATOM_NONE;
+    if (mode == QClipboard::Clipboard && clipboardAtom == XCB_ATOM_NONE) {
+        xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 9, "CLIPBOARD"), nullptr);
+        if (atom) clipboardAtom = atom->atom;
+        std::free(atom);
+    }
+    const xcb_atom_t selection = mode == QClipboard::Clipboard ? clipboardAtom : xcb_atom_t(XCB_ATOM_PRIMARY);
+    xcb_get_selection_owner_reply_t* owner =
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr);
+    const xcb_window_t window = owner ? owner->owner : XCB_NONE;
+    std::free(owner);
+    if (window == XCB_NONE) return {Holder::Nobody, XCB_NONE};
+    return {Holder::Other, window};
+}
+
+// What the readings since the holders last took the clipboard and the selection told: the programs
+// that did not answer (a program that hangs does so for all it holds), and whether each holder offers
+// text. A holder that takes either again, or a new one, is asked afresh.
+class Memory : public QObject {
+public:
+    QSet<xcb_window_t> silent;
+    struct Offer {
+        xcb_window_t holder = XCB_NONE;
+        bool text = false;
+    } offers[2];
+
+    static Memory& Get() {
+        static QPointer<Memory> memory;
+        if (!memory) memory = new Memory(qApp);
+        return *memory;
+    }
+
+private:
+    explicit Memory(QObject* parent) : QObject(parent) {
+        connect(QGuiApplication::clipboard(), &QClipboard::changed, this, [this](QClipboard::Mode mode) {
+            if (mode != QClipboard::Clipboard && mode != QClipboard::Selection) return;
+            offers[mode] = {};
+            const Holder now = HolderOf(mode);
+            if (now.kind == Holder::Other) silent.remove(now.window);
+        });
+    }
+};
+
+// The text, by one question for the form a reading of Qt's own takes first. Qt's own asks for the
+// UTF-8 form and then, with no answer, for the plain one: a holder that hangs on its text would be
+// waited for twice.
+QString AskText(const QMimeData* data, const QStringList& formats) {
+    for (const QString& form : {QStringLiteral("text/plain;charset=utf-8"), QStringLiteral("text/plain")})
+        if (formats.contains(form)) return QString::fromUtf8(data->data(form));
+    return {};
+}
+
+// In the status bar of the box's window, where it has one of its own (not one of a window it opened).
+void SayNoAnswer(QWidget* box) {
+    QWidget* window = box ? box->window() : QApplication::activeWindow();
+    if (!window) return;
+    for (QStatusBar* bar : window->findChildren<QStatusBar*>())
+        if (bar->window() == window) {
+            bar->showMessage(QStringLiteral("The program holding the clipboard did not answer."), kSayingMs);
+            return;
+        }
+}
+
+Reading Unanswered(QWidget* box) {
+    SayNoAnswer(box);
+    return {QString(), true};
+}
+
 }  // namespace
 
-QString TextOf(const QMimeData* data) { return data ? data->text() : QString(); }
+Reading Read(QClipboard::Mode mode, QWidget* box) {
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData(mode);
+    if (!data) return {};
+    const Holder holder = HolderOf(mode);
+    if (holder.kind == Holder::Local) return {data->text()};
+    if (holder.kind == Holder::Nobody) return {};
+    Memory& memory = Memory::Get();
+    if (memory.silent.contains(holder.window)) return Unanswered(box);
+    // Qt asks for the formats again at every question while it has none: they are asked for here,
+    // once, and the text only when they offer it.
+    QElapsedTimer waited;
+    waited.start();
+    const QString text = AskText(data, data->formats());
+    if (text.isEmpty() && waited.elapsed() >= kSilentAfterMs) {
+        memory.silent.insert(holder.window);
+        return Unanswered(box);
+    }
+    memory.offers[mode] = {holder.window, !text.isEmpty()};
+    return {text};
+}
 
-QString TextToPaste(QClipboard::Mode mode) { return TextOf(QGuiApplication::clipboard()->mimeData(mode)); }
+QString TextOf(const QMimeData* data, QWidget* box) {
+    if (!data) return {};
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    for (QClipboard::Mode mode : {QClipboard::Clipboard, QClipboard::Selection})
+        if ((mode == QClipboard::Clipboard || clipboard->supportsSelection()) && clipboard->mimeData(mode) == data)
+            return Read(mode, box).text;
+    return data->text();
+}
+
+QString TextToPaste(QClipboard::Mode mode, QWidget* box) { return Read(mode, box).text; }
 
 bool HasSomethingToPaste(QClipboard::Mode mode) {
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData(mode);
-    return data && data->hasText();
+    const Holder holder = HolderOf(mode);
+    if (holder.kind == Holder::Nobody) return false;
+    if (holder.kind == Holder::Local) {
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData(mode);
+        return data && data->hasText();
+    }
+    const Memory& memory = Memory::Get();
+    if (memory.silent.contains(holder.window)) return false;
+    const Memory::Offer& offer = memory.offers[mode];
+    return offer.holder != holder.window || offer.text;
+}
+
+QString OneLine(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    qsizetype pending = 0;   // line ends not yet written: only those followed by more text are
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QChar::LineSeparator || c == QChar::ParagraphSeparator) {
+            if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n')) ++i;
+            ++pending;
+            continue;
+        }
+        out.append(QString(pending, QLatin1Char(' ')));
+        pending = 0;
+        out += c;
+    }
+    return out;
 }
 
 void MarkPastingOnce(QWidget* box) { box->setProperty(kPastesOnce, true); }
@@ -38,6 +193,7 @@ struct Target {
     QLineEdit* line = nullptr;
     QAbstractScrollArea* box = nullptr;
     explicit operator bool() const { return line || box; }
+    QWidget* widget() const { return line ? static_cast<QWidget*>(line) : box; }
 };
 
 bool Editable(const QAbstractScrollArea* box) {
@@ -78,8 +234,12 @@ void EndUndoStep(QLineEdit* line) {
 // Puts text that was read once, never empty, in place of the selection at the caret.
 void Insert(const Target& target, const QString& text) {
     if (target.line) {
+        // A line never holds a line break: what the window shows of it, and what is sent, would
+        // break there.
+        const QString line = OneLine(text);
+        if (line.isEmpty()) return;
         EndUndoStep(target.line);
-        target.line->insert(text);
+        target.line->insert(line);
         EndUndoStep(target.line);
     } else if (auto* rich = qobject_cast<QTextEdit*>(target.box)) {
         rich->insertPlainText(text);
@@ -91,7 +251,7 @@ void Insert(const Target& target, const QString& text) {
 }
 
 void Paste(const Target& target, QClipboard::Mode mode) {
-    if (const QString text = TextToPaste(mode); !text.isEmpty()) Insert(target, text);
+    if (const QString text = TextToPaste(mode, target.widget()); !text.isEmpty()) Insert(target, text);
 }
 
 // Places the caret where the middle button was released, as the boxes do before they paste.
@@ -131,6 +291,44 @@ QWidget* MenuOwner(const QMenu* menu) {
     return box && Editable(box) ? box : nullptr;
 }
 
+// A line box's own menu, as the line makes it, but for its Paste: the line's reads the clipboard's
+// text as the menu opens, to offer Paste, which asks the program holding it, and waits for an answer
+// that a program that has hung never gives. This one offers Paste as HasSomethingToPaste says, and
+// its Paste reads the clipboard once.
+QMenu* LineMenu(QLineEdit* line) {
+    auto* menu = new QMenu(line);
+    menu->setObjectName(QStringLiteral("qt_edit_menu"));
+    const auto add = [&](const QString& words, QKeySequence::StandardKey key, const char* icon, bool enabled,
+                         const std::function<void()>& then) {
+        QString text = words;
+        const QKeySequence keys(key);
+        if (!keys.isEmpty() && QGuiApplication::styleHints()->showShortcutsInContextMenus())
+            text += QLatin1Char('\t') + keys.toString(QKeySequence::NativeText);
+        QAction* action = menu->addAction(QIcon::fromTheme(QLatin1String(icon)), text);
+        action->setEnabled(enabled);
+        QObject::connect(action, &QAction::triggered, line, then);
+        return action;
+    };
+    const bool selected = line->hasSelectedText();
+    const bool shown = line->echoMode() == QLineEdit::Normal;
+    add(QLineEdit::tr("&Undo"), QKeySequence::Undo, "edit-undo", line->isUndoAvailable(), [line] { line->undo(); });
+    add(QLineEdit::tr("&Redo"), QKeySequence::Redo, "edit-redo", line->isRedoAvailable(), [line] { line->redo(); });
+    menu->addSeparator();
+    add(QLineEdit::tr("Cu&t"), QKeySequence::Cut, "edit-cut", selected && shown, [line] { line->cut(); });
+    add(QLineEdit::tr("&Copy"), QKeySequence::Copy, "edit-copy", selected && shown, [line] { line->copy(); });
+    QAction* paste = add(QLineEdit::tr("&Paste"), QKeySequence::Paste, kPasteName, HasSomethingToPaste(),
+                         [line] { Paste(Target{line, nullptr}, QClipboard::Clipboard); });
+    paste->setObjectName(QLatin1String(kPasteName));
+    paste->setProperty(kPastesOnce, true);
+    add(QLineEdit::tr("Delete"), QKeySequence::UnknownKey, "edit-delete", selected, [line] {
+        if (line->hasSelectedText()) line->del();
+    });
+    menu->addSeparator();
+    add(QLineEdit::tr("Select All"), QKeySequence::SelectAll, "edit-select-all",
+        !line->text().isEmpty() && line->selectedText() != line->text(), [line] { line->selectAll(); });
+    return menu;
+}
+
 class Guard : public QObject {
 public:
     explicit Guard(QObject* parent) : QObject(parent) {
@@ -158,7 +356,7 @@ public:
             if (!target) return false;
             // A line box moves its caret at the press; the release decides whether anything moves.
             if (event->type() == QEvent::MouseButtonRelease) {
-                if (const QString text = TextToPaste(QClipboard::Selection); !text.isEmpty()) {
+                if (const QString text = TextToPaste(QClipboard::Selection, target.widget()); !text.isEmpty()) {
                     PlaceCaret(target, mouse->position());
                     Insert(target, text);
                 }
@@ -166,6 +364,17 @@ public:
                 return false;
             }
             mouse->accept();
+            return true;
+        }
+        case QEvent::ContextMenu: {
+            const Target target = TargetOf(watched);
+            if (!target.line || target.line->metaObject() != &QLineEdit::staticMetaObject ||
+                target.line->contextMenuPolicy() != Qt::DefaultContextMenu)
+                return false;
+            QMenu* menu = LineMenu(target.line);
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            menu->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
+            event->accept();
             return true;
         }
         case QEvent::Show:
@@ -216,6 +425,13 @@ private:
 };
 
 }  // namespace
+
+bool PasteInto(QWidget* box) {
+    const Target target = TargetOf(box);
+    if (!target) return false;
+    Paste(target, QClipboard::Clipboard);
+    return true;
+}
 
 void GuardEveryTextBox() {
     static Guard* guard = nullptr;

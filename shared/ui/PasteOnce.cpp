@@ -2,8 +2,13 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QTextDocument>
+#include <algorithm>
+#include <climits>
 
 #include "shared/ui/PasteGuard.h"
 
@@ -20,16 +25,80 @@ void PasteOnce<Box>::InsertPasted(const QString& text) {
     this->ensureCursorVisible();
 }
 
+QString FirstCharacters(const QString& text, int characters) {
+    if (characters <= 0) return {};
+    if (text.size() <= characters) return text;
+    qsizetype end = characters;
+    if (text[end - 1].isHighSurrogate()) --end;
+    return text.left(end);
+}
+
+template <class Box>
+int PasteOnce<Box>::Room() const {
+    if (maxLength_ <= 0) return INT_MAX;
+    const QTextCursor cursor = this->textCursor();
+    // The document counts a line break as one character, as the text it gives does, and one more.
+    const int held = this->document()->characterCount() - 1 - (cursor.selectionEnd() - cursor.selectionStart());
+    return std::max(0, maxLength_ - held);
+}
+
+template <class Box>
+QString PasteOnce<Box>::Fitting(const QString& text) const {
+    return maxLength_ <= 0 ? text : FirstCharacters(text, Room());
+}
+
+template <class Box>
+void PasteOnce<Box>::PasteText(const QString& text) {
+    if (!Editable()) return;
+    if (const QString fitting = Fitting(text); !fitting.isEmpty()) InsertPasted(fitting);
+}
+
+template <class Box>
+void PasteOnce<Box>::keyPressEvent(QKeyEvent* event) {
+    if (maxLength_ > 0 && Editable()) {
+        const QString text = event->text();
+        const bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
+        int adds = 0;
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) adds = 1;
+        else if (tab) adds = this->tabChangesFocus() ? 0 : 1;
+        else if (!text.isEmpty() && text.at(0).isPrint()) adds = int(text.size());
+        if (adds > 0 && adds > Room()) {
+            event->accept();
+            return;
+        }
+    }
+    Box::keyPressEvent(event);
+}
+
+template <class Box>
+void PasteOnce<Box>::inputMethodEvent(QInputMethodEvent* event) {
+    if (maxLength_ <= 0 || event->commitString().isEmpty()) {
+        Box::inputMethodEvent(event);
+        return;
+    }
+    const QString fitting = Fitting(event->commitString());
+    if (fitting.size() == event->commitString().size()) {
+        Box::inputMethodEvent(event);
+        return;
+    }
+    QInputMethodEvent fitted(event->preeditString(), event->attributes());
+    fitted.setCommitString(fitting, event->replacementStart(), event->replacementLength());
+    Box::inputMethodEvent(&fitted);
+    event->setAccepted(fitted.isAccepted());
+}
+
 template <class Box>
 bool PasteOnce<Box>::canInsertFromMimeData(const QMimeData* source) const {
-    return source && source->hasText();
+    if (!source) return false;
+    // The clipboard's own data is not asked: its holder may have hung.
+    if (source == QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard))
+        return paste_guard::HasSomethingToPaste(QClipboard::Clipboard);
+    return source->hasText();
 }
 
 template <class Box>
 void PasteOnce<Box>::insertFromMimeData(const QMimeData* source) {
-    if (!Editable()) return;
-    const QString text = paste_guard::TextOf(source);
-    if (!text.isEmpty()) InsertPasted(text);
+    if (Editable()) PasteText(paste_guard::TextOf(source, this));
 }
 
 template <class Box>
@@ -39,10 +108,10 @@ void PasteOnce<Box>::mouseReleaseEvent(QMouseEvent* event) {
         return;
     }
     event->accept();
-    const QString text = paste_guard::TextToPaste(QClipboard::Selection);
+    const QString text = paste_guard::TextToPaste(QClipboard::Selection, this);
     if (text.isEmpty()) return;
     this->setTextCursor(this->cursorForPosition(event->position().toPoint()));
-    InsertPasted(text);
+    PasteText(text);
 }
 
 template class PasteOnce<QTextEdit>;

@@ -15,6 +15,16 @@ class PasteOnce : public Box {
 public:
     explicit PasteOnce(QWidget* parent = nullptr);
 
+    // Pastes text that was read once, as a paste key would: in place of the selection at the caret;
+    // nothing when it is empty or the box is read-only.
+    void PasteText(const QString& text);
+
+    // At most `characters` characters, as a line box with a maximum length holds them: at the limit
+    // typing inserts nothing and the caret stays, and a paste or a drop inserts what fits at the
+    // caret. 0: no limit. Text set by the program is the caller's to fit (FirstCharacters).
+    void SetMaxLength(int characters) { maxLength_ = characters; }
+    int MaxLength() const { return maxLength_; }
+
 protected:
     // Puts the text read, never empty, in place of the selection at the caret. A box that shapes
     // what it takes in (the message text) does so here.
@@ -26,10 +36,21 @@ protected:
     // The middle click pastes the selection where it is released, as the box does itself, but from
     // one reading, and leaves the caret and the selection alone when there is nothing to paste.
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
 
 private:
     bool Editable() const { return this->textInteractionFlags() & Qt::TextEditable; }
+    // How many characters more the box takes in place of its selection; INT_MAX without a limit.
+    int Room() const;
+    // What of `text` fits in place of the selection.
+    QString Fitting(const QString& text) const;
+
+    int maxLength_ = 0;
 };
+
+// The first `characters` characters of `text`, never half of a character written as two units.
+QString FirstCharacters(const QString& text, int characters);
 
 extern template class PasteOnce<QTextEdit>;
 extern template class PasteOnce<QPlainTextEdit>;

@@ -2,12 +2,15 @@
 // as a program the user copied from. It answers the request for its formats (TARGETS) and the text in
 // UTF8_STRING, "text/plain;charset=utf-8", "text/plain" and STRING.
 //
-//   SelectionOwner [--quit-after-formats] TEXT
+//   SelectionOwner [--quit-after-formats | --never-answer | --hang-after-formats] TEXT
 //
 // With --quit-after-formats it answers the first request for its formats and quits before anyone can
 // ask for the text: it gives up both selections, sends the answer and ends, so whoever asks next finds
-// no owner, as when a program is closed right after text was selected in it. It prints "OWNING" once
-// it owns both and ends when it loses them, or at SIGTERM.
+// no owner, as when a program is closed right after text was selected in it. With --never-answer it
+// answers nothing, as a program that has hung: every request stays unanswered, and it prints
+// "ASKED <target>" for each, so that a test can count the questions; with --hang-after-formats it
+// answers the questions for its formats and then hangs on the one for its text, and counts them as
+// well. It prints "OWNING" once it owns both and ends when it loses them, or at SIGTERM.
 #include <xcb/xcb.h>
 
 #include <cstdio>
@@ -25,17 +28,29 @@ xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
     return atom;
 }
 
+// Says which target was asked for, by its name.
+void Asked(xcb_connection_t* c, xcb_atom_t target) {
+    xcb_get_atom_name_reply_t* name = xcb_get_atom_name_reply(c, xcb_get_atom_name(c, target), nullptr);
+    const std::string words = name ? std::string(xcb_get_atom_name_name(name), size_t(xcb_get_atom_name_name_length(name)))
+                                   : std::to_string(target);
+    std::free(name);
+    std::printf("ASKED %s\n", words.c_str());
+    std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool quitAfterFormats = false;
+    bool quitAfterFormats = false, neverAnswer = false, hangAfterFormats = false;
     const char* text = nullptr;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--quit-after-formats") == 0) quitAfterFormats = true;
+        else if (std::strcmp(argv[i], "--never-answer") == 0) neverAnswer = true;
+        else if (std::strcmp(argv[i], "--hang-after-formats") == 0) hangAfterFormats = true;
         else text = argv[i];
     }
     if (!text) {
-        std::fprintf(stderr, "usage: SelectionOwner [--quit-after-formats] TEXT\n");
+        std::fprintf(stderr, "usage: SelectionOwner [--quit-after-formats | --never-answer | --hang-after-formats] TEXT\n");
         return 2;
     }
     int screenNumber = 0;
@@ -87,6 +102,11 @@ int main(int argc, char** argv) {
             if (++lost == 2) return 0;
         } else if (type == XCB_SELECTION_REQUEST) {
             const auto* request = reinterpret_cast<xcb_selection_request_event_t*>(e);
+            if (neverAnswer || hangAfterFormats) Asked(c, request->target);
+            if (neverAnswer || (hangAfterFormats && request->target != targets)) {
+                std::free(e);
+                continue;
+            }
             xcb_selection_notify_event_t answer{};
             answer.response_type = XCB_SELECTION_NOTIFY;
             answer.time = request->time;

@@ -1065,6 +1065,7 @@ TEST_F(EmailWindow, AltDigitsInsertShortcutTextsAtTheCaret) {
 TEST_F(EmailWindow, PasteReplacesSelectionOrInsertsAtCaret) {
     frmEmail* w = modEmail::NewMessage();
     QApplication::clipboard()->setText("PASTED");
+    Child<QTextEdit>(w, "TB1")->setFocus();
     SetCaret(w, 0);
     Child<QAction>(w, "mnuPaste")->trigger();
     EXPECT_EQ(Body(w), "PASTED\nDefault Sig");

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -270,6 +272,7 @@ TEST_F(PasteReading, TheMessageWindowsPasteOffersAndPastesOnlyWhatThereIs) {
         c.setPosition(int(kTyped.size() - kSelected.size()));
         c.setPosition(int(kTyped.size()), QTextCursor::KeepAnchor);
         body->setTextCursor(c);
+        body->setFocus();
     };
     // Opens the menu, says whether it offers Paste, chooses Paste when it does.
     const auto choosePaste = [&] {
@@ -296,4 +299,115 @@ TEST_F(PasteReading, TheMessageWindowsPasteOffersAndPastesOnlyWhatThereIs) {
     EXPECT_EQ(body_box::Text(body), QStringLiteral("Hello there"));
     EXPECT_EQ(copy->textReadings, 1);
     window->setAttribute(Qt::WA_DeleteOnClose, false);
+}
+
+// The message window's Edit > Paste pastes into the box that has the focus, as the paste keys do: the
+// subject or an address line, not the text. A line never holds a line break: each one pasted there
+// becomes a blank (line ends at the end are dropped), so the window's title shows no boxes for it;
+// a paste of line ends alone leaves a selection as it is.
+TEST_F(PasteReading, TheMessageWindowsPasteGoesToTheFocusedBox) {
+    editor_testing::Program program;
+    std::unique_ptr<frmEmail> window(modEmail::NewMessage());
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    auto* body = window->findChild<QTextEdit*>(QStringLiteral("TB1"));
+    auto* edit = window->findChild<QMenu*>(QStringLiteral("mnuEdit"));
+    auto* paste = window->findChild<QAction*>(QStringLiteral("mnuPaste"));
+    ASSERT_TRUE(body && edit && paste);
+    const QString text = body->toPlainText();
+    struct LineCase {
+        const char* box;
+        const char* typed;
+        const char* copied;
+        const char* expected;
+        bool selectAll;
+    };
+    const LineCase cases[] = {
+        {"txtSubject", "Plans", " for\r\nthe\nweek\rahead\r\n", "Plans for the week ahead", false},
+        {"txtSubject", "Plans", "one\n\ntwo", "Plansone  two", false},
+        {"txtSubject", "Plans", "\r\n\n", "Plans", true},
+        {"txtTo", "ann@x.test", "; bo@x.test\nce@x.test\n", "ann@x.test; bo@x.test ce@x.test", false},
+        {"txtCC", "", "dee@x.test\u2029eve@x.test", "dee@x.test eve@x.test", false},
+    };
+    for (const LineCase& c : cases) {
+        SCOPED_TRACE(std::string(c.box) + " given \"" + c.copied + "\"");
+        auto* line = window->findChild<QLineEdit*>(QLatin1String(c.box));
+        ASSERT_TRUE(line);
+        line->setText(QString::fromUtf8(c.typed));
+        if (c.selectAll) line->selectAll();
+        line->setFocus();
+        QGuiApplication::clipboard()->setText(QString::fromUtf8(c.copied));
+        edit->popup(line->mapToGlobal(QPoint(4, 4)));
+        ASSERT_TRUE(paste->isEnabled());
+        paste->trigger();
+        edit->hide();
+        EXPECT_EQ(line->text(), QString::fromUtf8(c.expected));
+        EXPECT_EQ(line->hasSelectedText(), c.selectAll);
+        EXPECT_EQ(body->toPlainText(), text);
+        EXPECT_FALSE(window->windowTitle().contains(QLatin1Char('\n')) || window->windowTitle().contains(QLatin1Char('\r')));
+    }
+    // With the focus back in the text, the text takes it, at its caret, line breaks and all.
+    body->setFocus();
+    body->moveCursor(QTextCursor::Start);
+    QGuiApplication::clipboard()->setText(QStringLiteral("Hi\nthere\n"));
+    paste->trigger();
+    EXPECT_EQ(body->toPlainText(), QStringLiteral("Hi\nthere\n") + text);
+    EXPECT_EQ(window->findChild<QLineEdit*>(QStringLiteral("txtSubject"))->text(), QStringLiteral("Plans"));
+}
+
+// A line box's own menu, opened as a right click opens it: the line's entries, each doing what the
+// line's own does, and a Paste that pastes one reading as one line.
+TEST_F(PasteReading, ALinesOwnMenuPastesOneLine) {
+    QLineEdit line(kTyped);
+    line.show();
+    line.setSelection(int(kTyped.size() - kSelected.size()), int(kSelected.size()));
+    QGuiApplication::clipboard()->setText(QStringLiteral("there\nand\r\nback\n"));
+    const auto open = [&] {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2), line.mapToGlobal(QPoint(2, 2)));
+        QCoreApplication::sendEvent(&line, &event);
+        return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    };
+    const auto choose = [](QMenu* menu, const QString& words) {
+        for (QAction* action : menu->actions())
+            if (action->text().section(QLatin1Char('\t'), 0, 0).remove(QLatin1Char('&')) == words) {
+                EXPECT_TRUE(action->isEnabled()) << words.toStdString();
+                action->trigger();
+            }
+        menu->close();
+    };
+    QMenu* menu = open();
+    ASSERT_TRUE(menu);
+    QStringList entries;
+    for (QAction* action : menu->actions())
+        if (!action->isSeparator()) entries << action->text().section(QLatin1Char('\t'), 0, 0).remove(QLatin1Char('&'));
+    EXPECT_EQ(entries, (QStringList{"Undo", "Redo", "Cut", "Copy", "Paste", "Delete", "Select All"}));
+    choose(menu, QStringLiteral("Paste"));
+    EXPECT_EQ(line.text(), QStringLiteral("Hello there and back"));
+    choose(open(), QStringLiteral("Undo"));
+    EXPECT_EQ(line.text(), kTyped);
+    choose(open(), QStringLiteral("Select All"));
+    choose(open(), QStringLiteral("Delete"));
+    EXPECT_EQ(line.text(), QString());
+    QGuiApplication::clipboard()->clear();
+    menu = open();
+    for (QAction* action : menu->actions())
+        if (action->objectName() == QLatin1String("edit-paste")) EXPECT_FALSE(action->isEnabled());
+    menu->close();
+}
+
+// A line box with a maximum length takes what fits of a paste at the caret, on every road, and at
+// its limit nothing; typing there inserts nothing either.
+TEST_F(PasteReading, ALineWithAMaximumLengthTakesWhatFits) {
+    QLineEdit line;
+    line.setMaxLength(8);
+    line.show();
+    QTest::keyClicks(&line, QStringLiteral("abcde"));
+    line.setCursorPosition(2);
+    QGuiApplication::clipboard()->setText(QStringLiteral("XYZW"));
+    QTest::keyClick(&line, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(line.text(), QStringLiteral("abXYZcde"));
+    EXPECT_EQ(line.cursorPosition(), 5);
+    QTest::keyClick(&line, Qt::Key_Insert, Qt::ShiftModifier);
+    QTest::keyClicks(&line, QStringLiteral("q"));
+    EXPECT_EQ(line.text(), QStringLiteral("abXYZcde"));
+    EXPECT_EQ(line.cursorPosition(), 5);
 }

@@ -10,9 +10,11 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QStatusBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -155,11 +157,23 @@ std::string Unavailable(XDesktop& desktop) {
 void Holding(OnTheDesktop& holder) { ASSERT_TRUE(holder.Said(QStringLiteral("HOLDING"))) << holder.Story(); }
 
 // A real X program owning the selection and the clipboard with kOwned, once it owns them. `quitting`:
-// it answers the first question for its formats and quits before the question for the text.
+// it answers the first question for its formats and quits before the question for the text. `hung`:
+// it answers nothing, as a program that has hung, and says "ASKED <target>" for each question.
+// `hangsOnText`: it answers for its formats, then hangs on the question for its text, and counts too.
 struct Owner : OnTheDesktop {
-    Owner(const XDesktop& desktop, bool quitting)
+    enum Kind { Answering, Quitting, Hung, HangsOnText };
+    Owner(const XDesktop& desktop, Kind kind)
         : OnTheDesktop(desktop.env, QStringLiteral(CORVEX_BIN_DIR "/SelectionOwner"),
-                       quitting ? QStringList{QStringLiteral("--quit-after-formats"), kOwned} : QStringList{kOwned}) {}
+                       kind == Quitting ? QStringList{QStringLiteral("--quit-after-formats"), kOwned}
+                       : kind == Hung        ? QStringList{QStringLiteral("--never-answer"), kOwned}
+                       : kind == HangsOnText ? QStringList{QStringLiteral("--hang-after-formats"), kOwned}
+                                             : QStringList{kOwned}) {}
+    Owner(const XDesktop& desktop, bool quitting) : Owner(desktop, quitting ? Quitting : Answering) {}
+    // How many questions it was put so far.
+    qsizetype Asked() {
+        out += QString::fromUtf8(process.readAllStandardOutput());
+        return out.count(QStringLiteral("ASKED "));
+    }
 };
 void Owning(Owner& owner) { ASSERT_TRUE(owner.Said(QStringLiteral("OWNING"))) << owner.Story(); }
 
@@ -210,16 +224,18 @@ TEST(DesktopPasteChild, DISABLED_HoldsTheClipboard) {
 
 // One window of the program with the program's paste guard: a reply ("reply"), the signature window
 // ("signature") or a reminder's editor ("reminder"). It says the window and a point in its text box
-// below the text ("SHOWN id x y"), the box's text at each change ("TEXT ...", line ends as "|"), and
-// whether the box's own menu offers Paste as it opens ("MENU paste on|off").
+// below the text ("SHOWN id x y"), the box's text at each change ("TEXT ...", line ends as "|"),
+// whether the box's own menu offers Paste as it opens ("MENU paste on|off"), and what the window's
+// status bar, where it has one, says ("STATUS ...").
 TEST(DesktopPasteChild, DISABLED_ShowsAWindow) {
     editor_testing::Program program;
     paste_guard::GuardEveryTextBox();
     const QByteArray which = qgetenv(kWindowVariable);
     QWidget* window = nullptr;
-    QAbstractScrollArea* box = nullptr;
+    QWidget* box = nullptr;
     std::function<QString()> text;
-    if (which == "reply") {
+    const auto sayText = [&text] { Say(QStringLiteral("TEXT ") + text().replace(QLatin1Char('\n'), QLatin1Char('|'))); };
+    if (which == "reply" || which == "subject") {
         program.ReplyAddress(0, "me@example.test");
         const std::string file = program.Store("Inbox/note.eml");
         QDir().mkpath(QString::fromStdString(program.Store("Inbox")));
@@ -230,11 +246,18 @@ TEST(DesktopPasteChild, DISABLED_ShowsAWindow) {
         f.close();
         frmEmail* reply = modEmail::ReplyToFile(file, false, false);
         ASSERT_TRUE(reply);
-        auto* body = reply->findChild<QTextEdit*>(QStringLiteral("TB1"));
         window = reply;
-        box = body;
-        text = [body] { return body->toPlainText(); };
-        QObject::connect(body, &QTextEdit::textChanged, [text] { Say(QStringLiteral("TEXT ") + text().replace(QLatin1Char('\n'), QLatin1Char('|'))); });
+        if (which == "subject") {
+            auto* subject = reply->findChild<QLineEdit*>(QStringLiteral("txtSubject"));
+            box = subject;
+            text = [subject] { return subject->text(); };
+            QObject::connect(subject, &QLineEdit::textChanged, sayText);
+        } else {
+            auto* body = reply->findChild<QTextEdit*>(QStringLiteral("TB1"));
+            box = body;
+            text = [body] { return body->toPlainText(); };
+            QObject::connect(body, &QTextEdit::textChanged, sayText);
+        }
     } else {
         QPlainTextEdit* plain = nullptr;
         if (which == "signature") {
@@ -251,7 +274,7 @@ TEST(DesktopPasteChild, DISABLED_ShowsAWindow) {
         plain->moveCursor(QTextCursor::End);
         box = plain;
         text = [plain] { return plain->toPlainText(); };
-        QObject::connect(plain, &QPlainTextEdit::textChanged, [text] { Say(QStringLiteral("TEXT ") + text().replace(QLatin1Char('\n'), QLatin1Char('|'))); });
+        QObject::connect(plain, &QPlainTextEdit::textChanged, sayText);
     }
     qApp->installEventFilter(new EventHook(qApp, [](QObject* watched, QEvent* e) {
         if (e->type() == QEvent::Show && qobject_cast<QMenu*>(watched))
@@ -259,10 +282,16 @@ TEST(DesktopPasteChild, DISABLED_ShowsAWindow) {
                 Say(QStringLiteral("MENU paste ") + (paste->isEnabled() ? QStringLiteral("on") : QStringLiteral("off")));
         return false;
     }));
+    for (QStatusBar* bar : window->findChildren<QStatusBar*>())
+        QObject::connect(bar, &QStatusBar::messageChanged, [](const QString& message) {
+            if (!message.isEmpty()) Say(QStringLiteral("STATUS ") + message);
+        });
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    // Below the text, so that a click there puts the caret at its end.
-    const QPoint below = box->viewport()->mapTo(window, QPoint(box->viewport()->width() / 2, box->viewport()->height() - 4));
+    // Below the text, or in a line box at its right end, so that a click there puts the caret at its end.
+    auto* area = qobject_cast<QAbstractScrollArea*>(box);
+    const QPoint below = area ? area->viewport()->mapTo(window, QPoint(area->viewport()->width() / 2, area->viewport()->height() - 4))
+                              : box->mapTo(window, QPoint(box->width() - 4, box->height() / 2));
     Say(QStringLiteral("SHOWN %1 %2 %3").arg(window->winId()).arg(below.x()).arg(below.y()));
     QCoreApplication::exec();
 }
@@ -364,46 +393,66 @@ TEST(DesktopPaste, AnOwnerQuittingBeforeItsTextLeavesTheNewMessageAsTyped) {
 // selection that answers for its formats and quits before the text, on every paste road, pastes
 // nothing and leaves the text as typed. Then a real copy pastes by the keys and by the middle click.
 // `menuPaste`: the keys that choose Paste in the box's own menu.
-void OwnerQuittingPastesNothingIn(const char* which, const QStringList& menuPaste) {
-    XDesktop desktop;
-    if (const std::string why = Unavailable(desktop); !why.empty()) GTEST_SKIP() << why;
-    QProcessEnvironment env = desktop.env;
-    env.insert(QLatin1String(kWindowVariable), QLatin1String(which));
-    OnTheDesktop child(env, QCoreApplication::applicationFilePath(),
-                       {QStringLiteral("--gtest_filter=DesktopPasteChild.DISABLED_ShowsAWindow"),
-                        QStringLiteral("--gtest_also_run_disabled_tests")});
-    QStringList shown;
-    ASSERT_TRUE(child.Wrote([&](const QString& line) {
-        shown = line.split(QLatin1Char(' '));
-        return shown.size() == 4 && shown[0] == QStringLiteral("SHOWN");
-    })) << child.Story();
-    const Hands hands{desktop, shown[1]};
-    const QPoint below(shown[2].toInt(), shown[3].toInt());
+// One window of DISABLED_ShowsAWindow on the desktop, the hands that work in it, and what was typed.
+struct ShownWindow {
+    OnTheDesktop child;
+    Hands hands;
+    QPoint below;   // a point in its text box, below the text
     QString typed;
-    const auto type = [&](const QString& more) {
+
+    static QProcessEnvironment Env(const XDesktop& desktop, const char* which) {
+        QProcessEnvironment env = desktop.env;
+        env.insert(QLatin1String(kWindowVariable), QLatin1String(which));
+        return env;
+    }
+    ShownWindow(const XDesktop& desktop, const char* which)
+        : child(Env(desktop, which), QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=DesktopPasteChild.DISABLED_ShowsAWindow"),
+                 QStringLiteral("--gtest_also_run_disabled_tests")}),
+          hands{desktop, {}} {}
+    // Waits until the window shows, then clicks in its box and types " A"; false when it never shows
+    // or the text never comes.
+    bool Ready() {
+        QStringList shown;
+        if (!child.Wrote([&](const QString& line) {
+                shown = line.split(QLatin1Char(' '));
+                return shown.size() == 4 && shown[0] == QStringLiteral("SHOWN");
+            }))
+            return false;
+        hands.window = shown[1];
+        below = QPoint(shown[2].toInt(), shown[3].toInt());
+        hands.Click(below, 1);
+        return Type(QStringLiteral(" A"));
+    }
+    // Types more and waits until the box holds all that was typed.
+    bool Type(const QString& more) {
         typed += more;
         hands.Type(more);
         return child.Wrote([&](const QString& line) { return line.startsWith(QLatin1String("TEXT ")) && line.contains(typed); });
-    };
+    }
+};
 
-    hands.Click(below, 1);
-    ASSERT_TRUE(type(QStringLiteral(" A"))) << child.Story();
+void OwnerQuittingPastesNothingIn(const char* which, const QStringList& menuPaste) {
+    XDesktop desktop;
+    if (const std::string why = Unavailable(desktop); !why.empty()) GTEST_SKIP() << why;
+    ShownWindow window(desktop, which);
+    ASSERT_TRUE(window.Ready()) << window.child.Story();
     for (Road road : kRoads) {
         SCOPED_TRACE(Name(road));
         Owner owner(desktop, true);
         ASSERT_NO_FATAL_FAILURE(Owning(owner));
-        ASSERT_TRUE(PasteBy(hands, road, below, menuPaste)) << child.Story();
-        ASSERT_TRUE(type(QStringLiteral(" ") + QLatin1String(Name(road)).left(1))) << child.Story();
+        ASSERT_TRUE(PasteBy(window.hands, road, window.below, menuPaste)) << window.child.Story();
+        ASSERT_TRUE(window.Type(QStringLiteral(" ") + QLatin1String(Name(road)).left(1))) << window.child.Story();
     }
-    EXPECT_FALSE(child.out.contains(kOwned)) << child.Story();
+    EXPECT_FALSE(window.child.out.contains(kOwned)) << window.child.Story();
 
     Owner owner(desktop, false);
     ASSERT_NO_FATAL_FAILURE(Owning(owner));
-    hands.Keys({QStringLiteral("ctrl+v")});
-    ASSERT_TRUE(child.Wrote([&](const QString& line) { return line.contains(typed + kOwned); })) << child.Story();
-    hands.Click(below, 2);
-    ASSERT_TRUE(child.Wrote([&](const QString& line) { return line.count(kOwned) == 2; })) << child.Story();
-    ASSERT_TRUE(child.Running()) << child.Story();
+    window.hands.Keys({QStringLiteral("ctrl+v")});
+    ASSERT_TRUE(window.child.Wrote([&](const QString& line) { return line.contains(window.typed + kOwned); })) << window.child.Story();
+    window.hands.Click(window.below, 2);
+    ASSERT_TRUE(window.child.Wrote([&](const QString& line) { return line.count(kOwned) == 2; })) << window.child.Story();
+    ASSERT_TRUE(window.child.Running()) << window.child.Story();
 }
 
 // The message window's Edit menu opens on a right click in the text: Cut, Copy, Paste.
@@ -417,4 +466,64 @@ TEST(DesktopPaste, AnOwnerQuittingBeforeItsTextPastesNothingInTheSignatureBox) {
 
 TEST(DesktopPaste, AnOwnerQuittingBeforeItsTextPastesNothingInAReminder) {
     OwnerQuittingPastesNothingIn("reminder", {QStringLiteral("p")});
+}
+
+// A program holding the clipboard and the selection that has hung, with a window of the program on
+// the desktop: the first paste waits for it once and pastes nothing; every other road then (the keys,
+// the middle click, the menu opening and its Paste) pastes nothing at once, without asking it again,
+// and the typing goes on as typed. The window's status bar, where it has one, says why. Once another
+// program takes the clipboard, its text pastes. `menuPaste`: the keys that choose Paste in the menu;
+// `statusBar`: whether the window has one. A holder that hangs only on the question for its text is
+// asked for its formats and then for its text, once.
+void AHungHolderIsAskedOnce(const char* which, const QStringList& menuPaste, bool statusBar, Owner::Kind kind = Owner::Hung) {
+    const qsizetype asks = kind == Owner::Hung ? 1 : 2;
+    XDesktop desktop;
+    if (const std::string why = Unavailable(desktop); !why.empty()) GTEST_SKIP() << why;
+    ShownWindow window(desktop, which);
+    ASSERT_TRUE(window.Ready()) << window.child.Story();
+
+    Owner hung(desktop, kind);
+    ASSERT_NO_FATAL_FAILURE(Owning(hung));
+    // The menu opens without asking; its Paste asks, once.
+    ASSERT_TRUE(window.hands.OpenMenu(window.below)) << window.child.Story();
+    EXPECT_EQ(hung.Asked(), 0) << hung.Story();
+    window.hands.Choose(menuPaste);
+    ASSERT_TRUE(window.Type(QStringLiteral(" m"))) << window.child.Story();
+    EXPECT_EQ(hung.Asked(), asks) << hung.Story();
+    for (Road road : {Road::CtrlV, Road::ShiftInsert, Road::CtrlShiftInsert, Road::MiddleClick}) {
+        SCOPED_TRACE(Name(road));
+        ASSERT_TRUE(PasteBy(window.hands, road, window.below, menuPaste)) << window.child.Story();
+        ASSERT_TRUE(window.Type(QStringLiteral(" ") + QLatin1String(Name(road)).left(1))) << window.child.Story();
+    }
+    // The menu opens again without asking (its Paste is not offered now), and closes.
+    ASSERT_TRUE(window.hands.OpenMenu(window.below)) << window.child.Story();
+    window.hands.Choose({QStringLiteral("Escape")});
+    ASSERT_TRUE(window.Type(QStringLiteral(" e"))) << window.child.Story();
+    EXPECT_EQ(hung.Asked(), asks) << hung.Story();
+    EXPECT_FALSE(window.child.out.contains(kOwned)) << window.child.Story();
+    EXPECT_EQ(window.child.out.contains(QStringLiteral("STATUS The program holding the clipboard did not answer.")), statusBar)
+        << window.child.Story();
+
+    // Another program takes the clipboard: what it holds pastes.
+    Owner owner(desktop, Owner::Answering);
+    ASSERT_NO_FATAL_FAILURE(Owning(owner));
+    window.hands.Keys({QStringLiteral("ctrl+v")});
+    ASSERT_TRUE(window.child.Wrote([&](const QString& line) { return line.endsWith(window.typed + kOwned); })) << window.child.Story();
+    ASSERT_TRUE(window.child.Running()) << window.child.Story();
+}
+
+TEST(DesktopPaste, AHungHolderIsAskedOnceInAReply) {
+    AHungHolderIsAskedOnce("reply", {QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")}, true);
+}
+
+TEST(DesktopPaste, AHolderHungOnItsTextIsAskedOnceInAReply) {
+    AHungHolderIsAskedOnce("reply", {QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")}, true,
+                           Owner::HangsOnText);
+}
+
+// The subject line's own menu: Paste is its P.
+TEST(DesktopPaste, AHungHolderIsAskedOnceInASubject) { AHungHolderIsAskedOnce("subject", {QStringLiteral("p")}, true); }
+
+TEST(DesktopPaste, AHungHolderIsAskedOnceInAReminder) {
+    AHungHolderIsAskedOnce("reminder", {QStringLiteral("p")}, false);
 }

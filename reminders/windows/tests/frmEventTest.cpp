@@ -1,6 +1,8 @@
 // The event editor driven by its controls through the component's own add and edit operations, with
 // the stored event file read back afterwards.
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
@@ -424,4 +426,77 @@ TEST_F(EventEditor, SoundRunFileAndMailChoices) {
     Click(&w, "cmdPickWav");
     EXPECT_TRUE(Find<QCheckBox>(&w, "chkMakeNoise")->isChecked());
     EXPECT_EQ(Find<QLabel>(&w, "lblWavFile")->text().toStdString(), wav);
+}
+
+// The event's text holds at most 200 characters, as a box with a maximum length holds them: at the
+// limit a typed character (a line break too) is not inserted and the caret stays where it was, wherever
+// it is; a paste puts in what fits at the caret, in place of a selection; the next character typed
+// after room is made goes where the caret is. The window says so, and what is saved is what is shown.
+// A stored text longer than that shows its first 200 characters.
+TEST_F(EventEditor, TheTextHoldsAtMost200CharactersTypedOrPasted) {
+    StartSingle();
+    const QString start = QString(190, QLatin1Char('a'));
+    QString shown;
+    WhenModal([&](QDialog* d) {
+        auto* box = Find<QPlainTextEdit>(d, "txtDesc");
+        box->setFocus();
+        auto* length = Find<QLabel>(d, "lblDescLength");
+        EXPECT_TRUE(box->toolTip().contains(QStringLiteral("at most 200 characters")));
+        EXPECT_EQ(length->text(), QStringLiteral("0/200"));
+        QTest::keyClicks(box, start);
+        EXPECT_EQ(length->text(), QStringLiteral("190/200"));
+        QTest::keyClicks(box, QStringLiteral("THE-END-OF-TEXT"));
+        EXPECT_EQ(box->toPlainText(), start + QStringLiteral("THE-END-OF"));
+        EXPECT_EQ(length->text(), QStringLiteral("200/200"));
+        EXPECT_EQ(box->textCursor().position(), 200);
+        const auto caretAt = [&](int at, int selecting = 0) {
+            QTextCursor c = box->textCursor();
+            c.setPosition(at);
+            if (selecting) c.setPosition(at + selecting, QTextCursor::KeepAnchor);
+            box->setTextCursor(c);
+        };
+        for (int at : {0, 5, 200}) {
+            SCOPED_TRACE(at);
+            caretAt(at);
+            QTest::keyClicks(box, QStringLiteral("xy"));
+            QTest::keyClick(box, Qt::Key_Return);
+            QTest::keyClick(box, Qt::Key_Tab);
+            EXPECT_EQ(box->toPlainText().size(), 200);
+            EXPECT_FALSE(box->toPlainText().contains(QLatin1Char('x')));
+            EXPECT_EQ(box->textCursor().position(), at);
+        }
+        // A paste over three selected characters puts in the first three of what was copied.
+        QGuiApplication::clipboard()->setText(QStringLiteral("PASTED"));
+        caretAt(10, 3);
+        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(box->toPlainText(), start.left(10) + QStringLiteral("PAS") + start.mid(13) + QStringLiteral("THE-END-OF"));
+        EXPECT_EQ(box->textCursor().position(), 13);
+        // At the limit a paste puts in nothing; room made, it puts in what fits, and typing goes on.
+        caretAt(0);
+        QTest::keyClick(box, Qt::Key_Insert, Qt::ShiftModifier);
+        EXPECT_EQ(box->toPlainText().left(3), QStringLiteral("aaa"));
+        box->moveCursor(QTextCursor::End);
+        for (int i = 0; i < 4; ++i) QTest::keyClick(box, Qt::Key_Backspace);
+        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_TRUE(box->toPlainText().endsWith(QStringLiteral("THE-ENPAST"))) << box->toPlainText().toStdString();
+        QTest::keyClick(box, Qt::Key_Backspace);
+        QTest::keyClicks(box, QStringLiteral("!?"));
+        EXPECT_TRUE(box->toPlainText().endsWith(QStringLiteral("THE-ENPAS!"))) << box->toPlainText().toStdString();
+        EXPECT_EQ(box->toPlainText().size(), 200);
+        shown = box->toPlainText();
+        Tab(*qobject_cast<frmEvent*>(d), 0);
+        Tick(*qobject_cast<frmEvent*>(d), "chkDay1");
+        Click(d, "cmdSave");
+    });
+    ASSERT_TRUE(modShared::AddEvent().ok());
+    ASSERT_EQ(OnDisk().size(), 1u);
+    EXPECT_EQ(QString::fromStdString(OnDisk()[0]->Desc()), shown);
+
+    auto e = Add(modZorbel::LocalDB(), std::string(150, 'b') + std::string(150, 'c'), D(2024, 6, 3), "Single", 0);
+    modZorbel::LocalDB()->SaveDB();
+    WhenModal([&](QDialog* d) {
+        EXPECT_EQ(Find<QPlainTextEdit>(d, "txtDesc")->toPlainText(), QString(150, QLatin1Char('b')) + QString(50, QLatin1Char('c')));
+        Click(d, "cmdAbort");
+    });
+    ASSERT_TRUE(modShared::EditEvent(e->IDCode, false, false).ok());
 }
