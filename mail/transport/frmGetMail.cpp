@@ -1177,10 +1177,10 @@ void frmGetMail::TellApartRepeatedUidls() {
 std::string frmGetMail::UidlIdentity(const std::string& uid, std::string_view topReply, long long n, bool repeated) {
     const std::string plain = Pop3Unconfirmed::ByUidl(uid);
     // An id listed once names its message alone, as it always did, unless a message of that id was
-    // stored while the id was repeated: the header tells whether it is this one.
+    // stored while the id was repeated: then the id alone may stand for a message gone since (a
+    // memory kept by a lost QUIT), and only the header tells whether this one was stored.
     if (!repeated && !unconfirmed_.HoldsAnyUnder(Pop3Unconfirmed::HeaderKeysOf(uid))) return plain;
     const std::string byHeader = Pop3Unconfirmed::ByUidlAndHeader(uid, topReply);
-    if (!repeated) return unconfirmed_.Contains(byHeader) ? byHeader : plain;
     if (byHeader.empty()) {
         // Nothing to know it by in a later session: never taken for a message stored before.
         untellable_.insert(n);
