@@ -1177,10 +1177,10 @@ void frmGetMail::TellApartRepeatedUidls() {
 std::string frmGetMail::UidlIdentity(const std::string& uid, std::string_view topReply, long long n, bool repeated) {
     const std::string plain = Pop3Unconfirmed::ByUidl(uid);
     // An id listed once names its message alone, as it always did, unless a message of that id was
-    // stored while the id was repeated: the header tells whether it is this one.
+    // stored while the id was repeated: then the id alone may stand for a message gone since (a
+    // memory kept by a lost QUIT), and only the header tells whether this one was stored.
     if (!repeated && !unconfirmed_.HoldsAnyUnder(Pop3Unconfirmed::HeaderKeysOf(uid))) return plain;
     const std::string byHeader = Pop3Unconfirmed::ByUidlAndHeader(uid, topReply);
-    if (!repeated) return unconfirmed_.Contains(byHeader) ? byHeader : plain;
     if (byHeader.empty()) {
         // Nothing to know it by in a later session: never taken for a message stored before.
         untellable_.insert(n);
@@ -1531,6 +1531,16 @@ bool frmGetMail::RecognisedAsStored() {
     return recognisedIds_.insert(currentIdentity_).second;
 }
 
+bool frmGetMail::NoLongerListed() {
+    const std::string text = "Message " + Num(requested_) + " on " + Title() + " is no longer the message the scan listed";
+    Log(text + ". Sending QUIT command");
+    const uint64_t gen = generation_;
+    emit Progress(text);
+    if (!Same(gen)) return false;
+    SendQuit();
+    return true;
+}
+
 bool frmGetMail::CheckIdentity() {
     clsMessage rec;
     rec.CreateFromText(replyBuffer_, true);
@@ -1539,15 +1549,7 @@ bool frmGetMail::CheckIdentity() {
     const bool same = it != seen.end() && it->second.header == Identity(rec, replyBuffer_);
     requestedTop_ = std::move(replyBuffer_);
     replyBuffer_.clear();
-    if (!same) {
-        const std::string text = "Message " + Num(requested_) + " on " + Title() + " is no longer the message the scan listed";
-        Log(text + ". Sending QUIT command");
-        const uint64_t gen = generation_;
-        emit Progress(text);
-        if (!Same(gen)) return false;
-        SendQuit();
-        return true;
-    }
+    if (!same) return NoLongerListed();
     // Known as a download would know it, should the owner store it: by its unique id where the
     // server gives one (asked next), else by its Message-ID and size.
     currentIdentity_ = StoredIdentity(rec, requestedTop_, requested_);
@@ -1564,15 +1566,18 @@ bool frmGetMail::HandleUidlOfRequested(const std::string& line, bool ok) {
     if (ok && blank != std::string::npos && UidlLine(std::string_view(line).substr(blank + 1), n, uid) &&
         n == requested_) {
         uidls_[n] = uid;
-        // As the scan knew it, where its listing repeated the id; where the scan saw the id once, as
+        // Known by its own header where the scan's listing repeated the id: the server may have
+        // listed another message of the id at this number since; where the scan saw the id once, as
         // a download would know it; without a listing, by what holds whether the id is repeated or not.
         const auto& seen = scanIds_[account_ < 0 ? kAccounts : account_];
         const auto it = seen.find(requested_);
-        const std::string plain = Pop3Unconfirmed::ByUidl(uid);
-        if (it != seen.end() && it->second.stored.rfind(Pop3Unconfirmed::HeaderKeysOf(uid), 0) == 0)
-            currentIdentity_ = it->second.stored;
-        else
-            currentIdentity_ = UidlIdentity(uid, requestedTop_, n, !(it != seen.end() && it->second.stored == plain));
+        const bool scanSawItAlone = it != seen.end() && it->second.stored == Pop3Unconfirmed::ByUidl(uid);
+        currentIdentity_ = UidlIdentity(uid, requestedTop_, n, !scanSawItAlone);
+        requestedTop_.clear();
+        // Another message of the id than the one listed, though alike in Message-ID and size.
+        if (it != seen.end() && it->second.stored.rfind(Pop3Unconfirmed::HeaderKeysOf(uid), 0) == 0 &&
+            it->second.stored != currentIdentity_)
+            return NoLongerListed();
     }
     requestedTop_.clear();
     Log("Sending RETR " + Num(requested_) + " command");

@@ -205,6 +205,8 @@ private:
     // A message the server sent far shorter than it announced is neither stored nor deleted.
     bool CutShort() const;
     bool CheckIdentity();
+    // The message at the number asked for is not the one the scan listed there: the session ends.
+    bool NoLongerListed();
     bool HandleUidl();
     void FirstHeader();
     // How the memory of stored messages knows message n, whose "TOP n 1" reply is `topReply`.

@@ -297,3 +297,70 @@ TEST(Pop3RepeatedId, AMessageFetchedByNumberIsNotTakenForAnotherOfItsId) {
         if (deletes) EXPECT_TRUE(server.Box().empty());
     }
 }
+
+// An id stored once as a message of its own, then listed for several, then once more for a message
+// never stored: the memory of the first, kept by a connection lost at QUIT, does not stand for the
+// last. Where the id has been seen repeated, a message listed alone under it is known by its header.
+TEST(Pop3RepeatedId, AnIdOnceRepeatedIsNeverTakenAloneForAnotherMessage) {
+    const std::string A = Message("Lunch", "See you at noon", 142);
+    const std::string B = Message("Lunch", "See you at one", 165);
+    const std::string C = Message("Dinner", "See you at eight", 180);
+    for (bool deletes : {true, false}) {
+        SCOPED_TRACE(deletes ? "downloads deleted" : "mail left on the server");
+        Mailbox server;
+        Harness h(kAddress, server.Port());
+        keys::Set(h.main, keys::DELETEONRETRIEVE, deletes ? 1L : 0L);
+        server.stored = [&h](const std::string& text) { return Stored(h).count(text) != 0; };
+        ASSERT_TRUE(Download(h, server, {{"X", A}}, deletes)) << h.Log();
+        ASSERT_TRUE(Download(h, server, {{"X", A}, {"X", B}}, deletes)) << h.Log();
+        if (!deletes) {
+            // What a kill before the end of the session leaves: the journal of the messages stored,
+            // and the memory as the session found it.
+            Pop3Unconfirmed memory;
+            memory.Load(Pop3Unconfirmed::FileFor(0), kAddress, "alice");
+            memory.Add("u:X");
+            ASSERT_TRUE(memory.Save());
+        }
+        // A and B are gone (another program took them, or the server deleted them and lost its
+        // reply); C comes under the same id.
+        ASSERT_TRUE(Download(h, server, {{"X", C}}, false)) << h.Log();
+        EXPECT_EQ(server.deletedUnstored, std::vector<std::string>{}) << h.Log();
+        EXPECT_EQ(Stored(h).count(C), 1u) << h.Log();
+    }
+}
+
+// The scan listed the messages of a repeated id in one order, the server lists them in another by
+// the time one is fetched, and the one now at that number passes for the scan's (the same Message-ID
+// and size): it is known by its own header, so a download never takes the other for it.
+TEST(Pop3RepeatedId, AMessageFetchedByNumberIsKnownByItsOwnHeaderWhenTheServerReordersAfterTheScan) {
+    const std::string A = Message("Lunch", "See you at noon", 142);
+    const std::string C = Message("Lunch moved", "See you at noon", 142);
+    ASSERT_EQ(C.size(), A.size());
+    Mailbox server;
+    Harness h(kAddress, server.Port());
+    keys::Set(h.main, keys::DELETEONRETRIEVE, 1L);
+    QObject::connect(h.client.get(), &frmGetMail::SpecificMessage, [&](std::shared_ptr<clsMessage> m) {
+        ASSERT_TRUE(h.store(*m));
+        EXPECT_TRUE(h.client->SpecificMessageStored(*m).ok());
+    });
+    server.stored = [&h](const std::string& text) { return Stored(h).count(text) != 0; };
+    {
+        // Something stored before, so that the scan asks for the unique ids.
+        Pop3Unconfirmed memory;
+        memory.Load(Pop3Unconfirmed::FileFor(0), kAddress, "alice");
+        memory.Add("u:Y");
+        ASSERT_TRUE(memory.Save());
+    }
+    server.Hold({{"X", A}, {"X", C}}, false);
+    h.client->GetHeaders(0, false, false, false);
+    ASSERT_TRUE(h.RunSession());
+    server.Hold({{"X", C}, {"X", A}}, true);
+    h.client->GetSpecificMessage(0, 2);
+    ASSERT_TRUE(h.RunSession());
+    // The message the list showed is no longer at that number: the other is not fetched in its place.
+    EXPECT_EQ(Stored(h), std::multiset<std::string>{}) << h.Log();
+    ASSERT_TRUE(Download(h, server, {{"X", C}, {"X", A}}, false)) << h.Log();
+    EXPECT_EQ(server.deletedUnstored, std::vector<std::string>{}) << h.Log();
+    EXPECT_EQ(Stored(h), (std::multiset<std::string>{A, C})) << h.Log();
+    EXPECT_TRUE(server.Box().empty());
+}
