@@ -4,6 +4,7 @@
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QTextEdit>
 
 #include <algorithm>
@@ -39,6 +40,14 @@ bool AllPlain(const QTextDocument* document, const QTextCharFormat& plain) {
             if (f.fontUnderline() || f.foreground() != plain.foreground()) return false;
         }
     return true;
+}
+
+// A change of format in a paragraph walks every line the paragraph was last laid out in, so that
+// marking the links of one long line (a megabyte of addresses: thousands of lines, thousands of
+// links) took the square of its length. The paragraph is laid out afresh after the change all the
+// same; its old lines are dropped before the first change instead.
+void ForgetLines(const QTextBlock& block) {
+    if (QTextLayout* layout = block.layout(); layout && layout->lineCount() > 0) layout->clearLayout();
 }
 
 }  // namespace
@@ -86,6 +95,7 @@ void MarkURL(QTextEdit* box, const QString& marker) {
         } else if (e > s && text[e - 1] == QLatin1Char(',')) {
             --e;
         }
+        ForgetLines(box->document()->findBlock(s));
         QTextCursor c(box->document());
         c.setPosition(s);
         c.setPosition(e, QTextCursor::KeepAnchor);
