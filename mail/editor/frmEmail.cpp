@@ -706,8 +706,10 @@ void frmEmail::PopulateWithMessage(clsMessage& m, std::string Text, bool UseSend
     });
     Guard(trap, [&] {
         TB1->setUpdatesEnabled(false);
-        SetBody(Text);
-        RelinkBody(false);
+        const bool was = filling_;
+        filling_ = true;
+        modLinks::SetTextMarked(TB1, Q(Text));
+        filling_ = was;
         QTextCursor c = TB1->textCursor();
         c.setPosition(0);
         TB1->setTextCursor(c);

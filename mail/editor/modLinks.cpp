@@ -15,6 +15,9 @@ namespace modLinks {
 
 namespace {
 
+// Characters above which a text fills more lines than any box shows.
+constexpr qsizetype kTallText = 64 * 1024;
+
 // Delimiters of a run, besides carriage return, line feed and the double quote.
 const QString kWebStart = QStringLiteral(" ;!'(<[");
 const QString kMailStart = QStringLiteral(" ,:;!'(<[");
@@ -126,6 +129,22 @@ void UnderlineLinks(QTextEdit* box) {
         back.setPosition(target);
         box->setTextCursor(back);
     }
+}
+
+void SetTextMarked(QTextEdit* box, const QString& text) {
+    if (!box) return;
+    WritePlain(box);
+    // Laid out after the edit, a text this long needs the scroll bar in any box: it is there from
+    // the start, or the layout would run once without it and once more when it appears.
+    const Qt::ScrollBarPolicy policy = box->verticalScrollBarPolicy();
+    const bool barFirst = text.size() > kTallText && policy == Qt::ScrollBarAsNeeded;
+    if (barFirst) box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QTextCursor edit(box->document());
+    edit.beginEditBlock();
+    body_box::SetText(box, text);
+    UnderlineLinks(box);
+    edit.endEditBlock();
+    if (barFirst) box->setVerticalScrollBarPolicy(policy);
 }
 
 bool IsMarked(QTextDocument* document, int position) {
