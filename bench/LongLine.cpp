@@ -1,8 +1,8 @@
 // bench-link: mail_mailer mail_editor mail_model
 // A message whose body is one long line, shown in the mailer's preview pane and in a message window,
 // and printed to PDF. A line without a blank (a pasted data dump, an undelimited log) against the
-// same length with blanks; each should grow in step with the length (the complexity line), never
-// with its square. Sizes are in kilobytes. Beside them, what looking for such runs costs text that
+// same length with blanks, and a line of nothing but links (about 30,000 in a megabyte); each should
+// grow in step with the length (the complexity line), never with its square. Sizes are in kilobytes. Beside them, what looking for such runs costs text that
 // has none.
 //
 // Near 1 MB Qt's layout buffers for one paragraph grow past the 32 MB above which glibc maps memory
@@ -23,6 +23,7 @@
 #include <string>
 
 #include "bench/BenchStore.h"
+#include "bench/LinksLine.h"
 #include "mail/editor/BodyBox.h"
 #include "mail/editor/frmEmail.h"
 #include "mail/editor/modPrintEmail.h"
@@ -56,31 +57,37 @@ std::string Line(int kb, bool blanks) {
     return line;
 }
 
+enum class Shape { Unbroken, Words, Links };
+std::string Line(int kb, Shape shape) {
+    return shape == Shape::Links ? bench_text::LinksLine(kb) : Line(kb, shape == Shape::Words);
+}
+
 // The message file with that line as its body, written once; returns its subject.
-std::string Stored(int kb, bool blanks) {
+std::string Stored(int kb, Shape shape) {
     Root();
-    static std::map<std::pair<int, bool>, std::string> made;
-    const auto key = std::make_pair(kb, blanks);
+    static std::map<std::pair<int, Shape>, std::string> made;
+    const auto key = std::make_pair(kb, shape);
     if (auto it = made.find(key); it != made.end()) return it->second;
-    const std::string subject = "line " + std::to_string(kb) + (blanks ? " words" : " unbroken");
+    static const char* const names[] = {" unbroken", " words", " links"};
+    const std::string subject = "line " + std::to_string(kb) + names[int(shape)];
     const std::string text = "From: Ann <ann@example.org>\r\nTo: bob@example.net\r\nSubject: " + subject +
                              "\r\nDate: Tue, 9 Dec 2025 10:00:00 +0000\r\nX-Message-Read: 1\r\n"
                              "Content-Type: text/plain; charset=us-ascii\r\n\r\n" +
-                             Line(kb, blanks) + "\r\n";
+                             Line(kb, shape) + "\r\n";
     QFile f(QFile::decodeName((modSubs::InboxPath + "/" + subject + ".eml").c_str()));
     f.open(QIODevice::WriteOnly);
     f.write(text.data(), qint64(text.size()));
     return made[key] = subject;
 }
 
-std::shared_ptr<clsMessage> Record(int kb, bool blanks) {
-    return modLoadSaveMsg::ReadFullMessage(modSubs::InboxPath + "/" + Stored(kb, blanks) + ".eml");
+std::shared_ptr<clsMessage> Record(int kb, Shape shape) {
+    return modLoadSaveMsg::ReadFullMessage(modSubs::InboxPath + "/" + Stored(kb, shape) + ".eml");
 }
 
 // Selecting the message's row in the inbox: the preview reads the file and writes the pane.
-void Preview(benchmark::State& state, bool blanks) {
+void Preview(benchmark::State& state, Shape shape) {
     const int kb = int(state.range(0));
-    const std::string subject = Stored(kb, blanks);
+    const std::string subject = Stored(kb, shape);
     auto w = std::make_unique<frmMailer>();
     w->resize(1200, 900);
     w->ShowMailer();
@@ -107,9 +114,9 @@ void Preview(benchmark::State& state, bool blanks) {
 }
 
 // Opening the stored message in a message window to read it.
-void MessageWindow(benchmark::State& state, bool blanks) {
+void MessageWindow(benchmark::State& state, Shape shape) {
     const int kb = int(state.range(0));
-    const std::shared_ptr<clsMessage> m = Record(kb, blanks);
+    const std::shared_ptr<clsMessage> m = Record(kb, shape);
     for (auto _ : state) {
         auto* window = new frmEmail;
         window->resize(900, 700);
@@ -124,9 +131,9 @@ void MessageWindow(benchmark::State& state, bool blanks) {
 }
 
 // Printing the message to a PDF file.
-void Print(benchmark::State& state, bool blanks) {
+void Print(benchmark::State& state, Shape shape) {
     const int kb = int(state.range(0));
-    const std::shared_ptr<clsMessage> m = Record(kb, blanks);
+    const std::shared_ptr<clsMessage> m = Record(kb, shape);
     for (auto _ : state) modPrintEmail::PrintEmail(*m);
     state.SetBytesProcessed(state.iterations() * int64_t(kb) * 1024);
     state.SetComplexityN(kb);
@@ -144,18 +151,20 @@ void BM_BreakPositionsManyLines(benchmark::State& state) {
     BreakPositions(state, text);
 }
 void BM_BreakPositionsWords(benchmark::State& state) {
-    BreakPositions(state, QString::fromStdString(Line(int(state.range(0)), true)));
+    BreakPositions(state, QString::fromStdString(Line(int(state.range(0)), Shape::Words)));
 }
 void BM_BreakPositionsUnbroken(benchmark::State& state) {
-    BreakPositions(state, QString::fromStdString(Line(int(state.range(0)), false)));
+    BreakPositions(state, QString::fromStdString(Line(int(state.range(0)), Shape::Unbroken)));
 }
 
-void BM_PreviewUnbroken(benchmark::State& state) { Preview(state, false); }
-void BM_PreviewWithBlanks(benchmark::State& state) { Preview(state, true); }
-void BM_MessageWindowUnbroken(benchmark::State& state) { MessageWindow(state, false); }
-void BM_MessageWindowWithBlanks(benchmark::State& state) { MessageWindow(state, true); }
-void BM_PrintUnbroken(benchmark::State& state) { Print(state, false); }
-void BM_PrintWithBlanks(benchmark::State& state) { Print(state, true); }
+void BM_PreviewUnbroken(benchmark::State& state) { Preview(state, Shape::Unbroken); }
+void BM_PreviewWithBlanks(benchmark::State& state) { Preview(state, Shape::Words); }
+void BM_PreviewAllLinks(benchmark::State& state) { Preview(state, Shape::Links); }
+void BM_MessageWindowUnbroken(benchmark::State& state) { MessageWindow(state, Shape::Unbroken); }
+void BM_MessageWindowWithBlanks(benchmark::State& state) { MessageWindow(state, Shape::Words); }
+void BM_MessageWindowAllLinks(benchmark::State& state) { MessageWindow(state, Shape::Links); }
+void BM_PrintUnbroken(benchmark::State& state) { Print(state, Shape::Unbroken); }
+void BM_PrintWithBlanks(benchmark::State& state) { Print(state, Shape::Words); }
 
 }  // namespace
 
@@ -166,6 +175,10 @@ BENCHMARK(BM_MessageWindowUnbroken) LONG_LINE_SIZES;
 BENCHMARK(BM_MessageWindowWithBlanks) LONG_LINE_SIZES;
 BENCHMARK(BM_PrintUnbroken) LONG_LINE_SIZES;
 BENCHMARK(BM_PrintWithBlanks) LONG_LINE_SIZES;
+// A line of links: 1 MB holds about 30,000 of them, 2 MB about 60,000; each should be well under 2 s.
+#define LINKS_LINE_SIZES ->Arg(512)->Arg(1024)->Arg(2048)->Complexity()->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_PreviewAllLinks) LINKS_LINE_SIZES;
+BENCHMARK(BM_MessageWindowAllLinks) LINKS_LINE_SIZES;
 BENCHMARK(BM_BreakPositionsManyLines)->Arg(1024)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BreakPositionsWords)->Arg(1024)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BreakPositionsUnbroken)->Arg(1024)->Unit(benchmark::kMillisecond);

@@ -554,20 +554,36 @@ void frmEmail::resizeEvent(QResizeEvent* event) {
     ResizeForm();
 }
 
-void frmEmail::ListAttachedFile(const std::string& name, int part) {
-    auto* row = new QTreeWidgetItem(lstAttach, QStringList{QFile::decodeName(QByteArray::fromStdString(name))});
-    row->setIcon(0, style()->standardIcon(QStyle::SP_FileIcon));
-    row->setData(0, Qt::UserRole, QString::number(part));
-    // A display name from mail is the system's text; keep it exactly for the tag-less rows.
-    row->setText(0, Q(name));
+QTreeWidgetItem* frmEmail::AttachmentRow(const QString& text, const QString& tag) {
+    if (fileIcon_.isNull()) fileIcon_ = style()->standardIcon(QStyle::SP_FileIcon);
+    auto* row = new QTreeWidgetItem(QStringList{text});
+    row->setIcon(0, fileIcon_);
+    row->setData(0, Qt::UserRole, tag);
+    return row;
 }
 
-void frmEmail::AttachFile(const std::string& path) {
-    auto* row = new QTreeWidgetItem(lstAttach);
-    row->setIcon(0, style()->standardIcon(QStyle::SP_FileIcon));
-    const std::string file = cSharedFileSubs::FileOnly(path);
-    row->setText(0, QFile::decodeName(QByteArray::fromStdString(file)));
-    row->setData(0, Qt::UserRole, QFile::decodeName(QByteArray::fromStdString(path)));
+void frmEmail::ListAttachments(const clsMessage& m) {
+    if (!m.HasAttachment()) return;
+    // Built apart and added in one step: added one by one, each row made the list look again at
+    // every row before it, which froze the window for a minute over a message of 20,000 parts.
+    QList<QTreeWidgetItem*> rows;
+    // Rows follow part order, top to bottom, as the parts stand in the message. A display name from
+    // mail is the system's text.
+    for (int i = 1; i <= m.MimePartCount(); ++i)
+        if (const std::string& name = m.MimePart(i).Filename; !name.empty())
+            rows.append(AttachmentRow(Q(name), QString::number(i)));
+    lstAttach->addTopLevelItems(rows);
+}
+
+void frmEmail::AttachFile(const std::string& path) { AttachPaths({path}); }
+
+void frmEmail::AttachPaths(const std::vector<std::string>& paths) {
+    if (paths.empty()) return;
+    QList<QTreeWidgetItem*> rows;
+    for (const std::string& path : paths)
+        rows.append(AttachmentRow(QFile::decodeName(QByteArray::fromStdString(cSharedFileSubs::FileOnly(path))),
+                                  QFile::decodeName(QByteArray::fromStdString(path))));
+    lstAttach->addTopLevelItems(rows);
     // A file attached is the user's work as much as typed text: closing asks, the session's end keeps
     // it. A forward that attaches the message itself clears the flag after its filling.
     textChanged_ = true;
@@ -673,12 +689,7 @@ void frmEmail::PopulateWithMessage(clsMessage& m, std::string Text, bool UseSend
         lblInReplyTo->setText(Q(m.MessageID()));
         answeredReferences_ = m.References();
     });
-    Guard(trap, [&] {
-        // Rows follow part order, top to bottom, as the parts stand in the message.
-        if (m.HasAttachment())
-            for (int i = 1; i <= m.MimePartCount(); ++i)
-                if (!m.MimePart(i).Filename.empty()) ListAttachedFile(m.MimePart(i).Filename, i);
-    });
+    Guard(trap, [&] { ListAttachments(m); });
     Guard(trap, [&] {
         if (modSubs::ExtractEmail(m.ReplyTo()).empty() || UseSender) txtTo->setText(Q(AddressesAsWritten(m, "From", m.From())));
         else txtTo->setText(Q(AddressesAsWritten(m, "Reply-To", m.ReplyTo())));
@@ -695,8 +706,10 @@ void frmEmail::PopulateWithMessage(clsMessage& m, std::string Text, bool UseSend
     });
     Guard(trap, [&] {
         TB1->setUpdatesEnabled(false);
-        SetBody(Text);
-        RelinkBody(false);
+        const bool was = filling_;
+        filling_ = true;
+        modLinks::SetTextMarked(TB1, Q(Text));
+        filling_ = was;
         QTextCursor c = TB1->textCursor();
         c.setPosition(0);
         TB1->setTextCursor(c);

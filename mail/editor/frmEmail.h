@@ -7,6 +7,7 @@
 // The window works on its own copy of a message: the owner passes a record it will not touch again
 // (modEmail below reads one afresh from the message file). Sending a reply marks the answered
 // message replied in its file (read afresh, so nothing else in it changes) and raises MarkReplied.
+#include <QIcon>
 #include <QWidget>
 #include <memory>
 #include <string>
@@ -100,7 +101,11 @@ private:
     void ClearAttachmentsFromListbox();
     void DisplayAttachments();
     void ResizeForm();
-    void ListAttachedFile(const std::string& name, int part);
+    // The message's named parts as rows, in part order, added to the list at once.
+    void ListAttachments(const clsMessage& m);
+    // A row of the attachment list, not yet in it: its text and its tag (a part number, or the
+    // path of a file attached while writing).
+    QTreeWidgetItem* AttachmentRow(const QString& text, const QString& tag);
     void RelinkBody(bool lock);
     void SetBody(const std::string& text);
     void ShowModeless(bool toFront);
@@ -109,6 +114,7 @@ private:
 
     // commands
     void AttachFile(const std::string& path);
+    void AttachPaths(const std::vector<std::string>& paths);
     void AttachFiles(const std::string& startFolder = {});
     void InsertText(const std::string& text);
     void InsertSignature();
@@ -158,6 +164,7 @@ private:
     QPushButton* cmdPicTo[2] = {nullptr, nullptr};
     QTreeWidget* lstAttach = nullptr;
     QLabel* lblAttach = nullptr;
+    QIcon fileIcon_;   // every row's: the style decodes its pictures afresh for each one it hands out
     QLabel* lblFrom = nullptr;
     QLabel* lblDate = nullptr;
     QLabel* lblTo = nullptr;

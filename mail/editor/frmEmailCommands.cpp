@@ -14,6 +14,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -536,10 +537,10 @@ void frmEmail::AttachFiles(const std::string& startFolder) {
     std::vector<std::string> names;
     long count = 0;
     dlg.ParseMultiFileName(folder, names, count);
-    for (const std::string& n : names) {
-        if (Trim(n).empty()) continue;
-        AttachFile(folder.empty() ? n : cSharedFileSubs::AddForwardSlashIfMissing(folder) + n);
-    }
+    std::vector<std::string> paths;
+    for (const std::string& n : names)
+        if (!Trim(n).empty()) paths.push_back(folder.empty() ? n : cSharedFileSubs::AddForwardSlashIfMissing(folder) + n);
+    AttachPaths(paths);
 }
 
 void frmEmail::ApplyTemplate(const std::string& guess) {
@@ -645,18 +646,25 @@ void frmEmail::lstAttach_DblClick() {
 
 void frmEmail::lstAttach_DeleteKey() {
     if (!writingMode_) return;
-    for (int i = lstAttach->topLevelItemCount() - 1; i >= 0; --i)
-        if (lstAttach->topLevelItem(i)->isSelected()) {
-            delete lstAttach->takeTopLevelItem(i);
-            textChanged_ = true;
-        }
+    const QList<QTreeWidgetItem*> chosen = lstAttach->selectedItems();
+    if (chosen.isEmpty()) return;
+    const QSet<QTreeWidgetItem*> selected(chosen.begin(), chosen.end());
+    // The rows that stay go back in one step: taken out one by one, each row taken made the list
+    // look again at every row after it.
+    QList<QTreeWidgetItem*> kept;
+    for (QTreeWidgetItem* row : lstAttach->invisibleRootItem()->takeChildren()) {
+        if (selected.contains(row)) delete row;
+        else kept.append(row);
+    }
+    lstAttach->addTopLevelItems(kept);
+    textChanged_ = true;
     DisplayAttachments();
 }
 
 bool frmEmail::DropAllowed(const QMimeData* data) const { return writingMode_ && !LocalFiles(data).empty(); }
 
 void frmEmail::DropFiles(const QMimeData* data) {
-    for (const std::string& f : LocalFiles(data)) AttachFile(f);
+    AttachPaths(LocalFiles(data));
 }
 
 // ---- event routing -----------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QTextEdit>
 
 #include <algorithm>
@@ -13,6 +14,9 @@
 namespace modLinks {
 
 namespace {
+
+// Characters above which a text fills more lines than any box shows.
+constexpr qsizetype kTallText = 64 * 1024;
 
 // Delimiters of a run, besides carriage return, line feed and the double quote.
 const QString kWebStart = QStringLiteral(" ;!'(<[");
@@ -39,6 +43,14 @@ bool AllPlain(const QTextDocument* document, const QTextCharFormat& plain) {
             if (f.fontUnderline() || f.foreground() != plain.foreground()) return false;
         }
     return true;
+}
+
+// A change of format in a paragraph walks every line the paragraph was last laid out in, so that
+// marking the links of one long line (a megabyte of addresses: thousands of lines, thousands of
+// links) took the square of its length. The paragraph is laid out afresh after the change all the
+// same; its old lines are dropped before the first change instead.
+void ForgetLines(const QTextBlock& block) {
+    if (QTextLayout* layout = block.layout(); layout && layout->lineCount() > 0) layout->clearLayout();
 }
 
 }  // namespace
@@ -86,6 +98,7 @@ void MarkURL(QTextEdit* box, const QString& marker) {
         } else if (e > s && text[e - 1] == QLatin1Char(',')) {
             --e;
         }
+        ForgetLines(box->document()->findBlock(s));
         QTextCursor c(box->document());
         c.setPosition(s);
         c.setPosition(e, QTextCursor::KeepAnchor);
@@ -116,6 +129,22 @@ void UnderlineLinks(QTextEdit* box) {
         back.setPosition(target);
         box->setTextCursor(back);
     }
+}
+
+void SetTextMarked(QTextEdit* box, const QString& text) {
+    if (!box) return;
+    WritePlain(box);
+    // Laid out after the edit, a text this long needs the scroll bar in any box: it is there from
+    // the start, or the layout would run once without it and once more when it appears.
+    const Qt::ScrollBarPolicy policy = box->verticalScrollBarPolicy();
+    const bool barFirst = text.size() > kTallText && policy == Qt::ScrollBarAsNeeded;
+    if (barFirst) box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QTextCursor edit(box->document());
+    edit.beginEditBlock();
+    body_box::SetText(box, text);
+    UnderlineLinks(box);
+    edit.endEditBlock();
+    if (barFirst) box->setVerticalScrollBarPolicy(policy);
 }
 
 bool IsMarked(QTextDocument* document, int position) {

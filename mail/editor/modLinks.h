@@ -15,6 +15,9 @@ void UnderlineLinks(QTextEdit* box);
 // Text put into the box from now on goes in with the plain format of the marking, so that marking
 // it lays out again only the lines where it marks a link.
 void WritePlain(QTextEdit* box);
+// Fills the box with text as body_box::SetText does, in the plain format of the marking, and marks
+// its links, in one edit: the text is laid out once, with its links.
+void SetTextMarked(QTextEdit* box, const QString& text);
 
 // Marks the runs around each occurrence of one marker: the characters on both sides up to a run
 // delimiter. A web run loses one trailing comma; an "@" run is marked only when it holds a full

@@ -306,9 +306,7 @@ void frmMailer::WritePreviewBody(const clsMessage& m) {
             if (!text.startsWith(QLatin1Char('\n'))) break;
         }
     }
-    modLinks::WritePlain(txtMessage);
-    body_box::SetText(txtMessage, text);
-    modLinks::UnderlineLinks(txtMessage);
+    modLinks::SetTextMarked(txtMessage, text);
 }
 
 void frmMailer::txtMessage_MouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, QPoint At) {

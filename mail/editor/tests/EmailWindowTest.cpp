@@ -129,6 +129,28 @@ protected:
         return out;
     }
     static bool ButtonVisible(frmEmail* w, const char* key) { return Child<QAction>(w, key)->isVisible(); }
+    // The files a double click on a row of the shown window's attachment list hands to the desktop,
+    // the warning answered with Open.
+    static std::vector<std::string> OpenedByDoubleClick(frmEmail* w, int row) {
+        std::vector<std::string> opened;
+        modAttachments::SetDocumentOpener([&](const std::string& path) {
+            opened.push_back(path);
+            return true;
+        });
+        auto* list = Child<QTreeWidget>(w, "lstAttach");
+        w->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(w));
+        testing_support::WhenTopLevelShown(QStringLiteral("frmAttachWarning"), [](QWidget* warning) {
+            warning->findChild<QRadioButton*>(QStringLiteral("optOpen"))->setChecked(true);
+            warning->findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
+        });
+        list->scrollToItem(list->topLevelItem(row));
+        const QPoint at = list->visualItemRect(list->topLevelItem(row)).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+        modAttachments::SetDocumentOpener(nullptr);
+        return opened;
+    }
 
     Program p;
     std::string file;
@@ -206,11 +228,6 @@ TEST_F(EmailWindow, APictureWithoutANameIsListedAndOpens) {
         "--R\r\nContent-Type: text/html\r\n\r\n<p>Lower your mortgage payments</p><img src=\"cid:pic@x\">\r\n"
         "--R\r\nContent-Type: image/gif\r\nContent-ID: <pic@x>\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
             QByteArray("GIF89a").toBase64().toStdString() + "\r\n--R--\r\n");
-    std::vector<std::string> opened;
-    modAttachments::SetDocumentOpener([&](const std::string& path) {
-        opened.push_back(path);
-        return true;
-    });
     frmEmail* w = modEmail::OpenMessageFile(offer);
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(Body(w).contains("Lower your mortgage payments"));
@@ -219,17 +236,7 @@ TEST_F(EmailWindow, APictureWithoutANameIsListedAndOpens) {
     EXPECT_EQ(rows[0], (std::pair<std::string, std::string>{"View email as web page.html", "1"}));
     EXPECT_EQ(rows[1], (std::pair<std::string, std::string>{"image1.gif", "2"}));
 
-    auto* list = Child<QTreeWidget>(w, "lstAttach");
-    w->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
-    testing_support::WhenTopLevelShown(QStringLiteral("frmAttachWarning"), [](QWidget* warning) {
-        warning->findChild<QRadioButton*>(QStringLiteral("optOpen"))->setChecked(true);
-        warning->findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
-    });
-    const QPoint at = list->visualItemRect(list->topLevelItem(1)).center();
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
-    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
-    modAttachments::SetDocumentOpener(nullptr);
+    const std::vector<std::string> opened = OpenedByDoubleClick(w, 1);
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(QFileInfo(QString::fromStdString(opened[0])).fileName(), "image1.gif");
     QFile gif(QString::fromStdString(opened[0]));
@@ -274,6 +281,98 @@ TEST_F(EmailWindow, AForwardedMessageAsTheWholeBodyIsListedAndOpens) {
     EXPECT_EQ(Body(f).trimmed(), "Two files.");
     EXPECT_EQ(f->AttachmentRows(),
               (std::vector<std::pair<std::string, std::string>>{{"attachment1.pdf", "2"}, {"attachment2.tnef", "3"}}));
+}
+
+// A message of many named parts (a build's logs, a camera's pictures) lists every part in part
+// order, names that repeat (letter case aside) numbered as before. The rows go into the list in one
+// step with one icon: added one at a time, each with its own icon decoded afresh, 20,000 parts froze
+// the program for a minute before the window showed.
+TEST_F(EmailWindow, AMessageOfManyPartsIsListedInOneStepWithOneIcon) {
+    constexpr int kParts = 900;
+    std::string text =
+        "From: builder@example.org\r\nTo: me@home.example\r\nSubject: logs\r\nX-Message-Read: 1\r\nMIME-Version: 1.0\r\n"
+        "Content-Type: multipart/mixed; boundary=\"P\"\r\n\r\n--P\r\nContent-Type: text/plain\r\n\r\nLast night's logs.\r\n";
+    // Every third part has the name "same.log" in one of two letter cases; the others a name each.
+    auto name = [](int i) {
+        if (i % 3 != 0) return "step" + std::to_string(i) + ".log";
+        return std::string(i % 2 == 0 ? "same.log" : "Same.LOG");
+    };
+    for (int i = 0; i < kParts; ++i)
+        text += "--P\r\nContent-Type: text/plain; name=\"" + name(i) + "\"\r\nContent-Disposition: attachment; filename=\"" +
+                name(i) + "\"\r\n\r\npart " + std::to_string(i) + "\r\n";
+    text += "--P--\r\n";
+    const std::string path = p.folder.write("Messages/Inbox/logs (100500-261207).eml", text);
+
+    auto* w = new frmEmail;
+    auto* list = Child<QTreeWidget>(w, "lstAttach");
+    std::vector<std::pair<int, int>> insertions;
+    QObject::connect(list->model(), &QAbstractItemModel::rowsInserted,
+                     [&](const QModelIndex&, int first, int last) { insertions.emplace_back(first, last); });
+    w->ReadMessage(modLoadSaveMsg::ReadFullMessage(path));
+
+    const auto rows = w->AttachmentRows();
+    ASSERT_EQ(rows.size(), size_t(kParts));
+    int repeated = 0;
+    for (int i = 0; i < kParts; ++i) {
+        SCOPED_TRACE(i);
+        // Part 1 is the text; the named parts follow it.
+        EXPECT_EQ(rows[i].second, std::to_string(i + 2));
+        std::string expected = name(i);
+        if (i % 3 == 0 && repeated++ > 0)
+            expected = (i % 2 == 0 ? "same (" : "Same (") + std::to_string(repeated) + (i % 2 == 0 ? ").log" : ").LOG");
+        EXPECT_EQ(rows[i].first, expected);
+    }
+    EXPECT_EQ(insertions, (std::vector<std::pair<int, int>>{{0, kParts - 1}}));
+    const qint64 icon = list->topLevelItem(0)->icon(0).cacheKey();
+    EXPECT_FALSE(list->topLevelItem(0)->icon(0).isNull());
+    for (int i = 1; i < kParts; ++i) ASSERT_EQ(list->topLevelItem(i)->icon(0).cacheKey(), icon) << i;
+    EXPECT_TRUE(Visible(w, "lstAttach"));
+
+    // A double click on a numbered row opens that part, with the name the list shows.
+    const std::vector<std::string> opened = OpenedByDoubleClick(w, 3);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(QFileInfo(QString::fromStdString(opened[0])).fileName(), "Same (2).LOG");
+    QFile part(QString::fromStdString(opened[0]));
+    ASSERT_TRUE(part.open(QIODevice::ReadOnly));
+    EXPECT_EQ(part.readAll(), QByteArray("part 3"));
+}
+
+// Files dropped on a new message at once are added to the list at once, and removing many of them
+// takes the chosen rows out in one step and keeps the rest in their order.
+TEST_F(EmailWindow, ManyFilesDroppedOrRemovedChangeTheListInOneStep) {
+    QPointer<frmEmail> w = modEmail::NewMessage();
+    auto* list = Child<QTreeWidget>(w, "lstAttach");
+    QList<QUrl> urls;
+    for (int i = 0; i < 200; ++i)
+        urls.append(QUrl::fromLocalFile(QString::fromStdString(p.folder.write("files/f" + std::to_string(i) + ".txt", "x"))));
+    int inserted = 0, removed = 0;
+    QObject::connect(list->model(), &QAbstractItemModel::rowsInserted, [&] { ++inserted; });
+    QObject::connect(list->model(), &QAbstractItemModel::rowsRemoved, [&] { ++removed; });
+    QMimeData data;
+    data.setUrls(urls);
+    QWidget* target = Child<QTextEdit>(w, "TB1")->viewport();
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    ASSERT_EQ(list->topLevelItemCount(), 200);
+    EXPECT_EQ(inserted, 1);
+    EXPECT_TRUE(w->TextChanged());
+
+    // Every even row chosen, then the Delete key.
+    for (int i = 0; i < 200; i += 2) list->topLevelItem(i)->setSelected(true);
+    inserted = 0;
+    QKeyEvent del(QEvent::KeyRelease, Qt::Key_Delete, Qt::NoModifier);
+    QApplication::sendEvent(list, &del);
+    const auto rows = w->AttachmentRows();
+    ASSERT_EQ(rows.size(), 100u);
+    for (int i = 0; i < 100; ++i) {
+        EXPECT_EQ(rows[i].first, "f" + std::to_string(2 * i + 1) + ".txt");
+        EXPECT_EQ(QFileInfo(QString::fromStdString(rows[i].second)).fileName().toStdString(), rows[i].first);
+    }
+    EXPECT_LE(removed + inserted, 2);
+    EXPECT_TRUE(list->selectedItems().isEmpty());
+    delete w.data();
 }
 
 TEST_F(EmailWindow, NewMessageHasTwentySendersSignatureAndNoChanges) {

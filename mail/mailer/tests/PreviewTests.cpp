@@ -7,6 +7,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFragment>
 #include <QTextEdit>
 #include <QLineEdit>
 #include <QTest>
@@ -156,6 +157,55 @@ TEST_F(Preview, OneLongUnbrokenLineIsShownWrappedAndTakenOutAsItCame) {
     EXPECT_EQ(Underlined(pane).size(), 1u);
     EXPECT_TRUE(w->OpenLinkAt(body_box::BoxPosition(pane->document(), int(body.indexOf("example.org/") + 9000))));
     EXPECT_EQ(web, std::vector<std::string>{link});
+}
+
+// The underlined stretches of a box as [start, end) positions, read from its pieces of text.
+std::vector<std::pair<int, int>> UnderlinedRanges(const QTextDocument* document) {
+    std::vector<std::pair<int, int>> ranges;
+    for (QTextBlock b = document->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            if (!f.charFormat().fontUnderline()) continue;
+            if (!ranges.empty() && ranges.back().second == f.position()) ranges.back().second += f.length();
+            else ranges.emplace_back(f.position(), f.position() + f.length());
+        }
+    return ranges;
+}
+
+// One line of thousands of links (a list of pages and addresses pasted as one paragraph), in the
+// pane and in a message window: every link is marked exactly where it stands, the words between
+// them are not, and a click on the last one opens it.
+TEST_F(Preview, ALineOfThousandsOfLinksHasEveryLinkMarkedWhereItStands) {
+    QString line;
+    std::vector<std::pair<int, int>> expected;
+    for (int i = 0; i < 3000; ++i) {
+        // A web address loses a comma after it; a mail address keeps it in its run.
+        const QString link = i % 3 == 2 ? QStringLiteral("ann.lee%1@example.org,").arg(i)
+                                        : QStringLiteral("http://www.example.org/p%1").arg(i);
+        expected.emplace_back(int(line.size()), int(line.size() + link.size()));
+        line += link + (i % 3 == 1 ? QStringLiteral(", and ") : QStringLiteral(" "));
+    }
+    MakeFolders({"Inbox"});
+    const std::string path = modSubs::MessageStorePath + "/Inbox/links.eml";
+    WriteFile(path, "From: Ann <ann@example.org>\r\nSubject: Links\r\nX-Receive-Date: 2025-12-09 08:00:00\r\n"
+                    "X-Message-Read: 1\r\n\r\n" + line.toStdString() + "\r\n");
+    OpenCatching();
+    frmEmail* window = modEmail::OpenMessageFile(path);
+    ASSERT_NE(window, nullptr);
+    struct Road {
+        const char* name;
+        QTextEdit* box;
+    };
+    for (const Road& road : {Road{"preview", Text()}, Road{"message window", window->findChild<QTextEdit*>("TB1")}}) {
+        SCOPED_TRACE(road.name);
+        ASSERT_EQ(body_box::Text(road.box), line.trimmed());
+        EXPECT_EQ(UnderlinedRanges(road.box->document()), expected);
+        EXPECT_EQ(modLinks::LinkAt(road.box->document(), expected.back().first + 3),
+                  line.mid(expected.back().first, expected.back().second - expected.back().first));
+    }
+    EXPECT_TRUE(w->OpenLinkAt(expected[3000 - 2].first + 5));
+    EXPECT_EQ(web, std::vector<std::string>{"http://www.example.org/p2998"});
+    delete window;
 }
 
 TEST_F(Preview, LinkClicksFollowOneAtATimeNotWithShiftAndAddressesOpenOurOwnWindow) {
