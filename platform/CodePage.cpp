@@ -238,7 +238,16 @@ size_t FindNoCase(std::string_view text, std::string_view part, size_t from, siz
     if (from > text.size()) return std::string_view::npos;
     end = from;
     if (part.empty()) return from;
-    for (size_t start = from; start < text.size(); NextChar(text, start)) {
+    size_t second = 0;
+    const char32_t first = NextFolded(part, second);
+    for (size_t start = from; start < text.size();) {
+        // The filters look for a word in every word of a message: an ASCII byte that cannot begin
+        // the part is passed over without a call per byte.
+        const unsigned char b = static_cast<unsigned char>(text[start]);
+        if (b < 0x80 && kLower.t[b] != first) {
+            ++start;
+            continue;
+        }
         size_t i = start, k = 0;
         bool same = true;
         while (same && k < part.size()) same = i < text.size() && NextFolded(text, i) == NextFolded(part, k);
@@ -246,6 +255,7 @@ size_t FindNoCase(std::string_view text, std::string_view part, size_t from, siz
             end = i;
             return start;
         }
+        NextChar(text, start);
     }
     return std::string_view::npos;
 }

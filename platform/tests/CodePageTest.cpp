@@ -71,6 +71,11 @@ TEST(CodePage, CaseBlindComparisonAndSearchByUnicodeLetters) {
     EXPECT_EQ(systext::FindNoCase("ab", "", 1), 1u);
     EXPECT_EQ(systext::FindNoCase("ab", "b", 3), std::string_view::npos);
     EXPECT_EQ(systext::FindNoCase("a\xC3\xA9", "\xC3"), std::string_view::npos);  // no half a letter
+    // A letter outside ASCII that folds to an ASCII one begins a match as well (the Kelvin sign).
+    EXPECT_EQ(systext::FindNoCase("0 \xE2\x84\xAA" "elvin", "KELVIN"), 2u);
+    size_t end = 0;
+    EXPECT_EQ(systext::FindNoCase("xx Kelvin", "kelvin", 1, end), 3u);
+    EXPECT_EQ(end, 9u);
     // The fold the search compares by: ASCII runs and other letters side by side, older bytes read
     // as Windows-1252.
     struct Folded {
