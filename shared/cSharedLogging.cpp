@@ -10,6 +10,7 @@
 #include <QFile>
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
@@ -150,7 +151,14 @@ cSharedFileSubs& cSharedLogging::Files() {
 }
 
 std::string cSharedLogging::LogLineText(int fileNumber, const std::string& text, const QDateTime& time) {
-    return std::to_string(fileNumber) + " " + time.toString(QStringLiteral("HH:mm:ss")).toStdString() + ", " + text;
+    // "HH:mm:ss" from the time's own fields: formatting through the locale cost more than all the
+    // rest of a line, and a download logs a few lines for each message.
+    char clock[16] = "";
+    if (time.isValid()) {
+        const QTime t = time.time();
+        std::snprintf(clock, sizeof clock, "%02d:%02d:%02d", t.hour(), t.minute(), t.second());
+    }
+    return std::to_string(fileNumber) + " " + clock + ", " + text;
 }
 
 void cSharedLogging::SetDefaultLogFilename() {
