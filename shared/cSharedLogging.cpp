@@ -10,7 +10,6 @@
 #include <QFile>
 #include <algorithm>
 #include <csignal>
-#include <cstdio>
 #include <cstring>
 #include <ctime>
 
@@ -153,12 +152,17 @@ cSharedFileSubs& cSharedLogging::Files() {
 std::string cSharedLogging::LogLineText(int fileNumber, const std::string& text, const QDateTime& time) {
     // "HH:mm:ss" from the time's own fields: formatting through the locale cost more than all the
     // rest of a line, and a download logs a few lines for each message.
-    char clock[16] = "";
+    std::string line = std::to_string(fileNumber) + " ";
     if (time.isValid()) {
         const QTime t = time.time();
-        std::snprintf(clock, sizeof clock, "%02d:%02d:%02d", t.hour(), t.minute(), t.second());
+        const int parts[] = {t.hour(), t.minute(), t.second()};
+        for (int i = 0; i < 3; ++i) {
+            if (i > 0) line += ':';
+            line += char('0' + parts[i] / 10 % 10);
+            line += char('0' + parts[i] % 10);
+        }
     }
-    return std::to_string(fileNumber) + " " + clock + ", " + text;
+    return line.append(", ").append(text);
 }
 
 void cSharedLogging::SetDefaultLogFilename() {
