@@ -90,6 +90,16 @@ TEST(CodePage, CaseBlindComparisonAndSearchByUnicodeLetters) {
         {"END \xC3\x89", "end \xC3\xA9"},
     };
     for (const Folded& f : folds) EXPECT_EQ(systext::Fold(f.in), f.out) << f.in;
+    // Every ASCII byte at every place of an eight-byte step, and a letter outside ASCII after them.
+    std::string ascii, lower;
+    for (int round = 0; round < 9; ++round)
+        for (int c = 0; c < 128; ++c) {
+            ascii += char(c);
+            lower += char(c >= 'A' && c <= 'Z' ? c + 32 : c);
+        }
+    EXPECT_EQ(systext::Fold(ascii), lower);
+    EXPECT_EQ(systext::Fold(ascii + "\xC3\x89"), lower + "\xC3\xA9");
+    EXPECT_EQ(systext::Fold(ascii.substr(3) + "\xC3\x89" + ascii), lower.substr(3) + "\xC3\xA9" + lower);
     EXPECT_EQ(systext::Upper("stra\xC3\x9F" "e \xD0\xBF"), "STRA\xC3\x9F" "E \xD0\x9F");
     EXPECT_EQ(systext::Proper("\xC3\xA9MILE"), "\xC3\x89mile");
 }
