@@ -17,7 +17,10 @@
 // Each round of the first two is followed by the reference: /usr/bin/python3 with poplib, USER,
 // PASS, RETR of each message written to a file of its own, QUIT (no parsing, no flush to disk); its
 // time is that of its loop, without the interpreter's start. The ratio is the program's rate to
-// the reference's (medians of the rounds): "0.5" downloads half as fast as the poplib loop.
+// the reference's (medians of the rounds): "0.5" downloads half as fast as the poplib loop. The
+// same in processor time (the loop's own, and that of the thread the whole path runs in) stands
+// beside it: on a busy machine the clock also counts the waits for a core, which the poplib loop,
+// waiting for each answer before it asks again, has more of.
 // The server lists PIPELINING, so the client asks for the next header and message ahead as it does
 // with any server that does; poplib never does. The whole path also reports the time its judging
 // and its storing took per message (the rest of its lead over the client alone is the flush to disk
@@ -99,10 +102,11 @@ std::vector<std::string> SmallMessages() {
     return out;
 }
 
-// The reference: Python's poplib, as plain as a loop gets. Prints the loop's seconds and the count.
+// The reference: Python's poplib, as plain as a loop gets. Prints the loop's seconds, the count and
+// the loop's processor seconds.
 constexpr const char* kPoplibLoop = R"(import os, poplib, sys, time
 host, user, password, out = sys.argv[1:5]
-start = time.perf_counter()
+start, cpu = time.perf_counter(), time.process_time()
 box = poplib.POP3(host, 110)
 box.user(user)
 box.pass_(password)
@@ -112,7 +116,7 @@ for i in range(1, count + 1):
     with open(os.path.join(out, "%d.eml" % i), "wb") as f:
         f.write(b"\r\n".join(lines) + b"\r\n")
 box.quit()
-print(time.perf_counter() - start, count)
+print(time.perf_counter() - start, count, time.process_time() - cpu)
 )";
 
 struct Mailbox {
@@ -236,19 +240,18 @@ struct Setup {
     }
 
     // One round of the reference against `box`: the loop's milliseconds, or a negative number
-    // when it failed; its processor time (the interpreter's start included) into `cpuMs`.
+    // when it failed; the loop's processor time into `cpuMs`.
     double PoplibLoop(const Mailbox& box, double& cpuMs) {
         const std::string command = "/usr/bin/python3 '" + folder + "/poplib-loop.py' " + box.address +
                                     " alice secret '" + folder + "/poplib'";
-        const double c0 = ChildrenCpuMs();
         FILE* p = ::popen(command.c_str(), "r");
         if (!p) return -1;
-        double seconds = -1;
+        double seconds = -1, cpuSeconds = 0;
         int count = 0;
-        const int read = std::fscanf(p, "%lf %d", &seconds, &count);
+        const int read = std::fscanf(p, "%lf %d %lf", &seconds, &count, &cpuSeconds);
         const int status = ::pclose(p);
-        cpuMs = ChildrenCpuMs() - c0;
-        return read == 2 && status == 0 && count == int(box.messages.size()) ? seconds * 1000.0 : -1;
+        cpuMs = cpuSeconds * 1000.0;
+        return read == 3 && status == 0 && count == int(box.messages.size()) ? seconds * 1000.0 : -1;
     }
 };
 
@@ -343,7 +346,11 @@ void AgainstPoplib(benchmark::State& state, const std::string& way, const std::f
     state.counters["ratio to poplib"] = Ratio(Median(theirs), Median(ours));
     state.counters["main thread cpu us/msg"] = Median(oursCpu) * 1000.0 / n;
     state.counters["poplib cpu us/msg"] = Median(theirsCpu) * 1000.0 / n;
+    // Processor time alone, which a busy machine does not stretch as it does the clock: the poplib
+    // loop's to this thread's (the client's work, the judging and storing all run in it).
+    state.counters["cpu ratio to poplib"] = Ratio(Median(theirsCpu), Median(oursCpu));
     Ratios()[way + " / poplib, " + box.name] = Ratio(Median(theirs), Median(ours));
+    Ratios()[way + " / poplib in processor time, " + box.name] = Ratio(Median(theirsCpu), Median(oursCpu));
 }
 
 void BM_ClientAlone(benchmark::State& state) {
