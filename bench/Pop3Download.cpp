@@ -1,20 +1,32 @@
 // bench-link: mail_transport testing
-// Download speed from Dovecot on loopback, 1,000 messages of everyday sizes (a few kilobytes of
-// text, some with an attachment), three ways in one run against the same server:
-//   BM_ReferenceLoop  a minimal POP3 loop on a plain socket: USER, PASS, RETR of each message into
-//                     a file of its own, QUIT (no parsing, no flush to disk);
-//   BM_ClientAlone    the POP3 client, the messages parsed and handed on, nothing judged or stored;
-//   BM_ClientAloneTls the same over TLS from the first byte (port 995 of a second server holding the
-//                     same mailbox), the certificate verified as always;
-//   BM_WholePath      what the scanner window does: the client, both filter sets judging with a
-//                     trained classifier, each message stored through the naming routine and
-//                     SaveMessage, the folder's tag files updated, everything on disk before QUIT.
+// Download speed from Dovecot on loopback, set against a plain loop of Python's poplib over the
+// same server and messages in the same run. Two mailboxes of 2,000 messages each, each on a server
+// of its own:
+//   corpus  the corpus of the parsing benchmark (bench/Corpus.h: every shape of a mailbox with its
+//           spam, text, pages, forms, files; a few to tens of kilobytes each);
+//   small   small messages (a dozen header lines and a few lines of text), where what the program
+//           does once per message weighs most.
+// Three ways against each:
+//   BM_ClientAlone/<box>    the POP3 client, the messages parsed and handed on, nothing judged or stored;
+//   BM_WholePath/<box>      what the scanner window does: the client, both filter sets judging with a
+//                           trained classifier, each message stored through the naming routine and
+//                           SaveMessage, the folder's tag files updated, the download's journal kept,
+//                           everything on disk before QUIT;
+//   BM_ClientAloneTls       the client alone over TLS from the first byte (port 995 of a second server
+//                           holding the corpus), the certificate verified as always.
+// Each round of the first two is followed by the reference: /usr/bin/python3 with poplib, USER,
+// PASS, RETR of each message written to a file of its own, QUIT (no parsing, no flush to disk); its
+// time is that of its loop, without the interpreter's start. The ratio is the program's rate to
+// the reference's (medians of the rounds): "0.5" downloads half as fast as the poplib loop. The
+// same in processor time (the loop's own, and that of the thread the whole path runs in) stands
+// beside it: on a busy machine the clock also counts the waits for a core, which the poplib loop,
+// waiting for each answer before it asks again, has more of.
 // The server lists PIPELINING, so the client asks for the next header and message ahead as it does
-// with any server that does; the reference loop never does.
-// Each reports messages/s; the whole path also the time its judging and its storing took per
-// message (the rest of its lead over the client alone is the flush to disk before QUIT and the
-// kernel's work for the files written). The ratios (whole path to client alone, whole path to the
-// reference loop) are printed at the end. Needs root, as the test server does.
+// with any server that does; poplib never does. The whole path also reports the time its judging
+// and its storing took per message (the rest of its lead over the client alone is the flush to disk
+// before QUIT and the kernel's work for the files written); every session stores into a folder of
+// its own, so each finds the same empty store. The ratios are printed at the end. Needs root, as
+// the test server does.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -22,22 +34,21 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
-#include <random>
 #include <string>
 #include <sys/resource.h>
+#include <vector>
 
+#include "bench/Corpus.h"
+#include "bench/Measure.h"
 #include "mail/filters/SpamSettings.h"
 #include "mail/filters/frmBayesFilter.h"
 #include "mail/filters/frmFilters.h"
 #include "mail/model/clsMessage.h"
-#include "mail/model/modLoadSaveMsg.h"
-#include "mail/model/modMailSubs.h"
 #include "mail/model/modSubs.h"
 #include "mail/settings/SettingsAccess.h"
 #include "mail/transport/Pop3Unconfirmed.h"
@@ -46,106 +57,147 @@
 #include "platform/CaseBlindPath.h"
 #include "platform/ProgramFolder.h"
 #include "shared/cSHAREDSettings.h"
-#include "shared/cSharedFileSubs.h"
 #include "testing/Pop3Peer.h"
 #include "testing/TestCertificates.h"
 
 namespace {
 
-constexpr int kMessages = 1000;
-constexpr const char* kAddress = "127.0.119.40";
+using namespace bench_measure;
+
+constexpr int kMessages = 2000;
 constexpr const char* kTlsAddress = "127.0.119.41";
 
-std::string MakeMessage(int i, std::mt19937& rng) {
-    std::string m;
-    for (int r = 0; r < 5; ++r)
-        m += "Received: from relay" + std::to_string(r) + ".example.net (relay" + std::to_string(r) +
-             ".example.net [192.0.2." + std::to_string(r) + "])\r\n\tby mx.example.org with ESMTPS id " +
-             std::to_string(i * 10 + r) + "\r\n";
-    m += "From: Sender " + std::to_string(i) + " <sender" + std::to_string(i) + "@example.org>\r\n"
-         "To: alice@example.net\r\nSubject: Weekly report number " + std::to_string(i) + "\r\n"
-         "Date: Sat, 12 Dec 2026 10:00:00 +0000\r\nMessage-ID: <b" + std::to_string(i) + "@example.org>\r\n"
-         "MIME-Version: 1.0\r\n";
-    std::uniform_int_distribution<int> lines(20, 300);
-    const bool attachment = i % 10 == 0;
-    std::string text;
-    const int n = lines(rng);
-    for (int l = 0; l < n; ++l)
-        text += (l % 17 == 0 ? "." : "") + std::string("The quick brown fox jumps over the lazy dog, line ") +
-                std::to_string(l) + ".\r\n";
-    if (!attachment) return m + "Content-Type: text/plain; charset=us-ascii\r\n\r\n" + text;
-    std::string b64;
-    for (int l = 0; l < 800; ++l) b64 += std::string(76, char('A' + l % 26)) + "\r\n";
-    return m + "Content-Type: multipart/mixed; boundary=\"b1\"\r\n\r\n--b1\r\nContent-Type: text/plain\r\n\r\n" + text +
-           "\r\n--b1\r\nContent-Type: application/pdf; name=\"report.pdf\"\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
-           b64 + "--b1--\r\n";
+// Mail's own line ends, as a server hands every message out.
+std::string InCrLf(const std::string& m) {
+    std::string out;
+    out.reserve(m.size() + m.size() / 32);
+    for (size_t i = 0; i < m.size(); ++i) {
+        if (m[i] == '\n' && (i == 0 || m[i - 1] != '\r')) out += '\r';
+        out += m[i];
+    }
+    return out;
 }
+
+std::vector<std::string> CorpusMessages() {
+    const std::vector<std::string>& corpus = bench_corpus::TheCorpus().messages;
+    std::vector<std::string> out;
+    for (int i = 0; i < kMessages && !corpus.empty(); ++i) out.push_back(InCrLf(corpus[size_t(i) % corpus.size()]));
+    return out;
+}
+
+std::string SmallMessage(int i) {
+    std::string m = "Received: from relay.example.net (relay.example.net [192.0.2.7])\r\n\tby mx.example.org with ESMTPS id " +
+                    std::to_string(i) + "\r\nFrom: Sender " + std::to_string(i % 200) + " <sender" +
+                    std::to_string(i % 200) + "@example.org>\r\nTo: alice@example.net\r\nSubject: Short note " +
+                    std::to_string(i) + "\r\nDate: Sat, 12 Dec 2026 10:00:00 +0000\r\nMessage-ID: <s" +
+                    std::to_string(i) + "@example.org>\r\nMIME-Version: 1.0\r\n"
+                    "Content-Type: text/plain; charset=us-ascii\r\n\r\n";
+    for (int l = 0; l < 3 + i % 6; ++l) m += "A few words of a short note, line " + std::to_string(l) + ".\r\n";
+    return m;
+}
+
+std::vector<std::string> SmallMessages() {
+    std::vector<std::string> out;
+    for (int i = 1; i <= kMessages; ++i) out.push_back(SmallMessage(i));
+    return out;
+}
+
+// The reference: Python's poplib, as plain as a loop gets. Prints the loop's seconds, the count and
+// the loop's processor seconds.
+constexpr const char* kPoplibLoop = R"(import os, poplib, sys, time
+host, user, password, out = sys.argv[1:5]
+start, cpu = time.perf_counter(), time.process_time()
+box = poplib.POP3(host, 110)
+box.user(user)
+box.pass_(password)
+count = box.stat()[0]
+for i in range(1, count + 1):
+    lines = box.retr(i)[1]
+    with open(os.path.join(out, "%d.eml" % i), "wb") as f:
+        f.write(b"\r\n".join(lines) + b"\r\n")
+box.quit()
+print(time.perf_counter() - start, count, time.process_time() - cpu)
+)";
+
+struct Mailbox {
+    std::string name, address;
+    std::vector<std::string> messages;
+    long long bytes = 0;
+    std::unique_ptr<testing_support::Pop3Peer> peer;
+    bool ok = false;
+};
 
 struct Setup {
     QTemporaryDir dir;
     QTemporaryDir serverDir{QStringLiteral("/dev/shm/corvex-bench-XXXXXX")};
-    std::unique_ptr<testing_support::Pop3Peer> peer;
+    std::string folder, serverFolder;
+    Mailbox boxes[2];
     std::unique_ptr<testing_support::Pop3Peer> tlsPeer;
     testing_support::TestCertificates certs;
     bool tlsOk = false;
     std::string tlsError;
     cSHAREDSettings main;
     std::unique_ptr<frmGetMail> client;
-    long long bytes = 0;
-    bool ok = false;
+    int sessions = 0;
 
     Setup() {
         static int argc = 1;
         static char name[] = "bench";
         static char* argv[] = {name, nullptr};
         static QApplication app(argc, argv);
-        const std::string folder = QFile::encodeName(dir.path()).toStdString();
+        folder = QFile::encodeName(dir.path()).toStdString();
         QFile::copy(QStringLiteral(CORVEX_BIN_DIR "/libGlint2.so"), dir.filePath("libGlint2.so"));
         platform::SetProgramFolder(folder);
         modSubs::SetMessageFolder(folder + "/Messages");
-        // The server keeps its mailbox on a file system of its own where there is one in memory, as a
-        // real server does on its own machine: the client's flush to disk then flushes only its files.
-        const std::string serverFolder =
-            serverDir.isValid() ? QFile::encodeName(serverDir.path()).toStdString() : folder;
-        testing_support::Pop3PeerOptions options;
-        options.address = kAddress;
-        peer = std::make_unique<testing_support::Pop3Peer>(serverFolder, options);
-        std::mt19937 rng(42);
-        std::vector<std::string> msgs;
-        for (int i = 1; i <= kMessages; ++i) {
-            msgs.push_back(MakeMessage(i, rng));
-            bytes += (long long)msgs.back().size();
+        // The servers keep their mailboxes on a file system of their own where there is one in
+        // memory, as a real server does on its own machine: the client's flush to disk then flushes
+        // only its files.
+        serverFolder = serverDir.isValid() ? QFile::encodeName(serverDir.path()).toStdString() : folder;
+        boxes[0].name = "corpus";
+        boxes[0].address = "127.0.119.40";
+        boxes[0].messages = CorpusMessages();
+        boxes[1].name = "small";
+        boxes[1].address = "127.0.119.42";
+        boxes[1].messages = SmallMessages();
+        for (Mailbox& box : boxes) {
+            for (const std::string& m : box.messages) box.bytes += (long long)m.size();
+            box.peer = std::make_unique<testing_support::Pop3Peer>(
+                serverFolder, testing_support::Pop3PeerOptions{box.address, "alice", "secret"});
+            box.peer->Seed(box.messages);
+            box.ok = box.peer->Start();
         }
-        peer->Seed(msgs);
-        ok = peer->Start();
         if (testing_support::MakeCertificates(folder + "/certs", {kTlsAddress}, certs, tlsError)) {
             tlsPeer = std::make_unique<testing_support::Pop3Peer>(
                 serverFolder, testing_support::Pop3PeerOptions{kTlsAddress, "alice", "secret", certs.certFile,
                                                                certs.keyFile});
-            tlsPeer->Seed(msgs);
+            tlsPeer->Seed(boxes[0].messages);
             tlsOk = tlsPeer->Start();
             if (!tlsOk) tlsError = tlsPeer->StartError();
         }
-        keys::Set(main, keys::SERVER(0), kAddress);
         keys::Set(main, keys::UNAME(0), "alice");
         keys::SetPassword(main, keys::PWD(0), "secret");
         keys::Set(main, keys::MailTimeout, 60L);
         client = std::make_unique<frmGetMail>(main);
         client->setSslConfiguration(certs.Trusting());
         QFile::copy(QStringLiteral(CORVEX_BIN_DIR "/libHash.so"), dir.filePath("libHash.so"));
-        Train(folder);
+        QFile script(dir.filePath("poplib-loop.py"));
+        script.open(QIODevice::WriteOnly);
+        script.write(kPoplibLoop);
+        script.close();
+        QDir().mkpath(dir.filePath("poplib"));
+        Train();
     }
 
     // A classifier taught by junk marking as a user teaches it, and the two filter sets with a few
     // rules and blocked senders, as the scanner window holds them.
     std::unique_ptr<frmBayesFilter> bayes;
     std::unique_ptr<frmFilters> serverSet, localSet;
-    void Train(const std::string& folder) {
+    void Train() {
         modSubs::SpamSettings() = modSubs::SpamSettingValues();
         bayes = std::make_unique<frmBayesFilter>();
         bayes->setFilterFolder(folder);
         bayes->setMessageFolder(modSubs::MessageStorePath);
-        std::mt19937 rng(7);
+        const std::vector<std::string>& corpus = bench_corpus::TheCorpus().messages;
         for (int i = 0; i < 300; ++i) {
             clsMessage m;
             if (i % 2) {
@@ -155,7 +207,8 @@ struct Setup {
                                  false);
                 bayes->AddToJunk(m);
             } else {
-                m.CreateFromText(MakeMessage(5000 + i, rng), false);
+                m.CreateFromText(i % 4 ? SmallMessage(5000 + i) : corpus[size_t(corpus.size() - 1 - size_t(i)) % corpus.size()],
+                                 false);
                 bayes->RemoveFromJunk(m);
             }
         }
@@ -178,32 +231,50 @@ struct Setup {
         f.close();
         localSet->ReloadFilters(true);
     }
+
+    // A store of its own for the next session, the last one's removed.
+    void FreshStore() {
+        const QString last = QString::fromStdString(modSubs::MessageStorePath);
+        modSubs::SetMessageFolder(folder + "/Messages" + std::to_string(++sessions));
+        QDir(last).removeRecursively();
+    }
+
+    // One round of the reference against `box`: the loop's milliseconds, or a negative number
+    // when it failed; the loop's processor time into `cpuMs`.
+    double PoplibLoop(const Mailbox& box, double& cpuMs) {
+        const std::string command = "/usr/bin/python3 '" + folder + "/poplib-loop.py' " + box.address +
+                                    " alice secret '" + folder + "/poplib'";
+        FILE* p = ::popen(command.c_str(), "r");
+        if (!p) return -1;
+        double seconds = -1, cpuSeconds = 0;
+        int count = 0;
+        const int read = std::fscanf(p, "%lf %d %lf", &seconds, &count, &cpuSeconds);
+        const int status = ::pclose(p);
+        cpuMs = cpuSeconds * 1000.0;
+        return read == 3 && status == 0 && count == int(box.messages.size()) ? seconds * 1000.0 : -1;
+    }
 };
 
-std::map<std::string, double>& Rates() {
-    static std::map<std::string, double> rates;
-    return rates;
+Setup& TheSetup() {
+    static Setup setup;
+    return setup;
 }
 
 // The processor time this thread has used; beside each rate, the "main thread cpu" counter shows
 // how much of a session's time is the client's own work and how much is waiting for the server.
-long long ThreadCpuNs() {
+double ThreadCpuMs() {
     rusage u{};
     getrusage(RUSAGE_THREAD, &u);
-    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000000000ll + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1000ll;
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
 }
 
-long long& SessionCpuNs() {
-    static long long ns = 0;
-    return ns;
-}
-
-// Runs one download session of the client; the handler decides what becomes of each message.
-long RunSession(Setup& setup, const std::function<bool(clsMessage&)>& store) {
+// Runs one download session of the client from `box`; the handler decides what becomes of each
+// message. The number of messages handed on.
+long RunSession(Setup& setup, const Mailbox& box, const std::function<bool(clsMessage&)>& store) {
+    keys::Set(setup.main, keys::SERVER(0), box.address);
     // Every session is a first download of the mailbox: what an earlier one stored and left on the
     // server would otherwise be recognised and skipped.
     (void)platform::RemoveFile(Pop3Unconfirmed::FileFor(0));
-    const long long cpuBefore = ThreadCpuNs();
     long received = 0;
     bool finished = false;
     // The session runs in an event loop that sleeps while the server has not answered, as the
@@ -223,131 +294,79 @@ long RunSession(Setup& setup, const std::function<bool(clsMessage&)>& store) {
     if (!finished) loop.exec();
     QObject::disconnect(c1);
     QObject::disconnect(c2);
-    SessionCpuNs() += ThreadCpuNs() - cpuBefore;
     return received;
 }
 
-void Report(benchmark::State& state, Setup& setup, long long received, long downloads, const char* name) {
-    if (received != downloads * kMessages) state.SkipWithError("not every message arrived");
-    state.SetItemsProcessed(received);
-    state.SetBytesProcessed(setup.bytes * downloads);
-    state.counters["messages/s"] = benchmark::Counter(double(received), benchmark::Counter::kIsRate);
-    state.counters["MB/s"] = benchmark::Counter(double(setup.bytes * downloads) / 1e6, benchmark::Counter::kIsRate);
-    Rates()[name] = double(received);   // turned into a rate by the caller's timer
-    if (received > 0 && SessionCpuNs() > 0)
-        state.counters["main thread cpu us/msg"] = double(SessionCpuNs()) / 1e3 / double(received);
-    SessionCpuNs() = 0;
+std::map<std::string, double>& Ratios() {
+    static std::map<std::string, double> ratios;
+    return ratios;
 }
 
-Setup& TheSetup() {
-    static Setup setup;
-    return setup;
-}
-
-// Reads from a blocking socket until `text` ends what has come; false on a timeout or a drop.
-bool ReadUntil(QTcpSocket& s, QByteArray& buffer, const QByteArray& end) {
-    while (!buffer.endsWith(end)) {
-        if (!s.waitForReadyRead(30000)) return false;
-        buffer += s.readAll();
-    }
-    return true;
-}
-
-bool Command(QTcpSocket& s, const QByteArray& line) {
-    s.write(line + "\r\n");
-    QByteArray reply;
-    return ReadUntil(s, reply, "\r\n") && reply.startsWith("+OK");
-}
-
-void BM_ReferenceLoop(benchmark::State& state) {
+// Rounds of one way of downloading `box`, each followed by a round of the poplib loop; the
+// benchmark's time is the program's.
+void AgainstPoplib(benchmark::State& state, const std::string& way, const std::function<bool(clsMessage&)>& store) {
     Setup& setup = TheSetup();
-    if (!setup.ok) {
-        state.SkipWithError(("Dovecot did not start: " + setup.peer->StartError()).c_str());
+    Mailbox& box = setup.boxes[state.range(0)];
+    if (!box.ok) {
+        state.SkipWithError(("Dovecot did not start: " + box.peer->StartError()).c_str());
         return;
     }
-    const QString out = setup.dir.filePath("reference");
-    QDir().mkpath(out);
+    state.SetLabel(box.name + ", " + std::to_string(box.messages.size()) + " messages, " +
+                   std::to_string(box.bytes / 1000) + " kB");
+    std::vector<double> ours, theirs, oursCpu, theirsCpu;
     long long received = 0;
-    long downloads = 0;
-    QElapsedTimer timer;
-    timer.start();
     for (auto _ : state) {
-        QTcpSocket s;
-        s.connectToHost(QString::fromLatin1(kAddress), testing_support::Pop3Peer::Port());
-        QByteArray greeting;
-        if (!s.waitForConnected(30000) || !ReadUntil(s, greeting, "\r\n") || !Command(s, "USER alice") ||
-            !Command(s, "PASS secret")) {
-            state.SkipWithError("the reference loop could not log in");
+        setup.FreshStore();
+        const double c0 = ThreadCpuMs();
+        QElapsedTimer timer;
+        timer.start();
+        const long got = RunSession(setup, box, store);
+        const double ms = double(timer.nsecsElapsed()) / 1e6;
+        oursCpu.push_back(ThreadCpuMs() - c0);
+        state.SetIterationTime(ms / 1000.0);
+        ours.push_back(ms);
+        received += got;
+        if (got != long(box.messages.size())) {
+            state.SkipWithError("not every message arrived");
             return;
         }
-        for (int i = 1; i <= kMessages; ++i) {
-            s.write("RETR " + QByteArray::number(i) + "\r\n");
-            QByteArray reply;
-            if (!ReadUntil(s, reply, "\r\n.\r\n")) break;
-            const int body = reply.indexOf("\r\n") + 2;
-            if (FILE* f = std::fopen(QFile::encodeName(out + "/" + QString::number(i) + ".eml").constData(), "wb")) {
-                std::fwrite(reply.constData() + body, 1, size_t(reply.size() - body - 3), f);
-                std::fclose(f);
-                ++received;
-            }
+        double cpu = 0;
+        const double reference = setup.PoplibLoop(box, cpu);
+        if (reference < 0) {
+            state.SkipWithError("the poplib loop failed");
+            return;
         }
-        Command(s, "QUIT");
-        ++downloads;
+        theirs.push_back(reference);
+        theirsCpu.push_back(cpu);
     }
-    Report(state, setup, received, downloads, "reference");
-    Rates()["reference"] /= double(timer.nsecsElapsed()) / 1e9;
-}
-BENCHMARK(BM_ReferenceLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-
-// The client alone against the server `server` names (as the account's SERVER key).
-void ClientAlone(benchmark::State& state, Setup& setup, const std::string& server, const char* name) {
-    setup.client->setJudges({}, {});
-    keys::Set(setup.main, keys::SERVER(0), server);
-    long long received = 0;
-    long downloads = 0;
-    QElapsedTimer timer;
-    timer.start();
-    for (auto _ : state) {
-        received += RunSession(setup, [](clsMessage& m) {
-            benchmark::DoNotOptimize(m.Subject());
-            return false;
-        });
-        ++downloads;
-    }
-    keys::Set(setup.main, keys::SERVER(0), kAddress);
-    Report(state, setup, received, downloads, name);
-    Rates()[name] /= double(timer.nsecsElapsed()) / 1e9;
+    const double n = double(box.messages.size());
+    state.SetItemsProcessed(received);
+    state.counters["messages/s"] = benchmark::Counter(double(received), benchmark::Counter::kIsRate);
+    state.counters["poplib messages/s"] = n / (Median(theirs) / 1000.0);
+    state.counters["ratio to poplib"] = Ratio(Median(theirs), Median(ours));
+    state.counters["main thread cpu us/msg"] = Median(oursCpu) * 1000.0 / n;
+    state.counters["poplib cpu us/msg"] = Median(theirsCpu) * 1000.0 / n;
+    // Processor time alone, which a busy machine does not stretch as it does the clock: the poplib
+    // loop's to this thread's (the client's work, the judging and storing all run in it).
+    state.counters["cpu ratio to poplib"] = Ratio(Median(theirsCpu), Median(oursCpu));
+    Ratios()[way + " / poplib, " + box.name] = Ratio(Median(theirs), Median(ours));
+    Ratios()[way + " / poplib in processor time, " + box.name] = Ratio(Median(theirsCpu), Median(oursCpu));
 }
 
 void BM_ClientAlone(benchmark::State& state) {
-    Setup& setup = TheSetup();
-    if (!setup.ok) {
-        state.SkipWithError(("Dovecot did not start: " + setup.peer->StartError()).c_str());
-        return;
-    }
-    ClientAlone(state, setup, kAddress, "client");
+    TheSetup().client->setJudges({}, {});
+    AgainstPoplib(state, "client alone", [](clsMessage& m) {
+        benchmark::DoNotOptimize(m.Subject());
+        return false;
+    });
 }
-BENCHMARK(BM_ClientAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-
-void BM_ClientAloneTls(benchmark::State& state) {
-    Setup& setup = TheSetup();
-    if (!setup.tlsOk) {
-        state.SkipWithError(("the TLS server did not start: " + setup.tlsError).c_str());
-        return;
-    }
-    ClientAlone(state, setup, std::string(kTlsAddress) + ":995", "client over TLS");
-}
-BENCHMARK(BM_ClientAloneTls)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ClientAlone)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 void BM_WholePath(benchmark::State& state) {
     Setup& setup = TheSetup();
-    if (!setup.ok) {
-        state.SkipWithError(("Dovecot did not start: " + setup.peer->StartError()).c_str());
-        return;
-    }
     // The filter sets as the scanner window hands them to the client, each call timed.
     QElapsedTimer part;
-    long long judgeNs = 0, storeNs = 0;
+    long long judgeNs = 0, storeNs = 0, handled = 0;
     frmFilters* serverSet = setup.serverSet.get();
     frmFilters* localSet = setup.localSet.get();
     setup.client->setJudges(
@@ -363,28 +382,43 @@ void BM_WholePath(benchmark::State& state) {
         });
     // The scanner window's storing: the folder the filters chose, the shared naming routine, the
     // message file, the folder's tag files.
-    auto store = [&](clsMessage& m) {
+    AgainstPoplib(state, "whole path", [&](clsMessage& m) {
+        ++handled;
         part.start();
         const bool stored = !pop3_test::StoreAsScanner(m).empty();
         storeNs += part.nsecsElapsed();
         return stored;
-    };
+    });
+    setup.client->setJudges({}, {});
+    if (handled > 0) {
+        state.counters["judging us/msg"] = double(judgeNs) / 1e3 / double(handled);
+        state.counters["storing us/msg"] = double(storeNs) / 1e3 / double(handled);
+    }
+}
+BENCHMARK(BM_WholePath)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+void BM_ClientAloneTls(benchmark::State& state) {
+    Setup& setup = TheSetup();
+    if (!setup.tlsOk) {
+        state.SkipWithError(("the TLS server did not start: " + setup.tlsError).c_str());
+        return;
+    }
+    setup.client->setJudges({}, {});
+    Mailbox tls;
+    tls.address = std::string(kTlsAddress) + ":995";
     long long received = 0;
-    long downloads = 0;
     QElapsedTimer timer;
     timer.start();
-    for (auto _ : state) {
-        received += RunSession(setup, store);
-        ++downloads;
-    }
-    Report(state, setup, received, downloads, "whole");
-    if (received > 0) {
-        state.counters["judging us/msg"] = double(judgeNs) / 1e3 / double(received);
-        state.counters["storing us/msg"] = double(storeNs) / 1e3 / double(received);
-    }
-    Rates()["whole"] /= double(timer.nsecsElapsed()) / 1e9;
+    for (auto _ : state)
+        received += RunSession(setup, tls, [](clsMessage& m) {
+            benchmark::DoNotOptimize(m.Subject());
+            return false;
+        });
+    if (received != (long long)state.iterations() * kMessages) state.SkipWithError("not every message arrived");
+    state.SetItemsProcessed(received);
+    state.counters["messages/s"] = benchmark::Counter(double(received), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_WholePath)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ClientAloneTls)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
 
@@ -393,13 +427,6 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    auto& r = Rates();
-    if (r.count("whole") && r.count("client") && r.count("reference") && r["client"] > 0 && r["reference"] > 0)
-        std::printf("messages/s: reference loop %.0f, client alone %.0f, whole path %.0f\n"
-                    "whole path / client alone = %.2f, whole path / reference loop = %.2f\n",
-                    r["reference"], r["client"], r["whole"], r["whole"] / r["client"], r["whole"] / r["reference"]);
-    if (r.count("client over TLS") && r.count("client") && r["client"] > 0)
-        std::printf("messages/s: client alone %.0f in clear, %.0f over TLS (TLS / clear = %.2f)\n", r["client"],
-                    r["client over TLS"], r["client over TLS"] / r["client"]);
+    for (const auto& [what, ratio] : Ratios()) std::printf("%s = %.2f\n", what.c_str(), ratio);
     return 0;
 }

@@ -1,6 +1,8 @@
 #include "platform/CodePage.h"
 
 #include <QChar>
+#include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -42,8 +44,15 @@ inline size_t SequenceLength(std::string_view s, size_t i) {
 }
 
 bool AllAscii(std::string_view s) {
-    for (unsigned char c : s)
-        if (c >= 0x80) return false;
+    // Eight bytes at a time: whole message files pass through here.
+    size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, s.data() + i, 8);
+        if (w & 0x8080808080808080ull) return false;
+    }
+    for (; i < s.size(); ++i)
+        if (static_cast<unsigned char>(s[i]) & 0x80) return false;
     return true;
 }
 
@@ -187,9 +196,19 @@ void AppendChar(std::string& out, char32_t c) {
 
 std::string Fold(std::string_view s) {
     if (AllAscii(s)) {
-        // Whole message bodies pass through here: one table look-up per byte.
+        // Whole message files pass through here: eight bytes at a time, each byte from 'A' to 'Z'
+        // found by two additions whose top bits differ for it alone, and given its 0x20.
         std::string out(s);
-        for (char& c : out) c = char(kLower.t[static_cast<unsigned char>(c)]);
+        constexpr std::uint64_t ones = 0x0101010101010101ull;
+        size_t i = 0;
+        for (; i + 8 <= out.size(); i += 8) {
+            std::uint64_t w;
+            std::memcpy(&w, out.data() + i, 8);
+            const std::uint64_t capital = ((w + ones * (0x80 - 'A')) ^ (w + ones * (0x80 - 'Z' - 1))) & (ones * 0x80);
+            w |= capital >> 2;
+            std::memcpy(out.data() + i, &w, 8);
+        }
+        for (; i < out.size(); ++i) out[i] = char(kLower.t[static_cast<unsigned char>(out[i])]);
         return out;
     }
     // Runs of ASCII go through the table in bulk; only the other letters are decoded one by one.
@@ -238,7 +257,16 @@ size_t FindNoCase(std::string_view text, std::string_view part, size_t from, siz
     if (from > text.size()) return std::string_view::npos;
     end = from;
     if (part.empty()) return from;
-    for (size_t start = from; start < text.size(); NextChar(text, start)) {
+    size_t second = 0;
+    const char32_t first = NextFolded(part, second);
+    for (size_t start = from; start < text.size();) {
+        // The filters look for a word in every word of a message: an ASCII byte that cannot begin
+        // the part is passed over without a call per byte.
+        const unsigned char b = static_cast<unsigned char>(text[start]);
+        if (b < 0x80 && kLower.t[b] != first) {
+            ++start;
+            continue;
+        }
         size_t i = start, k = 0;
         bool same = true;
         while (same && k < part.size()) same = i < text.size() && NextFolded(text, i) == NextFolded(part, k);
@@ -246,6 +274,7 @@ size_t FindNoCase(std::string_view text, std::string_view part, size_t from, siz
             end = i;
             return start;
         }
+        NextChar(text, start);
     }
     return std::string_view::npos;
 }

@@ -156,7 +156,19 @@ cSharedFileSubs& cSharedLogging::Files() {
 }
 
 std::string cSharedLogging::LogLineText(int fileNumber, const std::string& text, const QDateTime& time) {
-    return std::to_string(fileNumber) + " " + time.toString(QStringLiteral("HH:mm:ss")).toStdString() + ", " + text;
+    // "HH:mm:ss" from the time's own fields: formatting through the locale cost more than all the
+    // rest of a line, and a download logs a few lines for each message.
+    std::string line = std::to_string(fileNumber) + " ";
+    if (time.isValid()) {
+        const QTime t = time.time();
+        const int parts[] = {t.hour(), t.minute(), t.second()};
+        for (int i = 0; i < 3; ++i) {
+            if (i > 0) line += ':';
+            line += char('0' + parts[i] / 10 % 10);
+            line += char('0' + parts[i] % 10);
+        }
+    }
+    return line.append(", ").append(text);
 }
 
 void cSharedLogging::SetDefaultLogFilename() {

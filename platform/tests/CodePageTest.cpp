@@ -71,6 +71,11 @@ TEST(CodePage, CaseBlindComparisonAndSearchByUnicodeLetters) {
     EXPECT_EQ(systext::FindNoCase("ab", "", 1), 1u);
     EXPECT_EQ(systext::FindNoCase("ab", "b", 3), std::string_view::npos);
     EXPECT_EQ(systext::FindNoCase("a\xC3\xA9", "\xC3"), std::string_view::npos);  // no half a letter
+    // A letter outside ASCII that folds to an ASCII one begins a match as well (the Kelvin sign).
+    EXPECT_EQ(systext::FindNoCase("0 \xE2\x84\xAA" "elvin", "KELVIN"), 2u);
+    size_t end = 0;
+    EXPECT_EQ(systext::FindNoCase("xx Kelvin", "kelvin", 1, end), 3u);
+    EXPECT_EQ(end, 9u);
     // The fold the search compares by: ASCII runs and other letters side by side, older bytes read
     // as Windows-1252.
     struct Folded {
@@ -85,6 +90,16 @@ TEST(CodePage, CaseBlindComparisonAndSearchByUnicodeLetters) {
         {"END \xC3\x89", "end \xC3\xA9"},
     };
     for (const Folded& f : folds) EXPECT_EQ(systext::Fold(f.in), f.out) << f.in;
+    // Every ASCII byte at every place of an eight-byte step, and a letter outside ASCII after them.
+    std::string ascii, lower;
+    for (int round = 0; round < 9; ++round)
+        for (int c = 0; c < 128; ++c) {
+            ascii += char(c);
+            lower += char(c >= 'A' && c <= 'Z' ? c + 32 : c);
+        }
+    EXPECT_EQ(systext::Fold(ascii), lower);
+    EXPECT_EQ(systext::Fold(ascii + "\xC3\x89"), lower + "\xC3\xA9");
+    EXPECT_EQ(systext::Fold(ascii.substr(3) + "\xC3\x89" + ascii), lower.substr(3) + "\xC3\xA9" + lower);
     EXPECT_EQ(systext::Upper("stra\xC3\x9F" "e \xD0\xBF"), "STRA\xC3\x9F" "E \xD0\x9F");
     EXPECT_EQ(systext::Proper("\xC3\xA9MILE"), "\xC3\x89mile");
 }

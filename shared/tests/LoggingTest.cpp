@@ -135,6 +135,22 @@ TEST(Log, LinesCarryTheLocalWallClockTime) {
 
 // The stamp's clock never lags the precise clock: across a change of second the line's second is
 // never the one before a time read just ahead of it.
+TEST(Log, LineTextShowsTheTimeAsHoursMinutesAndSecondsOfTwoDigits) {
+    const QDate day(2026, 12, 15);
+    struct Case {
+        QTime time;
+        const char* line;
+    } cases[] = {
+        {QTime(0, 0, 0), "3 00:00:00, text"},
+        {QTime(10, 10, 10), "3 10:10:10, text"},
+        {QTime(9, 5, 7), "3 09:05:07, text"},
+        {QTime(23, 59, 59), "3 23:59:59, text"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(cSharedLogging::LogLineText(3, "text", QDateTime(day, c.time)), c.line);
+    EXPECT_EQ(cSharedLogging::LogLineText(1, "text", QDateTime()), "1 , text");
+}
+
 TEST(Log, StampNeverShowsASecondThatHasPassed) {
     const auto end = QDateTime::currentDateTime().addMSecs(1100);
     int checks = 0;
