@@ -435,7 +435,6 @@ TEST_F(EventEditor, SoundRunFileAndMailChoices) {
 // limit a typed character (a line break too) is not inserted and the caret stays where it was, wherever
 // it is; a paste puts in what fits at the caret, in place of a selection; the next character typed
 // after room is made goes where the caret is. The window says so, and what is saved is what is shown.
-// A stored text longer than that shows its first 200 characters.
 TEST_F(EventEditor, TheTextHoldsAtMost200CharactersTypedOrPasted) {
     StartSingle();
     const QString start = QString(190, QLatin1Char('a'));
@@ -495,13 +494,37 @@ TEST_F(EventEditor, TheTextHoldsAtMost200CharactersTypedOrPasted) {
     ASSERT_EQ(OnDisk().size(), 1u);
     EXPECT_EQ(QString::fromStdString(OnDisk()[0]->Desc()), shown);
 
-    auto e = Add(modZorbel::LocalDB(), std::string(150, 'b') + std::string(150, 'c'), D(2024, 6, 3), "Single", 0);
+    // A stored text longer than the limit (written by another program) shows whole and is kept whole
+    // when the event is saved; it takes nothing more, and what is deleted from it is gone.
+    const std::string longer = std::string(150, 'b') + std::string(150, 'c');
+    auto e = Add(modZorbel::LocalDB(), longer, D(2024, 6, 3), "Single", 0);
     modZorbel::LocalDB()->SaveDB();
+    const auto stored = [&] {
+        for (const EventPtr& kept : OnDisk())
+            if (kept->IDCode == e->IDCode) return kept->Desc();
+        return std::string("(gone)");
+    };
     WhenModal([&](QDialog* d) {
-        EXPECT_EQ(Find<QPlainTextEdit>(d, "txtDesc")->toPlainText(), QString(150, QLatin1Char('b')) + QString(50, QLatin1Char('c')));
-        Click(d, "cmdAbort");
+        auto* box = Find<QPlainTextEdit>(d, "txtDesc");
+        EXPECT_EQ(box->toPlainText().toStdString(), longer);
+        EXPECT_EQ(Find<QLabel>(d, "lblDescLength")->text(), QStringLiteral("300/200"));
+        box->setFocus();
+        box->moveCursor(QTextCursor::End);
+        QTest::keyClicks(box, QStringLiteral("xy"));
+        EXPECT_EQ(box->toPlainText().toStdString(), longer);
+        Click(d, "cmdSave");
     });
     ASSERT_TRUE(modShared::EditEvent(e->IDCode, false, false).ok());
+    EXPECT_EQ(stored(), longer);
+    WhenModal([&](QDialog* d) {
+        auto* box = Find<QPlainTextEdit>(d, "txtDesc");
+        box->setFocus();
+        box->moveCursor(QTextCursor::End);
+        QTest::keyClick(box, Qt::Key_Backspace);
+        Click(d, "cmdSave");
+    });
+    ASSERT_TRUE(modShared::EditEvent(e->IDCode, false, false).ok());
+    EXPECT_EQ(stored(), longer.substr(0, 299));
 }
 
 // Every character a key can put in stops at the limit, not only the printable ones of the first
