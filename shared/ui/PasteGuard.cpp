@@ -257,7 +257,9 @@ QString OneList(const QString& text, const QString& before) {
             continue;
         }
         if (broken) {
-            out += last.isNull() || last == QLatin1Char(',') || last == QLatin1Char(';') ? QStringLiteral(" ") : QStringLiteral(", ");
+            const bool separated = last.isNull() || last == QLatin1Char(',') || last == QLatin1Char(';');
+            out += separated ? QStringLiteral(" ") : QStringLiteral(", ");
+            if (!separated) last = QLatin1Char(',');
             broken = false;
         }
         out += c;

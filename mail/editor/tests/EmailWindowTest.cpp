@@ -1095,7 +1095,10 @@ TEST_F(EmailWindow, AddressesPastedOneToALineAreEachARecipient) {
         Child<QAction>(w, "mnuPaste")->trigger();
     };
     Child<QLineEdit>(w, "txtTo")->setText("ann@x.example");
-    pasteInto("txtTo", QStringLiteral("\r\nBo Ng <bo@x.example>\r\n\r\n\"Lee, Ce\" <ce@x.example>\ndi@x.example\n"));
+    pasteInto("txtTo", QStringLiteral("\r\nBo Ng <bo@x.example>\r\n \r\n\"Lee, Ce\" <ce@x.example>;\ndi@x.example\n"));
+    // No empty address between two commas where a line held only a blank.
+    EXPECT_EQ(Child<QLineEdit>(w, "txtTo")->text(),
+              QStringLiteral("ann@x.example, Bo Ng <bo@x.example>,   \"Lee, Ce\" <ce@x.example>; di@x.example"));
     pasteInto("txtCC", QStringLiteral("dee@x.example\u2029eve@x.example\rfay@x.example"));
     pasteInto("txtSubject", QStringLiteral("Plans\nfor the week"));
     EXPECT_EQ(Child<QLineEdit>(w, "txtSubject")->text(), QStringLiteral("Plans for the week"));
