@@ -234,10 +234,12 @@ void frmEmail::BuildControls() {
     Place(cmbFrom, 1395, 0, 7305, 315);
     txtCC = new QLineEdit(Frame1);
     txtCC->setObjectName(QStringLiteral("txtCC"));
+    paste_guard::TakeLinesAsAddresses(txtCC);
     txtCC->setToolTip(QStringLiteral("Use ; (semi-colon) or , (comma) to separate addresses"));
     Place(txtCC, 1395, 360, 7305, 285);
     txtTo = new QLineEdit(Frame1);
     txtTo->setObjectName(QStringLiteral("txtTo"));
+    paste_guard::TakeLinesAsAddresses(txtTo);
     Place(txtTo, 1395, 675, 7305, 285);
     txtSubject = new QLineEdit(Frame1);
     txtSubject->setObjectName(QStringLiteral("txtSubject"));

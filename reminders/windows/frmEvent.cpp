@@ -457,7 +457,8 @@ void frmEvent::ClearShareUsers() { lstUsers->clearSelection(); }
 void frmEvent::CopyDataToForm() {
     ErrorTrap trap("CopyDataToForm", kModule);
     clsEvent& e = *EventData;
-    txtDesc->setPlainText(FirstCharacters(Q(e.Desc()), kDescLimit));
+    // A longer text stored by another program shows and stays whole until the user shortens it.
+    txtDesc->setPlainText(Q(e.Desc()));
     if (e.Email.find_first_not_of(' ') != std::string::npos) {
         chkEmailTo->setChecked(true);
         txtEmailAlert->setText(Q(e.Email));

@@ -27,11 +27,16 @@ namespace paste_guard {
 namespace {
 constexpr char kPastesOnce[] = "pastesOnce";
 constexpr char kPasteName[] = "edit-paste";
+constexpr char kAddresses[] = "linesAreAddresses";
 // Qt gives the holder of an X selection five seconds for each answer and then gives up with nothing;
 // an empty answer that took this long was none.
 constexpr qint64 kSilentAfterMs = 4500;
 // How long the status bar says that the holder did not answer.
 constexpr int kSayingMs = 10000;
+
+bool IsLineEnd(QChar c) {
+    return c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+}
 
 // Who holds the clipboard or the selection: this program (or a platform whose clipboard is not
 // another program's, where every question is answered at once), nobody, or another X program.
@@ -172,7 +177,7 @@ QString OneLine(const QString& text) {
     qsizetype pending = 0;   // line ends not yet written: only those followed by more text are
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
-        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QChar::LineSeparator || c == QChar::ParagraphSeparator) {
+        if (IsLineEnd(c)) {
             if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n')) ++i;
             ++pending;
             continue;
@@ -185,6 +190,8 @@ QString OneLine(const QString& text) {
 }
 
 void MarkPastingOnce(QWidget* box) { box->setProperty(kPastesOnce, true); }
+
+void TakeLinesAsAddresses(QLineEdit* line) { line->setProperty(kAddresses, true); }
 
 namespace {
 
@@ -231,12 +238,44 @@ void EndUndoStep(QLineEdit* line) {
     line->setCursorPosition(at);
 }
 
+// What a line of addresses takes of a pasted text: each run of line ends between two addresses
+// becomes ", ", or a blank where a comma or a semicolon is already written (or nothing comes before,
+// in `before`, the line's text ahead of the paste); line ends at the end are dropped.
+QString OneList(const QString& text, const QString& before) {
+    QChar last;   // the last character written that is not a blank
+    for (qsizetype i = before.size(); i-- > 0;)
+        if (!before[i].isSpace()) {
+            last = before[i];
+            break;
+        }
+    QString out;
+    out.reserve(text.size() + text.size() / 8);
+    bool broken = false;
+    for (const QChar c : text) {
+        if (IsLineEnd(c)) {
+            broken = true;
+            continue;
+        }
+        if (broken) {
+            const bool separated = last.isNull() || last == QLatin1Char(',') || last == QLatin1Char(';');
+            out += separated ? QStringLiteral(" ") : QStringLiteral(", ");
+            if (!separated) last = QLatin1Char(',');
+            broken = false;
+        }
+        out += c;
+        if (!c.isSpace()) last = c;
+    }
+    return out;
+}
+
 // Puts text that was read once, never empty, in place of the selection at the caret.
 void Insert(const Target& target, const QString& text) {
     if (target.line) {
         // A line never holds a line break: what the window shows of it, and what is sent, would
         // break there.
-        const QString line = OneLine(text);
+        QLineEdit* box = target.line;
+        const int from = box->hasSelectedText() ? box->selectionStart() : box->cursorPosition();
+        const QString line = box->property(kAddresses).toBool() ? OneList(text, box->text().left(from)) : OneLine(text);
         if (line.isEmpty()) return;
         EndUndoStep(target.line);
         target.line->insert(line);

@@ -13,6 +13,7 @@
 #include <QClipboard>
 #include <QString>
 
+class QLineEdit;
 class QMimeData;
 class QWidget;
 
@@ -44,6 +45,10 @@ bool HasSomethingToPaste(QClipboard::Mode mode = QClipboard::Clipboard);
 // What a line box (a single line) takes of a pasted text: each line end, of any kind, becomes one
 // blank, and line ends at the end of the text are dropped.
 QString OneLine(const QString& text);
+
+// Marks a line of addresses: the lines of a paste, one address to a line as a list or a column
+// gives them, become addresses apart, with a comma between them where none is written.
+void TakeLinesAsAddresses(QLineEdit* line);
 
 // Pastes the clipboard into `box` as its paste keys do, from one reading: a line box, an editable
 // combo box or a multi-line box of Qt's own. False when `box` is none of these (the program's own

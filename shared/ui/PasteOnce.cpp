@@ -50,18 +50,41 @@ QString PasteOnce<Box>::Fitting(const QString& text) const {
 template <class Box>
 void PasteOnce<Box>::PasteText(const QString& text) {
     if (!Editable()) return;
-    if (const QString fitting = Fitting(text); !fitting.isEmpty()) InsertPasted(fitting);
+    const QString fitting = Fitting(text);
+    if (fitting.isEmpty()) return;
+    // A paste is undone on its own, as the boxes undo theirs, not with the typing before it.
+    QTextCursor step = this->textCursor();
+    step.beginEditBlock();
+    InsertPasted(fitting);
+    step.endEditBlock();
 }
+
+namespace {
+
+// Whether the box puts a key's text in, as the text boxes decide it: not only printable characters
+// but a character beyond the first plane (two units), a joiner or a mark of direction, and one of
+// private use; never the text of a key held with Ctrl alone (a shortcut, Ctrl+Z among them).
+bool TypesText(const QKeyEvent* event) {
+    const QString text = event->text();
+    if (text.isEmpty()) return false;
+    const QChar c = text.at(0);
+    if (c.category() == QChar::Other_Format) return true;
+    const Qt::KeyboardModifiers held = event->modifiers() & ~Qt::KeypadModifier;
+    if (held == Qt::ControlModifier || held == (Qt::ControlModifier | Qt::ShiftModifier)) return false;
+    return c.isPrint() || c.category() == QChar::Other_PrivateUse ||
+           (c.isHighSurrogate() && text.size() > 1 && text.at(1).isLowSurrogate());
+}
+
+}  // namespace
 
 template <class Box>
 void PasteOnce<Box>::keyPressEvent(QKeyEvent* event) {
     if (maxLength_ > 0 && Editable()) {
-        const QString text = event->text();
         const bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
         int adds = 0;
         if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) adds = 1;
         else if (tab) adds = this->tabChangesFocus() ? 0 : 1;
-        else if (!text.isEmpty() && text.at(0).isPrint()) adds = int(text.size());
+        else if (TypesText(event)) adds = int(event->text().size());
         if (adds > 0 && adds > Room()) {
             event->accept();
             return;

@@ -21,7 +21,8 @@ public:
 
     // At most `characters` characters, as a line box with a maximum length holds them: at the limit
     // typing inserts nothing and the caret stays, and a paste or a drop inserts what fits at the
-    // caret. 0: no limit. Text set by the program is the caller's to fit (FirstCharacters).
+    // caret. 0: no limit. Text set by the program is kept whole, as such a box keeps it: a longer
+    // one takes nothing more until it is shorter than the limit.
     void SetMaxLength(int characters) { maxLength_ = characters; }
     int MaxLength() const { return maxLength_; }
 

@@ -2,7 +2,8 @@
 // as a program the user copied from. It answers the request for its formats (TARGETS) and the text in
 // UTF8_STRING, "text/plain;charset=utf-8", "text/plain" and STRING.
 //
-//   SelectionOwner [--quit-after-formats | --never-answer | --hang-after-formats] TEXT
+//   SelectionOwner [--quit-after-formats | --never-answer | --hang-after-formats] [--answer-after MS]
+//                  [--only primary|clipboard] TEXT
 //
 // With --quit-after-formats it answers the first request for its formats and quits before anyone can
 // ask for the text: it gives up both selections, sends the answer and ends, so whoever asks next finds
@@ -10,13 +11,17 @@
 // answers nothing, as a program that has hung: every request stays unanswered, and it prints
 // "ASKED <target>" for each, so that a test can count the questions; with --hang-after-formats it
 // answers the questions for its formats and then hangs on the one for its text, and counts them as
-// well. It prints "OWNING" once it owns both and ends when it loses them, or at SIGTERM.
+// well. With --answer-after MS it answers each question MS milliseconds after it came, as a program
+// that is slow. With --only primary or --only clipboard it owns that one alone. It prints "OWNING"
+// once it owns both (or the one) and ends when it loses them, or at SIGTERM.
 #include <xcb/xcb.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -42,9 +47,13 @@ void Asked(xcb_connection_t* c, xcb_atom_t target) {
 
 int main(int argc, char** argv) {
     bool quitAfterFormats = false, neverAnswer = false, hangAfterFormats = false;
+    int answerAfterMs = 0;
+    const char* only = nullptr;
     const char* text = nullptr;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--quit-after-formats") == 0) quitAfterFormats = true;
+        if (std::strcmp(argv[i], "--answer-after") == 0 && i + 1 < argc) answerAfterMs = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) only = argv[++i];
+        else if (std::strcmp(argv[i], "--quit-after-formats") == 0) quitAfterFormats = true;
         else if (std::strcmp(argv[i], "--never-answer") == 0) neverAnswer = true;
         else if (std::strcmp(argv[i], "--hang-after-formats") == 0) hangAfterFormats = true;
         else text = argv[i];
@@ -67,7 +76,8 @@ int main(int argc, char** argv) {
     xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screens.data->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
                       XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
 
-    const xcb_atom_t selections[] = {XCB_ATOM_PRIMARY, Atom(c, "CLIPBOARD")};
+    std::vector<xcb_atom_t> selections = {XCB_ATOM_PRIMARY, Atom(c, "CLIPBOARD")};
+    if (only) selections = {std::strcmp(only, "primary") == 0 ? selections[0] : selections[1]};
     const xcb_atom_t targets = Atom(c, "TARGETS"), utf8 = Atom(c, "UTF8_STRING"),
                      plainUtf8 = Atom(c, "text/plain;charset=utf-8"), plain = Atom(c, "text/plain");
     const std::vector<xcb_atom_t> offered = {targets, utf8, plainUtf8, plain, XCB_ATOM_STRING};
@@ -99,7 +109,7 @@ int main(int argc, char** argv) {
     while (xcb_generic_event_t* e = xcb_wait_for_event(c)) {
         const uint8_t type = e->response_type & 0x7f;
         if (type == XCB_SELECTION_CLEAR) {
-            if (++lost == 2) return 0;
+            if (++lost == int(selections.size())) return 0;
         } else if (type == XCB_SELECTION_REQUEST) {
             const auto* request = reinterpret_cast<xcb_selection_request_event_t*>(e);
             if (neverAnswer || hangAfterFormats) Asked(c, request->target);
@@ -107,6 +117,7 @@ int main(int argc, char** argv) {
                 std::free(e);
                 continue;
             }
+            if (answerAfterMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(answerAfterMs));
             xcb_selection_notify_event_t answer{};
             answer.response_type = XCB_SELECTION_NOTIFY;
             answer.time = request->time;

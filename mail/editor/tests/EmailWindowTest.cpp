@@ -1180,6 +1180,43 @@ TEST_F(EmailWindow, PasteReplacesSelectionOrInsertsAtCaret) {
     EXPECT_TRUE(w->TextChanged());
 }
 
+// Addresses copied one to a line (from a list, a sheet's column) and pasted into To or CC by Edit >
+// Paste each become a recipient, as they did while the line kept the breaks: the line takes them
+// apart with the separator it knows, not with a blank that sending refuses as two addresses run
+// together. The subject still takes its lines joined with blanks.
+TEST_F(EmailWindow, AddressesPastedOneToALineAreEachARecipient) {
+    frmEmail* w = modEmail::NewMessage();
+    QPointer<frmEmail> guard(w);
+    w->show();
+    const auto pasteInto = [&](const char* box, const QString& copied) {
+        Child<QLineEdit>(w, box)->setFocus();
+        QApplication::clipboard()->setText(copied);
+        Child<QAction>(w, "mnuPaste")->trigger();
+    };
+    Child<QLineEdit>(w, "txtTo")->setText("ann@x.example");
+    pasteInto("txtTo", QStringLiteral("\r\nBo Ng <bo@x.example>\r\n \r\n\"Lee, Ce\" <ce@x.example>;\ndi@x.example\n"));
+    // No empty address between two commas where a line held only a blank.
+    EXPECT_EQ(Child<QLineEdit>(w, "txtTo")->text(),
+              QStringLiteral("ann@x.example, Bo Ng <bo@x.example>,   \"Lee, Ce\" <ce@x.example>; di@x.example"));
+    pasteInto("txtCC", QStringLiteral("dee@x.example\u2029eve@x.example\rfay@x.example"));
+    pasteInto("txtSubject", QStringLiteral("Plans\nfor the week"));
+    EXPECT_EQ(Child<QLineEdit>(w, "txtSubject")->text(), QStringLiteral("Plans for the week"));
+    const size_t asked = p.dialogs.prompts().size();
+    w->Send();
+    ASSERT_EQ(p.dialogs.prompts().size(), asked) << p.dialogs.prompts().back();
+    const std::string spooled = TempFolder::read(p.Store("Outbox/00_outbound_0.eml"));
+    const auto recipients = [&](const char* field) {
+        std::vector<std::string> got;
+        for (const auto& a : smtp_text::ParseAddressList(smtp_text::HeaderValue(spooled, field))) got.push_back(a.address);
+        return got;
+    };
+    EXPECT_EQ(recipients("To"), (std::vector<std::string>{"ann@x.example", "bo@x.example", "ce@x.example", "di@x.example"}))
+        << spooled.substr(0, 400);
+    EXPECT_EQ(recipients("Cc"), (std::vector<std::string>{"dee@x.example", "eve@x.example", "fay@x.example"}))
+        << spooled.substr(0, 400);
+    if (guard) guard->hide();
+}
+
 TEST_F(EmailWindow, ClickOnUnderlinedMailAddressOpensNewMessageInLowerCase) {
     frmEmail* w = modEmail::OpenMessageFile(file);
     const QString body = Body(w);

@@ -303,7 +303,8 @@ TEST_F(PasteReading, TheMessageWindowsPasteOffersAndPastesOnlyWhatThereIs) {
 
 // The message window's Edit > Paste pastes into the box that has the focus, as the paste keys do: the
 // subject or an address line, not the text. A line never holds a line break: each one pasted there
-// becomes a blank (line ends at the end are dropped), so the window's title shows no boxes for it;
+// becomes a blank, and between addresses a comma (line ends at the end are dropped), so the window's
+// title shows no boxes for it;
 // a paste of line ends alone leaves a selection as it is.
 TEST_F(PasteReading, TheMessageWindowsPasteGoesToTheFocusedBox) {
     editor_testing::Program program;
@@ -325,8 +326,8 @@ TEST_F(PasteReading, TheMessageWindowsPasteGoesToTheFocusedBox) {
         {"txtSubject", "Plans", " for\r\nthe\nweek\rahead\r\n", "Plans for the week ahead", false},
         {"txtSubject", "Plans", "one\n\ntwo", "Plansone  two", false},
         {"txtSubject", "Plans", "\r\n\n", "Plans", true},
-        {"txtTo", "ann@x.test", "; bo@x.test\nce@x.test\n", "ann@x.test; bo@x.test ce@x.test", false},
-        {"txtCC", "", "dee@x.test\u2029eve@x.test", "dee@x.test eve@x.test", false},
+        {"txtTo", "ann@x.test", "; bo@x.test\nce@x.test\n", "ann@x.test; bo@x.test, ce@x.test", false},
+        {"txtCC", "", "dee@x.test\u2029eve@x.test", "dee@x.test, eve@x.test", false},
     };
     for (const LineCase& c : cases) {
         SCOPED_TRACE(std::string(c.box) + " given \"" + c.copied + "\"");

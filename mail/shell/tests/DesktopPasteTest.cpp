@@ -169,6 +169,10 @@ struct Owner : OnTheDesktop {
                        : kind == HangsOnText ? QStringList{QStringLiteral("--hang-after-formats"), kOwned}
                                              : QStringList{kOwned}) {}
     Owner(const XDesktop& desktop, bool quitting) : Owner(desktop, quitting ? Quitting : Answering) {}
+    // Started with more of SelectionOwner's options (a slow one, one that comes back, one that owns
+    // the selection or the clipboard alone), holding `text`.
+    Owner(const XDesktop& desktop, const QStringList& options, const QString& text)
+        : OnTheDesktop(desktop.env, QStringLiteral(CORVEX_BIN_DIR "/SelectionOwner"), options + QStringList{text}) {}
     // How many questions it was put so far.
     qsizetype Asked() {
         out += QString::fromUtf8(process.readAllStandardOutput());
@@ -526,4 +530,58 @@ TEST(DesktopPaste, AHungHolderIsAskedOnceInASubject) { AHungHolderIsAskedOnce("s
 
 TEST(DesktopPaste, AHungHolderIsAskedOnceInAReminder) {
     AHungHolderIsAskedOnce("reminder", {QStringLiteral("p")}, false);
+}
+
+// A holder that answers each question after 3 s, well within the wait for it, is not taken for one
+// that hung: what it holds pastes, each time, and nothing is said.
+TEST(DesktopPaste, ASlowHolderIsWaitedForAndPastesEachTime) {
+    XDesktop desktop;
+    if (const std::string why = Unavailable(desktop); !why.empty()) GTEST_SKIP() << why;
+    ShownWindow window(desktop, "subject");
+    ASSERT_TRUE(window.Ready()) << window.child.Story();
+    Owner slow(desktop, {QStringLiteral("--answer-after"), QStringLiteral("3000")}, kOwned);
+    ASSERT_NO_FATAL_FAILURE(Owning(slow));
+    for (int times = 1; times <= 2; ++times) {
+        window.hands.Keys({QStringLiteral("ctrl+v")});
+        ASSERT_TRUE(window.child.Wrote([&](const QString& line) { return line.count(kOwned) == times; })) << window.child.Story();
+    }
+    EXPECT_FALSE(window.child.out.contains(QStringLiteral("STATUS"))) << window.child.Story();
+}
+
+// A program that has hung holds the selection (the middle click's) while another holds the clipboard,
+// and then the other way round: a paste from the hung one waits once and pastes nothing, and one from
+// the other pastes what it holds at once, before and after.
+TEST(DesktopPaste, AHolderHungOnTheSelectionOrTheClipboardLeavesTheOtherToPaste) {
+    XDesktop desktop;
+    if (const std::string why = Unavailable(desktop); !why.empty()) GTEST_SKIP() << why;
+    ShownWindow window(desktop, "reply");
+    ASSERT_TRUE(window.Ready()) << window.child.Story();
+    const QString primary = QStringLiteral("primary"), clipboard = QStringLiteral("clipboard");
+    for (bool hungSelection : {true, false}) {
+        SCOPED_TRACE(hungSelection ? "hung on the selection" : "hung on the clipboard");
+        const QString answered = hungSelection ? QStringLiteral("[clipboard's]") : QStringLiteral("[selection's]");
+        Owner hung(desktop, {QStringLiteral("--never-answer"), QStringLiteral("--only"), hungSelection ? primary : clipboard},
+                   QStringLiteral("[hung]"));
+        ASSERT_NO_FATAL_FAILURE(Owning(hung));
+        Owner fine(desktop, {QStringLiteral("--only"), hungSelection ? clipboard : primary}, answered);
+        ASSERT_NO_FATAL_FAILURE(Owning(fine));
+        const auto pasteFromHung = [&] {
+            if (hungSelection) window.hands.Click(window.below, 2);
+            else window.hands.Keys({QStringLiteral("ctrl+v")});
+        };
+        const auto pasteFromFine = [&] {
+            if (hungSelection) window.hands.Keys({QStringLiteral("ctrl+v")});
+            else window.hands.Click(window.below, 2);
+            window.typed += answered;
+            return window.child.Wrote([&](const QString& line) { return line.contains(window.typed); });
+        };
+        ASSERT_TRUE(pasteFromFine()) << window.child.Story();
+        pasteFromHung();
+        ASSERT_TRUE(window.Type(QStringLiteral(" h"))) << window.child.Story();
+        ASSERT_TRUE(pasteFromFine()) << window.child.Story();
+        pasteFromHung();
+        ASSERT_TRUE(window.Type(QStringLiteral(" h"))) << window.child.Story();
+        EXPECT_EQ(hung.Asked(), 1) << hung.Story();
+    }
+    EXPECT_FALSE(window.child.out.contains(QStringLiteral("[hung]"))) << window.child.Story();
 }

@@ -8,6 +8,9 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTabBar>
@@ -432,7 +435,6 @@ TEST_F(EventEditor, SoundRunFileAndMailChoices) {
 // limit a typed character (a line break too) is not inserted and the caret stays where it was, wherever
 // it is; a paste puts in what fits at the caret, in place of a selection; the next character typed
 // after room is made goes where the caret is. The window says so, and what is saved is what is shown.
-// A stored text longer than that shows its first 200 characters.
 TEST_F(EventEditor, TheTextHoldsAtMost200CharactersTypedOrPasted) {
     StartSingle();
     const QString start = QString(190, QLatin1Char('a'));
@@ -492,11 +494,88 @@ TEST_F(EventEditor, TheTextHoldsAtMost200CharactersTypedOrPasted) {
     ASSERT_EQ(OnDisk().size(), 1u);
     EXPECT_EQ(QString::fromStdString(OnDisk()[0]->Desc()), shown);
 
-    auto e = Add(modZorbel::LocalDB(), std::string(150, 'b') + std::string(150, 'c'), D(2024, 6, 3), "Single", 0);
+    // A stored text longer than the limit (written by another program) shows whole and is kept whole
+    // when the event is saved; it takes nothing more, and what is deleted from it is gone.
+    const std::string longer = std::string(150, 'b') + std::string(150, 'c');
+    auto e = Add(modZorbel::LocalDB(), longer, D(2024, 6, 3), "Single", 0);
     modZorbel::LocalDB()->SaveDB();
+    const auto stored = [&] {
+        for (const EventPtr& kept : OnDisk())
+            if (kept->IDCode == e->IDCode) return kept->Desc();
+        return std::string("(gone)");
+    };
     WhenModal([&](QDialog* d) {
-        EXPECT_EQ(Find<QPlainTextEdit>(d, "txtDesc")->toPlainText(), QString(150, QLatin1Char('b')) + QString(50, QLatin1Char('c')));
-        Click(d, "cmdAbort");
+        auto* box = Find<QPlainTextEdit>(d, "txtDesc");
+        EXPECT_EQ(box->toPlainText().toStdString(), longer);
+        EXPECT_EQ(Find<QLabel>(d, "lblDescLength")->text(), QStringLiteral("300/200"));
+        box->setFocus();
+        box->moveCursor(QTextCursor::End);
+        QTest::keyClicks(box, QStringLiteral("xy"));
+        EXPECT_EQ(box->toPlainText().toStdString(), longer);
+        Click(d, "cmdSave");
     });
     ASSERT_TRUE(modShared::EditEvent(e->IDCode, false, false).ok());
+    EXPECT_EQ(stored(), longer);
+    WhenModal([&](QDialog* d) {
+        auto* box = Find<QPlainTextEdit>(d, "txtDesc");
+        box->setFocus();
+        box->moveCursor(QTextCursor::End);
+        QTest::keyClick(box, Qt::Key_Backspace);
+        Click(d, "cmdSave");
+    });
+    ASSERT_TRUE(modShared::EditEvent(e->IDCode, false, false).ok());
+    EXPECT_EQ(stored(), longer.substr(0, 299));
+}
+
+// Every character a key can put in stops at the limit, not only the printable ones of the first
+// plane: a character beyond it (an emoji, written as two units), a joiner or mark of direction, a
+// character of private use. Undo and redo by their keys work at the limit and bring back exactly
+// what was there; what the input method commits and what is dropped put in what fits.
+TEST_F(EventEditor, TheTextLimitHoldsForEveryKeyUndoInputMethodAndDrop) {
+    StartSingle();
+    WhenModal([&](QDialog* d) {
+        auto* box = Find<QPlainTextEdit>(d, "txtDesc");
+        box->setFocus();
+        const QString start = QString(197, QLatin1Char('a'));
+        QTest::keyClicks(box, start);
+        // A paste cut to what fits is undone as one step and redone as it was.
+        QGuiApplication::clipboard()->setText(QStringLiteral("PASTED"));
+        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        ASSERT_EQ(box->toPlainText(), start + QStringLiteral("PAS"));
+        QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(box->toPlainText(), start);
+        QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(box->toPlainText(), start + QStringLiteral("PAS"));
+        // Keys whose text the box would put in.
+        const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+        for (const QString& typed : {emoji, QString(QChar(0x200D)), QString(QChar(0x200F)), QString(QChar(0xE000))}) {
+            SCOPED_TRACE(typed.toStdString());
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, typed);
+            QCoreApplication::sendEvent(box, &press);
+            EXPECT_EQ(box->toPlainText(), start + QStringLiteral("PAS"));
+        }
+        // One unit of room: a character of two units does not fit, a joiner does.
+        QTest::keyClick(box, Qt::Key_Backspace);
+        QKeyEvent twoUnits(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, emoji);
+        QCoreApplication::sendEvent(box, &twoUnits);
+        EXPECT_EQ(box->toPlainText(), start + QStringLiteral("PA"));
+        // The input method's commit: what fits.
+        QInputMethodEvent commit;
+        commit.setCommitString(QStringLiteral("XYZ"));
+        QCoreApplication::sendEvent(box, &commit);
+        EXPECT_EQ(box->toPlainText(), start + QStringLiteral("PAX"));
+        // A drop at the caret: what fits.
+        for (int i = 0; i < 3; ++i) QTest::keyClick(box, Qt::Key_Backspace);
+        QMimeData dropped;
+        dropped.setText(QStringLiteral("DROPPED"));
+        const QPoint at = box->viewport()->rect().bottomRight() - QPoint(4, 4);
+        QDragEnterEvent enter(at, Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(box->viewport(), &enter);
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(box->viewport(), &drop);
+        EXPECT_EQ(box->toPlainText().size(), 200) << box->toPlainText().toStdString();
+        EXPECT_TRUE(box->toPlainText().endsWith(QStringLiteral("DRO"))) << box->toPlainText().toStdString();
+        Click(d, "cmdAbort");
+    });
+    ASSERT_TRUE(modShared::AddEvent().ok());
 }
