@@ -3,6 +3,7 @@
 // comment, interested parties and state, shown modally by clsCMSTicket::Edit.
 #include <QDialog>
 #include <string>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -40,6 +41,10 @@ protected:
     void reject() override;
 
 private:
+    // What the boxes hold as a save would read them; and whether that differs from what they were
+    // filled with (or held when the editor loaded).
+    std::vector<std::string> Shown() const;
+    bool HasEdits() const;
     void cmdSaveAndExit_Click();
     void cmdExitNoSave_Click();
     void cmdSettings_Click();
@@ -63,4 +68,5 @@ private:
     QPushButton* cmdSettings = nullptr;
     QAction* mnuInsertVersion = nullptr;
     QAction* mnuInsertDesc = nullptr;
+    std::vector<std::string> filled_;
 };
