@@ -142,7 +142,13 @@ std::vector<std::string> frmCMSTicket::Shown() const {
     return shown;
 }
 
-bool frmCMSTicket::HasEdits() const { return Shown() != filled_; }
+bool frmCMSTicket::HoldsUnsavedText() const { return Shown() != filled_; }
+
+bool frmCMSTicket::MayLoseUnsavedText() {
+    letGo_ = platform::MsgBox("You will lose any changes to this ticket. Are you sure?", platform::vbYesNo, {}, this) !=
+             platform::vbNo;
+    return letGo_;
+}
 
 void frmCMSTicket::FillEditor(const clsCMSTicket& t) {
     txtFrom->setText(Q(t.sFromName));
@@ -222,10 +228,7 @@ void frmCMSTicket::closeEvent(QCloseEvent* e) {
 void frmCMSTicket::reject() {
     // Escape and the close box leave without saving: what was typed or ticked is not lost without
     // a question, as in the message window.
-    if (HasEdits() &&
-        platform::MsgBox("You will lose any changes to this ticket. Are you sure?", platform::vbYesNo, {}, this) ==
-            platform::vbNo)
-        return;
+    if (!letGo_ && HoldsUnsavedText() && !MayLoseUnsavedText()) return;
     Cancelled = true;
     SendAck = false;
     QDialog::reject();

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "shared/ui/UnsavedText.h"
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -15,10 +17,15 @@ class QTextEdit;
 class QAction;
 class clsCMSTicket;
 
-class frmCMSTicket : public QDialog {
+class frmCMSTicket : public QDialog, public UnsavedTextWindow {
     Q_OBJECT
 public:
     explicit frmCMSTicket(QWidget* parent = nullptr);
+
+    // Edits a save would keep (a date, a tick, a comment): leaving without saving asks first, and so
+    // does the program's Quit.
+    bool HoldsUnsavedText() const override;
+    bool MayLoseUnsavedText() override;
 
     // The user left without saving (also by the close box). The user asked for the acknowledgement.
     bool Cancelled = true;
@@ -44,7 +51,6 @@ private:
     // What the boxes hold as a save would read them; and whether that differs from what they were
     // filled with (or held when the editor loaded).
     std::vector<std::string> Shown() const;
-    bool HasEdits() const;
     void cmdSaveAndExit_Click();
     void cmdExitNoSave_Click();
     void cmdSettings_Click();
@@ -69,4 +75,5 @@ private:
     QAction* mnuInsertVersion = nullptr;
     QAction* mnuInsertDesc = nullptr;
     std::vector<std::string> filled_;
+    bool letGo_ = false;   // the user let the edits go when asked: the window closes without asking again
 };

@@ -27,6 +27,7 @@
 #include "mail/transport/frmSendMailWrapperNew.h"
 #include "shared/cSHAREDSettings.h"
 #include "shared/cSharedLogging.h"
+#include "shared/ui/UnsavedText.h"
 #include "testing/SmtpPeer.h"
 #include "testing/TextLayout.h"
 
@@ -542,6 +543,26 @@ TEST(TicketStore, EscapeAsksBeforeItDropsTheEditorsEditsAndLeavesAnUnchangedOneA
         EXPECT_EQ(TempFolder::read(p.Cms("Tickets/ticket_4.txt")), ticketFile);
         EXPECT_FALSE(QFile::exists(QString::fromStdString(p.Cms("Comments/comment_4.txt"))));
     }
+
+    // The program's Quit asks the editor too: No keeps it and its edits, Yes lets them go, and the
+    // window then closes without asking twice.
+    platform::dialogs::Reset();
+    rows->setCurrentItem(rows->topLevelItem(0));
+    bool keptOnNo = false, closedOnce = false;
+    editor_testing::WhenShown<frmCMSTicket>([&](frmCMSTicket& e) {
+        Child<QCheckBox>(e, "chkNotify")->setChecked(true);
+        p.dialogs.answerMsgBox(platform::vbNo);
+        keptOnNo = !unsaved_text::EveryWindowLetsGo() && e.isVisible() && Child<QCheckBox>(e, "chkNotify")->isChecked();
+        p.dialogs.answerMsgBox(platform::vbYes);
+        EXPECT_TRUE(unsaved_text::EveryWindowLetsGo());
+        e.close();
+        closedOnce = !e.isVisible();
+    });
+    list.EditSelected();
+    EXPECT_TRUE(keptOnNo);
+    EXPECT_TRUE(closedOnce);
+    EXPECT_EQ(p.dialogs.prompts(), (std::vector<std::string>{kQuestion, kQuestion}));
+    EXPECT_EQ(TempFolder::read(p.Cms("Tickets/ticket_4.txt")), ticketFile);
 }
 
 TEST(TicketStore, PublishingNeedsAnExistingFolderAndTheSettingsWindowStoresItsBoxes) {
