@@ -41,10 +41,18 @@ function(corvex_tests)
       CORVEX_BIN_DIR="${CORVEX_BIN_DIR}"
       CORVEX_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
       CORVEX_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+    # In the memory-checking build, the leak checker's suppressions (and so for the programs the
+    # tests start). A property of one value, before the others: the discovered tests get the
+    # properties as one list, in which the environment below is cut at its ";".
+    set(_sanitizer_properties)
+    if(CORVEX_LSAN_SUPPRESSIONS)
+      set(_sanitizer_properties ENVIRONMENT_MODIFICATION "LSAN_OPTIONS=set:suppressions=${CORVEX_LSAN_SUPPRESSIONS}")
+    endif()
     gtest_discover_tests(${_exe}
       DISCOVERY_MODE PRE_TEST
       TEST_PREFIX "${_exe}."
-      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-data-home"
+      PROPERTIES ${_sanitizer_properties}
+                 ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-data-home"
                  LABELS "${_rel};${ARG_LABELS}")
   endforeach()
 endfunction()

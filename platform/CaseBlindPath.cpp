@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <algorithm>
 #include <map>
 #include <mutex>
@@ -591,11 +592,18 @@ bool TargetStands(const std::string& folder, const std::string& target, const st
     return false;
 }
 
+// The files of a folder that may have no other copy: a whole replacement file of one of them is
+// kept. A pattern for a store folder ("*.EML"); a list of names for the program's own folders.
+using PreciousTest = std::function<bool(std::string_view)>;
+PreciousTest Matching(std::string_view pattern) {
+    return [pattern](std::string_view name) { return WildcardMatch(pattern, name); };
+}
+
 // Whether the program writes a file of this name where it sweeps: one of the files that may have
-// no other copy (`precious`, a pattern) or one of its own files (AddOwnFileNames). Anything else
-// named like a replacement file was not left there by the program, whatever its name says.
-bool WrittenHere(const std::string& target, std::string_view precious) {
-    return WildcardMatch(precious, target) || OwnNames().count(Fold(target)) != 0;
+// no other copy (`precious`) or one of its own files (AddOwnFileNames). Anything else named like a
+// replacement file was not left there by the program, whatever its name says.
+bool WrittenHere(const std::string& target, const PreciousTest& precious) {
+    return precious(target) || OwnNames().count(Fold(target)) != 0;
 }
 
 // Whether two files hold the same bytes: one file under two names (a stop between the link that
@@ -623,13 +631,13 @@ bool SameBytes(const std::string& a, const std::string& b) {
 // and a whole one of a file that can be made again. A whole one whose name was cut to fit stays
 // where it is, its full name unknown.
 enum class LeftoverFate { Remove, Restore, Displaced, Keep };
-LeftoverFate FateOf(const std::string& folder, const Leftover& left, std::string_view precious,
+LeftoverFate FateOf(const std::string& folder, const Leftover& left, const PreciousTest& precious,
                     const std::string* listed = nullptr) {
     const std::string target = ReplacementTarget(left.name);
     if (!target.empty() && !WrittenHere(target, precious)) return LeftoverFate::Keep;
     if (left.size == 0 || !left.whole) return LeftoverFate::Remove;
     if (target.empty()) return LeftoverFate::Keep;
-    if (!WildcardMatch(precious, target)) return LeftoverFate::Remove;
+    if (!precious(target)) return LeftoverFate::Remove;
     if (!TargetStands(folder, target, listed)) return LeftoverFate::Restore;
     return SameBytes(folder + "/" + left.name, ResolvePath(folder + "/" + target)) ? LeftoverFate::Remove
                                                                                   : LeftoverFate::Displaced;
@@ -701,7 +709,8 @@ std::vector<std::string> PutWholeLeftoversInPlace(std::string_view folderIn,
     return placed;
 }
 
-Result<LeftoverSweep> ClearStaleReplacements(std::string_view folderIn, std::string_view precious, bool onlyWriter) {
+namespace {
+Result<LeftoverSweep> ClearLeftovers(std::string_view folderIn, const PreciousTest& precious, bool onlyWriter) {
     LeftoverSweep done;
     const std::string folder = ResolvePath(folderIn);
     if (int e = Fault(FileOp::List, folder)) return ErrorFromErrno(e);
@@ -737,7 +746,7 @@ Result<LeftoverSweep> ClearStaleReplacements(std::string_view folderIn, std::str
         case LeftoverFate::Remove:
             if (RemoveLeftover(folder, left.name)) {
                 ++done.removed;
-                if (!left.whole && left.size > 0 && !target.empty() && WildcardMatch(precious, target) &&
+                if (!left.whole && left.size > 0 && !target.empty() && precious(target) &&
                     !TargetStands(folder, target, &listed))
                     done.cut.push_back(target);
             }
@@ -757,6 +766,22 @@ Result<LeftoverSweep> ClearStaleReplacements(std::string_view folderIn, std::str
     // A folder that fails part-way was not all read: its sub-folders may be missing.
     if (readErrno != 0) return ErrorFromErrno(readErrno);
     return done;
+}
+}  // namespace
+
+Result<LeftoverSweep> ClearStaleReplacements(std::string_view folder, std::string_view precious, bool onlyWriter) {
+    return ClearLeftovers(folder, Matching(precious), onlyWriter);
+}
+
+Result<LeftoverSweep> ClearStaleReplacementsOf(std::string_view folder, const std::vector<std::string>& files,
+                                               bool onlyWriter) {
+    return ClearLeftovers(
+        folder,
+        [&files](std::string_view name) {
+            return std::any_of(files.begin(), files.end(),
+                               [name](const std::string& f) { return !f.empty() && WildcardMatch(f, name); });
+        },
+        onlyWriter);
 }
 
 Result<std::vector<DirEntry>> ListFolder(std::string_view folderIn, std::string_view pattern) {
@@ -796,7 +821,7 @@ Result<std::vector<DirEntry>> ListFolder(std::string_view folderIn, std::string_
     // One of the files listed here, written in full, that may be the only copy of what was written
     // stays for ClearStaleReplacements to put in place.
     for (const Leftover& left : stale)
-        if (FateOf(folder, left, pattern) == LeftoverFate::Remove) RemoveLeftover(folder, left.name);
+        if (FateOf(folder, left, Matching(pattern)) == LeftoverFate::Remove) RemoveLeftover(folder, left.name);
     return entries;
 }
 

@@ -121,6 +121,12 @@ struct LeftoverSweep {
 };
 Result<LeftoverSweep> ClearStaleReplacements(std::string_view folder, std::string_view precious,
                                              bool onlyWriter = false);
+// The same in a folder of the program's own files (its settings, lists, tables), each of which may
+// have no other copy: a replacement file there is the program's only when the file it was to become
+// matches one of `files` (names or patterns, case-blind) or is one of AddOwnFileNames, and a whole
+// one of `files` is kept as a whole one of `precious` is.
+Result<LeftoverSweep> ClearStaleReplacementsOf(std::string_view folder, const std::vector<std::string>& files,
+                                               bool onlyWriter = false);
 
 // Files a program stopped before they took their names, though written in full (marked whole): each
 // of `wanted` (a name in `folder` and the size its file was written with) that nothing bears now, in

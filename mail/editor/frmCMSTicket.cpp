@@ -129,6 +129,25 @@ frmCMSTicket::frmCMSTicket(QWidget* parent) : QDialog(parent) {
     cmbType->setCurrentIndex(0);
     for (const char* c : kCategories) cmbCategory->addItem(QString::fromLatin1(c));
     cmbCategory->setCurrentIndex(0);
+    filled_ = Shown();
+}
+
+std::vector<std::string> frmCMSTicket::Shown() const {
+    clsCMSTicket t;
+    ReadFromEditor(t);
+    std::vector<std::string> shown = {t.sFromName, t.sFromEmail, t.sDesc, std::to_string(t.iPriority), t.sType,
+                                      t.sCategory, t.sVersion, t.sDate, t.sBodyText, t.sComment,
+                                      t.bClosed ? "closed" : "open", t.bNotify ? "notify" : "quiet"};
+    shown.insert(shown.end(), t.colInterested.begin(), t.colInterested.end());
+    return shown;
+}
+
+bool frmCMSTicket::HoldsUnsavedText() const { return Shown() != filled_; }
+
+bool frmCMSTicket::MayLoseUnsavedText() {
+    letGo_ = platform::MsgBox("You will lose any changes to this ticket. Are you sure?", platform::vbYesNo, {}, this) !=
+             platform::vbNo;
+    return letGo_;
 }
 
 void frmCMSTicket::FillEditor(const clsCMSTicket& t) {
@@ -152,6 +171,7 @@ void frmCMSTicket::FillEditor(const clsCMSTicket& t) {
     } else {
         for (const std::string& who : t.colInterested) lstUsers->addItem(Q(who));
     }
+    filled_ = Shown();
 }
 
 void frmCMSTicket::ReadFromEditor(clsCMSTicket& t) const {
@@ -201,12 +221,14 @@ void frmCMSTicket::cmdSettings_Click() {
 }
 
 void frmCMSTicket::closeEvent(QCloseEvent* e) {
-    Cancelled = true;
-    SendAck = false;
+    // The dialog's own handling rejects, which asks; a window that stays ignores the close.
     QDialog::closeEvent(e);
 }
 
 void frmCMSTicket::reject() {
+    // Escape and the close box leave without saving: what was typed or ticked is not lost without
+    // a question, as in the message window.
+    if (!letGo_ && HoldsUnsavedText() && !MayLoseUnsavedText()) return;
     Cancelled = true;
     SendAck = false;
     QDialog::reject();

@@ -3,6 +3,9 @@
 // comment, interested parties and state, shown modally by clsCMSTicket::Edit.
 #include <QDialog>
 #include <string>
+#include <vector>
+
+#include "shared/ui/UnsavedText.h"
 
 class QCheckBox;
 class QComboBox;
@@ -14,10 +17,15 @@ class QTextEdit;
 class QAction;
 class clsCMSTicket;
 
-class frmCMSTicket : public QDialog {
+class frmCMSTicket : public QDialog, public UnsavedTextWindow {
     Q_OBJECT
 public:
     explicit frmCMSTicket(QWidget* parent = nullptr);
+
+    // Edits a save would keep (a date, a tick, a comment): leaving without saving asks first, and so
+    // does the program's Quit.
+    bool HoldsUnsavedText() const override;
+    bool MayLoseUnsavedText() override;
 
     // The user left without saving (also by the close box). The user asked for the acknowledgement.
     bool Cancelled = true;
@@ -40,6 +48,9 @@ protected:
     void reject() override;
 
 private:
+    // What the boxes hold as a save would read them; and whether that differs from what they were
+    // filled with (or held when the editor loaded).
+    std::vector<std::string> Shown() const;
     void cmdSaveAndExit_Click();
     void cmdExitNoSave_Click();
     void cmdSettings_Click();
@@ -63,4 +74,6 @@ private:
     QPushButton* cmdSettings = nullptr;
     QAction* mnuInsertVersion = nullptr;
     QAction* mnuInsertDesc = nullptr;
+    std::vector<std::string> filled_;
+    bool letGo_ = false;   // the user let the edits go when asked: the window closes without asking again
 };

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 
@@ -100,6 +101,19 @@ std::string ShortenedBase(const std::string& fileName) {
 
 std::string MonthFolderName(const QDate& received, bool sent) {
     return std::to_string(received.year()) + "M" + TwoDigits(received.month()) + (sent ? " Sent Items" : "");
+}
+
+std::optional<std::pair<int, int>> MonthOfFolder(const std::string& name) {
+    // "<year>M<two-digit month>", then nothing or " Sent Items", in any case.
+    const size_t m = name.find_first_not_of("0123456789");
+    if (m == 0 || m == std::string::npos || m > 4 || (name[m] != 'M' && name[m] != 'm') || name.size() < m + 3) return {};
+    const std::string rest = name.substr(m + 3);
+    if (!std::isdigit(static_cast<unsigned char>(name[m + 1])) || !std::isdigit(static_cast<unsigned char>(name[m + 2])) ||
+        !(rest.empty() || Lower(rest) == " sent items"))
+        return {};
+    const int month = (name[m + 1] - '0') * 10 + (name[m + 2] - '0');
+    if (month < 1 || month > 12) return {};
+    return std::pair{std::stoi(name.substr(0, m)), month};
 }
 
 ArchiveOutcome ArchiveMail(const std::string& storeRoot, const QDate& cutoff, const Progress& progress) {
@@ -213,7 +227,6 @@ ZipOutcome ZipArchives(const std::string& archiveFolder, int zipYear, int zipMon
     ErrorTrap trap("ZipArchives", kForm);
     cSharedFileSubs& files = SharedFiles();
     ZipOutcome out;
-    const std::string limit = std::to_string(zipYear) + "M" + TwoDigits(zipMonth);
 
     FileNameList years;
     if (Result<void> r = files.FillFolders(archiveFolder, years); !r.ok()) trap(r.error());
@@ -227,7 +240,10 @@ ZipOutcome ZipArchives(const std::string& archiveFolder, int zipYear, int zipMon
         if (Result<void> r = files.FillFolders(yearFolder, months); !r.ok()) trap(r.error());
         for (const std::string& monthEntry : months) {
             const std::string name = cSharedFileSubs::RemoveSlashFromEnd(monthEntry);
-            if (!(name <= limit)) continue;
+            // A month's two folders, its mail and its sent mail, go together: compared by their
+            // names, " Sent Items" put the sent mail of the last month chosen after it.
+            const auto month = MonthOfFolder(name);
+            if (!month || std::pair{zipYear, zipMonth} < *month) continue;
             const std::string monthFolder = cSharedFileSubs::Combine(yearFolder, name);
             const std::string zipFile = cSharedFileSubs::Combine(archiveFolder, name + ".zip");
             FileNameList messages;

@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QDialog>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,9 +64,12 @@ struct ZipOutcome {
     bool Stopped = false;               // the program is ending: the zip file in hand was left as it was
 };
 
-// Zips every month folder up to and including the limit month ("2003M05"; names compared byte by
-// byte, so that month's Sent Items folder is not included) into archiveFolder/<name>.zip, adding to
-// zip files that exist. A zip file is written only when its month holds messages it lacks or holds
+// The year and month of an archive month folder ("2004M05", "2004M05 Sent Items", in any case);
+// nothing for a folder of another name.
+std::optional<std::pair<int, int>> MonthOfFolder(const std::string& name);
+
+// Zips every month folder (its mail and its sent mail) up to and including the limit month into
+// archiveFolder/<name>.zip, adding to zip files that exist; folders of other names stay as they are. A zip file is written only when its month holds messages it lacks or holds
 // older. Nothing is deleted. Stops when the program is asked to end, the zip file in hand left as
 // it was; a later run zips the rest.
 ZipOutcome ZipArchives(const std::string& archiveFolder, int zipYear, int zipMonth);

@@ -80,13 +80,27 @@ double Val(const QLineEdit* box) { return Val(Text(box)); }
 
 std::string Lower(const std::string& s) { return systext::Lower(s); }
 
-// Whether a box's text reads as a number from `low` to `high` as the settings file's readers read
-// it (blanks around it aside), a whole one where `whole` is set. Readers of a text that is no
-// number go on with their defaults.
-bool ReadsAsNumber(const std::string& text, double low, double high, bool whole) {
-    double d = 0;
-    return ParseNumberText(text, d) && d >= low && d <= high && (!whole || d == std::floor(d));
+// Whether a box's text is a whole number from `low` to `high`: digits only, blanks around them
+// aside. A sign, a point, an exponent or "&H" would be saved as typed and read back by each reader
+// in its own way ("1.5" as 2 by one and 1.5 by another, "-5" as 0): what is saved must be the very
+// number the box shows.
+bool IsWholeNumberIn(const std::string& text, long long low, long long high) {
+    const auto a = text.find_first_not_of(" \t");
+    if (a == std::string::npos) return false;
+    const auto b = text.find_last_not_of(" \t");
+    long long n = 0;
+    for (size_t i = a; i <= b; ++i) {
+        const char c = text[i];
+        if (c < '0' || c > '9') return false;
+        n = n * 10 + (c - '0');
+        if (n > high) return false;   // also keeps a long run of digits from overflowing
+    }
+    return n >= low;
 }
+
+// The largest size limit, in Kb: the filters hold the limit as a single-precision number and name
+// it in a message's reason ("Over 9999999Kb"), where a larger one would read "1E+07".
+constexpr long long kMaxSizeLimitKb = 9999999;
 
 // Signature text travels with CR LF line ends; the box shows plain line feeds.
 QString SigForBox(const std::string& text) {
@@ -123,9 +137,10 @@ void SetCheckState(QCheckBox* box, const Result<long>& value, const ErrorTrap& t
 }
 long CheckState(const QCheckBox* box) { return box->isChecked() ? 1 : 0; }
 
-QLabel* Caption(const QString& text, QWidget* parent, const char* name) {
+QLabel* Caption(const QString& text, QWidget* parent, const char* name, QWidget* buddy = nullptr) {
     auto* l = new QLabel(text, parent);
     l->setObjectName(QString::fromLatin1(name));
+    if (buddy) l->setBuddy(buddy);
     return l;
 }
 
@@ -423,8 +438,8 @@ void frmSettings::BuildControls() {
             swatches_[size_t(i)]->setAutoFillBackground(true);
             g->addWidget(swatches_[size_t(i)], i, 0);
             if (i < 3) {
-                g->addWidget(Caption(QStringLiteral("Message is older than"), ages, "lblOlderThan"), i, 1);
                 age_[size_t(i)] = Named(new QLineEdit(ages), "txtAge", i);
+                g->addWidget(Caption(QStringLiteral("Message is older than"), ages, "lblOlderThan", age_[size_t(i)]), i, 1);
                 age_[size_t(i)]->setFixedWidth(Px(600));
                 g->addWidget(age_[size_t(i)], i, 2);
                 g->addWidget(Caption(QStringLiteral("days"), ages, "lblDays"), i, 3);
@@ -436,6 +451,11 @@ void frmSettings::BuildControls() {
         l->addWidget(ages);
         l->addStretch();
     }
+
+    // A number box is named by its caption when it is refused.
+    for (auto [caption, box] : {std::pair{"lblSMTPPort", txtSMTPPort}, std::pair{"lblCheckEvery", txtSeconds},
+                                std::pair{"lblTimeout", txtTimeout}, std::pair{"lblMaxSize", txtMaxSize}})
+        findChild<QLabel*>(QString::fromLatin1(caption))->setBuddy(box);
 
     // ---- buttons ----
     cmdOK = Named(new QPushButton(QStringLiteral("OK"), this), "cmdOK");
@@ -554,6 +574,8 @@ void frmSettings::Form_Load() {
         a.SMTPServer = text(main, keys::SMTP(n));
         a.SMTPAuth = trap.value_or(keys::AsBool(filled(keys::SMTPAuth(n))), a.SMTPAuth);
         a.SMTPPort = text(main, keys::SMTPPORT(n));
+        // What the slot shows once chosen, and what it is saved with when it never is.
+        if (TrimBlanks(a.SMTPPort).empty()) a.SMTPPort = "25";
         a.SMTPPassword = trap.value_or(keys::GetPassword(main, keys::SMTPPWD(n), W), a.SMTPPassword);
         a.SMTPUser = text(main, keys::SMTPUNAME(n));
         a.ReplyAddress = text(main, keys::REPLYADDRESS(n));
@@ -789,17 +811,7 @@ bool frmSettings::ValidateInput() {
     const std::string reply = TrimBlanks(Text(txtReplyAddress));
     if (reply.empty() || reply.find('@') == std::string::npos)
         return refuse("Please enter a valid email for the reply address");
-    for (QLineEdit* age : age_)
-        if (Val(age) <= 0) return refuse("Message ages cannot be zero or less");
-    if (!(Val(age_[1]) < Val(age_[0]))) return refuse("Age 1 is less than Age 2");
-    if (!(Val(age_[2]) < Val(age_[1]))) return refuse("Age 2 is less than Age 3");
-    if (Val(txtTimeout) <= 0) return refuse("Timeout must be 0 to 999 seconds");
     if (!NumbersWork()) return false;
-    if (Val(txtMaxSize) < 0) {
-        // Corrected without a word; the next OK goes on.
-        txtMaxSize->setText(QStringLiteral("0"));
-        return false;
-    }
     if (TrimBlanks(PathText(txtMessageStore)).empty()) return refuse("Please specify a message store location.");
     const std::string store = cSharedFileSubs::RemoveSlashFromEnd(PathText(txtMessageStore));
     SetPathText(txtMessageStore, store);
@@ -809,36 +821,67 @@ bool frmSettings::ValidateInput() {
     return true;
 }
 
+std::string frmSettings::BoxName(const QLineEdit* box) const {
+    QString name;
+    for (const QLabel* caption : findChildren<QLabel*>())
+        if (caption->buddy() == box) name = caption->text().trimmed();
+    while (name.endsWith(QLatin1Char(':'))) name.chop(1);
+    // Boxes of one caption (the three ages) are told apart by their row; a box in a frame of its own
+    // by that frame's caption.
+    QString where;
+    const auto* frame = qobject_cast<const QGroupBox*>(box->parentWidget());
+    if (frame && !frames_.contains(const_cast<QGroupBox*>(frame))) where = frame->title();
+    for (size_t i = 0; i < age_.size(); ++i)
+        if (box == age_[i]) where += QStringLiteral(", row %1").arg(i + 1);
+    if (!where.isEmpty()) name += QStringLiteral(" (") + where + QLatin1Char(')');
+    return platform::ToSystemText(name);
+}
+
+bool frmSettings::RefuseBox(QLineEdit* box, const std::string& message, bool named) {
+    for (int i = 0; i < frames_.size(); ++i)
+        if (frames_[i]->isAncestorOf(box)) TabStrip1->setCurrentIndex(i);
+    platform::MsgBox(named ? BoxName(box) + ": " + message : message, platform::vbOKOnly, {}, this);
+    box->setFocus();
+    box->selectAll();
+    return false;
+}
+
 bool frmSettings::NumbersWork() {
-    // What a number box saves must read back as that number: "abc" would be stored as typed and
-    // every reader would go on with its default (mail sent to port 25, no automatic check) without
-    // a word. The box is shown, on its page and its account, with the message.
-    auto refuse = [this](QLineEdit* box, const char* message) {
-        for (int i = 0; i < frames_.size(); ++i)
-            if (frames_[i]->isAncestorOf(box)) TabStrip1->setCurrentIndex(i);
-        platform::MsgBox(message, platform::vbOKOnly, {}, this);
-        box->setFocus();
-        box->selectAll();
-        return false;
-    };
-    for (QLineEdit* age : age_)
-        if (!ReadsAsNumber(Text(age), 1, 32767, true)) return refuse(age, "Message ages must be 1 to 32767 days");
-    // A check interval or a size below 0 is set to 0 on saving, as before.
-    if (!ReadsAsNumber(Text(txtSeconds), -HUGE_VAL, 32767, true))
-        return refuse(txtSeconds, "Mail check interval must be 0 to 32767 seconds");
-    if (!ReadsAsNumber(Text(txtMaxSize), -HUGE_VAL, HUGE_VAL, false))
-        return refuse(txtMaxSize, "Mail size limit must be a number of Kb (0 for none)");
-    // Every account's port is sent with, the ones not shown too; an empty one means 25.
+    // Each number box takes the whole numbers its setting can use and nothing else: a text the
+    // readers cannot read would be saved as typed and read as their default (no automatic check,
+    // mail sent to port 25) without a word, and one corrected on saving would save a value other than
+    // the one shown. A refused box is shown, on its page and its account, named and in focus, and
+    // nothing is saved.
+    for (QLineEdit* age : age_) {
+        if (Val(age) <= 0) return RefuseBox(age, "Message ages cannot be zero or less");
+        if (!IsWholeNumberIn(Text(age), 1, 32767))
+            return RefuseBox(age, "Message ages must be whole numbers of days from 1 to 32767");
+    }
+    // These two name the boxes they compare already.
+    if (!(Val(age_[1]) < Val(age_[0]))) return RefuseBox(age_[1], "Age 1 is less than Age 2", false);
+    if (!(Val(age_[2]) < Val(age_[1]))) return RefuseBox(age_[2], "Age 2 is less than Age 3", false);
+    if (Val(txtTimeout) <= 0) return RefuseBox(txtTimeout, "Timeout must be 0 to 999 seconds");
+    if (!IsWholeNumberIn(Text(txtTimeout), 1, 999))
+        return RefuseBox(txtTimeout, "Timeout must be a whole number of seconds from 1 to 999");
+    // The countdown to the next check is a 16-bit number of seconds.
+    if (!IsWholeNumberIn(Text(txtSeconds), 0, 32767))
+        return RefuseBox(txtSeconds, "Mail check interval must be a whole number of seconds from 0 to 32767 (0 for never)");
+    if (!IsWholeNumberIn(Text(txtMaxSize), 0, kMaxSizeLimitKb))
+        return RefuseBox(txtMaxSize, "Mail size limit must be a whole number of Kb from 0 to " +
+                                         std::to_string(kMaxSizeLimitKb) + " (0 for none)");
+    // Every account's port is sent with, the ones not shown too. A slot never shown holds "25" for an
+    // empty port, as showing it would; an empty box is a port cleared by the user.
     for (int n = 0; n < keys::kAccountCount; ++n) {
         const std::string port = n == shownSlot_ ? Text(txtSMTPPort) : accounts_[size_t(n)].SMTPPort;
-        if (TrimBlanks(port).empty() || ReadsAsNumber(port, 1, 65535, true)) continue;
+        if (IsWholeNumberIn(port, 1, 65535)) continue;
         if (n != shownSlot_) {
             StoreSlot(shownSlot_);
             cmbAccount->setCurrentIndex(n);
             shownSlot_ = n;
             ShowSlot(n);
+            SetText(txtSMTPPort, port);   // as it was left, not the default an empty one is shown with
         }
-        return refuse(txtSMTPPort, "SMTP port must be 1 to 65535");
+        return RefuseBox(txtSMTPPort, "SMTP port must be a whole number from 1 to 65535");
     }
     return true;
 }
@@ -890,7 +933,6 @@ void frmSettings::StoreEverything() {
     if (!SharedFiles().WriteTextFile(sigFile, SigFromBox(txtSig)))
         platform::MsgBox("Unable to save the signature to " + sigFile, platform::vbOKOnly, {}, this);
 
-    if (Val(txtSeconds) < 0) txtSeconds->setText(QStringLiteral("0"));
     keys::Set(main, keys::DELETEONRETRIEVE, CheckState(chkDeleteOnRetrieve));
     keys::Set(main, keys::DELAY, Text(txtSeconds));
     keys::Set(main, keys::AUTODELETE, CheckState(chkAutoDelete));

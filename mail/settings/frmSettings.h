@@ -170,6 +170,11 @@ private:
     // Checks, corrections, applying and saving; false when a check failed or a save did not go.
     bool ValidateInput();
     bool NumbersWork();
+    // The caption a refusal names a box by, as the window shows it.
+    std::string BoxName(const QLineEdit* box) const;
+    // Shows the box on its page, says what it must hold (after its name where `named`), gives it the
+    // focus; always false.
+    bool RefuseBox(QLineEdit* box, const std::string& message, bool named = true);
     void CorrectPaths();
     void StoreEverything();
     bool SaveFiles();

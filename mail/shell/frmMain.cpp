@@ -10,6 +10,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -30,6 +31,7 @@
 #include "mail/settings/modSetupWizard.h"
 #include "mail/shell/frmRunner.h"
 #include "mail/shell/frmSplash.h"
+#include "mail/shell/ProgramLeftovers.h"
 #include "mail/shell/modInstance.h"
 #include "mail/transport/frmGetMail.h"
 #include "mail/transport/frmSendMailWrapperNew.h"
@@ -332,6 +334,11 @@ void frmMain::Startup() {
         }))
         return;
 
+    // What a stopped copy left half-written among the program's own files goes (or, written in full,
+    // takes its place) before any of them is read: a settings file that never took its name is no
+    // first start.
+    program_leftovers::Sweep(platform::ProgramFolder(), modInstance::HoldsInstanceLock());
+
     // 5. First run. A folder where the settings file belongs is no first start; a settings file that
     // holds no setting at all is set aside and this becomes one.
     if (!Step("Settings file", [&] { return CheckMainSettingsFile(); })) return;
@@ -367,6 +374,14 @@ void frmMain::Startup() {
             for (const char* sub : {"AutoReply", "Sigs", "DB", "DB/Attachments"})
                 files.MkMissingDir(modSubs::DataFolderPath + "/" + sub);
             store_settings::SetNoCache(trap.value_or(keys::GetBool(main, keys::NoCache, keys::Reader::Shell), false));
+            // The data and filter folders the user chose elsewhere hold the program's files too.
+            std::vector<std::string> swept = {platform::ResolvePath(platform::ProgramFolder())};
+            for (const std::string& folder : {modSubs::DataFolderPath, modSubs::FilterFolderPath}) {
+                const std::string resolved = platform::ResolvePath(cSharedFileSubs::RemoveSlashFromEnd(folder));
+                if (std::find(swept.begin(), swept.end(), resolved) != swept.end()) continue;
+                program_leftovers::Sweep(resolved, modInstance::HoldsInstanceLock());
+                swept.push_back(resolved);
+            }
             modCMS::InitCMS();
             MoveOldSignature();
             return {};

@@ -9,8 +9,10 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 #include <QTextEdit>
 #include <QTreeWidget>
+#include <functional>
 
 #include "EditorTestSupport.h"
 #include "mail/editor/BodyBox.h"
@@ -25,6 +27,7 @@
 #include "mail/transport/frmSendMailWrapperNew.h"
 #include "shared/cSHAREDSettings.h"
 #include "shared/cSharedLogging.h"
+#include "shared/ui/UnsavedText.h"
 #include "testing/SmtpPeer.h"
 #include "testing/TextLayout.h"
 
@@ -467,6 +470,99 @@ TEST(TicketStore, ClearedCommentAndDetailsStayClearedWhenTheTicketIsOpenedAgain)
     EXPECT_EQ(back.sComment, "Replaced the roller.");
     EXPECT_EQ(back.sBodyText, "");
     EXPECT_EQ(back.sDesc, "Printer");
+}
+
+// Escape in the ticket editor dropped a changed date, ticked boxes and a typed comment without a
+// word. With edits it asks as the message window does: No keeps the window and every edit, Yes
+// leaves without saving. Without edits (or with blanks only, which a save trims away) it leaves at once.
+TEST(TicketStore, EscapeAsksBeforeItDropsTheEditorsEditsAndLeavesAnUnchangedOneAtOnce) {
+    TicketProgram p;
+    const std::string ticketFile =
+        "owneremail:a@x.example\r\nownername:Ann\r\ndesc:Printer\r\nticketnum: 4 \r\npriority: 5 \r\n"
+        "closed:0\r\nnotify:0\r\ninterested:Ann <a@x.example>\r\ntype:Bug\r\ncategory:Corvex\r\n"
+        "version:\r\ndate:Mon, 7 Dec 2026 09:00:00 +0000\r\ndescfile:desc_4.txt\r\ncomment:comment_4.txt\r\n";
+    p.folder.write("Filters/CMS/Tickets/ticket_4.txt", ticketFile);
+    p.folder.write("Filters/CMS/Desc/desc_4.txt", "It jams.");
+    p.folder.write("Filters/CMS/Tickets.txt", "ticket_4.txt\r\n");
+    const char* const kQuestion = "You will lose any changes to this ticket. Are you sure?";
+    frmCMSTicketList list;
+    auto* rows = Child<QTreeWidget>(list, "ListView1");
+    ASSERT_EQ(rows->topLevelItemCount(), 1);
+
+    struct Edit {
+        const char* name;
+        std::function<void(frmCMSTicket&)> make;
+    };
+    const Edit edits[] = {
+        {"nothing", [](frmCMSTicket&) {}},
+        {"blanks in the comment", [](frmCMSTicket& e) { Child<QTextEdit>(e, "txtComment")->setPlainText("  "); }},
+        {"the date", [](frmCMSTicket& e) { Child<QLineEdit>(e, "txtDate")->setText("Tue, 8 Dec 2026 10:00:00 +0000"); }},
+        {"a tick", [](frmCMSTicket& e) { Child<QCheckBox>(e, "chkClosed")->setChecked(true); }},
+        {"a typed comment",
+         [](frmCMSTicket& e) {
+             auto* comment = Child<QTextEdit>(e, "txtComment");
+             comment->setFocus();
+             QTest::keyClicks(comment, "Called back");
+         }},
+    };
+    for (const Edit& edit : edits) {
+        SCOPED_TRACE(edit.name);
+        const bool changed = std::string(edit.name) != "nothing" && std::string(edit.name) != "blanks in the comment";
+        platform::dialogs::Reset();
+        rows->setCurrentItem(rows->topLevelItem(0));
+        bool stayedWithEdits = false, closed = false;
+        editor_testing::WhenShown<frmCMSTicket>([&](frmCMSTicket& e) {
+            edit.make(e);
+            const clsCMSTicket before = [&] {
+                clsCMSTicket t;
+                e.ReadFromEditor(t);
+                return t;
+            }();
+            QWidget* at = QApplication::focusWidget() ? QApplication::focusWidget() : &e;
+            if (changed) {
+                p.dialogs.answerMsgBox(platform::vbNo);
+                QTest::keyClick(at, Qt::Key_Escape);
+                clsCMSTicket after;
+                e.ReadFromEditor(after);
+                stayedWithEdits = e.isVisible() && after.sDate == before.sDate && after.bClosed == before.bClosed &&
+                                  after.sComment == before.sComment;
+                p.dialogs.answerMsgBox(platform::vbYes);
+            }
+            QTest::keyClick(at, Qt::Key_Escape);
+            closed = !e.isVisible();
+            if (!closed) e.findChild<QPushButton*>("cmdExitNoSave")->click();
+        });
+        list.EditSelected();
+        EXPECT_TRUE(closed);
+        if (changed) {
+            EXPECT_TRUE(stayedWithEdits);
+            EXPECT_EQ(p.dialogs.prompts(), (std::vector<std::string>{kQuestion, kQuestion}));
+        } else {
+            EXPECT_TRUE(p.dialogs.prompts().empty());
+        }
+        EXPECT_EQ(TempFolder::read(p.Cms("Tickets/ticket_4.txt")), ticketFile);
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(p.Cms("Comments/comment_4.txt"))));
+    }
+
+    // The program's Quit asks the editor too: No keeps it and its edits, Yes lets them go, and the
+    // window then closes without asking twice.
+    platform::dialogs::Reset();
+    rows->setCurrentItem(rows->topLevelItem(0));
+    bool keptOnNo = false, closedOnce = false;
+    editor_testing::WhenShown<frmCMSTicket>([&](frmCMSTicket& e) {
+        Child<QCheckBox>(e, "chkNotify")->setChecked(true);
+        p.dialogs.answerMsgBox(platform::vbNo);
+        keptOnNo = !unsaved_text::EveryWindowLetsGo() && e.isVisible() && Child<QCheckBox>(e, "chkNotify")->isChecked();
+        p.dialogs.answerMsgBox(platform::vbYes);
+        EXPECT_TRUE(unsaved_text::EveryWindowLetsGo());
+        e.close();
+        closedOnce = !e.isVisible();
+    });
+    list.EditSelected();
+    EXPECT_TRUE(keptOnNo);
+    EXPECT_TRUE(closedOnce);
+    EXPECT_EQ(p.dialogs.prompts(), (std::vector<std::string>{kQuestion, kQuestion}));
+    EXPECT_EQ(TempFolder::read(p.Cms("Tickets/ticket_4.txt")), ticketFile);
 }
 
 TEST(TicketStore, PublishingNeedsAnExistingFolderAndTheSettingsWindowStoresItsBoxes) {

@@ -214,10 +214,10 @@ TEST_F(ArchiveFixture, ZipsMonthsUpToTheLimitAndUpdatesExistingZips) {
 
     auto out = mail_archive::ZipArchives(archive, 2003, 5);
     EXPECT_TRUE(out.Failed.empty());
-    EXPECT_EQ(out.Zipped, 3);
-    for (const char* z : {"2002M11.zip", "2003M04 Sent Items.zip", "2003M05.zip"})
+    EXPECT_EQ(out.Zipped, 4);
+    for (const char* z : {"2002M11.zip", "2003M04 Sent Items.zip", "2003M05.zip", "2003M05 Sent Items.zip"})
         EXPECT_TRUE(UnzipListsOk(archive + "/" + z)) << z;
-    for (const char* z : {"2003M05 Sent Items.zip", "2003M06.zip", "2004M01.zip"})
+    for (const char* z : {"2003M06.zip", "2004M01.zip"})
         EXPECT_FALSE(QFile::exists(QString::fromStdString(archive + "/" + z))) << z;
     EXPECT_EQ(ZipEntries(archive + "/2003M05.zip"), (std::set<std::string>{"c.eml"}));
 
@@ -233,7 +233,50 @@ TEST_F(ArchiveFixture, ZipsMonthsUpToTheLimitAndUpdatesExistingZips) {
     EXPECT_TRUE(out.Failed.empty());
     EXPECT_EQ(ZipEntries(archive + "/2003M05.zip"), (std::set<std::string>{"c.eml", "g.eml"}));
     EXPECT_EQ(QDir(QString::fromStdString(archive)).entryList(QDir::Files | QDir::Hidden),
-              (QStringList{"2002M11.zip", "2003M04 Sent Items.zip", "2003M05.zip"}));
+              (QStringList{"2002M11.zip", "2003M04 Sent Items.zip", "2003M05 Sent Items.zip", "2003M05.zip"}));
+}
+
+// The sent mail of the last month chosen was never zipped: its folder's name, compared with the
+// limit "2003M05", sorts after it. The archive window archives and zips in one run: each month up to
+// the one chosen goes into its zip files, its mail and its sent mail alike, in whatever case its
+// folder's name stands; later months and folders that are no month stay out.
+TEST_F(ArchiveFixture, TheWindowZipsTheMailAndTheSentMailOfEveryChosenMonth) {
+    platform::SetFixedNow(QDateTime(QDate(2004, 1, 10), QTime(12, 0)));
+    WriteFile(At("Inbox/may.eml"), Message("a@b.c", "2003-05-31 23:00:00", true));
+    WriteFile(At("Sent Items/may-sent.eml"), Message("a@b.c", "2003-05-31 23:30:00", true));
+    WriteFile(At("Sent Items/april-sent.eml"), Message("a@b.c", "2003-04-02 09:00:00", true));
+    WriteFile(At("Inbox/june.eml"), Message("a@b.c", "2003-06-01 00:00:00", true));
+    WriteFile(At("Sent Items/june-sent.eml"), Message("a@b.c", "2003-06-01 08:00:00", true));
+    const std::string archive = At("Archive");
+    WriteFile(archive + "/Y2003/2003m03 sent items/march-sent.eml", Message("a@b.c", "2003-03-01 08:00:00", true));
+    for (const char* other : {"Y2003/2003 notes/n.eml", "Y2003/2003M05 Old/o.eml", "Y2003/2003M13/x.eml"})
+        WriteFile(archive + "/" + other, Message("a@b.c", "2003-01-01 00:00:00", true));
+
+    frmArchive w;
+    w.cmbYear->setCurrentIndex(w.cmbYear->findText("2003"));
+    w.cmbMonth->setCurrentIndex(5);   // June
+    w.cmbDay->setCurrentIndex(29);    // 30
+    w.chkZipMail->setChecked(true);
+    w.cmbZipYear->setCurrentIndex(w.cmbZipYear->findText("2003"));
+    w.cmbZipMonth->setCurrentIndex(4);   // May
+    platform::dialogs::Script(platform::kMsgBox, Button(platform::vbOK));
+    w.cmdOK->click();
+    ASSERT_EQ(platform::dialogs::Asked().size(), 1u);
+    EXPECT_EQ(platform::dialogs::Asked()[0].prompt, "5 file(s) moved");
+
+    // The archive names a message it moves anew; the name begins with the old one.
+    auto onlyEntry = [&](const std::string& zip, const std::string& begins) {
+        const std::set<std::string> entries = ZipEntries(archive + "/" + zip);
+        EXPECT_EQ(entries.size(), 1u) << zip;
+        EXPECT_TRUE(!entries.empty() && entries.begin()->rfind(begins, 0) == 0) << zip << ": " << *entries.begin();
+    };
+    onlyEntry("2003M05.zip", "may ");
+    onlyEntry("2003M05 Sent Items.zip", "maysent ");
+    onlyEntry("2003M04 Sent Items.zip", "aprilsent ");
+    onlyEntry("2003m03 sent items.zip", "march-sent");
+    EXPECT_EQ(QDir(QString::fromStdString(archive)).entryList({QStringLiteral("*.zip")}, QDir::Files).size(), 4);
+    EXPECT_EQ(Tree(archive + "/Y2003/2003M06").size(), 1u);
+    EXPECT_EQ(Tree(archive + "/Y2003/2003M06 Sent Items").size(), 1u);
 }
 
 // Every run wrote every month's zip file again though nothing was added: a file written at an odd

@@ -178,34 +178,16 @@ TEST_F(SettingsWindow, RefusesInvalidInputWithItsMessageAndSavesNothing) {
          "Please enter a valid email for the reply address"},
         {"reply address without @", [](frmSettings& w) { Type(w.txtReplyAddress, "me.example.org"); },
          "Please enter a valid email for the reply address"},
-        {"age of zero", [](frmSettings& w) { Type(w.txtAge(1), "0"); }, "Message ages cannot be zero or less"},
-        {"negative age", [](frmSettings& w) { Type(w.txtAge(2), "-3"); }, "Message ages cannot be zero or less"},
         {"ages 30 30 1", [](frmSettings& w) { Type(w.txtAge(1), "30"); }, "Age 1 is less than Age 2"},
         {"ages 30 40 1", [](frmSettings& w) { Type(w.txtAge(1), "40"); }, "Age 1 is less than Age 2"},
         {"ages 30 14 14", [](frmSettings& w) { Type(w.txtAge(2), "14"); }, "Age 2 is less than Age 3"},
-        {"timeout 0", [](frmSettings& w) { Type(w.txtTimeout, "0"); }, "Timeout must be 0 to 999 seconds"},
-        {"timeout not a number", [](frmSettings& w) { Type(w.txtTimeout, "abc"); }, "Timeout must be 0 to 999 seconds"},
-        // A number box's text that its readers cannot read would be saved as typed and read as their
-        // default without a word.
-        {"age not a number", [](frmSettings& w) { Type(w.txtAge(2), "1x"); }, "Message ages must be 1 to 32767 days"},
-        {"check mail every abc", [](frmSettings& w) { Type(Box(w, "txtSeconds"), "abc"); },
-         "Mail check interval must be 0 to 32767 seconds"},
-        {"check mail every empty", [](frmSettings& w) { Type(Box(w, "txtSeconds"), " "); },
-         "Mail check interval must be 0 to 32767 seconds"},
-        {"check mail every beyond 16 bits", [](frmSettings& w) { Type(Box(w, "txtSeconds"), "40000"); },
-         "Mail check interval must be 0 to 32767 seconds"},
-        {"size limit not a number", [](frmSettings& w) { Type(Box(w, "txtMaxSize"), "10 MB"); },
-         "Mail size limit must be a number of Kb (0 for none)"},
-        {"SMTP port abc", [](frmSettings& w) { Type(Box(w, "txtSMTPPort"), "abc"); }, "SMTP port must be 1 to 65535"},
-        {"SMTP port 0", [](frmSettings& w) { Type(Box(w, "txtSMTPPort"), "0"); }, "SMTP port must be 1 to 65535"},
-        {"SMTP port beyond 65535", [](frmSettings& w) { Type(Box(w, "txtSMTPPort"), "70000"); }, "SMTP port must be 1 to 65535"},
         {"SMTP port of an account not shown",
          [](frmSettings& w) {
              ChooseAccount(w, 3);
              Type(Box(w, "txtSMTPPort"), "58x");
              ChooseAccount(w, 0);
          },
-         "SMTP port must be 1 to 65535"},
+         "Port (Outgoing Mail): SMTP port must be a whole number from 1 to 65535"},
         {"empty store", [](frmSettings& w) { Type(w.txtMessageStore, "  "); }, "Please specify a message store location."},
         {"new store missing", [&](frmSettings& w) { Type(w.txtMessageStore, otherStore + "/"); },
          "Please specify a valid path to your message store folder"},
@@ -232,47 +214,135 @@ TEST_F(SettingsWindow, RefusesInvalidInputWithItsMessageAndSavesNothing) {
     }
 }
 
-// A refused number is shown where it can be mended: its page, its account, the box in focus. A
-// number the readers read is taken.
-TEST_F(SettingsWindow, ARefusedNumberIsShownInItsAccountAndPageAndAReadableOneIsSaved) {
-    frmSettings w;
-    Type(w.txtReplyAddress, "me@example.org");
-    ChooseAccount(w, 3);
-    Type(Box(w, "txtSMTPPort"), "abc");
-    ChooseAccount(w, 0);
-    w.findChild<QTabBar*>("TabStrip1")->setCurrentIndex(1);
-    w.findChild<QPushButton*>("cmdOK")->click();
-    EXPECT_EQ(Messages(), std::vector<std::string>{"SMTP port must be 1 to 65535"});
-    EXPECT_EQ(w.findChild<QComboBox*>("cmbAccount")->currentIndex(), 3);
-    EXPECT_EQ(Box(w, "txtSMTPPort")->text(), "abc");
-    EXPECT_EQ(w.findChild<QTabBar*>("TabStrip1")->currentIndex(), 0);
-    EXPECT_FALSE(Exists(MainFile()));
-
-    Type(Box(w, "txtSMTPPort"), " 587 ");
-    Type(Box(w, "txtSeconds"), "300");
-    Type(Box(w, "txtMaxSize"), "2048");
-    ChooseAccount(w, 0);
-    w.findChild<QPushButton*>("cmdOK")->click();
-    EXPECT_EQ(Messages().size(), 1u);
-    ASSERT_TRUE(w.ChangesMade);
-    const std::string file = Read(MainFile());
-    for (const char* line : {"SMTPPORT3, 587 \r\n", "DELAY,300\r\n", "MAXMAILSIZE,2048\r\n", "REPLYADDRESS0,me@example.org\r\n"})
-        EXPECT_NE(file.find(line), std::string::npos) << line;
+// Each number box takes the whole numbers its setting can use, and saves them as the box shows
+// them; anything else is refused by a message that names the box as the window shows it, with the
+// box on its page and in focus, and nothing is saved. Before, "-5" seconds and "-3" Kb were saved
+// as 0 without a word (no automatic check), "1.5" went into the file raw, a size of 99999999999 was
+// saved, and a cleared port was saved empty and read as 25.
+TEST_F(SettingsWindow, NumberBoxesTakeTheWholeNumbersTheirSettingsUseAndRefuseTheRestByName) {
+    const std::string every = "Check mail every: Mail check interval must be a whole number of seconds from 0 to 32767 (0 for never)";
+    const std::string size = "Ignore mail bigger than: Mail size limit must be a whole number of Kb from 0 to 9999999 (0 for none)";
+    const std::string timeoutShort = "Mail retrieval timeout: Timeout must be 0 to 999 seconds";
+    const std::string timeoutWhole = "Mail retrieval timeout: Timeout must be a whole number of seconds from 1 to 999";
+    const std::string port = "Port (Outgoing Mail): SMTP port must be a whole number from 1 to 65535";
+    auto age = [](int row, const char* rule) {
+        return "Message is older than (Message Age, row " + std::to_string(row) + "): " + rule;
+    };
+    const char* const zeroAge = "Message ages cannot be zero or less";
+    const char* const wholeAge = "Message ages must be whole numbers of days from 1 to 32767";
+    struct Case {
+        const char* box;
+        int index;                // of a box of a control array, else -1
+        const char* typed;
+        std::string savedLine;    // the line the file holds; empty when the box is refused
+        std::string refusal;
+    };
+    const Case cases[] = {
+        {"txtSeconds", -1, "-5", "", every},
+        {"txtSeconds", -1, "1.5", "", every},
+        {"txtSeconds", -1, " ", "", every},
+        {"txtSeconds", -1, "+5", "", every},
+        {"txtSeconds", -1, "1e2", "", every},
+        {"txtSeconds", -1, "40000", "", every},
+        {"txtSeconds", -1, "0", "DELAY,0", ""},
+        {"txtSeconds", -1, "300", "DELAY,300", ""},
+        {"txtSeconds", -1, "32767", "DELAY,32767", ""},
+        {"txtMaxSize", -1, "-3", "", size},
+        {"txtMaxSize", -1, "1.5", "", size},
+        {"txtMaxSize", -1, "99999999999", "", size},
+        {"txtMaxSize", -1, "99999999999999999999999999", "", size},
+        {"txtMaxSize", -1, "10 MB", "", size},
+        {"txtMaxSize", -1, "&H10", "", size},
+        {"txtMaxSize", -1, "", "", size},
+        {"txtMaxSize", -1, "0", "MAXMAILSIZE,0", ""},
+        {"txtMaxSize", -1, "2048", "MAXMAILSIZE,2048", ""},
+        {"txtMaxSize", -1, "9999999", "MAXMAILSIZE,9999999", ""},
+        {"txtTimeout", -1, "0", "", timeoutShort},
+        {"txtTimeout", -1, "-3", "", timeoutShort},
+        {"txtTimeout", -1, "abc", "", timeoutShort},
+        {"txtTimeout", -1, "1.5", "", timeoutWhole},
+        {"txtTimeout", -1, "9e1", "", timeoutWhole},
+        {"txtTimeout", -1, "1", "MAILTIMEOUT, 1 ", ""},
+        {"txtTimeout", -1, "999", "MAILTIMEOUT, 999 ", ""},
+        {"txtSMTPPort", -1, "", "", port},
+        {"txtSMTPPort", -1, "0", "", port},
+        {"txtSMTPPort", -1, "-25", "", port},
+        {"txtSMTPPort", -1, "587.5", "", port},
+        {"txtSMTPPort", -1, "65536", "", port},
+        {"txtSMTPPort", -1, "1", "SMTPPORT0,1", ""},
+        {"txtSMTPPort", -1, "65535", "SMTPPORT0,65535", ""},
+        {"txtAge", 1, "0", "", age(2, zeroAge)},
+        {"txtAge", 2, "-3", "", age(3, zeroAge)},
+        {"txtAge", 2, "0.5", "", age(3, wholeAge)},
+        {"txtAge", 2, "1x", "", age(3, wholeAge)},
+        {"txtAge", 0, "40000", "", age(1, wholeAge)},
+        {"txtAge", 0, "32767", "AGE0,32767", ""},
+        {"txtAge", 2, "13", "AGE2,13", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.box) + " " + std::to_string(c.index) + " \"" + c.typed + "\"");
+        platform::dialogs::Reset();
+        ::unlink(MainFile().c_str());
+        const std::string mainBefore = Bytes(main);
+        frmSettings w;
+        Type(w.txtReplyAddress, "me@example.org");
+        w.findChild<QTabBar*>("TabStrip1")->setCurrentIndex(5);   // another page than the box's
+        QLineEdit* box = c.index < 0 ? Box(w, c.box) : w.txtAge(c.index);
+        Type(box, c.typed);
+        w.cmdOK->click();
+        EXPECT_EQ(box->text().toStdString(), c.typed);
+        if (c.savedLine.empty()) {
+            EXPECT_EQ(Messages(), std::vector<std::string>{c.refusal});
+            EXPECT_FALSE(w.ChangesMade);
+            EXPECT_FALSE(Exists(MainFile()));
+            EXPECT_EQ(Bytes(main), mainBefore);
+            EXPECT_EQ(w.focusWidget(), box);
+            const int page = w.findChild<QTabBar*>("TabStrip1")->currentIndex();
+            EXPECT_TRUE(w.FraContainer(page)->isAncestorOf(box)) << page;
+        } else {
+            EXPECT_TRUE(Messages().empty()) << Messages().front();
+            EXPECT_TRUE(w.ChangesMade);
+            EXPECT_NE(Read(MainFile()).find("\n" + c.savedLine + "\r\n"), std::string::npos) << Read(MainFile());
+        }
+        main = cSHAREDSettings();   // the next window starts from the same empty program folder
+    }
 }
 
-TEST_F(SettingsWindow, NegativeSizeLimitBecomesZeroAndOnlyTheNextOkSaves) {
-    frmSettings w;
-    Type(w.txtReplyAddress, "me@example.org");
-    Type(w.txtMaxSize, "-5");
-    w.cmdOK->click();
-    EXPECT_TRUE(Messages().empty());
-    EXPECT_EQ(w.txtMaxSize->text(), "0");
-    EXPECT_FALSE(w.ChangesMade);
-    EXPECT_FALSE(Exists(MainFile()));
+// A refused port is shown where it can be mended: its page, its account, as it was left (a cleared
+// one empty, not with the 25 an empty port is shown with). A slot that was never shown and holds no
+// port is saved with the 25 it would show.
+TEST_F(SettingsWindow, ARefusedPortIsShownInItsAccountAndPageAsItWasLeft) {
+    keys::Set(main, keys::SMTPPORT(5), std::string(" "));
+    for (const char* left : {"abc", ""}) {
+        SCOPED_TRACE(left);
+        platform::dialogs::Reset();
+        frmSettings w;
+        Type(w.txtReplyAddress, "me@example.org");
+        ChooseAccount(w, 3);
+        Type(Box(w, "txtSMTPPort"), left);
+        ChooseAccount(w, 0);
+        EXPECT_EQ(Box(w, "txtSMTPPort")->text(), "25");
+        w.findChild<QTabBar*>("TabStrip1")->setCurrentIndex(1);
+        w.findChild<QPushButton*>("cmdOK")->click();
+        EXPECT_EQ(Messages(), std::vector<std::string>{"Port (Outgoing Mail): SMTP port must be a whole number from 1 to 65535"});
+        EXPECT_EQ(w.findChild<QComboBox*>("cmbAccount")->currentIndex(), 3);
+        EXPECT_EQ(Box(w, "txtSMTPPort")->text().toStdString(), left);
+        EXPECT_EQ(w.findChild<QTabBar*>("TabStrip1")->currentIndex(), 0);
+        EXPECT_EQ(w.focusWidget(), Box(w, "txtSMTPPort"));
+        EXPECT_FALSE(Exists(MainFile()));
 
-    w.cmdOK->click();
-    EXPECT_TRUE(w.ChangesMade);
-    EXPECT_NE(Read(MainFile()).find("MAXMAILSIZE,0\r\n"), std::string::npos);
+        Type(Box(w, "txtSMTPPort"), " 587 ");
+        ChooseAccount(w, 0);
+        w.findChild<QPushButton*>("cmdOK")->click();
+        EXPECT_EQ(Messages().size(), 1u);
+        ASSERT_TRUE(w.ChangesMade);
+        const std::string file = Read(MainFile());
+        for (const char* line : {"SMTPPORT3, 587 \r\n", "SMTPPORT5,25\r\n", "REPLYADDRESS0,me@example.org\r\n"})
+            EXPECT_NE(file.find(line), std::string::npos) << line;
+        ::unlink(MainFile().c_str());
+        keys::Set(main, keys::SMTPPORT(3), std::string("25"));
+        keys::Set(main, keys::SMTPPORT(5), std::string(" "));
+    }
 }
 
 TEST_F(SettingsWindow, FirstOkWritesEverySlotAndOptionAsTheCatalogueDoes) {
