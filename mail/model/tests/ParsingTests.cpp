@@ -84,7 +84,8 @@ TEST(HeaderParsing, FoldedAndRepeatedHeadersFollowTheirRules) {
         true);
     EXPECT_EQ(m->Received(), " from a \tby b from c by d");
     EXPECT_EQ(m->To_Email(), "first@example.com second@example.com");
-    EXPECT_EQ(m->Subject(), "Part one part two again");
+    // Its folds join; a second Subject field, even right after it, is no part of it.
+    EXPECT_EQ(m->Subject(), "Part one part two");
     EXPECT_EQ(m->SendDate(), "Tue, 1 Jan 2002 10:00:00 +0100");
     EXPECT_EQ(m->ContentTypeMain, "multipart/mixed");
     EXPECT_EQ(m->XSpamStatus, "No,score=1");
