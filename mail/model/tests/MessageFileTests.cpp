@@ -7,11 +7,14 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cmath>
+#include <cstring>
 #include <ctime>
 
 #include "mail/model/clsMessage.h"
 #include "mail/model/modAttachments.h"
 #include "mail/model/modLoadSaveMsg.h"
+#include "mail/model/TextBits.h"
 #include "mail/model/modSubs.h"
 #include "mail/model/tests/StoreTestSupport.h"
 #include "platform/FolderReads.h"
@@ -135,6 +138,144 @@ TEST(MessageFileRead, HeaderOnlyReadsTheFirstTenThousandBytes) {
     auto u = ReadMessageHeaders(lf);
     EXPECT_EQ(u->Subject(), "Unix");
     EXPECT_EQ(u->From(), "u@x.org");
+}
+
+namespace {
+
+// Header blocks as long as real mail makes them, From and Subject after the long part, in CR LF.
+std::string LongReferences(size_t bytes) {
+    std::string h = "Message-ID: <reply@x.test>\r\nReferences:";
+    for (int i = 0; h.size() < bytes; ++i) h += " <thread-" + std::to_string(i) + "-0123456789abcdef@lists.example.test>\r\n";
+    return h;
+}
+std::string ManyRelays(size_t bytes) {
+    std::string h;
+    for (int i = 0; h.size() < bytes; ++i)
+        h += "Received: from relay" + std::to_string(i) + ".example.test (relay" + std::to_string(i) +
+             ".example.test [192.0.2." + std::to_string(i % 250) + "])\r\n\tby mx.example.test with ESMTPS id " +
+             std::to_string(100000 + i) + "\r\n\tfor <bob@y.test>; Tue, 9 Dec 2025 10:00:00 +0000\r\n";
+    return h;
+}
+std::string TwoTenants(size_t bytes) {
+    std::string h;
+    for (int i = 0; h.size() < bytes; ++i) {
+        h += "ARC-Seal: i=" + std::to_string(i) + "; a=rsa-sha256; s=arcselector; d=tenant.example.test; cv=none;\r\n b=" +
+             std::string(340, 'S') + "\r\n";
+        h += "ARC-Message-Signature: i=" + std::to_string(i) + "; a=rsa-sha256; c=relaxed/relaxed;\r\n bh=" +
+             std::string(44, 'B') + ";\r\n b=" + std::string(340, 'M') + "\r\n";
+        h += "DKIM-Signature: v=1; a=rsa-sha256; d=tenant.example.test; s=s1;\r\n b=" + std::string(340, 'D') + "\r\n";
+        h += "X-Forefront-Antispam-Report: CIP:192.0.2.1;CTRY:;LANG:en;SCL:1;SRV:;IPV:NLI;SFV:NSPM;\r\n " +
+             std::string(600, 'F') + "\r\n";
+    }
+    return h;
+}
+
+// The long header, then the fields the list shows, then the body.
+std::string LongHeaderMessage(const std::string& longPart, const std::string& body) {
+    return longPart + "From: Ann <ann@example.org>\r\nSubject: Plans for May\r\nDate: Tue, 9 Dec 2025 10:00:00 +0000\r\n\r\n" + body;
+}
+
+}  // namespace
+
+// A header block runs as long as it runs: read for its headers, a message gives the sender and the
+// subject that stand after 12 to 900 KB of other fields, as the whole read gives them, in CR LF and
+// in LF, a 3 MB body behind it or not; a header block that ends right where a read step ends too.
+// Past the bound no real header reaches, the fields within it are read.
+TEST(MessageFileRead, HeaderOnlyReadsTheWholeHeaderBlockHoweverLong) {
+    const std::string bigBody = [] {
+        std::string b;
+        while (b.size() < 3u << 20) b += "A line of the body that a header read never needs to see.\r\n";
+        return b;
+    }();
+    // A field that makes the blank line after the header begin `at` bytes into the file.
+    auto endingAt = [](size_t at) {
+        const std::string tail = "From: Ann <ann@example.org>\r\nSubject: Plans for May\r\n";
+        return "X-Pad: " + std::string(at - tail.size() - 9, 'p') + "\r\n" + tail;
+    };
+    const struct {
+        const char* name;
+        std::string text;
+        bool bodyIsBig = false;   // its size, which the file gives, is 3 MB and more
+    } cases[] = {
+        {"a short header", LongHeaderMessage("", "Hello.\r\n")},
+        {"a thread's references, 12 KB", LongHeaderMessage(LongReferences(12 << 10), "Hello.\r\n")},
+        {"many relays, 16 KB", LongHeaderMessage(ManyRelays(16 << 10), "Hello.\r\n")},
+        {"two hosted tenants, 18 KB, and a 3 MB body", LongHeaderMessage(TwoTenants(18 << 10), bigBody), true},
+        {"relays, 40 KB, and a 3 MB body", LongHeaderMessage(ManyRelays(40 << 10), bigBody), true},
+        {"900 KB of relays", LongHeaderMessage(ManyRelays(900 << 10), "Hello.\r\n")},
+        {"the blank line across the first step", endingAt(modLoadSaveMsg::kHeaderBytes - 1) + "\r\n" + bigBody, true},
+        {"the blank line right after the first step", endingAt(modLoadSaveMsg::kHeaderBytes) + "\r\n" + bigBody, true},
+        {"the header lines ending in the second step", endingAt(14000) + "\r\nHello.\r\n"},
+        {"a stray line, then a long header", "Subject: Plans for May\r\nand June\r\n" + ManyRelays(20 << 10) +
+                                                 "From: Ann <ann@example.org>\r\n\r\nHello.\r\n"},
+        {"no blank line, a long letter after the fields",
+         "From: Ann <ann@example.org>\r\nSubject: Plans for May\r\nHello Bob,\r\n" + bigBody, true},
+    };
+    const std::string path = ProgramDir() + "/LONGHEAD.EML";
+    for (const auto& c : cases)
+        for (const bool lf : {false, true}) {
+            const std::string label = std::string(c.name) + (lf ? " (LF)" : " (CR LF)");
+            const std::string written = lf ? mail_text::ReplaceAll(c.text, "\r\n", "\n") : c.text;
+            WriteFile(path, written);
+            auto h = ReadMessageHeaders(path);
+            EXPECT_EQ(h->From(), "Ann <ann@example.org>") << label;
+            EXPECT_TRUE(h->Subject() == "Plans for May" || h->Subject() == "Plans for May and June") << label << ": " << h->Subject();
+            EXPECT_EQ(h->Headers().find("A line of the body"), std::string::npos) << label;
+            EXPECT_EQ(h->MessageBody().find("A line of the body"), std::string::npos) << label;
+            if (c.bodyIsBig) EXPECT_EQ(h->Size(), float(std::nearbyint(double(written.size()) / 1024))) << label;
+            auto full = ReadFullMessage(path);
+            EXPECT_EQ(full->Subject(), h->Subject()) << label;
+            EXPECT_TRUE(full->Headers() == h->Headers()) << label;   // too long to print
+        }
+
+    // Past the bound: the fields within it.
+    WriteFile(path, "From: Ann <ann@example.org>\r\n" + ManyRelays(modLoadSaveMsg::kHeaderBound + 4096) +
+                        "Subject: Beyond the bound\r\n\r\nHello.\r\n");
+    auto beyond = ReadMessageHeaders(path);
+    EXPECT_EQ(beyond->From(), "Ann <ann@example.org>");
+    EXPECT_EQ(beyond->Subject(), "");
+    EXPECT_NE(beyond->Received().find("from relay100.example.test"), std::string::npos);
+}
+
+// A header read reads the header block and no more of the body than it must: the first step of a
+// file, its header in steps each as long as all before it, and the start of the body where raw 8-bit
+// header text reads in the charset named there.
+TEST(MessageFileRead, HeaderOnlyReadsNoMoreThanItsHeaderBlock) {
+    std::string body;
+    while (body.size() < 3u << 20) body += "<p>A line of the body.</p>\r\n";
+    const struct {
+        const char* name;
+        std::string header;
+        size_t most;   // bytes it may read
+    } cases[] = {
+        {"a short header", "Subject: Short\r\n", size_t(modLoadSaveMsg::kHeaderBytes)},
+        {"two hosted tenants", TwoTenants(18 << 10) + "Subject: Tenants\r\n", 2 * (18u << 10) + 4096},
+        {"900 KB of relays", ManyRelays(900 << 10) + "Subject: Relays\r\n", size_t(modLoadSaveMsg::kHeaderBound)},
+        {"raw 8-bit text", ManyRelays(20 << 10) + "Subject: Caf\xE9\r\nContent-Type: text/html\r\n",
+         2 * (20u << 10) + 8192 + 4096},
+    };
+    for (const auto& c : cases) {
+        const std::string text = c.header + "\r\n<html><head><meta charset=\"iso-8859-1\"></head>\r\n" + body;
+        size_t read = 0;
+        const modLoadSaveMsg::HeaderText got = modLoadSaveMsg::ReadHeaderText(
+            [&](std::int64_t at, char* into, size_t count) -> Result<size_t> {
+                const size_t n = std::min(count, text.size() - size_t(at));
+                std::memcpy(into, text.data() + at, n);
+                read += n;
+                return n;
+            },
+            std::int64_t(text.size()));
+        EXPECT_FALSE(got.failure) << c.name;
+        EXPECT_LE(read, c.most) << c.name;
+        ASSERT_TRUE(got.end) << c.name;
+        EXPECT_EQ(got.text.substr(0, got.end->lines + 2), c.header) << c.name;
+    }
+    // Its raw subject reads in the charset the page names, as the whole message does.
+    const std::string path = ProgramDir() + "/RAW.EML";
+    WriteFile(path, ManyRelays(20 << 10) + "Subject: Caf\xE9\r\nContent-Type: text/html\r\n\r\n"
+                    "<html><head><meta charset=\"iso-8859-1\"></head>\r\n" + body);
+    EXPECT_EQ(ReadMessageHeaders(path)->Subject(), "Caf\xC3\xA9");
+    EXPECT_EQ(ReadFullMessage(path)->Subject(), "Caf\xC3\xA9");
 }
 
 // A message saved by a Linux program ends its lines in LF alone: read whole, it shows everything the
