@@ -9,6 +9,7 @@
 #include "mail/mailer/tests/MailerTestSupport.h"
 #include "mail/model/TextBits.h"
 #include "mail/model/clsMessage.h"
+#include "mail/model/tests/LongHeaderMail.h"
 
 using namespace mailer_testing;
 
@@ -93,6 +94,41 @@ TEST_F(ShownShapes, MessagesWithoutABlankLineAfterTheirHeaderShowWhole) {
          "Content-Transfer-Encoding: base64\r\n\r\nJVBERi0xLjQK\r\n--b--\r\n",
          {"A file and no blank line", "The plan.", {"plan.pdf"}}},
     });
+}
+
+// The list shows the sender and subject that stand after a header block of 12 to 18 KB (a thread's
+// References, many relays, two hosted-mail tenants, one with a 3 MB body behind it), as the preview
+// does, whether the file's lines end in CR LF or in LF: read from the files, and again from the
+// folder's cache once the window is opened anew.
+TEST_F(ShownShapes, LongHeadersShowTheirSenderAndSubject) {
+    const std::vector<long_header_mail::LongHeader> messages = long_header_mail::LongHeaders();
+    MakeFolders({"Inbox", "LF"});
+    for (size_t i = 0; i < messages.size(); ++i) {
+        const std::string name = "/M" + std::to_string(i) + ".EML";
+        WriteFile(modSubs::MessageStorePath + "/Inbox" + name, messages[i].text);
+        WriteFile(modSubs::MessageStorePath + "/LF" + name, mail_text::ReplaceAll(messages[i].text, "\r\n", "\n"));
+    }
+    for (const bool fromCache : {false, true}) {
+        if (fromCache) {
+            w->UnloadNowPlease();
+            w.reset();
+        }
+        Open();
+        for (const char* folder : {"Inbox", "LF"}) {
+            Click(folder);
+            ASSERT_EQ(Rows(), int(messages.size())) << folder;
+            for (const auto& m : messages) {
+                SCOPED_TRACE(std::string(folder) + (fromCache ? " from its cache: " : ": ") + m.subject);
+                const int row = RowOf(m.subject);
+                ASSERT_GE(row, 0) << "the rows show: " << ::testing::PrintToString(Column(MessageListModel::ColSubject));
+                EXPECT_EQ(Cell(row, MessageListModel::ColFrom), "Ann");
+                w->SelectAndPreviewSpecificMsg(row + 1);
+                ASSERT_TRUE(w->cPreviewMessage);
+                ASSERT_EQ(w->PreviewHeaderLines().size(), 2u);
+                EXPECT_EQ(w->PreviewHeaderLines()[1], "Subject: " + m.subject);
+            }
+        }
+    }
 }
 
 TEST_F(ShownShapes, PlainTextShowsEntitiesAsSent) {

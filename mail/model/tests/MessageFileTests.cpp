@@ -16,11 +16,13 @@
 #include "mail/model/modLoadSaveMsg.h"
 #include "mail/model/TextBits.h"
 #include "mail/model/modSubs.h"
+#include "mail/model/tests/LongHeaderMail.h"
 #include "mail/model/tests/StoreTestSupport.h"
 #include "platform/FolderReads.h"
 #include "testing/FileFaults.h"
 
 using namespace store_testing;
+using namespace long_header_mail;
 using modLoadSaveMsg::ReadFullMessage;
 using modLoadSaveMsg::ReadMessageHeaders;
 using modLoadSaveMsg::SaveMessage;
@@ -140,53 +142,12 @@ TEST(MessageFileRead, HeaderOnlyReadsTheFirstTenThousandBytes) {
     EXPECT_EQ(u->From(), "u@x.org");
 }
 
-namespace {
-
-// Header blocks as long as real mail makes them, From and Subject after the long part, in CR LF.
-std::string LongReferences(size_t bytes) {
-    std::string h = "Message-ID: <reply@x.test>\r\nReferences:";
-    for (int i = 0; h.size() < bytes; ++i) h += " <thread-" + std::to_string(i) + "-0123456789abcdef@lists.example.test>\r\n";
-    return h;
-}
-std::string ManyRelays(size_t bytes) {
-    std::string h;
-    for (int i = 0; h.size() < bytes; ++i)
-        h += "Received: from relay" + std::to_string(i) + ".example.test (relay" + std::to_string(i) +
-             ".example.test [192.0.2." + std::to_string(i % 250) + "])\r\n\tby mx.example.test with ESMTPS id " +
-             std::to_string(100000 + i) + "\r\n\tfor <bob@y.test>; Tue, 9 Dec 2025 10:00:00 +0000\r\n";
-    return h;
-}
-std::string TwoTenants(size_t bytes) {
-    std::string h;
-    for (int i = 0; h.size() < bytes; ++i) {
-        h += "ARC-Seal: i=" + std::to_string(i) + "; a=rsa-sha256; s=arcselector; d=tenant.example.test; cv=none;\r\n b=" +
-             std::string(340, 'S') + "\r\n";
-        h += "ARC-Message-Signature: i=" + std::to_string(i) + "; a=rsa-sha256; c=relaxed/relaxed;\r\n bh=" +
-             std::string(44, 'B') + ";\r\n b=" + std::string(340, 'M') + "\r\n";
-        h += "DKIM-Signature: v=1; a=rsa-sha256; d=tenant.example.test; s=s1;\r\n b=" + std::string(340, 'D') + "\r\n";
-        h += "X-Forefront-Antispam-Report: CIP:192.0.2.1;CTRY:;LANG:en;SCL:1;SRV:;IPV:NLI;SFV:NSPM;\r\n " +
-             std::string(600, 'F') + "\r\n";
-    }
-    return h;
-}
-
-// The long header, then the fields the list shows, then the body.
-std::string LongHeaderMessage(const std::string& longPart, const std::string& body) {
-    return longPart + "From: Ann <ann@example.org>\r\nSubject: Plans for May\r\nDate: Tue, 9 Dec 2025 10:00:00 +0000\r\n\r\n" + body;
-}
-
-}  // namespace
-
 // A header block runs as long as it runs: read for its headers, a message gives the sender and the
 // subject that stand after 12 to 900 KB of other fields, as the whole read gives them, in CR LF and
 // in LF, a 3 MB body behind it or not; a header block that ends right where a read step ends too.
 // Past the bound no real header reaches, the fields within it are read.
 TEST(MessageFileRead, HeaderOnlyReadsTheWholeHeaderBlockHoweverLong) {
-    const std::string bigBody = [] {
-        std::string b;
-        while (b.size() < 3u << 20) b += "A line of the body that a header read never needs to see.\r\n";
-        return b;
-    }();
+    const std::string& bigBody = BigBody();
     // A field that makes the blank line after the header begin `at` bytes into the file.
     auto endingAt = [](size_t at) {
         const std::string tail = "From: Ann <ann@example.org>\r\nSubject: Plans for May\r\n";
