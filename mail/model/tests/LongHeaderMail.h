@@ -9,7 +9,7 @@ namespace long_header_mail {
 
 // Header blocks as long as real mail makes them, From and Subject after the long part, in CR LF.
 inline std::string LongReferences(size_t bytes) {
-    std::string h = "Message-ID: <reply@x.test>\r\nReferences:";
+    std::string h = "In-Reply-To: <thread-0-0123456789abcdef@lists.example.test>\r\nReferences:";
     for (int i = 0; h.size() < bytes; ++i) h += " <thread-" + std::to_string(i) + "-0123456789abcdef@lists.example.test>\r\n";
     return h;
 }
