@@ -1118,7 +1118,11 @@ void clsMessage::NewDecodePart(std::string_view part, int depth, std::string_vie
         // already, unless its charset writes letters in ASCII bytes of its own (ISO-2022-JP).
         const bool text = contentType.empty() || contentType.rfind("text/", 0) == 0;
         if (text) {
-            const std::string charset = typeField.Charset();
+            std::string charset = typeField.Charset();
+            // A page sent without any type reads in the charset it declares, as a typed one does:
+            // the one the message's text was found to be in.
+            if (charset.empty() && contentType.empty() && !inMultipart && mime_header::BeginsAsPage(body))
+                charset = m_TextCharset;
             if (!modAttachments::SpellsAsciiAsItIs(charset) ||
                 std::any_of(body.begin(), body.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
                 decoded = modAttachments::CharsetToSystem(charset, body);

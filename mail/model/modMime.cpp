@@ -70,9 +70,8 @@ std::string PartAsText(const clsMessage& Message, int Index) {
     const clsMimeType& part = Message.MimePart(Index);
     const std::string bytes = TransferDecoded(part);
     // A page whose header names no charset is read in the one it declares itself, as browsers do.
-    const std::string charset = part.Charset.empty() && (part.ContentType == "text/html" || part.ContentType.empty())
-                                    ? htmltext::DeclaredCharset(bytes)
-                                    : part.Charset;
+    const std::string charset =
+        part.Charset.empty() && part.ContentType == "text/html" ? htmltext::DeclaredCharset(bytes) : part.Charset;
     std::string text = modAttachments::CharsetToSystem(charset, bytes);
     text = OpenQuotedBlocks(text);
     // Blocks end lines, cells stay apart and every reference is decoded in one pass over the mark-up,

@@ -93,6 +93,15 @@ TEST_F(ShownShapes, MessagesWithoutABlankLineAfterTheirHeaderShowWhole) {
          "Content-Type: text/plain\r\n\r\nThe plan.\r\n--b\r\nContent-Type: application/pdf; name=\"plan.pdf\"\r\n"
          "Content-Transfer-Encoding: base64\r\n\r\nJVBERi0xLjQK\r\n--b--\r\n",
          {"A file and no blank line", "The plan.", {"plan.pdf"}}},
+        // A letter's own lines with a colon, and a quoted message's sender and subject, are its body.
+        {"Subject: A time in the letter\r\nHello Bob,\r\nTime: 10am\r\nRoom: 4\r\n\r\nSee you.\r\n",
+         {"A time in the letter", "Hello Bob,\nTime: 10am\nRoom: 4\n\nSee you.", {}}},
+        {"Subject: Re: A quoted message\r\nThanks!\r\n-----Original Message-----\r\nFrom: Bob <bob@example.org>\r\n"
+         "Subject: The old one\r\n\r\nOld text.\r\n",
+         {"Re: A quoted message",
+          "Thanks!\n-----Original Message-----\nFrom: Bob <bob@example.org>\nSubject: The old one\n\nOld text.", {}}},
+        // Of two Subject fields the first is the message's.
+        {"Subject: The first subject\r\nSubject: A second one\r\n\r\nText.\r\n", {"The first subject", "Text.", {}}},
     });
 }
 
