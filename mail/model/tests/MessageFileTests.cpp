@@ -189,6 +189,19 @@ TEST(MessageFileRead, HeaderOnlyReadsTheWholeHeaderBlockHoweverLong) {
             EXPECT_TRUE(full->Headers() == h->Headers()) << label;   // too long to print
         }
 
+    // The program's own lines, which join the end of the header block, are read too: the read state,
+    // tags and receive date that the list, the archive and the import go by.
+    WriteFile(path, LongHeaderMessage(TwoTenants(18 << 10), bigBody));
+    auto stored = ReadFullMessage(path);
+    stored->setRead(true);
+    stored->setTags("work");
+    ASSERT_TRUE(SaveMessage(*stored));
+    auto own = ReadMessageHeaders(stored->Filename());
+    EXPECT_TRUE(own->Read());
+    EXPECT_EQ(own->Tags(), "work");
+    EXPECT_EQ(own->ReceiveDate(), stored->ReceiveDate());
+    EXPECT_EQ(own->Subject(), "Plans for May");
+
     // Past the bound: the fields within it.
     WriteFile(path, "From: Ann <ann@example.org>\r\n" + ManyRelays(modLoadSaveMsg::kHeaderBound + 4096) +
                         "Subject: Beyond the bound\r\n\r\nHello.\r\n");
