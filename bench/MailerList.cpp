@@ -61,26 +61,11 @@ QString Root() {
     return RootPath();
 }
 
-// The seals, signatures and spam reports two hosted-mail tenants put before a message's own
-// fields: about 16 KB.
-std::string TenantFields(int i) {
-    std::string t;
-    for (int k = 0; k < 8; ++k) {
-        const std::string n = std::to_string(k);
-        t += "ARC-Seal: i=" + n + "; a=rsa-sha256; s=arcselector" + std::to_string(i) + "; d=tenant.example.net; cv=pass;\r\n b=" +
-             std::string(340, 'S') + "\r\n";
-        t += "ARC-Message-Signature: i=" + n + "; a=rsa-sha256; c=relaxed/relaxed;\r\n b=" + std::string(340, 'M') + "\r\n";
-        t += "DKIM-Signature: v=1; a=rsa-sha256; d=tenant.example.net; s=s" + n + ";\r\n b=" + std::string(340, 'D') + "\r\n";
-        t += "X-Forefront-Antispam-Report: CIP:192.0.2." + n + ";CTRY:;LANG:en;SCL:1;SFV:NSPM;\r\n " + std::string(600, 'F') + "\r\n";
-    }
-    return t;
-}
-
 // A message of about 3 KB: a relay trail, the usual headers, a text body; senders and dates vary.
 // With longHeaders every tenth has a header of about 20 KB, as mail through hosted tenants has,
 // its sender and subject after the long part.
 std::string Message(int i, bool longHeaders) {
-    std::string t = longHeaders && i % 10 == 0 ? TenantFields(i) : std::string();
+    std::string t = longHeaders && i % 10 == 0 ? bench_store::TenantFields(i) : std::string();
     for (int r = 0; r < 6; ++r)
         t += "Received: from relay" + std::to_string(r) + ".example.net (relay" + std::to_string(r) +
              ".example.net [192.0.2." + std::to_string(r) + "])\r\n\tby mx.example.org with ESMTP id " +
