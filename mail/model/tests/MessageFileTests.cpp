@@ -211,6 +211,24 @@ TEST(MessageFileRead, HeaderOnlyReadsTheWholeHeaderBlockHoweverLong) {
     EXPECT_NE(beyond->Received().find("from relay100.example.test"), std::string::npos);
 }
 
+// Files that never end their header block: one line of 3 MB without a line end, and 3 MB of fields.
+// A header read stops at the bound with what it read as the header, its fields whole.
+TEST(MessageFileRead, HeaderReadOfAHeaderThatNeverEndsStopsAtTheBound) {
+    const std::string path = ProgramDir() + "/ENDLESS.EML";
+    WriteFile(path, "Subject: One line " + std::string(3u << 20, 'x'));
+    auto line = ReadMessageHeaders(path);
+    EXPECT_EQ(line->Subject().substr(0, 9), "One line ");
+    EXPECT_EQ(line->Subject().size(), size_t(modLoadSaveMsg::kHeaderBound) - 9);
+
+    std::string fields = "Subject: Fields\r\n";
+    for (int i = 0; fields.size() < 3u << 20; ++i) fields += "X-Field-" + std::to_string(i) + ": value\r\n";
+    WriteFile(path, fields);
+    auto many = ReadMessageHeaders(path);
+    EXPECT_EQ(many->Subject(), "Fields");
+    EXPECT_LE(many->Headers().size(), size_t(modLoadSaveMsg::kHeaderBound));
+    EXPECT_EQ(many->Headers().substr(many->Headers().size() - 7), ": value");
+}
+
 // A header read reads the header block and no more of the body than it must: the first step of a
 // file, its header in steps each as long as all before it, and the start of the body where raw 8-bit
 // header text reads in the charset named there.
