@@ -192,6 +192,7 @@ TEST(MessageFileRead, HeaderOnlyReadsTheWholeHeaderBlockHoweverLong) {
     // The program's own lines, which join the end of the header block, are read too: the read state,
     // tags and receive date that the list, the archive and the import go by.
     WriteFile(path, LongHeaderMessage(TwoTenants(18 << 10), bigBody));
+    const FixedClock clock;   // the receive date the saved file's own line holds
     auto stored = ReadFullMessage(path);
     stored->setRead(true);
     stored->setTags("work");
@@ -199,7 +200,7 @@ TEST(MessageFileRead, HeaderOnlyReadsTheWholeHeaderBlockHoweverLong) {
     auto own = ReadMessageHeaders(stored->Filename());
     EXPECT_TRUE(own->Read());
     EXPECT_EQ(own->Tags(), "work");
-    EXPECT_EQ(own->ReceiveDate(), stored->ReceiveDate());
+    EXPECT_EQ(own->ReceiveDate(), "2024-01-31 15:30:45");
     EXPECT_EQ(own->Subject(), "Plans for May");
 
     // Past the bound: the fields within it.
