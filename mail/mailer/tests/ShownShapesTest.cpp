@@ -29,19 +29,27 @@ struct ShownShapes : MailerFixture {
     QTextEdit* Text() { return w->findChild<QTextEdit*>("txtMessage"); }
     // Each message listed in the folder and previewed as it was sent; marked read where asked,
     // which writes its file again.
+    // The row of the message from Ann with that subject, previewed; false when the list or the
+    // preview does not show it so.
+    bool PreviewedFromAnn(const std::string& subject) {
+        const int row = RowOf(subject);
+        EXPECT_GE(row, 0) << "no row shows it; the rows show: " << ::testing::PrintToString(Column(MessageListModel::ColSubject));
+        if (row < 0) return false;
+        EXPECT_EQ(Cell(row, MessageListModel::ColFrom), "Ann");
+        w->SelectAndPreviewSpecificMsg(row + 1);
+        EXPECT_TRUE(w->cPreviewMessage);
+        EXPECT_EQ(w->PreviewHeaderLines().size(), 2u);
+        if (!w->cPreviewMessage || w->PreviewHeaderLines().size() != 2u) return false;
+        EXPECT_EQ(w->PreviewHeaderLines()[1], "Subject: " + subject);
+        return true;
+    }
     void ExpectShown(const std::string& folder, const std::vector<Sent>& messages, bool markRead) {
         Click(folder);
         ASSERT_EQ(Rows(), int(messages.size())) << folder;
         for (const Sent& m : messages) {
             const Shown& s = m.shown;
             SCOPED_TRACE(folder + ": " + s.subject);
-            const int row = RowOf(s.subject);
-            ASSERT_GE(row, 0) << "no row shows it; the rows show: " << ::testing::PrintToString(Column(MessageListModel::ColSubject));
-            EXPECT_EQ(Cell(row, MessageListModel::ColFrom), "Ann");
-            w->SelectAndPreviewSpecificMsg(row + 1);
-            ASSERT_TRUE(w->cPreviewMessage);
-            ASSERT_EQ(w->PreviewHeaderLines().size(), 2u);
-            EXPECT_EQ(w->PreviewHeaderLines()[1], "Subject: " + s.subject);
+            if (!PreviewedFromAnn(s.subject)) continue;
             EXPECT_EQ(Text()->toPlainText().toStdString(), s.text);
             EXPECT_EQ(ListedFiles(*w), s.files);
             if (markRead) w->MarkSelectedReadUnread(true);
@@ -128,13 +136,7 @@ TEST_F(ShownShapes, LongHeadersShowTheirSenderAndSubject) {
             ASSERT_EQ(Rows(), int(messages.size())) << folder;
             for (const auto& m : messages) {
                 SCOPED_TRACE(std::string(folder) + (fromCache ? " from its cache: " : ": ") + m.subject);
-                const int row = RowOf(m.subject);
-                ASSERT_GE(row, 0) << "the rows show: " << ::testing::PrintToString(Column(MessageListModel::ColSubject));
-                EXPECT_EQ(Cell(row, MessageListModel::ColFrom), "Ann");
-                w->SelectAndPreviewSpecificMsg(row + 1);
-                ASSERT_TRUE(w->cPreviewMessage);
-                ASSERT_EQ(w->PreviewHeaderLines().size(), 2u);
-                EXPECT_EQ(w->PreviewHeaderLines()[1], "Subject: " + m.subject);
+                PreviewedFromAnn(m.subject);
             }
         }
     }
