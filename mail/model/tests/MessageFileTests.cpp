@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <random>
 
 #include "mail/model/clsMessage.h"
 #include "mail/model/modAttachments.h"
@@ -210,6 +211,48 @@ TEST(MessageFileRead, HeaderOnlyReadsTheWholeHeaderBlockHoweverLong) {
     EXPECT_EQ(beyond->From(), "Ann <ann@example.org>");
     EXPECT_EQ(beyond->Subject(), "");
     EXPECT_NE(beyond->Received().find("from relay100.example.test"), std::string::npos);
+}
+
+// Read in steps, a header block ends where it ends in the whole text, however the steps cut its
+// lines and line ends: random texts of fields, folds, stray lines, boundary and empty lines, in CR
+// LF, LF and CR alone, with lines long enough that the steps fall everywhere.
+TEST(MessageFileRead, AHeaderReadInStepsEndsWhereTheWholeTextsHeaderEnds) {
+    std::mt19937 random(77);
+    const std::vector<std::string> lines = {"Subject: x", "X-Field: y", "Received: from a", "Time: 10am", "From: a",
+                                            "Subject: again", " folded", "\tfolded", "a stray line", ">From b",
+                                            "--boundary", "", "Content-Type: text/plain;", "charset=utf-8"};
+    const std::vector<std::string> ends = {"\r\n", "\n", "\r"};
+    int past = 0;   // headers that end past the first step
+    for (int round = 0; round < 1000; ++round) {
+        std::string text;
+        const bool oneEnd = round % 2 == 0;
+        const std::string& end = ends[random() % ends.size()];
+        while (text.size() < 20000 + random() % 60000) {
+            const std::string& line = lines[random() % lines.size()];
+            // Mostly fields, so that headers run long; a long value makes the steps fall anywhere.
+            // Half the texts have short lines, so that a line end falls on a step's edge.
+            const bool shortLines = round % 4 < 2;
+            const std::string& chosen = random() % (shortLines ? 300 : 12) == 0 ? line : lines[random() % 3];
+            text += chosen;
+            if (!chosen.empty() && random() % (shortLines ? 40 : 4) == 0) text += " " + std::string(random() % 4000, 'v');
+            text += oneEnd ? end : ends[random() % ends.size()];
+        }
+        const modLoadSaveMsg::HeaderText got = modLoadSaveMsg::ReadHeaderText(
+            [&](std::int64_t at, char* into, size_t count) -> Result<size_t> {
+                const size_t n = std::min(count, text.size() - size_t(at));
+                std::memcpy(into, text.data() + at, n);
+                return n;
+            },
+            std::int64_t(text.size()));
+        const std::optional<mail_text::HeaderBlockEnd> whole = mail_text::FindHeaderBlockEnd(text);
+        ASSERT_EQ(got.end.has_value(), whole.has_value()) << round;
+        if (!whole) continue;
+        past += whole->lines > size_t(modLoadSaveMsg::kHeaderBytes);
+        EXPECT_EQ(got.end->lines, whole->lines) << round;
+        EXPECT_TRUE(got.end->body == whole->body || got.end->body == got.text.size()) << round;
+        EXPECT_EQ(got.text, text.substr(0, got.text.size())) << round;
+    }
+    EXPECT_GT(past, 300);
 }
 
 // Files that never end their header block: one line of 3 MB without a line end, and 3 MB of fields.
