@@ -230,9 +230,11 @@ inline std::optional<HeaderBlockEnd> FindBlankLine(std::string_view s) {
     return std::nullopt;
 }
 
-// The header lines a text begins with (fields and the lines that continue them): `end` says where
-// they end, as FindHeaderLinesEnd gives it; `stopped` that a line ended them (an empty line, or,
-// when `stray` is set, another line that is neither, where the body begins), not the end of the text.
+// The header lines a text begins with (fields and the lines that continue them). `end` says where
+// they end: an empty line ends them, and the body begins after it; so does any other line that is
+// neither, or the end of the text, and the body begins there; nothing when the text does not begin
+// with a field. `stopped`: a line ended them (an empty line, or, when `stray` is set, another line
+// that is neither), not the end of the text.
 struct HeaderLinesScan {
     std::optional<HeaderBlockEnd> end;
     bool stopped = false, stray = false;
@@ -263,11 +265,6 @@ inline HeaderLinesScan ScanHeaderLines(std::string_view s) {
     }
     return scan;
 }
-
-// The end of the header lines a text begins with (fields and the lines that continue them): an
-// empty line ends them, and the body begins after it; so does any other line that is neither, or
-// the end of the text, and the body begins there. Nothing when the text does not begin with a field.
-inline std::optional<HeaderBlockEnd> FindHeaderLinesEnd(std::string_view s) { return ScanHeaderLines(s).end; }
 
 // A field's name as a line gives it, in lower case, without the blanks before its colon.
 inline std::string FieldNameOf(std::string_view line) {
