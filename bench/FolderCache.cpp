@@ -3,6 +3,8 @@
 // folder's files, filling from the files alone and writing cache.xml, in messages per second, with
 // the process's peak memory. BareStat is the floor a cached listing is held against: the folder
 // read and every file's stat, nothing else (the cached listings aim at three times that or less).
+// Filling from the files is also run on a folder where every tenth message has a header of about
+// 20 KB (hosted-mail tenants), which a header read reads whole.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <fcntl.h>
@@ -17,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchStore.h"
 #include "mail/model/clsCache.h"
 #include "mail/model/clsMessage.h"
 #include "mail/model/modLoadSaveMsg.h"
@@ -37,9 +40,10 @@ QTemporaryDir& Root() {
     return dir;
 }
 
-// A message of about 3 KB: a realistic relay trail, the usual headers, a text body.
-std::string Message(int i) {
-    std::string t;
+// A message of about 3 KB: a realistic relay trail, the usual headers, a text body; with
+// longHeaders every tenth has a long header before its own fields.
+std::string Message(int i, bool longHeaders = false) {
+    std::string t = longHeaders && i % 10 == 0 ? bench_store::TenantFields(i) : std::string();
     for (int r = 0; r < 6; ++r)
         t += "Received: from relay" + std::to_string(r) + ".example.net (relay" + std::to_string(r) +
              ".example.net [192.0.2." + std::to_string(r) + "])\r\n\tby mx.example.org with ESMTP id " +
@@ -54,19 +58,19 @@ std::string Message(int i) {
     return t;
 }
 
-// One folder per size, made once.
-std::string Folder(int n) {
-    static std::map<int, std::string> made;
-    if (auto it = made.find(n); it != made.end()) return it->second;
-    const QString path = Root().path() + "/Messages/F" + QString::number(n);
+// One folder per size and kind, made once.
+std::string Folder(int n, bool longHeaders = false) {
+    static std::map<std::pair<int, bool>, std::string> made;
+    if (auto it = made.find({n, longHeaders}); it != made.end()) return it->second;
+    const QString path = Root().path() + "/Messages/F" + QString::number(n) + (longHeaders ? "L" : "");
     QDir().mkpath(path);
     for (int i = 0; i < n; ++i) {
         QFile f(path + QString("/WEEKLY REPORT %1 (100000-251209).EML").arg(i));
         f.open(QIODevice::WriteOnly);
-        const std::string text = Message(i);
+        const std::string text = Message(i, longHeaders);
         f.write(text.data(), qint64(text.size()));
     }
-    return made[n] = QFile::encodeName(path).toStdString() + "/";
+    return made[{n, longHeaders}] = QFile::encodeName(path).toStdString() + "/";
 }
 
 void RemoveCacheFile(const std::string& folder) { QFile::remove(QFile::decodeName((folder + "cache.xml").c_str())); }
@@ -77,8 +81,9 @@ void PeakMemory(benchmark::State& state) {
     state.counters["peak_MB"] = double(u.ru_maxrss) / 1024.0;
 }
 
+// The second argument: 1 for a folder where every tenth message has a long header.
 void FillFromFiles(benchmark::State& state) {
-    const std::string folder = Folder(int(state.range(0)));
+    const std::string folder = Folder(int(state.range(0)), state.range(1) != 0);
     for (auto _ : state) {
         state.PauseTiming();
         RemoveCacheFile(folder);
@@ -172,7 +177,9 @@ BENCHMARK(SaveIntoBigFolder)->Arg(1000)->Arg(10000)->Arg(50000)->Iterations(500)
 BENCHMARK(BareStat)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(FillFromCacheFile)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReconcileFilledCache)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
-BENCHMARK(FillFromFiles)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(FillFromFiles)
+    ->Args({1000, 0})->Args({10000, 0})->Args({50000, 0})->Args({10000, 1})->Args({50000, 1})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(WriteCacheFile)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

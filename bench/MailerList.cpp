@@ -3,11 +3,13 @@
 // time it is clicked (reading the cache file and filling the list), and sorting the listed folder by
 // date and by sender, with the process's peak memory. The listing is set against a bare `stat` of
 // the same message files in the same run (`find -printf` of each file's size and time: one stat
-// call a file and nothing else; list_ms / stat_ms = ratio, medians of the rounds).
+// call a file and nothing else; list_ms / stat_ms = ratio, medians of the rounds). The listing is
+// run on a folder of ordinary mail and on one where every tenth message carries a header of about
+// 20 KB (hosted-mail tenants), whose sender and subject the list shows from beyond its first 10 KB.
 //
 // The folders are made by a child run of this program, so their making does not count in the peak
 // memory; the peak is the whole process's, so for a size's own figure run that size alone
-// (--benchmark_filter=ListFromCacheFile/50000).
+// (--benchmark_filter=ListFromCacheFile/50000/0).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -31,6 +33,7 @@
 #include "mail/model/modSubs.h"
 #include "platform/ProgramFolder.h"
 #include "shared/cSHAREDSettings.h"
+#include "shared/cSharedFileSubs.h"
 #include "shared/cSharedLogging.h"
 
 namespace {
@@ -59,8 +62,10 @@ QString Root() {
 }
 
 // A message of about 3 KB: a relay trail, the usual headers, a text body; senders and dates vary.
-std::string Message(int i) {
-    std::string t;
+// With longHeaders every tenth has a header of about 20 KB, as mail through hosted tenants has,
+// its sender and subject after the long part.
+std::string Message(int i, bool longHeaders) {
+    std::string t = longHeaders && i % 10 == 0 ? bench_store::TenantFields(i) : std::string();
     for (int r = 0; r < 6; ++r)
         t += "Received: from relay" + std::to_string(r) + ".example.net (relay" + std::to_string(r) +
              ".example.net [192.0.2." + std::to_string(r) + "])\r\n\tby mx.example.org with ESMTP id " +
@@ -78,38 +83,38 @@ std::string Message(int i) {
     return t;
 }
 
-std::string FolderPath(int n) {
+std::string FolderPath(int n, bool longHeaders) {
     Root();
-    return modSubs::MessageStorePath + "/F" + std::to_string(n);
+    return modSubs::MessageStorePath + "/F" + std::to_string(n) + (longHeaders ? "L" : "");
 }
 
 // A folder of n messages with its cache.xml (in a child run).
-void MakeFolder(int n) {
-    const std::string path = FolderPath(n);
+void MakeFolder(int n, bool longHeaders) {
+    const std::string path = FolderPath(n, longHeaders);
     const QString qpath = QFile::decodeName(path.c_str());
     QDir().mkpath(qpath);
     for (int i = 0; i < n; ++i) {
         QFile f(qpath + QString("/WEEKLY REPORT %1 (100000-251209).EML").arg(i));
         f.open(QIODevice::WriteOnly);
-        const std::string text = Message(i);
+        const std::string text = Message(i, longHeaders);
         f.write(text.data(), qint64(text.size()));
     }
     clsCache cache;
-    cache.FillCache(nullptr, "F" + std::to_string(n), path + "/");
+    cache.FillCache(nullptr, cSharedFileSubs::FileOnly(path), path + "/");
     cache.WriteCache(true);
 }
 
-// One folder per size, made once by a child run; returns the folder's path.
-std::string Folder(int n) {
-    static std::map<int, std::string> made;
-    if (auto it = made.find(n); it != made.end()) return it->second;
-    const std::string path = FolderPath(n);
+// One folder per size and kind, made once by a child run; returns the folder's path.
+std::string Folder(int n, bool longHeaders = false) {
+    static std::map<std::pair<int, bool>, std::string> made;
+    if (auto it = made.find({n, longHeaders}); it != made.end()) return it->second;
+    const std::string path = FolderPath(n, longHeaders);
     const std::string command = "CORVEX_BENCH_ROOT='" + QFile::encodeName(Root()).toStdString() + "' '" + self +
-                                "' --make-folder " + std::to_string(n);
+                                "' --make-folder " + std::to_string(n) + (longHeaders ? " long" : "");
     if (std::system(command.c_str()) != 0) return {};
     // The folder list files are made again, so the new folder is in the tree.
     QFile::remove(QFile::decodeName(modSubs::FolderNamesFile.c_str()));
-    return made[n] = path;
+    return made[{n, longHeaders}] = path;
 }
 
 
@@ -126,8 +131,9 @@ std::unique_ptr<frmMailer> OpenWindow() {
     return w;
 }
 
+// The second argument: 1 for a folder where every tenth message has a long header.
 void ListFromCacheFile(benchmark::State& state) {
-    const std::string folder = Folder(int(state.range(0)));
+    const std::string folder = Folder(int(state.range(0)), state.range(1) != 0);
     if (folder.empty()) {
         state.SkipWithError("the folder could not be made");
         return;
@@ -176,7 +182,9 @@ void SortBySize(benchmark::State& state) { SortListed(state, MessageListModel::C
 
 }  // namespace
 
-BENCHMARK(ListFromCacheFile)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(ListFromCacheFile)
+    ->Args({1000, 0})->Args({10000, 0})->Args({50000, 0})->Args({50000, 1})
+    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(SortByDate)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(SortBySender)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(SortBySize)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
@@ -184,9 +192,9 @@ BENCHMARK(SortBySize)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMilli
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     self = argv[0];
-    if (argc == 3 && std::strcmp(argv[1], "--make-folder") == 0) {
+    if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--make-folder") == 0) {
         QCoreApplication app(argc, argv);
-        MakeFolder(std::atoi(argv[2]));
+        MakeFolder(std::atoi(argv[2]), argc == 4);
         return 0;
     }
     QApplication app(argc, argv);

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <initializer_list>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -228,14 +230,22 @@ inline std::optional<HeaderBlockEnd> FindBlankLine(std::string_view s) {
     return std::nullopt;
 }
 
-// The end of the header lines a text begins with (fields and the lines that continue them): an
-// empty line ends them, and the body begins after it; so does any other line that is neither, or
-// the end of the text, and the body begins there. Nothing when the text does not begin with a field.
+// The header lines a text begins with (fields and the lines that continue them). `end` says where
+// they end: an empty line ends them, and the body begins after it; so does any other line that is
+// neither, or the end of the text, and the body begins there; nothing when the text does not begin
+// with a field. `stopped`: a line ended them (an empty line, or, when `stray` is set, another line
+// that is neither), not the end of the text.
+struct HeaderLinesScan {
+    std::optional<HeaderBlockEnd> end;
+    bool stopped = false, stray = false;
+};
+
 // A line continues a field when it begins with a blank, or, after a line that ends in ";", when it
 // begins with a parameter (some mailers put one there without the blank that folding needs).
-inline std::optional<HeaderBlockEnd> FindHeaderLinesEnd(std::string_view s) {
+inline HeaderLinesScan ScanHeaderLines(std::string_view s) {
     NextOfAny<2> next(s, "\r\n");
-    std::optional<HeaderBlockEnd> end;
+    HeaderLinesScan scan;
+    std::optional<HeaderBlockEnd>& end = scan.end;
     bool openParameters = false;
     for (size_t at = 0; at < s.size();) {
         const size_t eol = next(at);
@@ -244,40 +254,131 @@ inline std::optional<HeaderBlockEnd> FindHeaderLinesEnd(std::string_view s) {
                                (line[0] == ' ' || line[0] == '\t' || (openParameters && BeginsWithParameter(line)));
         if (!continues && !IsFieldLine(line)) {
             if (end) end->body = line.empty() ? eol + LineEndLength(s, eol) : at;
-            return end;
+            scan.stopped = true;
+            scan.stray = end && !line.empty();
+            return scan;
         }
         const size_t last = line.find_last_not_of(" \t");
         openParameters = last != std::string_view::npos && line[last] == ';';
         end = HeaderBlockEnd{eol, eol + LineEndLength(s, eol)};
         at = end->body;
     }
-    return end;
+    return scan;
+}
+
+// A field's name as a line gives it, in lower case, without the blanks before its colon.
+inline std::string FieldNameOf(std::string_view line) {
+    std::string_view name = line.substr(0, std::min(line.find(':'), line.size()));
+    while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.remove_suffix(1);
+    return Lower(name);
+}
+
+// The fields a header holds once at most, each a bit; 0 for any other name.
+inline unsigned OnceOnlyField(std::string_view lowerName) {
+    static constexpr std::string_view kOnce[] = {"from",        "sender",     "reply-to", "to",      "cc",   "bcc",
+                                                 "message-id",  "in-reply-to", "references", "subject", "date"};
+    for (size_t k = 0; k < std::size(kOnce); ++k)
+        if (lowerName == kOnce[k]) return 1u << k;
+    return 0;
+}
+
+// Whether a field of this name (lower case) is one that mail headers carry: the fields of the mail
+// standards, the trace and signature fields servers add, and the extension fields ("X-...") mailers
+// write. Words with a colon in the text of a letter ("Time: 10am", "Note: ...", a link) are none.
+inline bool IsMailHeaderName(std::string_view n) {
+    if (OnceOnlyField(n) != 0) return true;
+    for (std::string_view prefix : {"x-", "content-", "list-", "resent-", "arc-", "dkim-", "thread-", "accept-"})
+        if (n.substr(0, prefix.size()) == prefix) return true;
+    static constexpr std::string_view kNames[] = {
+        "received",       "return-path",        "delivered-to",     "envelope-to",       "mime-version",
+        "comments",       "keywords",           "encrypted",        "user-agent",        "organization",
+        "importance",     "priority",           "precedence",       "sensitivity",       "auto-submitted",
+        "errors-to",      "return-receipt-to",  "disposition-notification-to",           "received-spf",
+        "authentication-results",               "domainkey-signature",                   "feedback-id",
+        "newsgroups",     "followup-to",        "path",             "lines",             "status",
+        "mail-followup-to", "mail-reply-to",    "original-recipient", "autocrypt",       "openpgp"};
+    for (std::string_view name : kNames)
+        if (n == name) return true;
+    return false;
+}
+
+// Where the header block of a text ends, when the text may be only the start of a longer one:
+// `settled` says that no text after it could change the answer (with `whole`, the text is all there
+// is, and it always is). Only whole lines count while more may follow.
+struct HeaderBlockScan {
+    std::optional<HeaderBlockEnd> end;
+    bool settled = false;
+};
+
+// The whole lines a text begins with: up to its last line end. A CR at the end may be the first half
+// of a CR LF, and waits for what follows it.
+inline std::string_view WholeLines(std::string_view s) {
+    size_t end = s.size();
+    while (end > 0 && s[end - 1] == '\r') --end;
+    const size_t last = s.substr(0, end).find_last_of("\r\n");
+    return s.substr(0, last == std::string_view::npos ? 0 : last + 1);
 }
 
 // Where the header block of a message text ends: where the header lines it begins with end (at an
 // empty line, at a line of its body that follows them without one, or at the end of a message of
-// header lines alone), unless a field follows that line before the first empty line: a header with
-// a stray line in it ends at its empty line, as it always did. A text that begins otherwise (a line
-// a tool put in front) ends it at its first empty line. Nothing when the text has neither.
-inline std::optional<HeaderBlockEnd> FindHeaderBlockEnd(std::string_view s) {
-    const std::optional<HeaderBlockEnd> lines = FindHeaderLinesEnd(s);
-    const std::optional<HeaderBlockEnd> blank = FindBlankLine(s);
-    if (!lines) return blank;
-    if (!blank || lines->body >= blank->body) return lines;
-    // A blank line further down. A stray line among the header lines (a fold that lost its blank,
-    // a mailbox line, a name with a blank in it) with more fields after it has always been read as
-    // part of the header, and mail stored that way must read as it did. Where no field follows it
-    // before the blank line, or it is a boundary line, which no header holds, it is the body's
-    // first line, right after the header lines.
-    if (s.substr(lines->body).substr(0, 2) == "--") return lines;
-    NextOfAny<2> next(s, "\r\n");
-    for (size_t at = lines->body; at < blank->lines;) {
-        const size_t eol = next(at);
-        if (IsFieldLine(s.substr(at, eol - at))) return blank;
-        at = eol + LineEndLength(s, eol);
+// header lines alone). A text that begins otherwise (a line a tool put in front) ends it at its first
+// empty line. Nothing when the text has neither.
+//
+// A line that is neither a field nor a fold begins the body, as mail readers read it, unless the
+// header plainly goes on after it. Mail stored by older mailers holds such lines inside its header,
+// one at a time, each followed by header fields (a fold that lost its blank, a mailbox line, a name
+// with a blank in it), and reads as it always did: the header then ends at its empty line. What
+// shows a body instead ends the header at that line: two such lines in a row (a paragraph, a quoted
+// "-----Original Message-----" block), a fold after one, a boundary line, a field no mail header
+// carries ("Time: 10am", a link), a field the header already holds and may hold once (the From and
+// Subject of a quoted message), or the end of the text before any empty line.
+inline HeaderBlockScan ScanHeaderBlockEnd(std::string_view s, bool whole) {
+    const std::string_view t = whole ? s : WholeLines(s);
+    const HeaderLinesScan lines = ScanHeaderLines(t);
+    if (!lines.end) {
+        const std::optional<HeaderBlockEnd> blank = FindBlankLine(t);
+        return {blank, whole || blank.has_value()};
     }
-    return lines;
+    if (!lines.stopped) return {lines.end, whole};
+    const HeaderBlockScan body{lines.end, true};   // the body begins at the stray line
+    if (!lines.stray || t.substr(lines.end->body, 2) == "--") return body;
+    NextOfAny<2> next(t, "\r\n");
+    // The once-only fields the header holds before the stray line.
+    unsigned held = 0;
+    for (size_t at = 0; at < lines.end->body;) {
+        const size_t eol = next(at);
+        const std::string_view line = t.substr(at, eol - at);
+        if (!line.empty() && line[0] != ' ' && line[0] != '\t' && IsFieldLine(line)) held |= OnceOnlyField(FieldNameOf(line));
+        at = eol + LineEndLength(t, eol);
+    }
+    bool afterStray = true;   // the line before is one that is neither a field nor a fold
+    size_t at = lines.end->body;
+    size_t eol = next(at);
+    for (at = eol + LineEndLength(t, eol); at < t.size(); at = eol + LineEndLength(t, eol)) {
+        const size_t lineEnd = eol;   // the end of the line before
+        eol = next(at);
+        const std::string_view line = t.substr(at, eol - at);
+        if (line.empty()) {
+            if (afterStray) return body;
+            return {HeaderBlockEnd{lineEnd, eol + LineEndLength(t, eol)}, true};
+        }
+        if (line[0] == ' ' || line[0] == '\t') {
+            if (afterStray) return body;
+        } else if (IsFieldLine(line)) {
+            const std::string name = FieldNameOf(line);
+            const unsigned once = OnceOnlyField(name);
+            if (!IsMailHeaderName(name) || (held & once) != 0) return body;
+            held |= once;
+            afterStray = false;
+        } else {
+            if (afterStray || line.substr(0, 2) == "--") return body;
+            afterStray = true;
+        }
+    }
+    return {lines.end, whole};
 }
+
+inline std::optional<HeaderBlockEnd> FindHeaderBlockEnd(std::string_view s) { return ScanHeaderBlockEnd(s, true).end; }
 
 // Whether a message text ends its lines in LF alone, as Linux programs, maildir folders and most
 // saved .eml files write them: its first line end decides. Mail's own form is CR LF.

@@ -892,6 +892,7 @@ void clsMessage::CreateFromText(const std::string& given, bool headerOnly, std::
     std::string previous;
     std::string rawSubject;
     bool sawSubject = false;
+    bool firstSubject = true;   // the Subject lines being read are those of the first Subject field
     std::string_view headers = m_Headers;
     // A header whose value a later line would replace is read unfolded, its continuation lines
     // (those that begin with a blank) joined on: a recipient list written one address a line keeps
@@ -933,8 +934,13 @@ void clsMessage::CreateFromText(const std::string& given, bool headerOnly, std::
         }
         std::string name = colon == std::string_view::npos ? std::string() : fieldName(line, colon);
         std::string_view value = TrimSpaces(colon == std::string_view::npos ? line : line.substr(colon + 1));
-        if (name.empty() || TrimSpaces(name) == "h=received") name = previous;
-        Guarded("createfromtext", [&] { ReadHeaderLine(name, value, previous, rawSubject, sawSubject); });
+        const bool ownLine = !name.empty() && TrimSpaces(name) != "h=received";
+        if (!ownLine) name = previous;
+        // The first Subject is the message's, as every mail reader shows it; a second one (a tool's
+        // copy, a forged one further down) is no part of it.
+        if (ownLine && name == "subject") firstSubject = !sawSubject;
+        if (name != "subject" || firstSubject)
+            Guarded("createfromtext", [&] { ReadHeaderLine(name, value, previous, rawSubject, sawSubject); });
         previous = std::move(name);
         if (eol == std::string_view::npos) break;
         start = eol + 2;
@@ -1112,7 +1118,11 @@ void clsMessage::NewDecodePart(std::string_view part, int depth, std::string_vie
         // already, unless its charset writes letters in ASCII bytes of its own (ISO-2022-JP).
         const bool text = contentType.empty() || contentType.rfind("text/", 0) == 0;
         if (text) {
-            const std::string charset = typeField.Charset();
+            std::string charset = typeField.Charset();
+            // A page sent without any type reads in the charset it declares, as a typed one does:
+            // the one the message's text was found to be in.
+            if (charset.empty() && contentType.empty() && !inMultipart && mime_header::BeginsAsPage(body))
+                charset = m_TextCharset;
             if (!modAttachments::SpellsAsciiAsItIs(charset) ||
                 std::any_of(body.begin(), body.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
                 decoded = modAttachments::CharsetToSystem(charset, body);
@@ -1230,13 +1240,29 @@ std::string PageCharset(std::string_view header, std::string_view body) {
 
 namespace mime_header {
 
+bool BeginsAsPage(std::string_view body) {
+    // A byte-order mark before the page is its encoding's mark, not text.
+    if (body.substr(0, 3) == "\xEF\xBB\xBF") body.remove_prefix(3);
+    const size_t start = body.find_first_not_of(" \t\r\n\f");
+    if (start == std::string_view::npos) return false;
+    for (const std::string_view tag : {std::string_view("<html"), std::string_view("<!doctype html")}) {
+        if (body.size() - start < tag.size() || mail_text::Lower(body.substr(start, tag.size())) != tag) continue;
+        const size_t after = start + tag.size();
+        if (after == body.size() || std::string_view("> \t\r\n\f").find(body[after]) != std::string_view::npos)
+            return true;
+    }
+    return false;
+}
+
 std::string TextCharset(std::string_view message) {
     const size_t blank = message.find(kBlank);
     if (blank == std::string_view::npos || message.substr(0, 2) == "\r\n") return {};
     const TypeField top(message.substr(0, blank + 4));
     std::string charset = top.Charset();
     const std::string type = top.Type();
-    if (charset.empty() && type == "text/html") return PageCharset(message.substr(0, blank + 4), message.substr(blank + 4));
+    // A body sent without any type that is a page reads as one, in the charset it declares.
+    if (charset.empty() && (type == "text/html" || (type.empty() && BeginsAsPage(message.substr(blank + 4)))))
+        return PageCharset(message.substr(0, blank + 4), message.substr(blank + 4));
     if (type.rfind("multipart/", 0) != 0) return charset;
     // The first text part, depth first in document order as the parts are read, names it; where the
     // text that was read holds none (a header read alone), the charset the message's own type names.

@@ -229,6 +229,10 @@ std::string ExtractFilename(std::string_view block, std::string_view contentType
 // the charset its first text part names, else the one its own Content-Type names; "" when neither
 // names one. Only as much of the text is read as it takes to find its first text part.
 std::string TextCharset(std::string_view message);
+// Whether a body sent without a type is a page: one that begins as a page does (blank lines and
+// blanks aside), as browsers tell a page from text. Plain text that quotes "<html>" further down
+// is text: read as a page it would lose its line breaks and every <address> in it.
+bool BeginsAsPage(std::string_view body);
 // Whether the block's Content-Disposition says "attachment".
 bool DispositionIsAttachment(std::string_view block);
 std::string AppendExtension(std::string name, std::string_view contentType);

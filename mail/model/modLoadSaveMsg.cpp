@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <QString>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -24,11 +25,15 @@ constexpr const char* kModule = "modLoadSaveMsg";
 
 // Ends a header-only text with a blank line so the parser sees a complete header block. The empty
 // line after the header may end in any form, as the parser reads it. Gives the charset of the
-// message's text, found in what was read before the body is cut off.
-std::string EndHeaderBlock(std::string& text) {
-    if (!mail_text::EndsEveryLineInCrLf(text)) text = mail_text::WithEveryLineEndCrLf(text);
+// message's text, found in what was read before the body is cut off. `end`: where the header block of
+// the text as read ends, when already known.
+std::string EndHeaderBlock(std::string& text, std::optional<mail_text::HeaderBlockEnd> end) {
+    if (!mail_text::EndsEveryLineInCrLf(text)) {
+        text = mail_text::WithEveryLineEndCrLf(text);
+        end = mail_text::FindHeaderBlockEnd(text);
+    }
     std::string textCharset = mime_header::TextCharset(text);
-    if (const std::optional<mail_text::HeaderBlockEnd> end = mail_text::FindHeaderBlockEnd(text)) {
+    if (end) {
         text.resize(end->lines);
         text += "\r\n\r\n ";
         return textCharset;
@@ -36,6 +41,34 @@ std::string EndHeaderBlock(std::string& text) {
     text += "\r\n\r\n";
     return textCharset;
 }
+
+// Reads bytes [text.size(), want) of the file onto the end of `text`; false at a failed read or at
+// the end of the file.
+bool ReadOn(const ReadAtFn& read, std::string& text, size_t want, std::optional<RunError>& failure) {
+    size_t got = text.size();
+    text.resize(want);
+    bool more = true;
+    while (got < want) {
+        Result<size_t> n = read(std::int64_t(got), text.data() + got, want - got);
+        if (!n) failure = n.error();
+        if (!n || n.value() == 0) {
+            more = false;
+            break;
+        }
+        got += n.value();
+    }
+    text.resize(got);
+    return more;
+}
+
+// Whether the text holds a byte outside ASCII.
+bool HoldsEightBit(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+// How much of the body a header with raw 8-bit text needs read: enough to find the charset its text
+// names (a page's <meta>, the first text part of a multipart).
+constexpr size_t kCharsetStart = 8192;
 
 // Whether any entry bears the name, in any case (a dangling link too).
 bool NameTaken(const std::string& path) {
@@ -73,24 +106,23 @@ std::shared_ptr<clsMessage> ReadMessageWithFacts(const std::string& Filename, bo
     if (Result<std::int64_t> sz = file.Size(); sz) length = sz.value();
     if (length <= 0) return msg;
 
-    std::int64_t want = length;
-    if (HeaderOnly && want > kHeaderBytes) want = kHeaderBytes;
-    std::string text(size_t(want), '\0');
-    size_t got = 0;
-    while (got < text.size()) {
-        Result<size_t> n = file.ReadAt(std::int64_t(got), text.data() + got, text.size() - got);
-        if (!n) {
-            trap(n.error());
-            break;
-        }
-        if (n.value() == 0) break;
-        got += n.value();
+    const ReadAtFn read = [&file](std::int64_t at, char* into, size_t count) { return file.ReadAt(at, into, count); };
+    std::string text;
+    std::optional<mail_text::HeaderBlockEnd> end;
+    std::optional<RunError> failure;
+    if (HeaderOnly) {
+        HeaderText got = ReadHeaderText(read, length);
+        text = std::move(got.text);
+        end = got.end;
+        failure = std::move(got.failure);
+    } else {
+        ReadOn(read, text, size_t(length), failure);
     }
-    text.resize(got);
+    if (failure) trap(*failure);
     file.Close();
     if (text.empty()) return msg;
 
-    const std::string textCharset = HeaderOnly ? EndHeaderBlock(text) : std::string();
+    const std::string textCharset = HeaderOnly ? EndHeaderBlock(text, end) : std::string();
     msg->CreateFromText(text, HeaderOnly, textCharset);
     msg->setFilename(Filename);
     if (msg->ReceiveDate().empty())
@@ -100,6 +132,36 @@ std::shared_ptr<clsMessage> ReadMessageWithFacts(const std::string& Filename, bo
     msg->setSize(kb == 0 ? 1 : kb);
     msg->FileDate = facts.modified;
     return msg;
+}
+
+HeaderText ReadHeaderText(const ReadAtFn& read, std::int64_t length) {
+    HeaderText got;
+    std::string& text = got.text;
+    if (length <= 0) return got;
+    const size_t all = size_t(length);
+    const size_t bound = std::min(all, size_t(kHeaderBound));
+    bool more = ReadOn(read, text, std::min(all, size_t(kHeaderBytes)), got.failure);
+    mail_text::HeaderBlockScan scan;
+    while (true) {
+        const bool whole = !more || text.size() >= all;
+        scan = mail_text::ScanHeaderBlockEnd(text, whole);
+        got.end = scan.end;
+        if (whole) return got;
+        if (scan.settled || text.size() >= bound) break;
+        more = ReadOn(read, text, std::min(bound, 2 * text.size()), got.failure);
+    }
+    // Raw 8-bit text in the header reads in the charset the start of the body names.
+    if (scan.settled && HoldsEightBit(std::string_view(text).substr(0, scan.end ? scan.end->lines : text.size()))) {
+        const size_t want = std::min(all, std::max(size_t(kHeaderBytes), scan.end ? scan.end->body + kCharsetStart : 0));
+        if (want > text.size() && (!ReadOn(read, text, want, got.failure) || text.size() >= all)) {
+            got.end = mail_text::FindHeaderBlockEnd(text);
+            return got;
+        }
+    }
+    // A line cut short by the read is no line of the file; the header block is found in whole lines
+    // alone, so where it ends stays where it was found.
+    if (const size_t lines = mail_text::WholeLines(text).size(); lines > 0) text.resize(lines);
+    return got;
 }
 
 std::shared_ptr<clsMessage> ReadMessage(const std::string& Filename, bool HeaderOnly) {

@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "mail/model/TextBits.h"
 #include "platform/Result.h"
 
 #include "platform/CaseBlindPath.h"
@@ -15,8 +17,27 @@ class clsMessage;
 
 namespace modLoadSaveMsg {
 
-// Header-only reads look at no more than this many bytes of a file.
+// Header-only reads read the first kHeaderBytes of a file, then on in steps, each as long as all
+// read before it, until the header block has ended, however long it is: a thread's References, a
+// long way through relays and signing hosts. A header block longer than kHeaderBound, which no real
+// mail has, is read that far, and its fields within it are the header.
 inline constexpr long kHeaderBytes = 10000;
+inline constexpr long kHeaderBound = 1L << 20;
+
+// Reads at most `count` bytes at offset `at` into `into`; 0 at the end of the file.
+using ReadAtFn = std::function<Result<size_t>(std::int64_t at, char* into, size_t count)>;
+// What a header-only read takes of a message file of `length` bytes: its header block whole, the
+// first kHeaderBytes of the file at least, and, where the header holds raw 8-bit text, the start of
+// the body after it, which names the charset that text reads in. Never the rest of a long body. Only
+// whole lines, unless that is the whole file or it holds no line end. `end`: where its header block
+// ends (FindHeaderBlockEnd of `text`). A failed read ends it: `failure` says why, and `text` holds what
+// was read before it.
+struct HeaderText {
+    std::string text;
+    std::optional<mail_text::HeaderBlockEnd> end;
+    std::optional<RunError> failure;
+};
+HeaderText ReadHeaderText(const ReadAtFn& read, std::int64_t length);
 
 // A new record built from the file; an empty record (no file name) for a missing or empty file.
 std::shared_ptr<clsMessage> ReadMessage(const std::string& Filename, bool HeaderOnly);

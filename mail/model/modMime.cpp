@@ -59,23 +59,6 @@ std::string TransferDecoded(const clsMimeType& part) {
     return modAttachments::TransferDecoded(part.Content, part.Encoding);
 }
 
-// Whether a body sent without a type is a page: one that begins as a page does (blank lines and
-// blanks aside), as browsers tell a page from text. Plain text that quotes "<html>" further down
-// is text: read as a page it would lose its line breaks and every <address> in it.
-bool BeginsAsPage(std::string_view body) {
-    // A byte-order mark before the page is its encoding's mark, not text.
-    if (body.substr(0, 3) == "\xEF\xBB\xBF") body.remove_prefix(3);
-    const size_t start = body.find_first_not_of(" \t\r\n\f");
-    if (start == std::string_view::npos) return false;
-    for (const std::string_view tag : {std::string_view("<html"), std::string_view("<!doctype html")}) {
-        if (body.size() - start < tag.size() || mail_text::Lower(body.substr(start, tag.size())) != tag) continue;
-        const size_t after = start + tag.size();
-        if (after == body.size() || std::string_view("> \t\r\n\f").find(body[after]) != std::string_view::npos)
-            return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 std::string DecodedPartBody(const clsMessage& Message, int Index) {
@@ -142,7 +125,7 @@ std::string ExtractPlainMessage(const clsMessage& Message) {
     const bool listedOnly = parts == 1 && !Message.MimePart(1).Filename.empty() &&
                             Message.MimePart(1).ContentType.rfind("text/", 0) != 0;
     if (!found && parts <= 1 && !listedOnly) {
-        if (BeginsAsPage(Message.MessageBody()))
+        if (mime_header::BeginsAsPage(Message.MessageBody()))
             guarded([&] { raw = PartAsText(Message, 1); });
         else
             raw = std::string(mail_text::TrimBlankEnd(Message.MessageBody()));

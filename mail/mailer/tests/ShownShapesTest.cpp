@@ -9,6 +9,7 @@
 #include "mail/mailer/tests/MailerTestSupport.h"
 #include "mail/model/TextBits.h"
 #include "mail/model/clsMessage.h"
+#include "mail/model/tests/LongHeaderMail.h"
 
 using namespace mailer_testing;
 
@@ -28,19 +29,27 @@ struct ShownShapes : MailerFixture {
     QTextEdit* Text() { return w->findChild<QTextEdit*>("txtMessage"); }
     // Each message listed in the folder and previewed as it was sent; marked read where asked,
     // which writes its file again.
+    // The row of the message from Ann with that subject, previewed; false when the list or the
+    // preview does not show it so.
+    bool PreviewedFromAnn(const std::string& subject) {
+        const int row = RowOf(subject);
+        EXPECT_GE(row, 0) << "no row shows it; the rows show: " << ::testing::PrintToString(Column(MessageListModel::ColSubject));
+        if (row < 0) return false;
+        EXPECT_EQ(Cell(row, MessageListModel::ColFrom), "Ann");
+        w->SelectAndPreviewSpecificMsg(row + 1);
+        EXPECT_TRUE(w->cPreviewMessage);
+        EXPECT_EQ(w->PreviewHeaderLines().size(), 2u);
+        if (!w->cPreviewMessage || w->PreviewHeaderLines().size() != 2u) return false;
+        EXPECT_EQ(w->PreviewHeaderLines()[1], "Subject: " + subject);
+        return true;
+    }
     void ExpectShown(const std::string& folder, const std::vector<Sent>& messages, bool markRead) {
         Click(folder);
         ASSERT_EQ(Rows(), int(messages.size())) << folder;
         for (const Sent& m : messages) {
             const Shown& s = m.shown;
             SCOPED_TRACE(folder + ": " + s.subject);
-            const int row = RowOf(s.subject);
-            ASSERT_GE(row, 0) << "no row shows it; the rows show: " << ::testing::PrintToString(Column(MessageListModel::ColSubject));
-            EXPECT_EQ(Cell(row, MessageListModel::ColFrom), "Ann");
-            w->SelectAndPreviewSpecificMsg(row + 1);
-            ASSERT_TRUE(w->cPreviewMessage);
-            ASSERT_EQ(w->PreviewHeaderLines().size(), 2u);
-            EXPECT_EQ(w->PreviewHeaderLines()[1], "Subject: " + s.subject);
+            if (!PreviewedFromAnn(s.subject)) continue;
             EXPECT_EQ(Text()->toPlainText().toStdString(), s.text);
             EXPECT_EQ(ListedFiles(*w), s.files);
             if (markRead) w->MarkSelectedReadUnread(true);
@@ -92,7 +101,45 @@ TEST_F(ShownShapes, MessagesWithoutABlankLineAfterTheirHeaderShowWhole) {
          "Content-Type: text/plain\r\n\r\nThe plan.\r\n--b\r\nContent-Type: application/pdf; name=\"plan.pdf\"\r\n"
          "Content-Transfer-Encoding: base64\r\n\r\nJVBERi0xLjQK\r\n--b--\r\n",
          {"A file and no blank line", "The plan.", {"plan.pdf"}}},
+        // A letter's own lines with a colon, and a quoted message's sender and subject, are its body.
+        {"Subject: A time in the letter\r\nHello Bob,\r\nTime: 10am\r\nRoom: 4\r\n\r\nSee you.\r\n",
+         {"A time in the letter", "Hello Bob,\nTime: 10am\nRoom: 4\n\nSee you.", {}}},
+        {"Subject: Re: A quoted message\r\nThanks!\r\n-----Original Message-----\r\nFrom: Bob <bob@example.org>\r\n"
+         "Subject: The old one\r\n\r\nOld text.\r\n",
+         {"Re: A quoted message",
+          "Thanks!\n-----Original Message-----\nFrom: Bob <bob@example.org>\nSubject: The old one\n\nOld text.", {}}},
+        // Of two Subject fields the first is the message's.
+        {"Subject: The first subject\r\nSubject: A second one\r\n\r\nText.\r\n", {"The first subject", "Text.", {}}},
     });
+}
+
+// The list shows the sender and subject that stand after a header block of 12 to 18 KB (a thread's
+// References, many relays, two hosted-mail tenants, one with a 3 MB body behind it), as the preview
+// does, whether the file's lines end in CR LF or in LF: read from the files, and again from the
+// folder's cache once the window is opened anew.
+TEST_F(ShownShapes, LongHeadersShowTheirSenderAndSubject) {
+    const std::vector<long_header_mail::LongHeader> messages = long_header_mail::LongHeaders();
+    MakeFolders({"Inbox", "LF"});
+    for (size_t i = 0; i < messages.size(); ++i) {
+        const std::string name = "/M" + std::to_string(i) + ".EML";
+        WriteFile(modSubs::MessageStorePath + "/Inbox" + name, messages[i].text);
+        WriteFile(modSubs::MessageStorePath + "/LF" + name, mail_text::ReplaceAll(messages[i].text, "\r\n", "\n"));
+    }
+    for (const bool fromCache : {false, true}) {
+        if (fromCache) {
+            w->UnloadNowPlease();
+            w.reset();
+        }
+        Open();
+        for (const char* folder : {"Inbox", "LF"}) {
+            Click(folder);
+            ASSERT_EQ(Rows(), int(messages.size())) << folder;
+            for (const auto& m : messages) {
+                SCOPED_TRACE(std::string(folder) + (fromCache ? " from its cache: " : ": ") + m.subject);
+                PreviewedFromAnn(m.subject);
+            }
+        }
+    }
 }
 
 TEST_F(ShownShapes, PlainTextShowsEntitiesAsSent) {

@@ -7,17 +7,23 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cmath>
+#include <cstring>
 #include <ctime>
+#include <random>
 
 #include "mail/model/clsMessage.h"
 #include "mail/model/modAttachments.h"
 #include "mail/model/modLoadSaveMsg.h"
+#include "mail/model/TextBits.h"
 #include "mail/model/modSubs.h"
+#include "mail/model/tests/LongHeaderMail.h"
 #include "mail/model/tests/StoreTestSupport.h"
 #include "platform/FolderReads.h"
 #include "testing/FileFaults.h"
 
 using namespace store_testing;
+using namespace long_header_mail;
 using modLoadSaveMsg::ReadFullMessage;
 using modLoadSaveMsg::ReadMessageHeaders;
 using modLoadSaveMsg::SaveMessage;
@@ -135,6 +141,177 @@ TEST(MessageFileRead, HeaderOnlyReadsTheFirstTenThousandBytes) {
     auto u = ReadMessageHeaders(lf);
     EXPECT_EQ(u->Subject(), "Unix");
     EXPECT_EQ(u->From(), "u@x.org");
+}
+
+// A header block runs as long as it runs: read for its headers, a message gives the sender and the
+// subject that stand after 12 to 900 KB of other fields, as the whole read gives them, in CR LF and
+// in LF, a 3 MB body behind it or not; a header block that ends right where a read step ends too.
+// Past the bound no real header reaches, the fields within it are read.
+TEST(MessageFileRead, HeaderOnlyReadsTheWholeHeaderBlockHoweverLong) {
+    const std::string& bigBody = BigBody();
+    // A field that makes the blank line after the header begin `at` bytes into the file.
+    auto endingAt = [](size_t at) {
+        const std::string tail = "From: Ann <ann@example.org>\r\nSubject: Plans for May\r\n";
+        return "X-Pad: " + std::string(at - tail.size() - 9, 'p') + "\r\n" + tail;
+    };
+    const struct {
+        const char* name;
+        std::string text;
+        bool bodyIsBig = false;   // its size, which the file gives, is 3 MB and more
+    } cases[] = {
+        {"a short header", LongHeaderMessage("", "Hello.\r\n")},
+        {"a thread's references, 12 KB", LongHeaderMessage(LongReferences(12 << 10), "Hello.\r\n")},
+        {"many relays, 16 KB", LongHeaderMessage(ManyRelays(16 << 10), "Hello.\r\n")},
+        {"two hosted tenants, 18 KB, and a 3 MB body", LongHeaderMessage(TwoTenants(18 << 10), bigBody), true},
+        {"relays, 40 KB, and a 3 MB body", LongHeaderMessage(ManyRelays(40 << 10), bigBody), true},
+        {"900 KB of relays", LongHeaderMessage(ManyRelays(900 << 10), "Hello.\r\n")},
+        {"the blank line across the first step", endingAt(modLoadSaveMsg::kHeaderBytes - 1) + "\r\n" + bigBody, true},
+        {"the blank line right after the first step", endingAt(modLoadSaveMsg::kHeaderBytes) + "\r\n" + bigBody, true},
+        {"the header lines ending in the second step", endingAt(14000) + "\r\nHello.\r\n"},
+        {"a stray line, then a long header", "Subject: Plans for May\r\nand June\r\n" + ManyRelays(20 << 10) +
+                                                 "From: Ann <ann@example.org>\r\n\r\nHello.\r\n"},
+        {"no blank line, a long letter after the fields",
+         "From: Ann <ann@example.org>\r\nSubject: Plans for May\r\nHello Bob,\r\n" + bigBody, true},
+    };
+    const std::string path = ProgramDir() + "/LONGHEAD.EML";
+    for (const auto& c : cases)
+        for (const bool lf : {false, true}) {
+            const std::string label = std::string(c.name) + (lf ? " (LF)" : " (CR LF)");
+            const std::string written = lf ? mail_text::ReplaceAll(c.text, "\r\n", "\n") : c.text;
+            WriteFile(path, written);
+            auto h = ReadMessageHeaders(path);
+            EXPECT_EQ(h->From(), "Ann <ann@example.org>") << label;
+            EXPECT_TRUE(h->Subject() == "Plans for May" || h->Subject() == "Plans for May and June") << label << ": " << h->Subject();
+            EXPECT_EQ(h->Headers().find("A line of the body"), std::string::npos) << label;
+            EXPECT_EQ(h->MessageBody().find("A line of the body"), std::string::npos) << label;
+            if (c.bodyIsBig) EXPECT_EQ(h->Size(), float(std::nearbyint(double(written.size()) / 1024))) << label;
+            auto full = ReadFullMessage(path);
+            EXPECT_EQ(full->Subject(), h->Subject()) << label;
+            EXPECT_TRUE(full->Headers() == h->Headers()) << label;   // too long to print
+        }
+
+    // The program's own lines, which join the end of the header block, are read too: the read state,
+    // tags and receive date that the list, the archive and the import go by.
+    WriteFile(path, LongHeaderMessage(TwoTenants(18 << 10), bigBody));
+    const FixedClock clock;   // the receive date the saved file's own line holds
+    auto stored = ReadFullMessage(path);
+    stored->setRead(true);
+    stored->setTags("work");
+    ASSERT_TRUE(SaveMessage(*stored));
+    auto own = ReadMessageHeaders(stored->Filename());
+    EXPECT_TRUE(own->Read());
+    EXPECT_EQ(own->Tags(), "work");
+    EXPECT_EQ(own->ReceiveDate(), "2024-01-31 15:30:45");
+    EXPECT_EQ(own->Subject(), "Plans for May");
+
+    // Past the bound: the fields within it.
+    WriteFile(path, "From: Ann <ann@example.org>\r\n" + ManyRelays(modLoadSaveMsg::kHeaderBound + 4096) +
+                        "Subject: Beyond the bound\r\n\r\nHello.\r\n");
+    auto beyond = ReadMessageHeaders(path);
+    EXPECT_EQ(beyond->From(), "Ann <ann@example.org>");
+    EXPECT_EQ(beyond->Subject(), "");
+    EXPECT_NE(beyond->Received().find("from relay100.example.test"), std::string::npos);
+}
+
+// Read in steps, a header block ends where it ends in the whole text, however the steps cut its
+// lines and line ends: random texts of fields, folds, stray lines, boundary and empty lines, in CR
+// LF, LF and CR alone, with lines long enough that the steps fall everywhere.
+TEST(MessageFileRead, AHeaderReadInStepsEndsWhereTheWholeTextsHeaderEnds) {
+    std::mt19937 random(77);
+    const std::vector<std::string> lines = {"Subject: x", "X-Field: y", "Received: from a", "Time: 10am", "From: a",
+                                            "Subject: again", " folded", "\tfolded", "a stray line", ">From b",
+                                            "--boundary", "", "Content-Type: text/plain;", "charset=utf-8"};
+    const std::vector<std::string> ends = {"\r\n", "\n", "\r"};
+    int past = 0;   // headers that end past the first step
+    for (int round = 0; round < 1000; ++round) {
+        std::string text;
+        const bool oneEnd = round % 2 == 0;
+        const std::string& end = ends[random() % ends.size()];
+        while (text.size() < 20000 + random() % 60000) {
+            const std::string& line = lines[random() % lines.size()];
+            // Mostly fields, so that headers run long; a long value makes the steps fall anywhere.
+            // Half the texts have short lines, so that a line end falls on a step's edge.
+            const bool shortLines = round % 4 < 2;
+            const std::string& chosen = random() % (shortLines ? 300 : 12) == 0 ? line : lines[random() % 3];
+            text += chosen;
+            if (!chosen.empty() && random() % (shortLines ? 40 : 4) == 0) text += " " + std::string(random() % 4000, 'v');
+            text += oneEnd ? end : ends[random() % ends.size()];
+        }
+        const modLoadSaveMsg::HeaderText got = modLoadSaveMsg::ReadHeaderText(
+            [&](std::int64_t at, char* into, size_t count) -> Result<size_t> {
+                const size_t n = std::min(count, text.size() - size_t(at));
+                std::memcpy(into, text.data() + at, n);
+                return n;
+            },
+            std::int64_t(text.size()));
+        const std::optional<mail_text::HeaderBlockEnd> whole = mail_text::FindHeaderBlockEnd(text);
+        ASSERT_EQ(got.end.has_value(), whole.has_value()) << round;
+        if (!whole) continue;
+        past += whole->lines > size_t(modLoadSaveMsg::kHeaderBytes);
+        EXPECT_EQ(got.end->lines, whole->lines) << round;
+        EXPECT_TRUE(got.end->body == whole->body || got.end->body == got.text.size()) << round;
+        EXPECT_EQ(got.text, text.substr(0, got.text.size())) << round;
+    }
+    EXPECT_GT(past, 300);
+}
+
+// Files that never end their header block: one line of 3 MB without a line end, and 3 MB of fields.
+// A header read stops at the bound with what it read as the header, its fields whole.
+TEST(MessageFileRead, HeaderReadOfAHeaderThatNeverEndsStopsAtTheBound) {
+    const std::string path = ProgramDir() + "/ENDLESS.EML";
+    WriteFile(path, "Subject: One line " + std::string(3u << 20, 'x'));
+    auto line = ReadMessageHeaders(path);
+    EXPECT_EQ(line->Subject().substr(0, 9), "One line ");
+    EXPECT_EQ(line->Subject().size(), size_t(modLoadSaveMsg::kHeaderBound) - 9);
+
+    std::string fields = "Subject: Fields\r\n";
+    for (int i = 0; fields.size() < 3u << 20; ++i) fields += "X-Field-" + std::to_string(i) + ": value\r\n";
+    WriteFile(path, fields);
+    auto many = ReadMessageHeaders(path);
+    EXPECT_EQ(many->Subject(), "Fields");
+    EXPECT_LE(many->Headers().size(), size_t(modLoadSaveMsg::kHeaderBound));
+    EXPECT_EQ(many->Headers().substr(many->Headers().size() - 7), ": value");
+}
+
+// A header read reads the header block and no more of the body than it must: the first step of a
+// file, its header in steps each as long as all before it, and the start of the body where raw 8-bit
+// header text reads in the charset named there.
+TEST(MessageFileRead, HeaderOnlyReadsNoMoreThanItsHeaderBlock) {
+    std::string body;
+    while (body.size() < 3u << 20) body += "<p>A line of the body.</p>\r\n";
+    const struct {
+        const char* name;
+        std::string header;
+        size_t most;   // bytes it may read
+    } cases[] = {
+        {"a short header", "Subject: Short\r\n", size_t(modLoadSaveMsg::kHeaderBytes)},
+        {"two hosted tenants", TwoTenants(18 << 10) + "Subject: Tenants\r\n", 2 * (18u << 10) + 4096},
+        {"900 KB of relays", ManyRelays(900 << 10) + "Subject: Relays\r\n", size_t(modLoadSaveMsg::kHeaderBound)},
+        {"raw 8-bit text", ManyRelays(20 << 10) + "Subject: Caf\xE9\r\nContent-Type: text/html\r\n",
+         2 * (20u << 10) + 8192 + 4096},
+    };
+    for (const auto& c : cases) {
+        const std::string text = c.header + "\r\n<html><head><meta charset=\"iso-8859-1\"></head>\r\n" + body;
+        size_t read = 0;
+        const modLoadSaveMsg::HeaderText got = modLoadSaveMsg::ReadHeaderText(
+            [&](std::int64_t at, char* into, size_t count) -> Result<size_t> {
+                const size_t n = std::min(count, text.size() - size_t(at));
+                std::memcpy(into, text.data() + at, n);
+                read += n;
+                return n;
+            },
+            std::int64_t(text.size()));
+        EXPECT_FALSE(got.failure) << c.name;
+        EXPECT_LE(read, c.most) << c.name;
+        ASSERT_TRUE(got.end) << c.name;
+        EXPECT_EQ(got.text.substr(0, got.end->lines + 2), c.header) << c.name;
+    }
+    // Its raw subject reads in the charset the page names, as the whole message does.
+    const std::string path = ProgramDir() + "/RAW.EML";
+    WriteFile(path, ManyRelays(20 << 10) + "Subject: Caf\xE9\r\nContent-Type: text/html\r\n\r\n"
+                    "<html><head><meta charset=\"iso-8859-1\"></head>\r\n" + body);
+    EXPECT_EQ(ReadMessageHeaders(path)->Subject(), "Caf\xC3\xA9");
+    EXPECT_EQ(ReadFullMessage(path)->Subject(), "Caf\xC3\xA9");
 }
 
 // A message saved by a Linux program ends its lines in LF alone: read whole, it shows everything the

@@ -26,6 +26,16 @@ std::unique_ptr<clsMessage> Parse(const std::string& text, bool headerOnly = fal
     return m;
 }
 
+// Reads a CR LF text and its LF form, each whole and for its header, and checks each record.
+template <class Check>
+void ReadInEveryForm(const std::string& crlf, const char* name, Check&& check) {
+    for (const bool lf : {false, true}) {
+        const std::string text = lf ? mail_text::ReplaceAll(crlf, "\r\n", "\n") : crlf;
+        const std::string label = std::string(name) + (lf ? " (LF)" : " (CR LF)");
+        for (const bool headerOnly : {false, true}) check(*Parse(text, headerOnly), headerOnly, label);
+    }
+}
+
 }  // namespace
 
 // The case-blind search finds the first match whichever case its first letter has there, from
@@ -84,7 +94,8 @@ TEST(HeaderParsing, FoldedAndRepeatedHeadersFollowTheirRules) {
         true);
     EXPECT_EQ(m->Received(), " from a \tby b from c by d");
     EXPECT_EQ(m->To_Email(), "first@example.com second@example.com");
-    EXPECT_EQ(m->Subject(), "Part one part two again");
+    // Its folds join; a second Subject field, even right after it, is no part of it.
+    EXPECT_EQ(m->Subject(), "Part one part two");
     EXPECT_EQ(m->SendDate(), "Tue, 1 Jan 2002 10:00:00 +0100");
     EXPECT_EQ(m->ContentTypeMain, "multipart/mixed");
     EXPECT_EQ(m->XSpamStatus, "No,score=1");
@@ -166,21 +177,91 @@ TEST(HeaderParsing, HeaderLinesWithoutABlankLineEndWhereTheFieldsEnd) {
          "Received: from a\r\nby mx with id 1\r\nSubject: Hello", "Hello", "body"},
     };
     for (const auto& c : cases)
-        for (const bool lf : {false, true}) {
-            const std::string text = lf ? mail_text::ReplaceAll(c.text, "\r\n", "\n") : c.text;
-            const std::string label = std::string(c.name) + (lf ? " (LF)" : " (CR LF)");
-            for (const bool headerOnly : {false, true}) {
-                auto m = Parse(text, headerOnly);
-                EXPECT_EQ(m->Headers(), c.headers) << label;
-                EXPECT_EQ(m->Subject(), c.subject) << label;
-                EXPECT_EQ(m->Size(), 1.0f) << label;
-                if (!headerOnly) { EXPECT_EQ(m->MessageBody(), c.body) << label; }
-            }
-        }
+        ReadInEveryForm(c.text, c.name, [&](const clsMessage& m, bool headerOnly, const std::string& label) {
+            EXPECT_EQ(m.Headers(), c.headers) << label;
+            EXPECT_EQ(m.Subject(), c.subject) << label;
+            EXPECT_EQ(m.Size(), 1.0f) << label;
+            if (!headerOnly) { EXPECT_EQ(m.MessageBody(), c.body) << label; }
+        });
     // Its typed fields are read: the body is decoded in the charset they name.
     auto typed = Parse("Subject: x\nContent-Type: text/plain; charset=iso-8859-1\nContent-Transfer-Encoding: "
                        "quoted-printable\nCaf=E9 au lait.\n");
     EXPECT_EQ(modMime::ExtractPlainMessage(*typed), "Caf\xC3\xA9 au lait.");
+}
+
+// A line that is neither a field nor a fold, in a header that no blank line ends, begins the body:
+// where the header ends and the body begins as Python's email package (compat32) reads each text,
+// field-shaped lines further down ("Time: 10am", a link, a quoted message's From and Subject)
+// included. A lone stray line that the header's own fields follow, as older mailers stored them, stays
+// in the header as it always did (the kept shapes, which Python would end at the stray line).
+TEST(HeaderParsing, AStrayLineBeginsTheBodyUnlessHeaderFieldsFollowIt) {
+    std::string longBody;   // a letter of 600 lines with a field-shaped line among them
+    for (int i = 0; i < 600; ++i) longBody += i == 300 ? "Time: 10am\r\n" : "line " + std::to_string(i) + " of the letter\r\n";
+    const struct {
+        const char* name;
+        std::string text, headers, subject, from, body;
+    } cases[] = {
+        // As Python reads them.
+        {"a field-shaped line further down",
+         "Subject: Meeting\r\nFrom: ann@x.test\r\nHello Bob,\r\nthe meeting moved.\r\nTime: 10am\r\nRoom: 4\r\n\r\nSee you.\r\n",
+         "Subject: Meeting\r\nFrom: ann@x.test", "Meeting", "ann@x.test",
+         "Hello Bob,\r\nthe meeting moved.\r\nTime: 10am\r\nRoom: 4\r\n\r\nSee you.\r\n"},
+        {"a note right after the stray line", "Subject: Plan\r\nFrom: ann@x.test\r\nHi,\r\nNote: bring the keys\r\n\r\nAnn\r\n",
+         "Subject: Plan\r\nFrom: ann@x.test", "Plan", "ann@x.test", "Hi,\r\nNote: bring the keys\r\n\r\nAnn\r\n"},
+        {"a link", "Subject: Link\r\nFrom: ann@x.test\r\nLook here\r\nhttp://example.test/a\r\n\r\nAnn\r\n",
+         "Subject: Link\r\nFrom: ann@x.test", "Link", "ann@x.test", "Look here\r\nhttp://example.test/a\r\n\r\nAnn\r\n"},
+        {"a quoted original message",
+         "Subject: Re: Plan\r\nFrom: ann@x.test\r\nThanks!\r\n-----Original Message-----\r\nFrom: bob@y.test\r\n"
+         "Subject: Plan\r\n\r\nOld text\r\n",
+         "Subject: Re: Plan\r\nFrom: ann@x.test", "Re: Plan", "ann@x.test",
+         "Thanks!\r\n-----Original Message-----\r\nFrom: bob@y.test\r\nSubject: Plan\r\n\r\nOld text\r\n"},
+        {"a quoted sender and subject without a line above them",
+         "Subject: Re: Plan\r\nFrom: ann@x.test\r\nThanks!\r\nFrom: bob@y.test\r\nSubject: Plan\r\n\r\nOld text\r\n",
+         "Subject: Re: Plan\r\nFrom: ann@x.test", "Re: Plan", "ann@x.test",
+         "Thanks!\r\nFrom: bob@y.test\r\nSubject: Plan\r\n\r\nOld text\r\n"},
+        {"a quoted block as a mailer writes it",
+         "Subject: Re: Plan\r\nTo: bob@y.test\r\nFine by me.\r\nFrom: Bob\r\nSent: Monday\r\nSubject: Plan\r\n\r\nOld text\r\n",
+         "Subject: Re: Plan\r\nTo: bob@y.test", "Re: Plan", "", "Fine by me.\r\nFrom: Bob\r\nSent: Monday\r\nSubject: Plan\r\n\r\nOld text\r\n"},
+        {"600 lines of a letter", "Subject: Minutes\r\nFrom: ann@x.test\r\n" + longBody + "\r\nAnn\r\n",
+         "Subject: Minutes\r\nFrom: ann@x.test", "Minutes", "ann@x.test", longBody + "\r\nAnn\r\n"},
+        {"a field-shaped line right after the fields is one", "Subject: x\r\nTime: 10am\r\nSee you\r\n",
+         "Subject: x\r\nTime: 10am", "x", "", "See you\r\n"},
+        {"a stray line and a blank line", "Subject: x\r\nFrom: ann@x.test\r\nSee you\r\n\r\nAnn\r\n",
+         "Subject: x\r\nFrom: ann@x.test", "x", "ann@x.test", "See you\r\n\r\nAnn\r\n"},
+        // Kept as stored mail always read.
+        {"a fold that lost its blank", "Subject: report for\r\nthe quarter\r\nTo: bob@y.test\r\n\r\nText.",
+         "Subject: report for\r\nthe quarter\r\nTo: bob@y.test", "report for the quarter", "", "Text."},
+        {"relays that lost their folds",
+         "Received: from a\r\nby mx with id 1\r\nReceived: from b\r\n\tby mx2\r\nwith id 2\r\n"
+         "Subject: Hello\r\nFrom: ann@x.test\r\n\r\nbody",
+         "Received: from a\r\nby mx with id 1\r\nReceived: from b\r\n\tby mx2\r\nwith id 2\r\n"
+         "Subject: Hello\r\nFrom: ann@x.test",
+         "Hello", "ann@x.test", "body"},
+        {"a mailbox line", "Subject: Hello\r\n>From ann@x.test Tue Dec  9 10:00:00 2025\r\nTo: bob@y.test\r\n\r\nbody",
+         "Subject: Hello\r\n>From ann@x.test Tue Dec  9 10:00:00 2025\r\nTo: bob@y.test", "Hello", "", "body"},
+        {"a name with a blank", "Subject: Hello\r\nThread Topic: plans\r\nX-Mailer: m\r\n\r\nbody",
+         "Subject: Hello\r\nThread Topic: plans\r\nX-Mailer: m", "Hello", "", "body"},
+        {"blanks before a colon", "Subject : x\r\nFrom\t: y\r\nText.", "Subject : x\r\nFrom\t: y", "x", "y", "Text."},
+    };
+    for (const auto& c : cases)
+        ReadInEveryForm(c.text, c.name, [&](const clsMessage& m, bool headerOnly, const std::string& label) {
+            EXPECT_EQ(m.Headers(), c.headers) << label;
+            EXPECT_EQ(m.Subject(), c.subject) << label;
+            EXPECT_EQ(m.From(), c.from) << label;
+            if (!headerOnly) { EXPECT_EQ(m.MessageBody(), c.body) << label; }
+        });
+}
+
+// Of two Subject fields the first is the message's, wherever the second stands, as Python's email
+// package gives it; its folds are its own.
+TEST(HeaderParsing, TheFirstOfTwoSubjectsIsTheSubject) {
+    for (const std::string text : {"Subject: first\r\nSubject: second\r\n\r\nx", "Subject: first\r\n and more\r\nTo: b\r\n"
+                                   "Subject: second\r\n and its fold\r\n\r\nx",
+                                   "Subject: first\r\n and more\r\nSubject: second\r\n\r\nx"}) {
+        const std::string want = text.find("and more") != std::string::npos ? "first and more" : "first";
+        EXPECT_EQ(Parse(text)->Subject(), want) << text;
+        EXPECT_EQ(Parse(text, true)->Subject(), want) << text;
+    }
 }
 
 // Every LF and lone CR ends a line as a CR LF does, wherever it stands (not the first line end

@@ -71,6 +71,11 @@ inline std::vector<RawHeaderMail> Mails() {
          "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\"></head>\r\n"
          "<body>\xC3\xF7\xCC\xEC\xBF\xAA\xBB\xE1</body></html>\r\n",
          "张伟 <zhang@example.cn>", "会议通知 朱镕基", "", true, "明天开会"},
+        // A page sent without any Content-Type is read as a page, in the charset its <meta> names.
+        {"gbk-page-without-type", "\xD5\xC5\xCE\xB0 <zhang@example.cn>", gbkSubject,
+         "\r\n<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\"></head>\r\n"
+         "<body>\xC3\xF7\xCC\xEC\xBF\xAA\xBB\xE1</body></html>\r\n",
+         "张伟 <zhang@example.cn>", "会议通知 朱镕基", "", true, "明天开会"},
         // The first part of a related set, in Base64, by <meta charset>.
         {"big5-page-related", "\xB3\xAF\xA4j\xA4\xE5 <chan@example.hk>", "\xB7|\xC4\xB3\xB3q\xAA\xBE",
          "MIME-Version: 1.0\r\nContent-Type: multipart/related; boundary=\"rel\"\r\n\r\n--rel\r\n"

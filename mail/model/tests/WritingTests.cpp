@@ -121,7 +121,7 @@ TEST_F(Writing, TagAsSpamEditsSubjectsOfTheHeaderOnly) {
     std::string raw = m.RawMessage();
     EXPECT_EQ(raw.substr(0, raw.find("X-Receive")), "Subject: SPAM: Cheap\r\nsubject: lower\r\n");
     EXPECT_NE(raw.find("\r\n\r\nSubject: quoted\r\n"), std::string::npos);
-    EXPECT_EQ(m.Subject(), "Cheap lower");
+    EXPECT_EQ(m.Subject(), "Cheap");
     m.TagAsSpam();  // the test reads the parsed header block, so it tags again
     EXPECT_EQ(m.RawMessage().substr(0, 26), "Subject: SPAM: SPAM: Cheap");
 
