@@ -296,12 +296,11 @@ std::string AsciiEnvelopeAddress(std::string_view address, std::string& why) {
     return std::string(local) + "@" + ace.toStdString();
 }
 
-std::string EncodeHeaderText(std::string_view text) {
-    std::string clean = CleanHeaderValue(text);
-    // A plain value stays as it is unless it would not fit on one line of mail (998 characters
-    // with its name): cut later at any blank, it would lose the rest of the header block to the
-    // body. Encoded words fold safely.
-    if (!NeedsEncoding(clean) && clean.size() <= 900) return clean;
+namespace {
+
+// The text as encoded words, folded between them: each line of the header stays short.
+std::string EncodedWords(std::string_view text) {
+    std::string clean(text);
     const Transmitted sent = ForTransmission(clean);
     const bool utf8 = sent.charset == "UTF-8";
     clean = sent.bytes;
@@ -331,6 +330,17 @@ std::string EncodeHeaderText(std::string_view text) {
     return out;
 }
 
+}  // namespace
+
+std::string EncodeHeaderText(std::string_view text) {
+    std::string clean = CleanHeaderValue(text);
+    // A plain value stays as it is unless it would not fit on one line of mail (998 characters
+    // with its name): cut later at any blank, it would lose the rest of the header block to the
+    // body. Encoded words fold safely.
+    if (!NeedsEncoding(clean) && clean.size() <= 900) return clean;
+    return EncodedWords(clean);
+}
+
 std::string ParameterText(std::string_view name) {
     std::string clean = CleanHeaderValue(name);
     if (NeedsEncoding(clean)) return EncodeHeaderText(clean);
@@ -351,9 +361,14 @@ std::string AttachmentHeaders(std::string_view type, std::string_view encoding, 
 std::string QuotedString(std::string_view text) { return mail_address::QuotedString(text); }
 
 std::string EncodePhrase(std::string_view name) {
-    std::string clean = CleanHeaderValue(name);
-    if (NeedsEncoding(clean)) return EncodeHeaderText(clean);
-    return QuotedString(clean);
+    const std::string clean = CleanHeaderValue(name);
+    if (NeedsEncoding(clean)) return EncodedWords(clean);
+    // The name shares its line with its address (up to 254 characters) and the field's name. In
+    // quotes past that line's 998 characters, it would be broken at a blank or mid-word, and the
+    // rest would arrive as a header field of its own: such a name goes as encoded words, which fold.
+    constexpr size_t kLongestQuotedName = kMaxLineLength - 254 - 24;
+    std::string quoted = QuotedString(clean);
+    return quoted.size() > kLongestQuotedName ? EncodedWords(clean) : quoted;
 }
 
 std::string XText(std::string_view text) {
