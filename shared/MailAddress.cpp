@@ -1,5 +1,10 @@
 #include "shared/MailAddress.h"
 
+#include <QUrl>
+#include <algorithm>
+
+#include "platform/CodePage.h"
+
 namespace mail_address {
 
 namespace {
@@ -173,8 +178,10 @@ private:
         }
         if (AtEnd() || at_ == start || !dotAllowed || at_ - start > kMaxLocalPart) return false;
         ++at_;   // the "@"
+        const size_t domain = at_;
         if (!Domain()) return false;
         if (at_ - start > kMaxAddress) return false;
+        if (!AsciiDomain(t_.substr(domain, at_ - domain))) return false;
         address.assign(t_.substr(start, at_ - start));
         return true;
     }
@@ -227,6 +234,17 @@ std::optional<Mailbox> OneMailbox(std::string_view text) {
     while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
     if (StartsWithMailto(text)) text.remove_prefix(7);
     return Parser(text).Run();
+}
+
+std::optional<std::string> AsciiDomain(std::string_view domain) {
+    const auto beyondAscii = [](std::string_view text) {
+        return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    };
+    if (!beyondAscii(domain)) return std::string(domain);
+    const QByteArray ace = QUrl::toAce(platform::FromSystemText(domain));
+    const std::string_view ascii(ace.constData(), size_t(ace.size()));
+    if (ascii.empty() || beyondAscii(ascii)) return std::nullopt;
+    return std::string(ascii);
 }
 
 std::string QuotedString(std::string_view text) {

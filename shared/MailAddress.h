@@ -20,8 +20,14 @@ struct Mailbox {
 // the text are padding, and a leading "mailto:" (a link's address) is dropped. A comment after a
 // bare address serves as its name ("ann@x.test (Ann Lee)"), and a name typed without its quotes
 // may hold commas ("Lee, Cy <cy@x.test>"), as long as only the brackets hold an address. Text beyond
-// ASCII may stand in the name, the local part and the domain.
+// ASCII may stand in the name, the local part and the domain (one that is an international domain
+// name, see AsciiDomain).
 std::optional<Mailbox> OneMailbox(std::string_view text);
+
+// The domain in ASCII (IDNA: "b\xC3\xBC" "cher.example" is "xn--bcher-kva.example"), or as written
+// when it is ASCII already; nothing when text beyond ASCII in it makes no international domain name
+// (a no-break space, a full-width "@" or comma, a label too long in its ASCII form).
+std::optional<std::string> AsciiDomain(std::string_view domain);
 
 // The text in quotes, its quotes and backslashes escaped: a display name as a header carries it.
 std::string QuotedString(std::string_view text);

@@ -5,7 +5,6 @@
 #include <QLocale>
 #include <QRandomGenerator>
 #include <QSysInfo>
-#include <QUrl>
 #include <atomic>
 #include <cstdio>
 #include <algorithm>
@@ -287,13 +286,13 @@ std::string AsciiEnvelopeAddress(std::string_view address, std::string& why) {
         why = "the part before the \"@\" holds letters beyond ASCII";
         return {};
     }
-    const std::string_view domain = address.substr(at + 1);
-    const QByteArray ace = QUrl::toAce(platform::FromSystemText(domain));
-    if (ace.isEmpty() || NeedsEncoding(std::string_view(ace.constData(), size_t(ace.size())))) {
+    const std::optional<std::string> domain =
+        at == std::string_view::npos ? std::nullopt : mail_address::AsciiDomain(address.substr(at + 1));
+    if (!domain || NeedsEncoding(*domain)) {
         why = "its domain is no international domain name that can be written in ASCII";
         return {};
     }
-    return std::string(local) + "@" + ace.toStdString();
+    return std::string(local) + "@" + *domain;
 }
 
 namespace {

@@ -99,6 +99,13 @@ TEST(MailAddress, TakesExactlyOneAddressInEveryForm) {
         {"a@[#\"\"x]", "refused"},
         {"a@[1;2]", "refused"},
         {"[ann@x.test]", "refused"},
+        // refused: a domain that text beyond ASCII makes no international domain name
+        {"ann@x.test\xC2\xA0", "refused"},                          // a no-break space
+        {"ann@x.test\xE3\x80\x80", "refused"},                      // an ideographic space
+        {"ann@x.test\xEF\xBC\xA0" "evil.test", "refused"},          // a full-width "@"
+        {"ann@x.test\xEF\xBC\x8C" "evil.test", "refused"},          // a full-width comma
+        {"Ann <ann@x.test\xEF\xBC\x9E>", "refused"},                 // a full-width ">"
+        {"ann@x.test\xEF\xBC\x9A" "25", "refused"},                  // a full-width colon
     };
     for (const auto& c : cases) EXPECT_EQ(Shown(mail_address::OneMailbox(c.text)), c.expected) << c.text;
 }
@@ -115,6 +122,11 @@ TEST(MailAddress, RefusesWhatIsLongerThanMailCarries) {
     ASSERT_EQ(longest.size(), 254u);
     EXPECT_TRUE(mail_address::OneMailbox(longest));
     EXPECT_FALSE(mail_address::OneMailbox("l" + longest));
+    // A label beyond ASCII is held to 63 characters in its ASCII form.
+    std::string u;
+    for (int i = 0; i < 30; ++i) u += "\xC3\xBC";
+    EXPECT_TRUE(mail_address::OneMailbox("a@" + u + ".test"));
+    EXPECT_FALSE(mail_address::OneMailbox("a@" + u + u + u + ".test"));
 }
 
 // Crafted text reads in one pass: deep comments, long runs of words or quotes, and an atom that

@@ -522,6 +522,11 @@ TEST_F(ContactWindows, DialogTakesOneAddressInAnyFormAndRefusesTheRest) {
         {"Yozh", "a@@x.test", nullptr, "is not an e-mail address"},
         {"Yozh", "yozh@x..test", nullptr, "is not an e-mail address"},
         {"Yozh", "yo zh@x.test", nullptr, "is not an e-mail address"},
+        // copied from a page: a no-break space after it, a full-width "@" or comma in its domain
+        {"Yozh", "yozh@x.test\xC2\xA0", nullptr, "is not an e-mail address"},
+        {"Yozh", "yozh@x.test\xEF\xBC\xA0" "evil.test", nullptr, "is not an e-mail address"},
+        {"Yozh", "yozh@x.test\xEF\xBC\x8C" "zed.test", nullptr, "is not an e-mail address"},
+        {"Yozh", "yozh@b\xC3\xBC" "cher.test", "yozh@b\xC3\xBC" "cher.test", "Yozh"},
         {"  ", "  ", nullptr, "Please enter a name or an e-mail address"},
         {"Yozh", "  yozh@contacts.test ", "yozh@contacts.test", "Yozh"},
         {"Zed", "zed.q+news@mail.x-y.test", "zed.q+news@mail.x-y.test", "Zed"},
