@@ -32,6 +32,23 @@ bool IsLabelByte(unsigned char c) { return c >= 0x80 || IsAsciiLetterOrDigit(c) 
 bool IsLiteralByte(unsigned char c) { return IsAsciiLetterOrDigit(c) || c == '.' || c == ':' || c == '-'; }
 // No control character stands anywhere in an address, a name or a comment (a tab is a blank).
 bool IsControl(unsigned char c) { return (c < 0x20 && c != '\t') || c == 0x7F; }
+// A character beyond ASCII that shows as a blank or not at all: a control, a space of any width, a
+// line or paragraph separator, a zero-width or direction mark, a soft hyphen, a byte-order mark.
+// Copied in with an address from a page or a file, it makes another address that looks the same.
+bool IsBlankOrInvisible(char32_t c) {
+    return (c >= 0x80 && c <= 0xA0) || c == 0xAD || c == 0x1680 || c == 0x180E || (c >= 0x2000 && c <= 0x200F) ||
+           (c >= 0x2028 && c <= 0x202F) || (c >= 0x205F && c <= 0x206F) || c == 0x3000 || c == 0xFEFF;
+}
+bool HoldsBlankOrInvisible(std::string_view text) {
+    for (size_t i = 0; i < text.size();) {
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        if (IsBlankOrInvisible(systext::NextChar(text, i))) return true;
+    }
+    return false;
+}
 
 class Parser {
 public:
@@ -182,6 +199,7 @@ private:
         if (!Domain()) return false;
         if (at_ - start > kMaxAddress) return false;
         if (!AsciiDomain(t_.substr(domain, at_ - domain))) return false;
+        if (HoldsBlankOrInvisible(t_.substr(start, at_ - start))) return false;
         address.assign(t_.substr(start, at_ - start));
         return true;
     }

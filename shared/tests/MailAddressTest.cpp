@@ -106,6 +106,16 @@ TEST(MailAddress, TakesExactlyOneAddressInEveryForm) {
         {"ann@x.test\xEF\xBC\x8C" "evil.test", "refused"},          // a full-width comma
         {"Ann <ann@x.test\xEF\xBC\x9E>", "refused"},                 // a full-width ">"
         {"ann@x.test\xEF\xBC\x9A" "25", "refused"},                  // a full-width colon
+        // refused: a blank or an invisible character in the address, which looks the same without it
+        {"\xC2\xA0" "ann@x.test", "refused"},                        // a no-break space
+        {"Ann <\xE2\x80\x83" "ann@x.test>", "refused"},              // an em space
+        {"an\xE2\x80\x8Bn@x.test", "refused"},                       // a zero-width space
+        {"ann@\xE2\x80\x8B" "x.test", "refused"},                    // the same in the domain
+        {"ann\xE2\x80\xA8@x.test", "refused"},                       // a line separator
+        {"ann\xC2\x85@x.test", "refused"},                            // a next-line control
+        {"\xE2\x80\xAE" "tset.x@nna", "refused"},                    // a right-to-left override
+        {"\xEF\xBB\xBF" "ann@x.test", "refused"},                    // a byte-order mark
+        {"ann\xC2\xAD" "lee@x.test", "refused"},                      // a soft hyphen
     };
     for (const auto& c : cases) EXPECT_EQ(Shown(mail_address::OneMailbox(c.text)), c.expected) << c.text;
 }

@@ -524,6 +524,7 @@ TEST_F(ContactWindows, DialogTakesOneAddressInAnyFormAndRefusesTheRest) {
         {"Yozh", "yo zh@x.test", nullptr, "is not an e-mail address"},
         // copied from a page: a no-break space after it, a full-width "@" or comma in its domain
         {"Yozh", "yozh@x.test\xC2\xA0", nullptr, "is not an e-mail address"},
+        {"Yozh", "\xE2\x80\x8Byozh@x.test", nullptr, "is not an e-mail address"},
         {"Yozh", "yozh@x.test\xEF\xBC\xA0" "evil.test", nullptr, "is not an e-mail address"},
         {"Yozh", "yozh@x.test\xEF\xBC\x8C" "zed.test", nullptr, "is not an e-mail address"},
         {"Yozh", "yozh@b\xC3\xBC" "cher.test", "yozh@b\xC3\xBC" "cher.test", "Yozh"},
