@@ -250,8 +250,13 @@ bool StartsWithMailto(std::string_view text) {
 
 std::optional<Mailbox> OneMailbox(std::string_view text) {
     while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-    if (StartsWithMailto(text)) text.remove_prefix(7);
-    return Parser(text).Run();
+    if (!StartsWithMailto(text)) return Parser(text).Run();
+    // A link writes its address percent-encoded ("mailto:ann%2Bnews@x.test" is ann+news@x.test):
+    // read as it stands, it would name another mailbox. Decoded, it is held to one address as any
+    // text is, so an encoded comma, bracket or line break never makes a second one.
+    text.remove_prefix(7);
+    const QByteArray decoded = QByteArray::fromPercentEncoding(QByteArray(text.data(), qsizetype(text.size())));
+    return Parser(std::string_view(decoded.constData(), size_t(decoded.size()))).Run();
 }
 
 std::optional<std::string> AsciiDomain(std::string_view domain) {

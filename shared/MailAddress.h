@@ -17,7 +17,8 @@ struct Mailbox {
 };
 
 // The mailbox the text holds, or nothing when it is not exactly one address. Blanks and tabs around
-// the text are padding, and a leading "mailto:" (a link's address) is dropped. A comment after a
+// the text are padding, and a leading "mailto:" (a link's address) is dropped, the link's percent
+// encoding undone. A comment after a
 // bare address serves as its name ("ann@x.test (Ann Lee)"), and a name typed without its quotes
 // may hold commas ("Lee, Cy <cy@x.test>"), as long as only the brackets hold an address. Text beyond
 // ASCII may stand in the name, the local part and the domain (one that is an international domain

@@ -34,6 +34,15 @@ TEST(MailAddress, TakesExactlyOneAddressInEveryForm) {
         {"Ann (work) <ann@x.test> (ignored)", "[Ann] ann@x.test"},
         {"mailto:ann@x.test", "[] ann@x.test"},
         {"MailTo:Ann <ann@x.test>", "[Ann] ann@x.test"},
+        // a link's address is percent-encoded; decoded, it is held to one address like any other
+        {"mailto:ann%2Bnews@x.test", "[] ann+news@x.test"},
+        {"mailto:J%C3%BCrgen@b%C3%BC" "cher.test", "[] J\xC3\xBCrgen@b\xC3\xBC" "cher.test"},
+        {"mailto:ann%40x.test", "[] ann@x.test"},
+        {"ann%2Bnews@x.test", "[] ann%2Bnews@x.test"},   // no link: a "%" of the local part
+        {"mailto:ann%2C%20bob@y.test", "refused"},
+        {"mailto:ann@x.test%2C%20bob@y.test", "refused"},
+        {"mailto:ann@x.test%0D%0ABcc:%20evil@y.test", "refused"},
+        {"mailto:ann%3E@x.test", "refused"},
         {"zed.q+news@mail.x-y.test", "[] zed.q+news@mail.x-y.test"},
         {"o'brien!#$%&*/=?^_`{|}~-@x.test", "[] o'brien!#$%&*/=?^_`{|}~-@x.test"},
         {"a@localhost", "[] a@localhost"},

@@ -536,6 +536,7 @@ TEST_F(ContactWindows, DialogTakesOneAddressInAnyFormAndRefusesTheRest) {
         {"", "<angle@x.test>", "angle@x.test", ""},
         {"Johnny", "\"Smith, John\" <j2@x.test>", "j2@x.test", "Johnny"},
         {" ", "mailto:mo@x.test (Mo Kay)", "mo@x.test", "Mo Kay"},
+        {"Ann", "mailto:ann%2Bnews@x.test", "ann+news@x.test", "Ann"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
