@@ -18,13 +18,12 @@ struct Mailbox {
 
 // The mailbox the text holds, or nothing when it is not exactly one address. Blanks and tabs around
 // the text are padding, and a leading "mailto:" (a link's address) is dropped, the link's percent
-// encoding undone. A comment after a
-// bare address serves as its name ("ann@x.test (Ann Lee)"), and a name typed without its quotes
-// may hold commas ("Lee, Cy <cy@x.test>"), as long as only the brackets hold an address. Text beyond
-// ASCII may stand in the name, the local part and the domain (one that is an international domain
-// name, see AsciiDomain), but no character that shows as a blank or not at all stands in the
-// address: a no-break or zero-width space copied in with it would make another address that looks
-// the same.
+// encoding undone. A comment after a bare address serves as its name ("ann@x.test (Ann Lee)"), and
+// a name typed without its quotes may hold commas ("Lee, Cy <cy@x.test>"), as long as only the
+// brackets hold an address. Text beyond ASCII may stand in the name, the local part and the domain
+// (one that is an international domain name, see AsciiDomain), but no character that shows as a
+// blank or not at all stands in the address: a no-break or zero-width space copied in with it
+// would make another address that looks the same.
 std::optional<Mailbox> OneMailbox(std::string_view text);
 
 // The domain in ASCII (IDNA: "b\xC3\xBC" "cher.example" is "xn--bcher-kva.example"), or as written
