@@ -486,6 +486,33 @@ TEST_F(CapturingMerge, RowWithTooFewValuesIsCountedAndNamedInTheReport) {
     EXPECT_TRUE(Has(log, "Line 41 of the data file has 1 value(s) for 2 field code(s) (skipped)")) << log;
 }
 
+// A data file whose address column holds lists (or the wrong file chosen) refuses row after row:
+// the report box names the first rows and stays short enough to show and to answer, a cell of
+// any length is shown cut, and the log names every row.
+TEST_F(CapturingMerge, ManyRefusedRowsKeepTheReportShortAndTheLogNamesEach) {
+    std::string data = "$EMAIL,$NAME\r\n\"a@x.test, " + std::string(100'000, 'b') + "@y.test\",Long\r\n";
+    for (int i = 0; i < 2'000; ++i) data += "\"a" + std::to_string(i) + "@x.test; b@y.test\",N\r\n";
+    data += "\"open@x.test,N\r\n";
+    const std::string previousLog = SharedLog().CurrentLogFilename();
+    SharedLog().WriteActionsToLog();
+    SharedLog().OverrideLogFilename(files.file("log.txt"));
+    const mail_merge::Report r = Capture("Subject: Hi $NAME\r\n.", data);
+    SharedLog().WriteActionsToLog();
+    SharedLog().OverrideLogFilename(previousLog);
+    const std::string text = r.Text();
+    EXPECT_TRUE(Has(text, "Processed 2002 name(s)\r\n0 saved to the outbox and \r\n2002 had invalid email")) << text;
+    EXPECT_TRUE(Has(text, "\r\nLine 2: \"a@x.test, bbbb")) << text.substr(0, 300);
+    EXPECT_TRUE(Has(text, "\r\nLine 26: \"a23@x.test; b@y.test\" is not one e-mail address (skipped)")) << text;
+    EXPECT_FALSE(Has(text, "Line 27:")) << text;
+    EXPECT_TRUE(Has(text, "\r\n... and 1977 more (see the log)")) << text.substr(text.size() - 200);
+    EXPECT_LE(std::count(text.begin(), text.end(), '\n'), 30) << text;
+    EXPECT_LT(text.size(), 4'000u);
+    const std::string log = TempFolder::read(files.file("log.txt"));
+    EXPECT_TRUE(Has(log, "Line 2002 of the data file: \"a1999@x.test; b@y.test\" is not one e-mail address")) << log.size();
+    EXPECT_TRUE(Has(log, "Line 2003 of the data file: a quoted value is not closed")) << log.size();
+    EXPECT_LT(log.size(), 500'000u);
+}
+
 // A file that gives no names says why in its report, through the whole run as the user meets it.
 TEST_F(MergeFixture, AFileWithoutRowsSaysWhy) {
     const std::string templ = files.write("letter.txt", "Subject: x\r\nHello $NAME\r\n");
