@@ -279,6 +279,13 @@ std::string QuotedString(std::string_view text) {
     return out + "\"";
 }
 
+std::string RefusedText(std::string_view text) {
+    constexpr size_t kLongest = 80;
+    if (text.size() <= kLongest) return "\"" + std::string(text) + "\"";
+    return "\"" + std::string(systext::CutBytes(text, kLongest)) + "...\" (" + std::to_string(systext::CharCount(text)) +
+           " characters)";
+}
+
 std::string EntryText(const Mailbox& mailbox) {
     if (mailbox.name.empty())
         return mailbox.address.find(':') == std::string::npos ? mailbox.address : "<" + mailbox.address + ">";

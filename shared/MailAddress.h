@@ -34,6 +34,10 @@ std::optional<std::string> AsciiDomain(std::string_view domain);
 // The text in quotes, its quotes and backslashes escaped: a display name as a header carries it.
 std::string QuotedString(std::string_view text);
 
+// Text that was refused as an address, in double quotes, as a message names it: when it is long (a
+// whole column pasted), only its start and its length, so the message still fits on the screen.
+std::string RefusedText(std::string_view text);
+
 // The mailbox as one address-list entry: "name" <address>, or the bare address when it has no name
 // (in angle brackets when it holds an address literal's colons, which would read as a group's).
 std::string EntryText(const Mailbox& mailbox);

@@ -264,16 +264,6 @@ namespace {
 std::string WithoutSubjectWord(const std::string& line) {
     return std::string(tool_text::TrimBlanks(htmltags::ReplaceAll(line, "subject:", "", /*matchCase=*/false)));
 }
-
-// A refused cell as the report and the log quote it: its start, enough to find it by, when it is
-// long (a whole column pasted into one cell).
-std::string QuotedCell(const std::string& cell) {
-    constexpr size_t kLongest = 80;
-    if (cell.size() <= kLongest) return "\"" + cell + "\"";
-    size_t cut = kLongest;
-    while (cut > 0 && (static_cast<unsigned char>(cell[cut]) & 0xC0) == 0x80) --cut;   // whole characters
-    return "\"" + cell.substr(0, cut) + "...\" (" + std::to_string(cell.size()) + " characters)";
-}
 }  // namespace
 
 Report Merge(const std::string& givenTemplate, const std::string& givenData, const SpoolFn& spool,
@@ -378,7 +368,7 @@ Report Merge(const std::string& givenTemplate, const std::string& givenData, con
             ++report.Skipped;
         } else if (!recipient) {
             ++report.Skipped;
-            name(rowName, QuotedCell(address) + " is not one e-mail address (skipped)");
+            name(rowName, mail_address::RefusedText(address) + " is not one e-mail address (skipped)");
         } else if (spool && spool(message)) {
             modMailSubs::AddToUnreadTag(outboxFolder, 1);
             ++report.Saved;

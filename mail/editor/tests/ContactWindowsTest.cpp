@@ -568,4 +568,26 @@ TEST_F(ContactWindows, DialogTakesOneAddressInAnyFormAndRefusesTheRest) {
         platform::dialogs::Reset();
     }
     EXPECT_EQ(TempFolder::read(p.folder.file("Data/contacts.txt")).find("vip"), std::string::npos);
+
+    // A whole column pasted into the box: the message quotes its start and stays a box that fits on
+    // the screen (quoted whole, it stood thousands of pixels high, its button out of reach).
+    std::string column;
+    while (column.size() < 30'000) column += "yozh@x.test, ";
+    p.dialogs.answerMsgBox(platform::vbOK);
+    bool stayed = false;
+    WhenShown<frmContact>([&](frmContact& d) {
+        d.Box("txtName")->setText("Yozh");
+        d.Box("txtEmail")->setText(QString::fromStdString(column));
+        Click(d, "cmdSave");
+        stayed = d.isVisible();
+        if (stayed) Click(d, "cmdCancel");
+    });
+    modContacts::AddContact();
+    EXPECT_TRUE(stayed);
+    const std::vector<std::string> asked = p.dialogs.prompts();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].rfind("\"yozh@x.test, yozh@x.test, ", 0), 0u) << asked[0].substr(0, 100);
+    EXPECT_NE(asked[0].find("is not an e-mail address"), std::string::npos) << asked[0].substr(0, 100);
+    EXPECT_LT(asked[0].size(), 400u);
+    platform::dialogs::Reset();
 }
