@@ -289,7 +289,10 @@ std::string RefusedText(std::string_view text) {
 std::string EntryText(const Mailbox& mailbox) {
     if (mailbox.name.empty())
         return mailbox.address.find(':') == std::string::npos ? mailbox.address : "<" + mailbox.address + ">";
-    return QuotedString(mailbox.name) + " <" + mailbox.address + ">";
+    // Words alone stand as they are typed ("Ann Lee <ann@x.test>"); a character an address list
+    // reads as more than a name puts the name in quotes.
+    const bool plain = mailbox.name.find_first_of("\"<>,;:@()[]\\") == std::string::npos;
+    return (plain ? mailbox.name : QuotedString(mailbox.name)) + " <" + mailbox.address + ">";
 }
 
 }  // namespace mail_address

@@ -38,8 +38,10 @@ std::string QuotedString(std::string_view text);
 // whole column pasted), only its start and its length, so the message still fits on the screen.
 std::string RefusedText(std::string_view text);
 
-// The mailbox as one address-list entry: "name" <address>, or the bare address when it has no name
-// (in angle brackets when it holds an address literal's colons, which would read as a group's).
+// The mailbox as one address-list entry: name <address>, the name in quotes when it holds a
+// character that a list reads as more than a name (a comma, a bracket, an "@"), or the bare address
+// when it has no name (in angle brackets when it holds an address literal's colons, which would read
+// as a group's).
 std::string EntryText(const Mailbox& mailbox);
 
 }  // namespace mail_address
