@@ -255,6 +255,9 @@ std::optional<Mailbox> OneMailbox(std::string_view text) {
     // read as it stands, it would name another mailbox. Decoded, it is held to one address as any
     // text is, so an encoded comma, bracket or line break never makes a second one.
     text.remove_prefix(7);
+    // A "?" a link does not encode begins its header fields ("mailto:?to=...", "...?cc=..."): what
+    // it holds is no one address.
+    if (text.find('?') != std::string_view::npos) return std::nullopt;
     const QByteArray decoded = QByteArray::fromPercentEncoding(QByteArray(text.data(), qsizetype(text.size())));
     return Parser(std::string_view(decoded.constData(), size_t(decoded.size()))).Run();
 }

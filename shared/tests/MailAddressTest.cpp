@@ -43,6 +43,8 @@ TEST(MailAddress, TakesExactlyOneAddressInEveryForm) {
         {"mailto:ann@x.test%2C%20bob@y.test", "refused"},
         {"mailto:ann@x.test%0D%0ABcc:%20evil@y.test", "refused"},
         {"mailto:ann%3E@x.test", "refused"},
+        {"mailto:?to=evil@y.test", "refused"},                   // a link's header fields, no address
+        {"mailto:ann%3F@x.test", "[] ann?@x.test"},
         {"zed.q+news@mail.x-y.test", "[] zed.q+news@mail.x-y.test"},
         {"o'brien!#$%&*/=?^_`{|}~-@x.test", "[] o'brien!#$%&*/=?^_`{|}~-@x.test"},
         {"a@localhost", "[] a@localhost"},
