@@ -331,6 +331,45 @@ std::string EncodedWords(std::string_view text) {
 
 }  // namespace
 
+std::string WithAsciiAddressDomains(std::string_view message) {
+    static constexpr std::string_view kAddressFields[] = {"From",   "To",          "Cc",
+                                                          "Bcc",    "Reply-To",    "Sender",
+                                                          "Return-Path", "Disposition-Notification-To"};
+    std::string out;
+    out.reserve(message.size() + 64);
+    size_t copied = 0;
+    ForEachField(message, [&](size_t start, size_t end) {
+        const std::string_view field = message.substr(start, end - start);
+        if (!NeedsEncoding(std::string_view(field).substr(0, field.size() - std::min<size_t>(field.size(), 2))) ||
+            std::none_of(std::begin(kAddressFields), std::end(kAddressFields),
+                         [&](std::string_view name) { return NameIs(field, name); }))
+            return;
+        out.append(message.substr(copied, start - copied));
+        // Each bracketed address: its domain in ASCII where it can be written so (a local part
+        // beyond ASCII stays, and keeps the message from such a server before it gets here).
+        size_t from = 0;
+        for (size_t open = field.find('<'); open != std::string_view::npos; open = field.find('<', from)) {
+            const size_t close = field.find('>', open);
+            const size_t at = close == std::string_view::npos ? close : field.rfind('@', close);
+            if (close == std::string_view::npos) break;
+            const std::optional<std::string> ascii =
+                at == std::string_view::npos || at < open ? std::nullopt
+                                                          : mail_address::AsciiDomain(field.substr(at + 1, close - at - 1));
+            if (!ascii || NeedsEncoding(*ascii)) {
+                out.append(field.substr(from, close - from));
+            } else {
+                out.append(field.substr(from, at + 1 - from));
+                out += *ascii;
+            }
+            from = close;
+        }
+        out.append(field.substr(from));
+        copied = end;
+    });
+    out.append(message.substr(copied));
+    return out;
+}
+
 std::string EncodeHeaderText(std::string_view text) {
     std::string clean = CleanHeaderValue(text);
     // A plain value stays as it is unless it would not fit on one line of mail (998 characters
@@ -513,6 +552,9 @@ std::string HelloName(std::string_view senderAddress, std::string_view hostName,
 std::string NewMessageId(std::string_view senderAddress) {
     std::string domain;
     if (size_t at = senderAddress.rfind('@'); at != std::string_view::npos) domain = CleanAddress(senderAddress.substr(at + 1));
+    // An id is ASCII whatever server carries it: an international domain in its ASCII form.
+    if (NeedsEncoding(domain)) domain = mail_address::AsciiDomain(domain).value_or(std::string());
+    if (NeedsEncoding(domain)) domain.clear();
     if (domain.empty()) domain = CleanAddress(QSysInfo::machineHostName().toStdString());
     if (domain.empty()) domain = "localhost";
     // Time and a random part: unique across runs and machines, without a counter kept anywhere.
