@@ -1,5 +1,10 @@
 #include "shared/MailAddress.h"
 
+#include <QUrl>
+#include <algorithm>
+
+#include "platform/CodePage.h"
+
 namespace mail_address {
 
 namespace {
@@ -27,6 +32,23 @@ bool IsLabelByte(unsigned char c) { return c >= 0x80 || IsAsciiLetterOrDigit(c) 
 bool IsLiteralByte(unsigned char c) { return IsAsciiLetterOrDigit(c) || c == '.' || c == ':' || c == '-'; }
 // No control character stands anywhere in an address, a name or a comment (a tab is a blank).
 bool IsControl(unsigned char c) { return (c < 0x20 && c != '\t') || c == 0x7F; }
+// A character beyond ASCII that shows as a blank or not at all: a control, a space of any width, a
+// line or paragraph separator, a zero-width or direction mark, a soft hyphen, a byte-order mark.
+// Copied in with an address from a page or a file, it makes another address that looks the same.
+bool IsBlankOrInvisible(char32_t c) {
+    return (c >= 0x80 && c <= 0xA0) || c == 0xAD || c == 0x1680 || c == 0x180E || (c >= 0x2000 && c <= 0x200F) ||
+           (c >= 0x2028 && c <= 0x202F) || (c >= 0x205F && c <= 0x206F) || c == 0x3000 || c == 0xFEFF;
+}
+bool HoldsBlankOrInvisible(std::string_view text) {
+    for (size_t i = 0; i < text.size();) {
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        if (IsBlankOrInvisible(systext::NextChar(text, i))) return true;
+    }
+    return false;
+}
 
 class Parser {
 public:
@@ -173,8 +195,11 @@ private:
         }
         if (AtEnd() || at_ == start || !dotAllowed || at_ - start > kMaxLocalPart) return false;
         ++at_;   // the "@"
+        const size_t domain = at_;
         if (!Domain()) return false;
         if (at_ - start > kMaxAddress) return false;
+        if (!AsciiDomain(t_.substr(domain, at_ - domain))) return false;
+        if (HoldsBlankOrInvisible(t_.substr(start, at_ - start))) return false;
         address.assign(t_.substr(start, at_ - start));
         return true;
     }
@@ -225,8 +250,27 @@ bool StartsWithMailto(std::string_view text) {
 
 std::optional<Mailbox> OneMailbox(std::string_view text) {
     while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-    if (StartsWithMailto(text)) text.remove_prefix(7);
-    return Parser(text).Run();
+    if (!StartsWithMailto(text)) return Parser(text).Run();
+    // A link writes its address percent-encoded ("mailto:ann%2Bnews@x.test" is ann+news@x.test):
+    // read as it stands, it would name another mailbox. Decoded, it is held to one address as any
+    // text is, so an encoded comma, bracket or line break never makes a second one.
+    text.remove_prefix(7);
+    // A "?" a link does not encode begins its header fields ("mailto:?to=...", "...?cc=..."): what
+    // it holds is no one address.
+    if (text.find('?') != std::string_view::npos) return std::nullopt;
+    const QByteArray decoded = QByteArray::fromPercentEncoding(QByteArray(text.data(), qsizetype(text.size())));
+    return Parser(std::string_view(decoded.constData(), size_t(decoded.size()))).Run();
+}
+
+std::optional<std::string> AsciiDomain(std::string_view domain) {
+    const auto beyondAscii = [](std::string_view text) {
+        return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    };
+    if (!beyondAscii(domain)) return std::string(domain);
+    const QByteArray ace = QUrl::toAce(platform::FromSystemText(domain));
+    const std::string_view ascii(ace.constData(), size_t(ace.size()));
+    if (ascii.empty() || beyondAscii(ascii)) return std::nullopt;
+    return std::string(ascii);
 }
 
 std::string QuotedString(std::string_view text) {
@@ -238,10 +282,20 @@ std::string QuotedString(std::string_view text) {
     return out + "\"";
 }
 
+std::string RefusedText(std::string_view text) {
+    constexpr size_t kLongest = 80;
+    if (text.size() <= kLongest) return "\"" + std::string(text) + "\"";
+    return "\"" + std::string(systext::CutBytes(text, kLongest)) + "...\" (" + std::to_string(systext::CharCount(text)) +
+           " characters)";
+}
+
 std::string EntryText(const Mailbox& mailbox) {
     if (mailbox.name.empty())
         return mailbox.address.find(':') == std::string::npos ? mailbox.address : "<" + mailbox.address + ">";
-    return QuotedString(mailbox.name) + " <" + mailbox.address + ">";
+    // Words alone stand as they are typed ("Ann Lee <ann@x.test>"); a character an address list
+    // reads as more than a name puts the name in quotes.
+    const bool plain = mailbox.name.find_first_of("\"<>,;:@()[]\\") == std::string::npos;
+    return (plain ? mailbox.name : QuotedString(mailbox.name)) + " <" + mailbox.address + ">";
 }
 
 }  // namespace mail_address

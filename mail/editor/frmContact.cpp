@@ -161,8 +161,8 @@ void frmContact::cmdSave_Click() {
         // ("yozh@x.test, vip") would go out as recipients of their own.
         const std::optional<mail_address::Mailbox> box = mail_address::OneMailbox(c->strEmail);
         if (!box) {
-            platform::MsgBox("\"" + c->strEmail +
-                                 "\" is not an e-mail address. Please enter one address, such as name@example.com; "
+            platform::MsgBox(mail_address::RefusedText(c->strEmail) +
+                                 " is not an e-mail address. Please enter one address, such as name@example.com; "
                                  "tags go in the Tags box.",
                              platform::vbOKOnly | platform::vbExclamation, {}, this);
             Box("txtEmail")->setFocus();

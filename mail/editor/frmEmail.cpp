@@ -39,6 +39,7 @@
 #include "platform/CodePage.h"
 #include "platform/Dialogs.h"
 #include "shared/ErrorTrap.h"
+#include "shared/MailAddress.h"
 #include "shared/cSHAREDDelay.h"
 #include "shared/cSharedFileSubs.h"
 #include "shared/cSharedLogging.h"
@@ -757,7 +758,9 @@ void frmEmail::cmdPicTo_Click(int index) {
             if (index == 1 || list.find(';') != std::string::npos) txtCC->setText(Q(list));
             else txtTo->setText(Q(list));
         } else if (!email.empty()) {
-            const QString entry = Q(name + " <" + email + ">");
+            // The name as one name whatever it holds: one filled in from a pasted address may hold
+            // a comma or a bracketed address of its own.
+            const QString entry = Q(mail_address::EntryText({name, email}));
             if (index == 1) {
                 QString cc = txtCC->text();
                 if (!cc.trimmed().isEmpty()) cc += QLatin1Char(';');

@@ -148,25 +148,31 @@ void frmMailMerge::cmdCancel_Click() {
 
 namespace mail_merge {
 
+namespace {
+// The report box names this many rows of each kind; the wrong file chosen as the data file makes
+// thousands of them, and a box taller than the screen can be neither read nor answered. The log
+// names every one.
+constexpr size_t kShownRows = 25;
+}  // namespace
+
 std::string Report::Text() const {
     std::string text = "Processed " + std::to_string(Processed()) + " name(s)\r\n" + std::to_string(Saved) +
                        " saved to the outbox and \r\n" + std::to_string(Skipped) +
                        " had invalid email address(es) (skipped)";
     if (!TooFewValues.empty()) {
         text += "\r\n" + std::to_string(TooFewValues.size()) + " had fewer values than field codes (skipped): line(s) ";
-        // The wrong file chosen as the data file makes thousands of them; the log names every one.
-        constexpr size_t kShown = 25;
-        for (size_t i = 0; i < TooFewValues.size() && i < kShown; ++i)
+        for (size_t i = 0; i < TooFewValues.size() && i < kShownRows; ++i)
             text += (i ? ", " : "") + std::to_string(TooFewValues[i]);
-        if (TooFewValues.size() > kShown)
-            text += " and " + std::to_string(TooFewValues.size() - kShown) + " more (see the log)";
+        if (TooFewValues.size() > kShownRows)
+            text += " and " + std::to_string(TooFewValues.size() - kShownRows) + " more (see the log)";
     }
     // Queued all the same, as the upload may still take them; but the user must know why they are
     // refused there, or why nobody can answer them.
     if (NoSender && Saved > 0)
         text += "\r\nNo reply address set up: the messages were saved without a sender address. Please set a "
                 "reply address for an account in the settings before sending them.";
-    for (const std::string& line : Lines) text += "\r\n" + line;
+    for (size_t i = 0; i < Lines.size() && i < kShownRows; ++i) text += "\r\n" + Lines[i];
+    if (Lines.size() > kShownRows) text += "\r\n... and " + std::to_string(Lines.size() - kShownRows) + " more (see the log)";
     return text;
 }
 
@@ -296,6 +302,11 @@ Report Merge(const std::string& givenTemplate, const std::string& givenData, con
     clsMessage message;
     std::vector<std::string> oneLineValues;
     bool sawLine = false;
+    // A row refused or not saved: named in the report, and in the log, which names every one.
+    const auto name = [&](const std::string& rowName, const std::string& why) {
+        report.Lines.push_back(rowName + ": " + why);
+        SharedLog().AddAction(rowName + " of the data file: " + why, "DoMailMerge", kForm);
+    };
     while (reader.Next(record)) {
         // Named as the user's editor numbers the data file's lines: where the row starts.
         const long lineNumber = record.line;
@@ -306,7 +317,7 @@ Report Merge(const std::string& givenTemplate, const std::string& givenData, con
         if (record.unclosed) {
             // Its quote runs to the end of the file: what follows it cannot be told apart into rows.
             ++report.Skipped;
-            report.Lines.push_back(rowName + ": a quoted value is not closed; the rest of the file is not merged");
+            name(rowName, "a quoted value is not closed; the rest of the file is not merged");
             continue;
         }
         std::vector<std::string> values = RowValues(std::move(record.fields), codes.size());
@@ -323,7 +334,7 @@ Report Merge(const std::string& givenTemplate, const std::string& givenData, con
         const std::string& address = values[size_t(emailColumn)];
         if (HasControlCharacters(address)) {
             ++report.Skipped;
-            report.Lines.push_back(rowName + ": the e-mail address holds control characters (skipped)");
+            name(rowName, "the e-mail address holds control characters (skipped)");
             continue;
         }
 
@@ -357,15 +368,13 @@ Report Merge(const std::string& givenTemplate, const std::string& givenData, con
             ++report.Skipped;
         } else if (!recipient) {
             ++report.Skipped;
-            report.Lines.push_back(rowName + ": \"" + address + "\" is not one e-mail address (skipped)");
-            SharedLog().AddAction(rowName + " of the data file: \"" + address + "\" is not one e-mail address (skipped)",
-                                  "DoMailMerge", kForm);
+            name(rowName, mail_address::RefusedText(address) + " is not one e-mail address (skipped)");
         } else if (spool && spool(message)) {
             modMailSubs::AddToUnreadTag(outboxFolder, 1);
             ++report.Saved;
         } else {
             ++report.Failed;
-            report.Lines.push_back(rowName + ": could not be saved to the outbox");
+            name(rowName, "could not be saved to the outbox");
         }
         SharedDelay().RegularDoEvents();
     }

@@ -49,7 +49,7 @@ struct Report {
     long Processed() const { return Saved + Skipped + long(TooFewValues.size()) + Failed; }
     // The three report lines, a line naming the rows too short to merge when there are any, a line
     // saying the queued messages have no sender address when that is so, then the lines of refused
-    // and failed rows.
+    // and failed rows: the first 25 of each, and how many more the log names.
     std::string Text() const;
 };
 

@@ -5,7 +5,6 @@
 #include <QLocale>
 #include <QRandomGenerator>
 #include <QSysInfo>
-#include <QUrl>
 #include <atomic>
 #include <cstdio>
 #include <algorithm>
@@ -287,21 +286,20 @@ std::string AsciiEnvelopeAddress(std::string_view address, std::string& why) {
         why = "the part before the \"@\" holds letters beyond ASCII";
         return {};
     }
-    const std::string_view domain = address.substr(at + 1);
-    const QByteArray ace = QUrl::toAce(platform::FromSystemText(domain));
-    if (ace.isEmpty() || NeedsEncoding(std::string_view(ace.constData(), size_t(ace.size())))) {
+    const std::optional<std::string> domain =
+        at == std::string_view::npos ? std::nullopt : mail_address::AsciiDomain(address.substr(at + 1));
+    if (!domain || NeedsEncoding(*domain)) {
         why = "its domain is no international domain name that can be written in ASCII";
         return {};
     }
-    return std::string(local) + "@" + ace.toStdString();
+    return std::string(local) + "@" + *domain;
 }
 
-std::string EncodeHeaderText(std::string_view text) {
-    std::string clean = CleanHeaderValue(text);
-    // A plain value stays as it is unless it would not fit on one line of mail (998 characters
-    // with its name): cut later at any blank, it would lose the rest of the header block to the
-    // body. Encoded words fold safely.
-    if (!NeedsEncoding(clean) && clean.size() <= 900) return clean;
+namespace {
+
+// The text as encoded words, folded between them: each line of the header stays short.
+std::string EncodedWords(std::string_view text) {
+    std::string clean(text);
     const Transmitted sent = ForTransmission(clean);
     const bool utf8 = sent.charset == "UTF-8";
     clean = sent.bytes;
@@ -331,6 +329,56 @@ std::string EncodeHeaderText(std::string_view text) {
     return out;
 }
 
+}  // namespace
+
+std::string WithAsciiAddressDomains(std::string_view message) {
+    static constexpr std::string_view kAddressFields[] = {"From",   "To",          "Cc",
+                                                          "Bcc",    "Reply-To",    "Sender",
+                                                          "Return-Path", "Disposition-Notification-To"};
+    std::string out;
+    out.reserve(message.size() + 64);
+    size_t copied = 0;
+    ForEachField(message, [&](size_t start, size_t end) {
+        const std::string_view field = message.substr(start, end - start);
+        if (!NeedsEncoding(std::string_view(field).substr(0, field.size() - std::min<size_t>(field.size(), 2))) ||
+            std::none_of(std::begin(kAddressFields), std::end(kAddressFields),
+                         [&](std::string_view name) { return NameIs(field, name); }))
+            return;
+        out.append(message.substr(copied, start - copied));
+        // Each bracketed address: its domain in ASCII where it can be written so (a local part
+        // beyond ASCII stays, and keeps the message from such a server before it gets here).
+        size_t from = 0;
+        for (size_t open = field.find('<'); open != std::string_view::npos; open = field.find('<', from)) {
+            const size_t close = field.find('>', open);
+            const size_t at = close == std::string_view::npos ? close : field.rfind('@', close);
+            if (close == std::string_view::npos) break;
+            const std::optional<std::string> ascii =
+                at == std::string_view::npos || at < open ? std::nullopt
+                                                          : mail_address::AsciiDomain(field.substr(at + 1, close - at - 1));
+            if (!ascii || NeedsEncoding(*ascii)) {
+                out.append(field.substr(from, close - from));
+            } else {
+                out.append(field.substr(from, at + 1 - from));
+                out += *ascii;
+            }
+            from = close;
+        }
+        out.append(field.substr(from));
+        copied = end;
+    });
+    out.append(message.substr(copied));
+    return out;
+}
+
+std::string EncodeHeaderText(std::string_view text) {
+    std::string clean = CleanHeaderValue(text);
+    // A plain value stays as it is unless it would not fit on one line of mail (998 characters
+    // with its name): cut later at any blank, it would lose the rest of the header block to the
+    // body. Encoded words fold safely.
+    if (!NeedsEncoding(clean) && clean.size() <= 900) return clean;
+    return EncodedWords(clean);
+}
+
 std::string ParameterText(std::string_view name) {
     std::string clean = CleanHeaderValue(name);
     if (NeedsEncoding(clean)) return EncodeHeaderText(clean);
@@ -351,9 +399,14 @@ std::string AttachmentHeaders(std::string_view type, std::string_view encoding, 
 std::string QuotedString(std::string_view text) { return mail_address::QuotedString(text); }
 
 std::string EncodePhrase(std::string_view name) {
-    std::string clean = CleanHeaderValue(name);
-    if (NeedsEncoding(clean)) return EncodeHeaderText(clean);
-    return QuotedString(clean);
+    const std::string clean = CleanHeaderValue(name);
+    if (NeedsEncoding(clean)) return EncodedWords(clean);
+    // The name shares its line with its address (up to 254 characters) and the field's name. In
+    // quotes past that line's 998 characters, it would be broken at a blank or mid-word, and the
+    // rest would arrive as a header field of its own: such a name goes as encoded words, which fold.
+    constexpr size_t kLongestQuotedName = kMaxLineLength - 254 - 24;
+    std::string quoted = QuotedString(clean);
+    return quoted.size() > kLongestQuotedName ? EncodedWords(clean) : quoted;
 }
 
 std::string XText(std::string_view text) {
@@ -499,6 +552,9 @@ std::string HelloName(std::string_view senderAddress, std::string_view hostName,
 std::string NewMessageId(std::string_view senderAddress) {
     std::string domain;
     if (size_t at = senderAddress.rfind('@'); at != std::string_view::npos) domain = CleanAddress(senderAddress.substr(at + 1));
+    // An id is ASCII whatever server carries it: an international domain in its ASCII form.
+    if (NeedsEncoding(domain)) domain = mail_address::AsciiDomain(domain).value_or(std::string());
+    if (NeedsEncoding(domain)) domain.clear();
     if (domain.empty()) domain = CleanAddress(QSysInfo::machineHostName().toStdString());
     if (domain.empty()) domain = "localhost";
     // Time and a random part: unique across runs and machines, without a counter kept anywhere.

@@ -62,6 +62,11 @@ std::string EncodePhrase(std::string_view name);
 // or a domain that is no international domain name.
 std::string AsciiEnvelopeAddress(std::string_view address, std::string& why);
 
+// The message with the addresses of its header's address fields (From, To, Cc and the like) in
+// ASCII where their domains are international ("<ann@b\xC3\xBC" "cher.example>" becomes
+// "<ann@xn--bcher-kva.example>"), for a server that does not offer SMTPUTF8; the rest as it is.
+std::string WithAsciiAddressDomains(std::string_view message);
+
 // The xtext form of an address for the AUTH parameter of MAIL FROM.
 std::string XText(std::string_view text);
 

@@ -758,8 +758,11 @@ void frmSendMailNew::TransmitMessage() {
     // A server that never said it takes 8-bit text gets it in quoted-printable, which it can carry.
     // What no encoding can mend (a header, a part that is no text, the plain form without MIME
     // headers) is broken into lines mail carries.
+    // A server without SMTPUTF8 got the envelope's domains in ASCII (SendSender); the header names
+    // the same addresses, and carries no text beyond ASCII to it either.
+    const std::string message = offersSmtpUtf8_ ? message_ : smtp_text::WithAsciiAddressDomains(message_);
     payload += smtp_text::DotStuff(
-        PrepareLines(smtp_text::AsMailCanCarry(message_, eightBit_ && !offers8BitMime_), false));
+        PrepareLines(smtp_text::AsMailCanCarry(message, eightBit_ && !offers8BitMime_), false));
     payload += "\r\n\r\n.\r\n";
     awaitingVerdict_ = true;
     sckMail->write(payload.data(), qint64(payload.size()));

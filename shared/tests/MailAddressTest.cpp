@@ -34,6 +34,17 @@ TEST(MailAddress, TakesExactlyOneAddressInEveryForm) {
         {"Ann (work) <ann@x.test> (ignored)", "[Ann] ann@x.test"},
         {"mailto:ann@x.test", "[] ann@x.test"},
         {"MailTo:Ann <ann@x.test>", "[Ann] ann@x.test"},
+        // a link's address is percent-encoded; decoded, it is held to one address like any other
+        {"mailto:ann%2Bnews@x.test", "[] ann+news@x.test"},
+        {"mailto:J%C3%BCrgen@b%C3%BC" "cher.test", "[] J\xC3\xBCrgen@b\xC3\xBC" "cher.test"},
+        {"mailto:ann%40x.test", "[] ann@x.test"},
+        {"ann%2Bnews@x.test", "[] ann%2Bnews@x.test"},   // no link: a "%" of the local part
+        {"mailto:ann%2C%20bob@y.test", "refused"},
+        {"mailto:ann@x.test%2C%20bob@y.test", "refused"},
+        {"mailto:ann@x.test%0D%0ABcc:%20evil@y.test", "refused"},
+        {"mailto:ann%3E@x.test", "refused"},
+        {"mailto:?to=evil@y.test", "refused"},                   // a link's header fields, no address
+        {"mailto:ann%3F@x.test", "[] ann?@x.test"},
         {"zed.q+news@mail.x-y.test", "[] zed.q+news@mail.x-y.test"},
         {"o'brien!#$%&*/=?^_`{|}~-@x.test", "[] o'brien!#$%&*/=?^_`{|}~-@x.test"},
         {"a@localhost", "[] a@localhost"},
@@ -99,6 +110,23 @@ TEST(MailAddress, TakesExactlyOneAddressInEveryForm) {
         {"a@[#\"\"x]", "refused"},
         {"a@[1;2]", "refused"},
         {"[ann@x.test]", "refused"},
+        // refused: a domain that text beyond ASCII makes no international domain name
+        {"ann@x.test\xC2\xA0", "refused"},                          // a no-break space
+        {"ann@x.test\xE3\x80\x80", "refused"},                      // an ideographic space
+        {"ann@x.test\xEF\xBC\xA0" "evil.test", "refused"},          // a full-width "@"
+        {"ann@x.test\xEF\xBC\x8C" "evil.test", "refused"},          // a full-width comma
+        {"Ann <ann@x.test\xEF\xBC\x9E>", "refused"},                 // a full-width ">"
+        {"ann@x.test\xEF\xBC\x9A" "25", "refused"},                  // a full-width colon
+        // refused: a blank or an invisible character in the address, which looks the same without it
+        {"\xC2\xA0" "ann@x.test", "refused"},                        // a no-break space
+        {"Ann <\xE2\x80\x83" "ann@x.test>", "refused"},              // an em space
+        {"an\xE2\x80\x8Bn@x.test", "refused"},                       // a zero-width space
+        {"ann@\xE2\x80\x8B" "x.test", "refused"},                    // the same in the domain
+        {"ann\xE2\x80\xA8@x.test", "refused"},                       // a line separator
+        {"ann\xC2\x85@x.test", "refused"},                            // a next-line control
+        {"\xE2\x80\xAE" "tset.x@nna", "refused"},                    // a right-to-left override
+        {"\xEF\xBB\xBF" "ann@x.test", "refused"},                    // a byte-order mark
+        {"ann\xC2\xAD" "lee@x.test", "refused"},                      // a soft hyphen
     };
     for (const auto& c : cases) EXPECT_EQ(Shown(mail_address::OneMailbox(c.text)), c.expected) << c.text;
 }
@@ -115,6 +143,11 @@ TEST(MailAddress, RefusesWhatIsLongerThanMailCarries) {
     ASSERT_EQ(longest.size(), 254u);
     EXPECT_TRUE(mail_address::OneMailbox(longest));
     EXPECT_FALSE(mail_address::OneMailbox("l" + longest));
+    // A label beyond ASCII is held to 63 characters in its ASCII form.
+    std::string u;
+    for (int i = 0; i < 30; ++i) u += "\xC3\xBC";
+    EXPECT_TRUE(mail_address::OneMailbox("a@" + u + ".test"));
+    EXPECT_FALSE(mail_address::OneMailbox("a@" + u + u + u + ".test"));
 }
 
 // Crafted text reads in one pass: deep comments, long runs of words or quotes, and an atom that

@@ -522,6 +522,12 @@ TEST_F(ContactWindows, DialogTakesOneAddressInAnyFormAndRefusesTheRest) {
         {"Yozh", "a@@x.test", nullptr, "is not an e-mail address"},
         {"Yozh", "yozh@x..test", nullptr, "is not an e-mail address"},
         {"Yozh", "yo zh@x.test", nullptr, "is not an e-mail address"},
+        // copied from a page: a no-break space after it, a full-width "@" or comma in its domain
+        {"Yozh", "yozh@x.test\xC2\xA0", nullptr, "is not an e-mail address"},
+        {"Yozh", "\xE2\x80\x8Byozh@x.test", nullptr, "is not an e-mail address"},
+        {"Yozh", "yozh@x.test\xEF\xBC\xA0" "evil.test", nullptr, "is not an e-mail address"},
+        {"Yozh", "yozh@x.test\xEF\xBC\x8C" "zed.test", nullptr, "is not an e-mail address"},
+        {"Yozh", "yozh@b\xC3\xBC" "cher.test", "yozh@b\xC3\xBC" "cher.test", "Yozh"},
         {"  ", "  ", nullptr, "Please enter a name or an e-mail address"},
         {"Yozh", "  yozh@contacts.test ", "yozh@contacts.test", "Yozh"},
         {"Zed", "zed.q+news@mail.x-y.test", "zed.q+news@mail.x-y.test", "Zed"},
@@ -530,6 +536,7 @@ TEST_F(ContactWindows, DialogTakesOneAddressInAnyFormAndRefusesTheRest) {
         {"", "<angle@x.test>", "angle@x.test", ""},
         {"Johnny", "\"Smith, John\" <j2@x.test>", "j2@x.test", "Johnny"},
         {" ", "mailto:mo@x.test (Mo Kay)", "mo@x.test", "Mo Kay"},
+        {"Ann", "mailto:ann%2Bnews@x.test", "ann+news@x.test", "Ann"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -561,4 +568,26 @@ TEST_F(ContactWindows, DialogTakesOneAddressInAnyFormAndRefusesTheRest) {
         platform::dialogs::Reset();
     }
     EXPECT_EQ(TempFolder::read(p.folder.file("Data/contacts.txt")).find("vip"), std::string::npos);
+
+    // A whole column pasted into the box: the message quotes its start and stays a box that fits on
+    // the screen (quoted whole, it stood thousands of pixels high, its button out of reach).
+    std::string column;
+    while (column.size() < 30'000) column += "yozh@x.test, ";
+    p.dialogs.answerMsgBox(platform::vbOK);
+    bool stayed = false;
+    WhenShown<frmContact>([&](frmContact& d) {
+        d.Box("txtName")->setText("Yozh");
+        d.Box("txtEmail")->setText(QString::fromStdString(column));
+        Click(d, "cmdSave");
+        stayed = d.isVisible();
+        if (stayed) Click(d, "cmdCancel");
+    });
+    modContacts::AddContact();
+    EXPECT_TRUE(stayed);
+    const std::vector<std::string> asked = p.dialogs.prompts();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].rfind("\"yozh@x.test, yozh@x.test, ", 0), 0u) << asked[0].substr(0, 100);
+    EXPECT_NE(asked[0].find("is not an e-mail address"), std::string::npos) << asked[0].substr(0, 100);
+    EXPECT_LT(asked[0].size(), 400u);
+    platform::dialogs::Reset();
 }

@@ -1335,6 +1335,49 @@ TEST_F(EmailWindow, PickerFillsToAndCC) {
     EXPECT_EQ(to->text(), "Bob <bob@x.example>");
 }
 
+// A contact's name goes into To or CC as one name whatever it holds: a name filled from a pasted
+// address ("Evil <evil@y.example>, Ann"), a comma or a semicolon never becomes a recipient of its own,
+// and an address literal's colons are no group's. The window reads the box as it sends it.
+TEST_F(EmailWindow, PickedContactIsOneRecipientWhateverItsNameHolds) {
+    const struct {
+        const char* name;
+        const char* address;
+    } contacts[] = {
+        {"Evil <evil@y.example>, Ann", "ann@x.example"},
+        {"Lee; Di", "lee@x.example"},
+        {"Team: Cy", "cy@x.example"},
+        {"Bo \"The Boss\" (Day)", "bo@x.example"},
+        {"", "v6@[IPv6:2001:db8::1]"},
+    };
+    clsContacts& book = editor_services::AddressBook();
+    for (const auto& c : contacts) {
+        auto contact = std::make_shared<clsContact>();
+        contact->strName = c.name;
+        contact->strEmail = c.address;
+        book.AddContact(contact);
+    }
+    frmEmail* w = modEmail::NewMessage();
+    auto* to = Child<QLineEdit>(w, "txtTo");
+    for (int row = 0; row < int(std::size(contacts)); ++row) {
+        editor_testing::WhenShown<frmContacts>([row](frmContacts& c) {
+            auto* list = c.findChild<QTreeWidget*>("lstContacts");
+            list->clearSelection();
+            list->setCurrentItem(list->topLevelItem(row));
+            c.findChild<QPushButton*>("cmdSendSelected")->click();
+        });
+        w->findChildren<QPushButton*>("cmdPicTo")[0]->click();
+        const std::string typed = to->text().toStdString();
+        const std::vector<smtp_text::Address> read = smtp_text::ParseAddressList(typed);
+        const auto* picked = std::find_if(std::begin(contacts), std::end(contacts), [&](const auto& c) {
+            return typed.find(c.address) != std::string::npos;
+        });
+        ASSERT_NE(picked, std::end(contacts)) << typed;
+        ASSERT_EQ(read.size(), 1u) << typed;
+        EXPECT_EQ(read[0].address, picked->address) << typed;
+        EXPECT_EQ(read[0].name, picked->name) << typed;
+    }
+}
+
 // The "To:" and "CC:" captions reach under the pickers beside them: a click anywhere on a picker
 // still reaches the picker, found under the pointer as the mouse finds it, and opens the contacts.
 TEST_F(EmailWindow, PickerButtonsTakeAMouseClickThroughTheirCaptions) {

@@ -15,6 +15,7 @@
 
 #include "mail/model/StoreSettings.h"
 #include "mail/model/clsMessage.h"
+#include "mail/model/modAttachments.h"
 #include "mail/model/modMailSubs.h"
 #include "mail/model/modSubs.h"
 #include "mail/settings/frmExport.h"
@@ -22,6 +23,7 @@
 #include "mail/transport/frmSendMailWrapperNew.h"
 #include "platform/Dialogs.h"
 #include "shared/CsvRecords.h"
+#include "shared/MailAddress.h"
 #include "shared/cSHAREDSettings.h"
 #include "shared/cSharedHtmlTags.h"
 #include "shared/cSharedLogging.h"
@@ -484,6 +486,33 @@ TEST_F(CapturingMerge, RowWithTooFewValuesIsCountedAndNamedInTheReport) {
     EXPECT_TRUE(Has(log, "Line 41 of the data file has 1 value(s) for 2 field code(s) (skipped)")) << log;
 }
 
+// A data file whose address column holds lists (or the wrong file chosen) refuses row after row:
+// the report box names the first rows and stays short enough to show and to answer, a cell of
+// any length is shown cut, and the log names every row.
+TEST_F(CapturingMerge, ManyRefusedRowsKeepTheReportShortAndTheLogNamesEach) {
+    std::string data = "$EMAIL,$NAME\r\n\"a@x.test, " + std::string(100'000, 'b') + "@y.test\",Long\r\n";
+    for (int i = 0; i < 2'000; ++i) data += "\"a" + std::to_string(i) + "@x.test; b@y.test\",N\r\n";
+    data += "\"open@x.test,N\r\n";
+    const std::string previousLog = SharedLog().CurrentLogFilename();
+    SharedLog().WriteActionsToLog();
+    SharedLog().OverrideLogFilename(files.file("log.txt"));
+    const mail_merge::Report r = Capture("Subject: Hi $NAME\r\n.", data);
+    SharedLog().WriteActionsToLog();
+    SharedLog().OverrideLogFilename(previousLog);
+    const std::string text = r.Text();
+    EXPECT_TRUE(Has(text, "Processed 2002 name(s)\r\n0 saved to the outbox and \r\n2002 had invalid email")) << text;
+    EXPECT_TRUE(Has(text, "\r\nLine 2: \"a@x.test, bbbb")) << text.substr(0, 300);
+    EXPECT_TRUE(Has(text, "\r\nLine 26: \"a23@x.test; b@y.test\" is not one e-mail address (skipped)")) << text;
+    EXPECT_FALSE(Has(text, "Line 27:")) << text;
+    EXPECT_TRUE(Has(text, "\r\n... and 1977 more (see the log)")) << text.substr(text.size() - 200);
+    EXPECT_LE(std::count(text.begin(), text.end(), '\n'), 30) << text;
+    EXPECT_LT(text.size(), 4'000u);
+    const std::string log = TempFolder::read(files.file("log.txt"));
+    EXPECT_TRUE(Has(log, "Line 2002 of the data file: \"a1999@x.test; b@y.test\" is not one e-mail address")) << log.size();
+    EXPECT_TRUE(Has(log, "Line 2003 of the data file: a quoted value is not closed")) << log.size();
+    EXPECT_LT(log.size(), 500'000u);
+}
+
 // A file that gives no names says why in its report, through the whole run as the user meets it.
 TEST_F(MergeFixture, AFileWithoutRowsSaysWhy) {
     const std::string templ = files.write("letter.txt", "Subject: x\r\nHello $NAME\r\n");
@@ -681,6 +710,58 @@ TEST_F(MergeFixture, EveryFormOfOneAddressReachesTheServerBare) {
         EXPECT_TRUE(Has(content, std::string("Your code is ") + e.code + ".")) << content;
     }
     for (const auto& [address, content] : byRecipient) EXPECT_FALSE(Has(content, "evil") || Has(content, "group")) << content;
+}
+
+// A display name longer than a line of mail holds (a cell of a thousand characters) goes in the To
+// header as encoded words, which fold: written as it stands, the line would be broken at a blank or
+// at its 998th character, and what followed there would arrive as a header field of its own.
+TEST_F(MergeFixture, ALongDisplayNameNeverStartsAHeaderFieldOfItsOwn) {
+    testing_support::SmtpPeer peer(files.path(), {"127.0.74.3", "", "", {}});
+    ASSERT_TRUE(peer.Started()) << peer.StartError();
+    SendThrough(peer);
+    const struct {
+        const char* address;
+        std::string name;
+    } rows[] = {
+        // Broken at its last blank before the 998th character.
+        {"ann@x.test", std::string(950, 'a') + " Bcc:evil1@y.test," + std::string(100, 'z')},
+        // No blank in the name: broken after "To: ", then after the quote and 997 characters.
+        {"bo@x.test", std::string(997, 'b') + "Reply-To:evil2@y.test"},
+        // Short enough, but each backslash escaped: twice as long in the header.
+        {"cy@x.test", std::string(600, '\\') + " Bcc:evil3@y.test"},
+    };
+    std::string data = "$EMAIL,$CODE\r\n";
+    for (const auto& row : rows) {
+        std::string cell = mail_address::EntryText({row.name, row.address});
+        std::string quoted;
+        for (char c : cell) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+        data += "\"" + quoted + "\",C\r\n";
+    }
+    const mail_merge::Report r = Run("Subject: Code $CODE\r\nYour code is $CODE.\r\n", data);
+    ASSERT_EQ(r.Saved, long(std::size(rows))) << r.Text();
+    const std::vector<std::string> failed = transport_testing::UploadOutbox(main);
+    EXPECT_TRUE(failed.empty()) << failed.front();
+    std::map<std::string, std::string> byRecipient = ByRecipient(peer);
+    ASSERT_EQ(byRecipient.size(), std::size(rows));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.address);
+        ASSERT_TRUE(byRecipient.count(row.address));
+        const std::string& content = byRecipient[row.address];
+        const std::string header = content.substr(0, content.find("\r\n\r\n") + 2);
+        std::string to;
+        for (size_t at = 0; at < header.size();) {
+            const size_t end = header.find("\r\n", at);
+            const std::string line = header.substr(at, end - at);
+            EXPECT_LE(line.size(), 998u);
+            EXPECT_FALSE(Has(line, "evil") && !Has(line, "?=")) << line.substr(0, 80);
+            if (line.rfind("To: ", 0) == 0) to = line.substr(4);
+            else if (!to.empty() && (line[0] == ' ' || line[0] == '\t') && to.back() != '>') to += line;
+            at = end + 2;
+        }
+        EXPECT_EQ(modAttachments::ISODecodeKeepingQuotes(to.substr(0, to.rfind(" <"))), row.name);
+        EXPECT_TRUE(Has(to, " <" + std::string(row.address) + ">")) << to.substr(to.size() > 80 ? to.size() - 80 : 0);
+        EXPECT_TRUE(Has(content, "\r\n\r\nYour code is C.")) << content.substr(content.size() > 200 ? content.size() - 200 : 0);
+    }
 }
 
 TEST_F(MergeFixture, DialogRefusesMissingFilesAndKeepsThePaths) {

@@ -188,6 +188,27 @@ TEST(EnvelopeAddress, DomainsBeyondAsciiGoInTheirAsciiForm) {
     }
 }
 
+// The header a server without SMTPUTF8 gets: every address field's international domains in ASCII,
+// over folded lines too; a local part beyond ASCII, other fields and the body as written.
+TEST(EnvelopeAddress, HeaderAddressesGoInTheirAsciiFormToo) {
+    const std::string message =
+        "From: \"Ana\" <ana@m\xC3\xBCnchen.example>\r\n"
+        "To: <jorg@b\xC3\xBC" "cher.example>, \r\n    <bo@x.example>, \r\n    <li@\xE4\xBE\x8B\xE3\x81\x88.test>\r\n"
+        "Cc: <m\xC3\xBCller@x.example>, <bad@a\xC2\xA0.example>\r\n"
+        "Subject: to <x@b\xC3\xBC" "cher.example>\r\n"
+        "\r\n"
+        "To: <jorg@b\xC3\xBC" "cher.example>\r\n";
+    EXPECT_EQ(WithAsciiAddressDomains(message),
+              "From: \"Ana\" <ana@xn--mnchen-3ya.example>\r\n"
+              "To: <jorg@xn--bcher-kva.example>, \r\n    <bo@x.example>, \r\n    <li@xn--r8jz45g.test>\r\n"
+              "Cc: <m\xC3\xBCller@x.example>, <bad@a\xC2\xA0.example>\r\n"
+              "Subject: to <x@b\xC3\xBC" "cher.example>\r\n"
+              "\r\n"
+              "To: <jorg@b\xC3\xBC" "cher.example>\r\n");
+    EXPECT_EQ(WithAsciiAddressDomains("To: <a@x.example>\r\n\r\nbody"), "To: <a@x.example>\r\n\r\nbody");
+    EXPECT_EQ(WithAsciiAddressDomains("To: <a@b\xC3\xBC" "cher.example"), "To: <a@b\xC3\xBC" "cher.example");
+}
+
 TEST(XText, PlusEqualsAndControlsAreEscaped) {
     EXPECT_EQ(XText("a+b=c@x.org"), "a+2Bb+3Dc@x.org");
     EXPECT_EQ(XText("plain@x.org"), "plain@x.org");

@@ -544,6 +544,15 @@ TEST(SpoolUpload, InternationalDomainsGoInTheirAsciiFormWhereTheServerTakesAscii
     EXPECT_EQ(got[0].rcptTos, (std::vector<std::string>{"jorg@xn--bcher-kva.example", "li@xn--r8jz45g.xn--zckzah",
                                                          "bo@x.example"}));
     EXPECT_NE(got[0].content.find("\r\n\r\na\r\n"), std::string::npos) << got[0].content;
+    // The header names the same addresses as the envelope, in ASCII too: mail without SMTPUTF8
+    // carries no text beyond ASCII in its header.
+    const std::string header = got[0].content.substr(0, got[0].content.find("\r\n\r\n"));
+    EXPECT_TRUE(std::all_of(header.begin(), header.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        << header;
+    for (const char* ascii : {"To: =?iso-8859-1?Q?J=F6rg?= <jorg@xn--bcher-kva.example>\r\n",
+                              " <li@xn--r8jz45g.xn--zckzah>\r\n", "From: \"Account 0\" <ana@xn--mnchen-3ya.example>\r\n",
+                              "@xn--mnchen-3ya.example>\r\n"})
+        EXPECT_NE(header.find(ascii), std::string::npos) << ascii << "\n" << header;
     EXPECT_EQ(got[1].mailFrom, "ana@xn--mnchen-3ya.example");
     EXPECT_EQ(got[1].rcptTos, (std::vector<std::string>{"ok@x.example"}));
     EXPECT_EQ(u.Files("Messages/Sent Items").size(), 2u);
