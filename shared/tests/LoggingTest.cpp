@@ -133,8 +133,6 @@ TEST(Log, LinesCarryTheLocalWallClockTime) {
     }
 }
 
-// The stamp's clock never lags the precise clock: across a change of second the line's second is
-// never the one before a time read just ahead of it.
 TEST(Log, LineTextShowsTheTimeAsHoursMinutesAndSecondsOfTwoDigits) {
     const QDate day(2026, 12, 15);
     struct Case {
@@ -151,6 +149,8 @@ TEST(Log, LineTextShowsTheTimeAsHoursMinutesAndSecondsOfTwoDigits) {
     EXPECT_EQ(cSharedLogging::LogLineText(1, "text", QDateTime()), "1 , text");
 }
 
+// The stamp's clock never lags the precise clock: across a change of second the line's second is
+// never the one before a time read just ahead of it.
 TEST(Log, StampNeverShowsASecondThatHasPassed) {
     const auto end = QDateTime::currentDateTime().addMSecs(1100);
     int checks = 0;
