@@ -572,24 +572,47 @@ std::string ReplacementTarget(std::string_view name) {
     return base.size() >= kReplacementBaseBytes ? std::string() : std::string(base);
 }
 
+// A folder's names as just read, to look the leftovers' files up in. Each is folded once, when the
+// first look-up comes: a folder of many leftovers is not read through once for each.
+class ListedNames {
+public:
+    void Add(std::string_view name) {
+        if (indexed_) {
+            folded_.insert(Fold(name));
+            return;
+        }
+        names_.append(name).push_back('\0');
+    }
+    bool Holds(std::string_view name) const {
+        if (!indexed_) {
+            for (std::size_t at = 0; at < names_.size();) {
+                const std::size_t end = names_.find('\0', at);
+                folded_.insert(Fold(std::string_view(names_).substr(at, end - at)));
+                at = end + 1;
+            }
+            names_.clear();
+            names_.shrink_to_fit();
+            indexed_ = true;
+        }
+        return folded_.count(Fold(name)) != 0;
+    }
+
+private:
+    struct FoldedHash {
+        std::size_t operator()(const QString& s) const { return qHash(s); }
+    };
+    mutable std::string names_;   // until the first look-up: each name ended by a NUL
+    mutable std::unordered_set<QString, FoldedHash> folded_;
+    mutable bool indexed_ = false;
+};
+
 // Whether the file a replacement was to become stands, in any case of its name. `listed`: the
-// folder's names as just read, each ended by a NUL, where the caller has them.
-bool TargetStands(const std::string& folder, const std::string& target, const std::string* listed = nullptr) {
+// folder's names as just read, where the caller has them.
+bool TargetStands(const std::string& folder, const std::string& target, const ListedNames* listed = nullptr) {
     struct stat st;
     if (::lstat((folder + "/" + target).c_str(), &st) == 0) return true;
     if (!listed) return !FindVariants(folder, target).empty();
-    const QString wanted = Fold(target);
-    for (std::size_t at = 0; at < listed->size();) {
-        const std::size_t end = listed->find('\0', at);
-        const std::string_view name(listed->data() + at, end - at);
-        at = end + 1;
-        // A folded name has as many bytes as the name in the common cases; only those are folded.
-        if (name.size() != target.size() &&
-            std::none_of(name.begin(), name.end(), [](char c) { return c & 0x80; }))
-            continue;
-        if (Fold(name) == wanted) return true;
-    }
-    return false;
+    return listed->Holds(target);
 }
 
 // The files of a folder that may have no other copy: a whole replacement file of one of them is
@@ -632,7 +655,7 @@ bool SameBytes(const std::string& a, const std::string& b) {
 // where it is, its full name unknown.
 enum class LeftoverFate { Remove, Restore, Displaced, Keep };
 LeftoverFate FateOf(const std::string& folder, const Leftover& left, const PreciousTest& precious,
-                    const std::string* listed = nullptr) {
+                    const ListedNames* listed = nullptr) {
     const std::string target = ReplacementTarget(left.name);
     if (!target.empty() && !WrittenHere(target, precious)) return LeftoverFate::Keep;
     if (left.size == 0 || !left.whole) return LeftoverFate::Remove;
@@ -691,9 +714,9 @@ std::vector<std::string> PutWholeLeftoversInPlace(std::string_view folderIn,
     if (!dir) return placed;
     const int dfd = ::dirfd(dir);
     std::map<std::string, std::string> found;   // target, the leftover that is to take its name
-    std::string listed;
+    ListedNames listed;
     (void)ForEachEntry(dir, [&](const dirent& e) {
-        listed.append(e.d_name).push_back('\0');
+        listed.Add(e.d_name);
         if (ReplacementMark(e.d_name) != kWholeMark) return;
         const std::string target = ReplacementTarget(e.d_name);
         const auto it = wanted.find(target);
@@ -721,9 +744,9 @@ Result<LeftoverSweep> ClearLeftovers(std::string_view folderIn, const PreciousTe
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
     std::vector<Leftover> stale;
-    std::string listed;   // every name, each ended by a NUL: what the leftovers' files are looked for in
+    ListedNames listed;   // every name: what the leftovers' files are looked for in
     const int readErrno = ForEachEntry(dir, [&](const dirent& e) {
-        listed.append(e.d_name).push_back('\0');
+        listed.Add(e.d_name);
         Leftover left;
         if (IsStaleReplacement(dfd, e.d_name, now, &left, onlyWriter)) {
             stale.push_back(std::move(left));
@@ -739,7 +762,6 @@ Result<LeftoverSweep> ClearLeftovers(std::string_view folderIn, const PreciousTe
         if (isFolder) done.folders.emplace_back(e.d_name);
     });
     ::closedir(dir);
-    if (stale.empty()) listed.clear();
     for (const Leftover& left : stale) {
         const std::string target = ReplacementTarget(left.name);
         switch (FateOf(folder, left, precious, &listed)) {
@@ -756,7 +778,7 @@ Result<LeftoverSweep> ClearLeftovers(std::string_view folderIn, const PreciousTe
             // may be the only copy of what was written, so it takes that name instead of going.
             if (RestoreLeftover(folder, left.name, target)) {
                 done.restored.push_back(target);
-                listed.append(target).push_back('\0');
+                listed.Add(target);
             }
             break;
         case LeftoverFate::Displaced: done.displaced.emplace_back(left.name, target); break;

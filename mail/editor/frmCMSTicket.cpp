@@ -221,14 +221,20 @@ void frmCMSTicket::cmdSettings_Click() {
 }
 
 void frmCMSTicket::closeEvent(QCloseEvent* e) {
-    // The dialog's own handling rejects, which asks; a window that stays ignores the close.
+    // The dialog's own handling rejects, which asks; a window that stays ignores the close. Only the
+    // program closes the window unprompted by the user (its Quit, past the question).
+    closedByProgram_ = !e->spontaneous();
     QDialog::closeEvent(e);
+    closedByProgram_ = false;
 }
 
 void frmCMSTicket::reject() {
     // Escape and the close box leave without saving: what was typed or ticked is not lost without
-    // a question, as in the message window.
-    if (!letGo_ && HoldsUnsavedText() && !MayLoseUnsavedText()) return;
+    // a question, as in the message window. Edits let go at a Quit's question are not asked about
+    // again when that Quit closes the window; a Quit called off afterwards leaves the question as
+    // it was.
+    const bool asked = letGo_ && closedByProgram_;
+    if (!asked && HoldsUnsavedText() && !MayLoseUnsavedText()) return;
     Cancelled = true;
     SendAck = false;
     QDialog::reject();

@@ -75,5 +75,6 @@ private:
     QAction* mnuInsertVersion = nullptr;
     QAction* mnuInsertDesc = nullptr;
     std::vector<std::string> filled_;
-    bool letGo_ = false;   // the user let the edits go when asked: the window closes without asking again
+    bool letGo_ = false;   // the user let the edits go at a Quit's question: its close asks no more
+    bool closedByProgram_ = false;   // a close the program made, not the user's close box
 };

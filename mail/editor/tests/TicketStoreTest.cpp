@@ -563,6 +563,30 @@ TEST(TicketStore, EscapeAsksBeforeItDropsTheEditorsEditsAndLeavesAnUnchangedOneA
     EXPECT_TRUE(closedOnce);
     EXPECT_EQ(p.dialogs.prompts(), (std::vector<std::string>{kQuestion, kQuestion}));
     EXPECT_EQ(TempFolder::read(p.Cms("Tickets/ticket_4.txt")), ticketFile);
+
+    // A Quit the editor let its edits go for, called off afterwards (another window's "No", or the
+    // outbox question's), leaves the editor as it was: Escape still asks before the edits go.
+    platform::dialogs::Reset();
+    rows->setCurrentItem(rows->topLevelItem(0));
+    bool askedAgain = false, closedAtYes = false;
+    editor_testing::WhenShown<frmCMSTicket>([&](frmCMSTicket& e) {
+        Child<QCheckBox>(e, "chkNotify")->setChecked(true);
+        p.dialogs.answerMsgBox(platform::vbYes);
+        EXPECT_TRUE(unsaved_text::EveryWindowLetsGo());
+        // ... and the program goes on running.
+        p.dialogs.answerMsgBox(platform::vbNo);
+        QTest::keyClick(&e, Qt::Key_Escape);
+        askedAgain = p.dialogs.prompts().size() == 2 && e.isVisible() && Child<QCheckBox>(e, "chkNotify")->isChecked();
+        p.dialogs.answerMsgBox(platform::vbYes);
+        QTest::keyClick(&e, Qt::Key_Escape);
+        closedAtYes = !e.isVisible();
+        if (!closedAtYes) e.findChild<QPushButton*>("cmdExitNoSave")->click();
+    });
+    list.EditSelected();
+    EXPECT_TRUE(askedAgain);
+    EXPECT_TRUE(closedAtYes);
+    EXPECT_EQ(p.dialogs.prompts(), (std::vector<std::string>{kQuestion, kQuestion, kQuestion}));
+    EXPECT_EQ(TempFolder::read(p.Cms("Tickets/ticket_4.txt")), ticketFile);
 }
 
 TEST(TicketStore, PublishingNeedsAnExistingFolderAndTheSettingsWindowStoresItsBoxes) {
