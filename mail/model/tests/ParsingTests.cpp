@@ -226,6 +226,12 @@ TEST(HeaderParsing, AStrayLineBeginsTheBodyUnlessHeaderFieldsFollowIt) {
          "Subject: Minutes\r\nFrom: ann@x.test", "Minutes", "ann@x.test", longBody + "\r\nAnn\r\n"},
         {"a field-shaped line right after the fields is one", "Subject: x\r\nTime: 10am\r\nSee you\r\n",
          "Subject: x\r\nTime: 10am", "x", "", "See you\r\n"},
+        {"a paragraph and then a date", "Subject: Meeting\r\nFrom: ann@x.test\r\nHi all,\r\nthe meeting moved.\r\n"
+         "Date: Friday\r\n\r\nAnn\r\n", "Subject: Meeting\r\nFrom: ann@x.test", "Meeting", "ann@x.test",
+         "Hi all,\r\nthe meeting moved.\r\nDate: Friday\r\n\r\nAnn\r\n"},
+        {"a paragraph after relays with no sender after it",
+         "Received: from a\r\nHi all,\r\nthe meeting moved.\r\nX-Room: 4\r\n\r\nAnn\r\n", "Received: from a", "", "",
+         "Hi all,\r\nthe meeting moved.\r\nX-Room: 4\r\n\r\nAnn\r\n"},
         {"a stray line and a blank line", "Subject: x\r\nFrom: ann@x.test\r\nSee you\r\n\r\nAnn\r\n",
          "Subject: x\r\nFrom: ann@x.test", "x", "ann@x.test", "See you\r\n\r\nAnn\r\n"},
         // Kept as stored mail always read.
@@ -237,6 +243,19 @@ TEST(HeaderParsing, AStrayLineBeginsTheBodyUnlessHeaderFieldsFollowIt) {
          "Received: from a\r\nby mx with id 1\r\nReceived: from b\r\n\tby mx2\r\nwith id 2\r\n"
          "Subject: Hello\r\nFrom: ann@x.test",
          "Hello", "ann@x.test", "body"},
+        {"a relay line that lost the blanks of all its folds",
+         "Received: from a.example.test (a [192.0.2.1])\r\nby mx.example.test with ESMTP id 123\r\n"
+         "for <bob@y.test>; Tue, 9 Dec 2025 10:00:00 +0000\r\nFrom: ann@x.test\r\nSubject: Kept\r\n\r\nbody",
+         "Received: from a.example.test (a [192.0.2.1])\r\nby mx.example.test with ESMTP id 123\r\n"
+         "for <bob@y.test>; Tue, 9 Dec 2025 10:00:00 +0000\r\nFrom: ann@x.test\r\nSubject: Kept",
+         "Kept", "ann@x.test", "body"},
+        {"a list of recipients one a line without blanks",
+         "From: ann@x.test\r\nTo: a@x.test,\r\nb@x.test,\r\nc@x.test\r\nSubject: Many\r\n\r\nbody",
+         "From: ann@x.test\r\nTo: a@x.test,\r\nb@x.test,\r\nc@x.test\r\nSubject: Many", "Many", "ann@x.test", "body"},
+        {"a thread's references one a line without blanks",
+         "From: ann@x.test\r\nReferences: <a@x.test>\r\n<b@x.test>\r\n<c@x.test>\r\nSubject: Thread\r\n\r\nbody",
+         "From: ann@x.test\r\nReferences: <a@x.test>\r\n<b@x.test>\r\n<c@x.test>\r\nSubject: Thread", "Thread",
+         "ann@x.test", "body"},
         {"a mailbox line", "Subject: Hello\r\n>From ann@x.test Tue Dec  9 10:00:00 2025\r\nTo: bob@y.test\r\n\r\nbody",
          "Subject: Hello\r\n>From ann@x.test Tue Dec  9 10:00:00 2025\r\nTo: bob@y.test", "Hello", "", "body"},
         {"a name with a blank", "Subject: Hello\r\nThread Topic: plans\r\nX-Mailer: m\r\n\r\nbody",
