@@ -272,8 +272,15 @@ TEST(HeaderParsing, AStrayLineBeginsTheBodyUnlessHeaderFieldsFollowIt) {
 }
 
 // Of two Subject fields the first is the message's, wherever the second stands, as Python's email
-// package gives it; its folds are its own.
+// package gives it; its folds are its own. So is the first of two Date fields: a letter's "Date:"
+// line right below its header (after a "Meeting:" line, which is field-shaped) never replaces it.
 TEST(HeaderParsing, TheFirstOfTwoSubjectsIsTheSubject) {
+    const std::string meeting = "From: ann@x.test\r\nSubject: Plans\r\nDate: Tue, 9 Dec 2025 10:00:00 +0000\r\nMeeting:\r\n"
+                                "Date: tomorrow\r\n at ten\r\nBring coffee\r\n\r\nAnn\r\n";
+    for (const bool headerOnly : {false, true}) {
+        EXPECT_EQ(Parse(meeting, headerOnly)->SendDate(), "Tue, 9 Dec 2025 10:00:00 +0000") << headerOnly;
+        EXPECT_EQ(Parse("Date: tomorrow\r\nSubject: x\r\n\r\nx", headerOnly)->SendDate(), "tomorrow") << headerOnly;
+    }
     for (const std::string text : {"Subject: first\r\nSubject: second\r\n\r\nx", "Subject: first\r\n and more\r\nTo: b\r\n"
                                    "Subject: second\r\n and its fold\r\n\r\nx",
                                    "Subject: first\r\n and more\r\nSubject: second\r\n\r\nx"}) {
