@@ -313,6 +313,15 @@ inline bool WrittenLong(std::string_view n) {
     return false;
 }
 
+// Whether a field of this name (lower case) is one that only mail programs write, never a word of a
+// letter: the long ones above, the MIME fields, the delivery's own.
+inline bool MachineWritten(std::string_view n) {
+    if (WrittenLong(n) || n == "mime-version" || n == "return-path" || n == "delivered-to") return true;
+    for (std::string_view prefix : {"content-", "list-", "resent-"})
+        if (n.substr(0, prefix.size()) == prefix) return true;
+    return false;
+}
+
 // Where the header block of a text ends, when the text may be only the start of a longer one:
 // `settled` says that no text after it could change the answer (with `whole`, the text is all there
 // is, and it always is). Only whole lines count while more may follow.
@@ -344,8 +353,9 @@ inline std::string_view WholeLines(std::string_view s) {
 // carries ("Time: 10am", a link), a field the header already holds and may hold once (the From and
 // Subject of a quoted message), or the end of the text before any empty line. Several such lines in
 // a row are a fold that lost all its blanks only after a field that machines write long (a relay's
-// Received, References, a recipient list, a signature) and only where a field the header does not
-// hold yet, and may hold once, follows them (the sender, the subject) before the empty line.
+// Received, References, a recipient list, a signature, a spam report) and only where a field the
+// header does not hold yet, and may hold once (the sender, the subject), or one that only mail
+// programs write (another relay, the MIME fields), follows them before the empty line.
 inline HeaderBlockScan ScanHeaderBlockEnd(std::string_view s, bool whole) {
     const std::string_view t = whole ? s : WholeLines(s);
     const HeaderLinesScan lines = ScanHeaderLines(t);
@@ -387,7 +397,7 @@ inline HeaderBlockScan ScanHeaderBlockEnd(std::string_view s, bool whole) {
             std::string name = FieldNameOf(line);
             const unsigned once = OnceOnlyField(name);
             if (!IsMailHeaderName(name) || (held & once) != 0) return body;
-            if (once != 0) longFold = false;
+            if (once != 0 || MachineWritten(name)) longFold = false;
             held |= once;
             afterStray = false;
             lastField = std::move(name);

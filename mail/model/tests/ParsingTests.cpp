@@ -229,9 +229,9 @@ TEST(HeaderParsing, AStrayLineBeginsTheBodyUnlessHeaderFieldsFollowIt) {
         {"a paragraph and then a date", "Subject: Meeting\r\nFrom: ann@x.test\r\nHi all,\r\nthe meeting moved.\r\n"
          "Date: Friday\r\n\r\nAnn\r\n", "Subject: Meeting\r\nFrom: ann@x.test", "Meeting", "ann@x.test",
          "Hi all,\r\nthe meeting moved.\r\nDate: Friday\r\n\r\nAnn\r\n"},
-        {"a paragraph after relays with no sender after it",
-         "Received: from a\r\nHi all,\r\nthe meeting moved.\r\nX-Room: 4\r\n\r\nAnn\r\n", "Received: from a", "", "",
-         "Hi all,\r\nthe meeting moved.\r\nX-Room: 4\r\n\r\nAnn\r\n"},
+        {"a paragraph after relays and a word with a colon",
+         "Received: from a\r\nHi all,\r\nthe report is below.\r\nStatus: done\r\n\r\nAnn\r\n", "Received: from a", "", "",
+         "Hi all,\r\nthe report is below.\r\nStatus: done\r\n\r\nAnn\r\n"},
         {"a stray line and a blank line", "Subject: x\r\nFrom: ann@x.test\r\nSee you\r\n\r\nAnn\r\n",
          "Subject: x\r\nFrom: ann@x.test", "x", "ann@x.test", "See you\r\n\r\nAnn\r\n"},
         // Kept as stored mail always read.
@@ -249,6 +249,14 @@ TEST(HeaderParsing, AStrayLineBeginsTheBodyUnlessHeaderFieldsFollowIt) {
          "Received: from a.example.test (a [192.0.2.1])\r\nby mx.example.test with ESMTP id 123\r\n"
          "for <bob@y.test>; Tue, 9 Dec 2025 10:00:00 +0000\r\nFrom: ann@x.test\r\nSubject: Kept",
          "Kept", "ann@x.test", "body"},
+        {"relays and a spam report whose folds all lost their blanks",
+         "Received: from a.example.test\r\nby mx.example.test with ESMTP id 1\r\nfor <bob@y.test>; Tue, 9 Dec 2025 10:00:00 +0000\r\n"
+         "From: ann@x.test\r\nSubject: Report\r\nX-Spam-Status: No, hits=-2.4 required=5.0\r\ntests=KNOWN_MAILING_LIST,\r\n"
+         "version=2.50\r\nX-Spam-Level: \r\nMIME-Version: 1.0\r\n\r\nbody",
+         "Received: from a.example.test\r\nby mx.example.test with ESMTP id 1\r\nfor <bob@y.test>; Tue, 9 Dec 2025 10:00:00 +0000\r\n"
+         "From: ann@x.test\r\nSubject: Report\r\nX-Spam-Status: No, hits=-2.4 required=5.0\r\ntests=KNOWN_MAILING_LIST,\r\n"
+         "version=2.50\r\nX-Spam-Level: \r\nMIME-Version: 1.0",
+         "Report", "ann@x.test", "body"},
         {"a list of recipients one a line without blanks",
          "From: ann@x.test\r\nTo: a@x.test,\r\nb@x.test,\r\nc@x.test\r\nSubject: Many\r\n\r\nbody",
          "From: ann@x.test\r\nTo: a@x.test,\r\nb@x.test,\r\nc@x.test\r\nSubject: Many", "Many", "ann@x.test", "body"},
