@@ -351,7 +351,7 @@ inline std::string_view WholeLines(std::string_view s) {
 // shows a body instead ends the header at that line: two such lines in a row (a paragraph, a quoted
 // "-----Original Message-----" block), a fold after one, a boundary line, a field no mail header
 // carries ("Time: 10am", a link), a field the header already holds and may hold once (the From and
-// Subject of a quoted message), or the end of the text before any empty line. Several such lines in
+// Subject of a quoted message), a Date right above it, or the end of the text before any empty line. Several such lines in
 // a row are a fold that lost all its blanks only after a field that machines write long (a relay's
 // Received, References, a recipient list, a signature, a spam report) and only where a field the
 // header does not hold yet, and may hold once (the sender, the subject), or one that only mail
@@ -379,6 +379,8 @@ inline HeaderBlockScan ScanHeaderBlockEnd(std::string_view s, bool whole) {
         }
         at = eol + LineEndLength(t, eol);
     }
+    // A date is a few words that no mailer folds: a line below it that is neither is the letter's.
+    if (lastField == "date") return body;
     bool afterStray = true;   // the line before is one that is neither a field nor a fold
     bool longFold = false;    // stray lines in a row wait for a once-only field the header lacks
     size_t at = lines.end->body;
@@ -402,7 +404,7 @@ inline HeaderBlockScan ScanHeaderBlockEnd(std::string_view s, bool whole) {
             afterStray = false;
             lastField = std::move(name);
         } else {
-            if (line.substr(0, 2) == "--" || (afterStray && !WrittenLong(lastField))) return body;
+            if (line.substr(0, 2) == "--" || (afterStray ? !WrittenLong(lastField) : lastField == "date")) return body;
             longFold = longFold || afterStray;
             afterStray = true;
         }

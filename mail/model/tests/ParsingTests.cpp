@@ -232,6 +232,10 @@ TEST(HeaderParsing, AStrayLineBeginsTheBodyUnlessHeaderFieldsFollowIt) {
         {"a paragraph after relays and a word with a colon",
          "Received: from a\r\nHi all,\r\nthe report is below.\r\nStatus: done\r\n\r\nAnn\r\n", "Received: from a", "", "",
          "Hi all,\r\nthe report is below.\r\nStatus: done\r\n\r\nAnn\r\n"},
+        {"a line right after the date, which never folds onto a line of its own",
+         "From: ann@x.test\r\nSubject: Plan\r\nDate: Tue, 9 Dec 2025 10:00:00 +0000\r\nHello team\r\nKeywords: budget\r\n\r\nAnn\r\n",
+         "From: ann@x.test\r\nSubject: Plan\r\nDate: Tue, 9 Dec 2025 10:00:00 +0000", "Plan", "ann@x.test",
+         "Hello team\r\nKeywords: budget\r\n\r\nAnn\r\n"},
         {"a stray line and a blank line", "Subject: x\r\nFrom: ann@x.test\r\nSee you\r\n\r\nAnn\r\n",
          "Subject: x\r\nFrom: ann@x.test", "x", "ann@x.test", "See you\r\n\r\nAnn\r\n"},
         // Kept as stored mail always read.
