@@ -302,6 +302,26 @@ inline bool IsMailHeaderName(std::string_view n) {
     return false;
 }
 
+// Whether a field of this name (lower case) is one whose value machines write long and fold over
+// many lines: trace and signature fields, thread references, recipient lists, extension fields.
+inline bool WrittenLong(std::string_view n) {
+    for (std::string_view prefix : {"x-", "arc-", "dkim-"})
+        if (n.substr(0, prefix.size()) == prefix) return true;
+    for (std::string_view name : {"received", "references", "in-reply-to", "to", "cc", "bcc", "dkim-signature",
+                                  "domainkey-signature", "authentication-results", "received-spf"})
+        if (n == name) return true;
+    return false;
+}
+
+// Whether a field of this name (lower case) is one that only mail programs write, never a word of a
+// letter: the long ones above, the MIME fields, the delivery's own.
+inline bool MachineWritten(std::string_view n) {
+    if (WrittenLong(n) || n == "mime-version" || n == "return-path" || n == "delivered-to") return true;
+    for (std::string_view prefix : {"content-", "list-", "resent-"})
+        if (n.substr(0, prefix.size()) == prefix) return true;
+    return false;
+}
+
 // Where the header block of a text ends, when the text may be only the start of a longer one:
 // `settled` says that no text after it could change the answer (with `whole`, the text is all there
 // is, and it always is). Only whole lines count while more may follow.
@@ -331,7 +351,11 @@ inline std::string_view WholeLines(std::string_view s) {
 // shows a body instead ends the header at that line: two such lines in a row (a paragraph, a quoted
 // "-----Original Message-----" block), a fold after one, a boundary line, a field no mail header
 // carries ("Time: 10am", a link), a field the header already holds and may hold once (the From and
-// Subject of a quoted message), or the end of the text before any empty line.
+// Subject of a quoted message), a Date right above it, or the end of the text before any empty line. Several such lines in
+// a row are a fold that lost all its blanks only after a field that machines write long (a relay's
+// Received, References, a recipient list, a signature, a spam report) and only where a field the
+// header does not hold yet, and may hold once (the sender, the subject), or one that only mail
+// programs write (another relay, the MIME fields), follows them before the empty line.
 inline HeaderBlockScan ScanHeaderBlockEnd(std::string_view s, bool whole) {
     const std::string_view t = whole ? s : WholeLines(s);
     const HeaderLinesScan lines = ScanHeaderLines(t);
@@ -343,15 +367,22 @@ inline HeaderBlockScan ScanHeaderBlockEnd(std::string_view s, bool whole) {
     const HeaderBlockScan body{lines.end, true};   // the body begins at the stray line
     if (!lines.stray || t.substr(lines.end->body, 2) == "--") return body;
     NextOfAny<2> next(t, "\r\n");
-    // The once-only fields the header holds before the stray line.
+    // The once-only fields the header holds before the stray line, and the last field it holds.
     unsigned held = 0;
+    std::string lastField;
     for (size_t at = 0; at < lines.end->body;) {
         const size_t eol = next(at);
         const std::string_view line = t.substr(at, eol - at);
-        if (!line.empty() && line[0] != ' ' && line[0] != '\t' && IsFieldLine(line)) held |= OnceOnlyField(FieldNameOf(line));
+        if (!line.empty() && line[0] != ' ' && line[0] != '\t' && IsFieldLine(line)) {
+            lastField = FieldNameOf(line);
+            held |= OnceOnlyField(lastField);
+        }
         at = eol + LineEndLength(t, eol);
     }
+    // A date is a few words that no mailer folds: a line below it that is neither is the letter's.
+    if (lastField == "date") return body;
     bool afterStray = true;   // the line before is one that is neither a field nor a fold
+    bool longFold = false;    // stray lines in a row wait for a once-only field the header lacks
     size_t at = lines.end->body;
     size_t eol = next(at);
     for (at = eol + LineEndLength(t, eol); at < t.size(); at = eol + LineEndLength(t, eol)) {
@@ -359,19 +390,22 @@ inline HeaderBlockScan ScanHeaderBlockEnd(std::string_view s, bool whole) {
         eol = next(at);
         const std::string_view line = t.substr(at, eol - at);
         if (line.empty()) {
-            if (afterStray) return body;
+            if (afterStray || longFold) return body;
             return {HeaderBlockEnd{lineEnd, eol + LineEndLength(t, eol)}, true};
         }
         if (line[0] == ' ' || line[0] == '\t') {
             if (afterStray) return body;
         } else if (IsFieldLine(line)) {
-            const std::string name = FieldNameOf(line);
+            std::string name = FieldNameOf(line);
             const unsigned once = OnceOnlyField(name);
             if (!IsMailHeaderName(name) || (held & once) != 0) return body;
+            if (once != 0 || MachineWritten(name)) longFold = false;
             held |= once;
             afterStray = false;
+            lastField = std::move(name);
         } else {
-            if (afterStray || line.substr(0, 2) == "--") return body;
+            if (line.substr(0, 2) == "--" || (afterStray ? !WrittenLong(lastField) : lastField == "date")) return body;
+            longFold = longFold || afterStray;
             afterStray = true;
         }
     }

@@ -50,7 +50,11 @@ public:
     void WriteCache(bool EvenIfUnchanged);
 
     static constexpr const char* kCacheFileName = "cache.xml";
-    static constexpr int kCacheVersion = 3;
+    // Raised whenever records read from unchanged files would read otherwise: a cache of an older
+    // version is rebuilt from the files once (4: headers are read to their end, not their first
+    // 10,000 bytes, and a letter's own colon lines are no part of its header). An older program
+    // still reads a newer cache.
+    static constexpr int kCacheVersion = 4;
 
 private:
     struct Listing;

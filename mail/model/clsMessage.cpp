@@ -10,6 +10,7 @@
 #include <unordered_set>
 #include <stdexcept>
 #include <type_traits>
+#include <utility>
 
 #include <QMimeDatabase>
 
@@ -892,7 +893,8 @@ void clsMessage::CreateFromText(const std::string& given, bool headerOnly, std::
     std::string previous;
     std::string rawSubject;
     bool sawSubject = false;
-    bool firstSubject = true;   // the Subject lines being read are those of the first Subject field
+    bool sawDate = false;
+    bool firstOfName = true;   // the Subject or Date lines being read are those of the first such field
     std::string_view headers = m_Headers;
     // A header whose value a later line would replace is read unfolded, its continuation lines
     // (those that begin with a blank) joined on: a recipient list written one address a line keeps
@@ -937,9 +939,12 @@ void clsMessage::CreateFromText(const std::string& given, bool headerOnly, std::
         const bool ownLine = !name.empty() && TrimSpaces(name) != "h=received";
         if (!ownLine) name = previous;
         // The first Subject is the message's, as every mail reader shows it; a second one (a tool's
-        // copy, a forged one further down) is no part of it.
-        if (ownLine && name == "subject") firstSubject = !sawSubject;
-        if (name != "subject" || firstSubject)
+        // copy, a forged one further down) is no part of it. The same for the Date, which a letter's
+        // own "Date:" line right below the header would otherwise replace.
+        const bool firstOnly = name == "subject" || name == "date";
+        if (ownLine && name == "subject") firstOfName = !sawSubject;
+        if (ownLine && name == "date") firstOfName = !std::exchange(sawDate, true);
+        if (!firstOnly || firstOfName)
             Guarded("createfromtext", [&] { ReadHeaderLine(name, value, previous, rawSubject, sawSubject); });
         previous = std::move(name);
         if (eol == std::string_view::npos) break;

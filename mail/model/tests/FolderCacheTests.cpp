@@ -5,6 +5,7 @@
 #include "mail/model/StatusTextParent.h"
 #include "mail/model/clsCache.h"
 #include "mail/model/clsMessage.h"
+#include "mail/model/tests/LongHeaderMail.h"
 #include "mail/model/tests/StoreTestSupport.h"
 #include "testing/FileFaults.h"
 
@@ -65,7 +66,7 @@ TEST_F(CacheFixture, FillFromFilesThenWriteInTheFileFormat) {
     cache.WriteCache(false);
     const std::string xml = ReadFile(cacheFile());
     const std::string head =
-        "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n<CORVEXCACHE>\r\n\t<CACHEVER>3</CACHEVER>\r\n\t<MESSAGES>\r\n";
+        "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n<CORVEXCACHE>\r\n\t<CACHEVER>4</CACHEVER>\r\n\t<MESSAGES>\r\n";
     EXPECT_EQ(xml.substr(0, head.size()), head);
     const std::string tail = "\t</MESSAGES>\r\n</CORVEXCACHE>\r\n";
     EXPECT_EQ(xml.substr(xml.size() - tail.size()), tail);
@@ -197,10 +198,12 @@ TEST_F(CacheFixture, StaleOrDamagedCacheFilesAreRebuilt) {
         bool readFromCache;
     } cases[] = {
         {"\t<CACHEVER>2</CACHEVER>\r\n", false},
+        {"\t<CACHEVER>3</CACHEVER>\r\n", false},
         {"", false},
         {"\t<CACHEVER>x</CACHEVER>\r\n", false},
-        {"\t<CACHEVER>3<CACHEVER>\r\n", true},   // the end tag without its slash still reads as 3
-        {"\t<CACHEVER> 3</CACHEVER>\r\n", true},
+        {"\t<CACHEVER>4<CACHEVER>\r\n", true},   // the end tag without its slash still reads as 4
+        {"\t<CACHEVER> 4</CACHEVER>\r\n", true},
+        {"\t<CACHEVER>5</CACHEVER>\r\n", true},   // a newer program's cache
     };
     for (const Case& c : cases) {
         // Stored under the Messages folder of another machine: found under this root.
@@ -218,6 +221,31 @@ TEST_F(CacheFixture, StaleOrDamagedCacheFilesAreRebuilt) {
     }
 }
 
+// A cache written by a version that read at most the first 10,000 bytes of a header holds no
+// sender and no subject for a message whose header runs longer, and the file has not changed since,
+// so nothing else would ever read it again: such a cache is rebuilt from the files once.
+TEST_F(CacheFixture, ACacheFromBeforeWholeHeaderReadsIsRebuilt) {
+    put("LONG.EML", long_header_mail::LongHeaderMessage(long_header_mail::ManyRelays(16 << 10), "Hello.\r\n"));
+    const std::string root = modSubs::MessageStorePath;
+    WriteFile(cacheFile(), "<CORVEXCACHE>\r\n\t<CACHEVER>3</CACHEVER>\r\n\t<MESSAGES>\r\n\t<MESSAGE>\r\n"
+                           "\t\t<Filename>" + root + "/Inbox/LONG.EML</Filename>\r\n"
+                           "\t\t<Filedate>2025%2D12%2D09%2010:00:00</Filedate>\r\n"
+                           "\t\t<Subject></Subject>\r\n\t\t<From></From>\r\n"
+                           "\t</MESSAGE>\r\n\t</MESSAGES>\r\n</CORVEXCACHE>\r\n");
+    clsCache cache;
+    cache.FillCache(nullptr, "Inbox", inbox);
+    ASSERT_EQ(cache.Count(), 1);
+    EXPECT_EQ(cache.Item(1)->Subject(), "Plans for May");
+    EXPECT_EQ(cache.Item(1)->From(), "Ann <ann@example.org>");
+    // Written again in the version that reads whole headers, it is read back as it is.
+    cache.WriteCache(false);
+    clsCache again;
+    again.FillCache(nullptr, "Inbox", inbox);
+    ASSERT_EQ(again.Count(), 1);
+    EXPECT_EQ(again.Item(1)->Subject(), "Plans for May");
+    EXPECT_NE(ReadFile(cacheFile()).find("<CACHEVER>4</CACHEVER>"), std::string::npos);
+}
+
 TEST_F(CacheFixture, CacheRecordsOfMissingFilesAndDuplicatesAreNotLoaded) {
     put("A.EML", Msg("Alpha"));
     const std::string root = modSubs::MessageStorePath;
@@ -225,7 +253,7 @@ TEST_F(CacheFixture, CacheRecordsOfMissingFilesAndDuplicatesAreNotLoaded) {
         return "\t<MESSAGE>\r\n\t\t<Filename>" + name + "</Filename>\r\n\t\t<Filedate>2025%2D12%2D09%2010:00:00</Filedate>\r\n"
                "\t\t<Subject>" + subject + "</Subject>\r\n\t</MESSAGE>\r\n";
     };
-    WriteFile(cacheFile(), "<CORVEXCACHE>\r\n\t<CACHEVER>3</CACHEVER>\r\n\t<MESSAGES>\r\n" + record(root + "/Inbox/GONE.EML", "Gone") +
+    WriteFile(cacheFile(), "<CORVEXCACHE>\r\n\t<CACHEVER>4</CACHEVER>\r\n\t<MESSAGES>\r\n" + record(root + "/Inbox/GONE.EML", "Gone") +
                                record(root + "/Inbox/a.eml", "First") + record(root + "/Inbox/A.EML", "Second") +
                                "\t</MESSAGES>\r\n</CORVEXCACHE>\r\n");
     clsCache cache;
@@ -238,7 +266,7 @@ TEST_F(CacheFixture, HandWrittenValuesReadFromStartTagToEndTag) {
     // Another writer's cache: values not encoded, tags in other cases, an element inside another.
     put("A.EML", Msg("Alpha"));
     const std::string root = modSubs::MessageStorePath;
-    WriteFile(cacheFile(), "<CORVEXCACHE>\r\n\t<CACHEVER>3</CACHEVER>\r\n\t<MESSAGES>\r\n\t<MESSAGE>\r\n"
+    WriteFile(cacheFile(), "<CORVEXCACHE>\r\n\t<CACHEVER>4</CACHEVER>\r\n\t<MESSAGES>\r\n\t<MESSAGE>\r\n"
                            "\t\t<Filename>" + root + "/Inbox/A.EML</Filename>\r\n"
                            "\t\t<Filedate>2025%2D12%2D09%2010:00:00</Filedate>\r\n"
                            "\t\t<Subject>1 < 2 <b>bold</b></SUBJECT>\r\n"
@@ -263,7 +291,7 @@ TEST_F(CacheFixture, EmptyFolderWritesTheBareFile) {
     EXPECT_EQ(cache.Count(), 0);
     cache.WriteCache(false);
     EXPECT_EQ(ReadFile(modSubs::OutboxPath + "/cache.xml"),
-              "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n<CORVEXCACHE>\r\n\t<CACHEVER>3</CACHEVER>\r\n"
+              "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n<CORVEXCACHE>\r\n\t<CACHEVER>4</CACHEVER>\r\n"
               "\t<MESSAGES>\r\n\t</MESSAGES>\r\n</CORVEXCACHE>\r\n");
 }
 

@@ -226,6 +226,16 @@ TEST(HeaderParsing, AStrayLineBeginsTheBodyUnlessHeaderFieldsFollowIt) {
          "Subject: Minutes\r\nFrom: ann@x.test", "Minutes", "ann@x.test", longBody + "\r\nAnn\r\n"},
         {"a field-shaped line right after the fields is one", "Subject: x\r\nTime: 10am\r\nSee you\r\n",
          "Subject: x\r\nTime: 10am", "x", "", "See you\r\n"},
+        {"a paragraph and then a date", "Subject: Meeting\r\nFrom: ann@x.test\r\nHi all,\r\nthe meeting moved.\r\n"
+         "Date: Friday\r\n\r\nAnn\r\n", "Subject: Meeting\r\nFrom: ann@x.test", "Meeting", "ann@x.test",
+         "Hi all,\r\nthe meeting moved.\r\nDate: Friday\r\n\r\nAnn\r\n"},
+        {"a paragraph after relays and a word with a colon",
+         "Received: from a\r\nHi all,\r\nthe report is below.\r\nStatus: done\r\n\r\nAnn\r\n", "Received: from a", "", "",
+         "Hi all,\r\nthe report is below.\r\nStatus: done\r\n\r\nAnn\r\n"},
+        {"a line right after the date, which never folds onto a line of its own",
+         "From: ann@x.test\r\nSubject: Plan\r\nDate: Tue, 9 Dec 2025 10:00:00 +0000\r\nHello team\r\nKeywords: budget\r\n\r\nAnn\r\n",
+         "From: ann@x.test\r\nSubject: Plan\r\nDate: Tue, 9 Dec 2025 10:00:00 +0000", "Plan", "ann@x.test",
+         "Hello team\r\nKeywords: budget\r\n\r\nAnn\r\n"},
         {"a stray line and a blank line", "Subject: x\r\nFrom: ann@x.test\r\nSee you\r\n\r\nAnn\r\n",
          "Subject: x\r\nFrom: ann@x.test", "x", "ann@x.test", "See you\r\n\r\nAnn\r\n"},
         // Kept as stored mail always read.
@@ -237,6 +247,27 @@ TEST(HeaderParsing, AStrayLineBeginsTheBodyUnlessHeaderFieldsFollowIt) {
          "Received: from a\r\nby mx with id 1\r\nReceived: from b\r\n\tby mx2\r\nwith id 2\r\n"
          "Subject: Hello\r\nFrom: ann@x.test",
          "Hello", "ann@x.test", "body"},
+        {"a relay line that lost the blanks of all its folds",
+         "Received: from a.example.test (a [192.0.2.1])\r\nby mx.example.test with ESMTP id 123\r\n"
+         "for <bob@y.test>; Tue, 9 Dec 2025 10:00:00 +0000\r\nFrom: ann@x.test\r\nSubject: Kept\r\n\r\nbody",
+         "Received: from a.example.test (a [192.0.2.1])\r\nby mx.example.test with ESMTP id 123\r\n"
+         "for <bob@y.test>; Tue, 9 Dec 2025 10:00:00 +0000\r\nFrom: ann@x.test\r\nSubject: Kept",
+         "Kept", "ann@x.test", "body"},
+        {"relays and a spam report whose folds all lost their blanks",
+         "Received: from a.example.test\r\nby mx.example.test with ESMTP id 1\r\nfor <bob@y.test>; Tue, 9 Dec 2025 10:00:00 +0000\r\n"
+         "From: ann@x.test\r\nSubject: Report\r\nX-Spam-Status: No, hits=-2.4 required=5.0\r\ntests=KNOWN_MAILING_LIST,\r\n"
+         "version=2.50\r\nX-Spam-Level: \r\nMIME-Version: 1.0\r\n\r\nbody",
+         "Received: from a.example.test\r\nby mx.example.test with ESMTP id 1\r\nfor <bob@y.test>; Tue, 9 Dec 2025 10:00:00 +0000\r\n"
+         "From: ann@x.test\r\nSubject: Report\r\nX-Spam-Status: No, hits=-2.4 required=5.0\r\ntests=KNOWN_MAILING_LIST,\r\n"
+         "version=2.50\r\nX-Spam-Level: \r\nMIME-Version: 1.0",
+         "Report", "ann@x.test", "body"},
+        {"a list of recipients one a line without blanks",
+         "From: ann@x.test\r\nTo: a@x.test,\r\nb@x.test,\r\nc@x.test\r\nSubject: Many\r\n\r\nbody",
+         "From: ann@x.test\r\nTo: a@x.test,\r\nb@x.test,\r\nc@x.test\r\nSubject: Many", "Many", "ann@x.test", "body"},
+        {"a thread's references one a line without blanks",
+         "From: ann@x.test\r\nReferences: <a@x.test>\r\n<b@x.test>\r\n<c@x.test>\r\nSubject: Thread\r\n\r\nbody",
+         "From: ann@x.test\r\nReferences: <a@x.test>\r\n<b@x.test>\r\n<c@x.test>\r\nSubject: Thread", "Thread",
+         "ann@x.test", "body"},
         {"a mailbox line", "Subject: Hello\r\n>From ann@x.test Tue Dec  9 10:00:00 2025\r\nTo: bob@y.test\r\n\r\nbody",
          "Subject: Hello\r\n>From ann@x.test Tue Dec  9 10:00:00 2025\r\nTo: bob@y.test", "Hello", "", "body"},
         {"a name with a blank", "Subject: Hello\r\nThread Topic: plans\r\nX-Mailer: m\r\n\r\nbody",
@@ -253,8 +284,15 @@ TEST(HeaderParsing, AStrayLineBeginsTheBodyUnlessHeaderFieldsFollowIt) {
 }
 
 // Of two Subject fields the first is the message's, wherever the second stands, as Python's email
-// package gives it; its folds are its own.
+// package gives it; its folds are its own. So is the first of two Date fields: a letter's "Date:"
+// line right below its header (after a "Meeting:" line, which is field-shaped) never replaces it.
 TEST(HeaderParsing, TheFirstOfTwoSubjectsIsTheSubject) {
+    const std::string meeting = "From: ann@x.test\r\nSubject: Plans\r\nDate: Tue, 9 Dec 2025 10:00:00 +0000\r\nMeeting:\r\n"
+                                "Date: tomorrow\r\n at ten\r\nBring coffee\r\n\r\nAnn\r\n";
+    for (const bool headerOnly : {false, true}) {
+        EXPECT_EQ(Parse(meeting, headerOnly)->SendDate(), "Tue, 9 Dec 2025 10:00:00 +0000") << headerOnly;
+        EXPECT_EQ(Parse("Date: tomorrow\r\nSubject: x\r\n\r\nx", headerOnly)->SendDate(), "tomorrow") << headerOnly;
+    }
     for (const std::string text : {"Subject: first\r\nSubject: second\r\n\r\nx", "Subject: first\r\n and more\r\nTo: b\r\n"
                                    "Subject: second\r\n and its fold\r\n\r\nx",
                                    "Subject: first\r\n and more\r\nSubject: second\r\n\r\nx"}) {
