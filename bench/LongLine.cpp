@@ -1,6 +1,6 @@
 // bench-link: mail_mailer mail_editor mail_model
 // A message whose body is one long line, shown in the mailer's preview pane and in a message window,
-// and printed to PDF. A line without a blank (a pasted data dump, an undelimited log) against the
+// an answer to it pasted into, and printed to PDF. A line without a blank (a pasted data dump, an undelimited log) against the
 // same length with blanks, and a line of nothing but links (about 30,000 in a megabyte); each should
 // grow in step with the length (the complexity line), never with its square. Sizes are in kilobytes. Beside them, what looking for such runs costs text that
 // has none.
@@ -12,7 +12,9 @@
 // GLIBC_TUNABLES=glibc.malloc.mmap_max=0 to see the program's own growth without it.
 #include <benchmark/benchmark.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTextDocument>
@@ -130,6 +132,31 @@ void MessageWindow(benchmark::State& state, Shape shape) {
     state.SetComplexityN(kb);
 }
 
+// Edit > Paste of one character into the answer to the message, in its window as the user sees it:
+// the text with the character goes in and its links are marked again.
+void PasteIntoAnswer(benchmark::State& state, Shape shape) {
+    const int kb = int(state.range(0));
+    const std::shared_ptr<clsMessage> m = Record(kb, shape);
+    QApplication::clipboard()->setText(QStringLiteral("x"));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto* window = new frmEmail;
+        window->resize(900, 700);
+        window->ReplyToMessage(m, false, false);
+        QCoreApplication::processEvents();
+        auto* paste = window->findChild<QAction*>(QStringLiteral("mnuPaste"));
+        paste->setEnabled(true);   // as the menu sets it when it opens
+        state.ResumeTiming();
+        paste->trigger();
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        delete window;
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(kb) * 1024);
+    state.SetComplexityN(kb);
+}
+
 // Printing the message to a PDF file.
 void Print(benchmark::State& state, Shape shape) {
     const int kb = int(state.range(0));
@@ -163,6 +190,7 @@ void BM_PreviewAllLinks(benchmark::State& state) { Preview(state, Shape::Links);
 void BM_MessageWindowUnbroken(benchmark::State& state) { MessageWindow(state, Shape::Unbroken); }
 void BM_MessageWindowWithBlanks(benchmark::State& state) { MessageWindow(state, Shape::Words); }
 void BM_MessageWindowAllLinks(benchmark::State& state) { MessageWindow(state, Shape::Links); }
+void BM_PasteIntoAnswerAllLinks(benchmark::State& state) { PasteIntoAnswer(state, Shape::Links); }
 void BM_PrintUnbroken(benchmark::State& state) { Print(state, Shape::Unbroken); }
 void BM_PrintWithBlanks(benchmark::State& state) { Print(state, Shape::Words); }
 
@@ -179,6 +207,7 @@ BENCHMARK(BM_PrintWithBlanks) LONG_LINE_SIZES;
 #define LINKS_LINE_SIZES ->Arg(512)->Arg(1024)->Arg(2048)->Complexity()->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_PreviewAllLinks) LINKS_LINE_SIZES;
 BENCHMARK(BM_MessageWindowAllLinks) LINKS_LINE_SIZES;
+BENCHMARK(BM_PasteIntoAnswerAllLinks) LINKS_LINE_SIZES;
 BENCHMARK(BM_BreakPositionsManyLines)->Arg(1024)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BreakPositionsWords)->Arg(1024)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BreakPositionsUnbroken)->Arg(1024)->Unit(benchmark::kMillisecond);

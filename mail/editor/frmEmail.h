@@ -108,6 +108,9 @@ private:
     QTreeWidgetItem* AttachmentRow(const QString& text, const QString& tag);
     void RelinkBody(bool lock);
     void SetBody(const std::string& text);
+    // The body filled and its links marked in one edit, laid out once: a text of megabytes is laid
+    // out for seconds each time.
+    void SetBodyMarked(const QString& text);
     void ShowModeless(bool toFront);
     void cmdPicTo_Click(int index);
     bool QueryUnload();

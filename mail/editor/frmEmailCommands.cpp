@@ -476,12 +476,7 @@ void frmEmail::InsertText(const std::string& text) {
     if (p == 0) all = add + old;
     else if (p == old.size()) all = old + add;
     else all = old.left(p) + add + old.mid(p);
-    const bool was = filling_;
-    filling_ = true;
-    modLinks::WritePlain(TB1);
-    body_box::SetText(TB1, all);
-    filling_ = was;
-    RelinkBody(false);
+    SetBodyMarked(all);
     TB1->setUpdatesEnabled(true);
     QTextCursor c = TB1->textCursor();
     // A CR LF pair in the inserted text is one line break in the box.

@@ -1177,6 +1177,14 @@ TEST_F(EmailWindow, PasteReplacesSelectionOrInsertsAtCaret) {
     Child<QAction>(w, "mnuPaste")->trigger();
     EXPECT_EQ(Body(w), "PASTED\nMy Sig");
     EXPECT_TRUE(w->TextChanged());
+    // A link pasted in is marked as any other, and the caret stands after what was pasted.
+    SetCaret(w, 0);
+    QApplication::clipboard()->setText("see www.example.org now ");
+    Child<QAction>(w, "mnuPaste")->trigger();
+    EXPECT_EQ(Body(w), "see www.example.org now PASTED\nMy Sig");
+    EXPECT_EQ(UnderlinedRuns(tb), std::vector<std::string>{"www.example.org"});
+    EXPECT_EQ(tb->textCursor().position(), 24);
+    EXPECT_FALSE(tb->textCursor().hasSelection());
 }
 
 TEST_F(EmailWindow, ClickOnUnderlinedMailAddressOpensNewMessageInLowerCase) {
