@@ -17,6 +17,7 @@
 #include <QClipboard>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTreeView>
@@ -132,9 +133,11 @@ void MessageWindow(benchmark::State& state, Shape shape) {
     state.SetComplexityN(kb);
 }
 
-// Edit > Paste of one character into the answer to the message, in its window as the user sees it:
-// the text with the character goes in and its links are marked again.
-void PasteIntoAnswer(benchmark::State& state, Shape shape) {
+// Edit > Paste of one character into the answer to the message, or Edit > Cut of one character of
+// it or of the message read, in its window as the user sees it: the text changes and its links are
+// marked again.
+enum class Edit { Paste, CutInAnswer, CutInMessage };
+void EditBody(benchmark::State& state, Shape shape, Edit edit) {
     const int kb = int(state.range(0));
     const std::shared_ptr<clsMessage> m = Record(kb, shape);
     QApplication::clipboard()->setText(QStringLiteral("x"));
@@ -142,12 +145,21 @@ void PasteIntoAnswer(benchmark::State& state, Shape shape) {
         state.PauseTiming();
         auto* window = new frmEmail;
         window->resize(900, 700);
-        window->ReplyToMessage(m, false, false);
+        if (edit == Edit::CutInMessage) {
+            window->ReadMessage(m);
+        } else {
+            window->ReplyToMessage(m, false, false);
+        }
         QCoreApplication::processEvents();
-        auto* paste = window->findChild<QAction*>(QStringLiteral("mnuPaste"));
-        paste->setEnabled(true);   // as the menu sets it when it opens
+        auto* body = window->findChild<QTextEdit*>(QStringLiteral("TB1"));
+        QTextCursor one(body->document());
+        one.setPosition(body->document()->characterCount() / 2);
+        one.setPosition(body->document()->characterCount() / 2 + 1, QTextCursor::KeepAnchor);
+        if (edit != Edit::Paste) body->setTextCursor(one);
+        auto* command = window->findChild<QAction*>(edit == Edit::Paste ? QStringLiteral("mnuPaste") : QStringLiteral("mnuCut"));
+        command->setEnabled(true);   // as the menu sets it when it opens
         state.ResumeTiming();
-        paste->trigger();
+        command->trigger();
         QCoreApplication::processEvents();
         state.PauseTiming();
         delete window;
@@ -190,7 +202,9 @@ void BM_PreviewAllLinks(benchmark::State& state) { Preview(state, Shape::Links);
 void BM_MessageWindowUnbroken(benchmark::State& state) { MessageWindow(state, Shape::Unbroken); }
 void BM_MessageWindowWithBlanks(benchmark::State& state) { MessageWindow(state, Shape::Words); }
 void BM_MessageWindowAllLinks(benchmark::State& state) { MessageWindow(state, Shape::Links); }
-void BM_PasteIntoAnswerAllLinks(benchmark::State& state) { PasteIntoAnswer(state, Shape::Links); }
+void BM_PasteIntoAnswerAllLinks(benchmark::State& state) { EditBody(state, Shape::Links, Edit::Paste); }
+void BM_CutInAnswerAllLinks(benchmark::State& state) { EditBody(state, Shape::Links, Edit::CutInAnswer); }
+void BM_CutInMessageAllLinks(benchmark::State& state) { EditBody(state, Shape::Links, Edit::CutInMessage); }
 void BM_PrintUnbroken(benchmark::State& state) { Print(state, Shape::Unbroken); }
 void BM_PrintWithBlanks(benchmark::State& state) { Print(state, Shape::Words); }
 
@@ -208,6 +222,8 @@ BENCHMARK(BM_PrintWithBlanks) LONG_LINE_SIZES;
 BENCHMARK(BM_PreviewAllLinks) LINKS_LINE_SIZES;
 BENCHMARK(BM_MessageWindowAllLinks) LINKS_LINE_SIZES;
 BENCHMARK(BM_PasteIntoAnswerAllLinks) LINKS_LINE_SIZES;
+BENCHMARK(BM_CutInAnswerAllLinks) LINKS_LINE_SIZES;
+BENCHMARK(BM_CutInMessageAllLinks) LINKS_LINE_SIZES;
 BENCHMARK(BM_BreakPositionsManyLines)->Arg(1024)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BreakPositionsWords)->Arg(1024)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BreakPositionsUnbroken)->Arg(1024)->Unit(benchmark::kMillisecond);

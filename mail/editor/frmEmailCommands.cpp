@@ -398,11 +398,26 @@ void frmEmail::mnuCut_Click() {
     if (!c.hasSelection()) return;
     QApplication::clipboard()->clear();
     QApplication::clipboard()->setText(body_box::CopiedText(c));
-    if (writingMode_) {
-        textChanged_ = true;
-        c.removeSelectedText();
+    if (!writingMode_) {
+        // The text stays, and its links with it: marking them again would lay out a long text
+        // twice for nothing. The selection goes, as the marking would leave it.
+        c.clearSelection();
+        TB1->setTextCursor(c);
+        return;
     }
-    RelinkBody(true);
+    textChanged_ = true;
+    ChangeAndRelink(c, [&] { c.removeSelectedText(); });
+}
+
+void frmEmail::ChangeAndRelink(QTextCursor& c, const std::function<void()>& change) {
+    // The change and the marking in one edit: the body is laid out once after both, not after
+    // each, which is seconds apiece for a text of megabytes.
+    TB1->setUpdatesEnabled(false);
+    c.beginEditBlock();
+    change();
+    RelinkBody(false);
+    c.endEditBlock();
+    TB1->setUpdatesEnabled(true);
 }
 
 void frmEmail::mnuCopy_Click() {
@@ -420,9 +435,10 @@ void frmEmail::mnuPaste_Click() {
     textChanged_ = true;
     QTextCursor c = TB1->textCursor();
     if (c.hasSelection()) {
-        body_box::InsertText(c, clip);
-        TB1->setTextCursor(c);
-        RelinkBody(true);
+        ChangeAndRelink(c, [&] {
+            body_box::InsertText(c, clip);
+            TB1->setTextCursor(c);
+        });
     } else {
         InsertText(S(clip));
     }
