@@ -32,6 +32,10 @@ void Mark(benchmark::State& state, const QString& text) {
 
 void BM_MarkDigest(benchmark::State& state) { Mark(state, Digest(int(state.range(0)))); }
 void BM_MarkAtSigns(benchmark::State& state) { Mark(state, QStringLiteral("a@").repeated(int(state.range(0)))); }
+// Names and hosts without a full stop, parted by commas (where a mail address starts, not where it ends).
+void BM_MarkAtSignsCommas(benchmark::State& state) {
+    Mark(state, QStringLiteral("ann@host,").repeated(int(state.range(0))));
+}
 // Sizes in kilobytes.
 void BM_MarkLinksLine(benchmark::State& state) {
     Mark(state, QString::fromStdString(bench_text::LinksLine(int(state.range(0)))));
@@ -41,6 +45,7 @@ void BM_MarkLinksLine(benchmark::State& state) {
 
 BENCHMARK(BM_MarkDigest)->Arg(1000)->Arg(4000)->Arg(16000)->Complexity()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MarkAtSigns)->Arg(10000)->Arg(40000)->Arg(160000)->Complexity()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MarkAtSignsCommas)->Arg(2500)->Arg(5000)->Arg(10000)->Complexity()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MarkLinksLine)->Arg(512)->Arg(1024)->Arg(2048)->Complexity()->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -1,6 +1,6 @@
 // bench-link: mail_mailer mail_editor mail_model
 // A message whose body is one long line, shown in the mailer's preview pane and in a message window,
-// and printed to PDF. A line without a blank (a pasted data dump, an undelimited log) against the
+// an answer to it pasted into, and printed to PDF. A line without a blank (a pasted data dump, an undelimited log) against the
 // same length with blanks, and a line of nothing but links (about 30,000 in a megabyte); each should
 // grow in step with the length (the complexity line), never with its square. Sizes are in kilobytes. Beside them, what looking for such runs costs text that
 // has none.
@@ -12,9 +12,12 @@
 // GLIBC_TUNABLES=glibc.malloc.mmap_max=0 to see the program's own growth without it.
 #include <benchmark/benchmark.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTreeView>
@@ -130,6 +133,42 @@ void MessageWindow(benchmark::State& state, Shape shape) {
     state.SetComplexityN(kb);
 }
 
+// Edit > Paste of one character into the answer to the message, or Edit > Cut of one character of
+// it or of the message read, in its window as the user sees it: the text changes and its links are
+// marked again.
+enum class Edit { Paste, CutInAnswer, CutInMessage };
+void EditBody(benchmark::State& state, Shape shape, Edit edit) {
+    const int kb = int(state.range(0));
+    const std::shared_ptr<clsMessage> m = Record(kb, shape);
+    QApplication::clipboard()->setText(QStringLiteral("x"));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto* window = new frmEmail;
+        window->resize(900, 700);
+        if (edit == Edit::CutInMessage) {
+            window->ReadMessage(m);
+        } else {
+            window->ReplyToMessage(m, false, false);
+        }
+        QCoreApplication::processEvents();
+        auto* body = window->findChild<QTextEdit*>(QStringLiteral("TB1"));
+        QTextCursor one(body->document());
+        one.setPosition(body->document()->characterCount() / 2);
+        one.setPosition(body->document()->characterCount() / 2 + 1, QTextCursor::KeepAnchor);
+        if (edit != Edit::Paste) body->setTextCursor(one);
+        auto* command = window->findChild<QAction*>(edit == Edit::Paste ? QStringLiteral("mnuPaste") : QStringLiteral("mnuCut"));
+        command->setEnabled(true);   // as the menu sets it when it opens
+        state.ResumeTiming();
+        command->trigger();
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        delete window;
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(kb) * 1024);
+    state.SetComplexityN(kb);
+}
+
 // Printing the message to a PDF file.
 void Print(benchmark::State& state, Shape shape) {
     const int kb = int(state.range(0));
@@ -163,6 +202,9 @@ void BM_PreviewAllLinks(benchmark::State& state) { Preview(state, Shape::Links);
 void BM_MessageWindowUnbroken(benchmark::State& state) { MessageWindow(state, Shape::Unbroken); }
 void BM_MessageWindowWithBlanks(benchmark::State& state) { MessageWindow(state, Shape::Words); }
 void BM_MessageWindowAllLinks(benchmark::State& state) { MessageWindow(state, Shape::Links); }
+void BM_PasteIntoAnswerAllLinks(benchmark::State& state) { EditBody(state, Shape::Links, Edit::Paste); }
+void BM_CutInAnswerAllLinks(benchmark::State& state) { EditBody(state, Shape::Links, Edit::CutInAnswer); }
+void BM_CutInMessageAllLinks(benchmark::State& state) { EditBody(state, Shape::Links, Edit::CutInMessage); }
 void BM_PrintUnbroken(benchmark::State& state) { Print(state, Shape::Unbroken); }
 void BM_PrintWithBlanks(benchmark::State& state) { Print(state, Shape::Words); }
 
@@ -179,6 +221,9 @@ BENCHMARK(BM_PrintWithBlanks) LONG_LINE_SIZES;
 #define LINKS_LINE_SIZES ->Arg(512)->Arg(1024)->Arg(2048)->Complexity()->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_PreviewAllLinks) LINKS_LINE_SIZES;
 BENCHMARK(BM_MessageWindowAllLinks) LINKS_LINE_SIZES;
+BENCHMARK(BM_PasteIntoAnswerAllLinks) LINKS_LINE_SIZES;
+BENCHMARK(BM_CutInAnswerAllLinks) LINKS_LINE_SIZES;
+BENCHMARK(BM_CutInMessageAllLinks) LINKS_LINE_SIZES;
 BENCHMARK(BM_BreakPositionsManyLines)->Arg(1024)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BreakPositionsWords)->Arg(1024)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BreakPositionsUnbroken)->Arg(1024)->Unit(benchmark::kMillisecond);

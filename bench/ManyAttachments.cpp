@@ -3,10 +3,12 @@
 // many small named parts (a build's log files, a camera's pictures) against a plain one. Each name
 // once, and one name for every part (each gets a number of its own). The time should grow in step
 // with the number of parts (the complexity line) and 20,000 parts take less than a second more
-// than the plain message.
+// than the plain message. Saving all the parts of a message whose long names shorten to one name
+// should grow in step with the parts as well.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -15,7 +17,10 @@
 
 #include "bench/BenchStore.h"
 #include "mail/editor/frmEmail.h"
+#include "mail/editor/modAttachmentFiles.h"
+#include "mail/model/modLoadSaveMsg.h"
 #include "mail/model/modSubs.h"
+#include "platform/Dialogs.h"
 
 namespace {
 
@@ -72,8 +77,41 @@ void BM_OpenPlainMessage(benchmark::State& state) { Open(state, 0, false); }
 void BM_OpenManyParts(benchmark::State& state) { Open(state, int(state.range(0)), false); }
 void BM_OpenManyPartsOneName(benchmark::State& state) { Open(state, int(state.range(0)), true); }
 
+// Parts named by a camera or a web form with 250 characters before a running number: cut to the
+// longest name a disk takes, they all read alike and are told apart by numbers.
+void BM_SaveAllNamesShortenedAlike(benchmark::State& state) {
+    bench_store::UseTemporaryProgramFolder();
+    const int parts = int(state.range(0));
+    std::string text =
+        "From: Ann <ann@example.org>\r\nTo: bob@example.net\r\nSubject: scans\r\nMIME-Version: 1.0\r\n"
+        "Content-Type: multipart/mixed; boundary=\"b0\"\r\n\r\n--b0\r\nContent-Type: text/plain\r\n\r\nScans.\r\n";
+    for (int i = 0; i < parts; ++i)
+        text += "--b0\r\nContent-Type: application/pdf\r\nContent-Disposition: attachment; filename=\"" +
+                std::string(250, 's') + std::to_string(i) + ".pdf\"\r\n\r\nx\r\n";
+    text += "--b0--\r\n";
+    const std::string path = modSubs::InboxPath + "/scans " + std::to_string(parts) + ".eml";
+    QFile f(QFile::decodeName(path.c_str()));
+    f.open(QIODevice::WriteOnly);
+    f.write(text.data(), qint64(text.size()));
+    f.close();
+    const auto message = modLoadSaveMsg::ReadFullMessage(path);
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir folder;
+        platform::dialogs::Script(platform::kMsgBox, {});   // "All attachments saved to:"
+        state.ResumeTiming();
+        modAttachments::SaveAllAttachments(*message, false, QFile::encodeName(folder.path()).toStdString());
+        state.PauseTiming();
+        if (QDir(folder.path()).entryList(QDir::Files).size() != parts) state.SkipWithError("a part was not saved");
+        folder.remove();
+        state.ResumeTiming();
+    }
+    state.SetComplexityN(parts);
+}
+
 }  // namespace
 
+BENCHMARK(BM_SaveAllNamesShortenedAlike)->Arg(1000)->Arg(2000)->Arg(4000)->Complexity()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenPlainMessage)->Unit(benchmark::kMillisecond);
 #define PART_COUNTS ->Arg(2500)->Arg(5000)->Arg(10000)->Arg(20000)->Complexity()->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_OpenManyParts) PART_COUNTS;

@@ -620,6 +620,13 @@ void frmEmail::SetBody(const std::string& text) {
     filling_ = was;
 }
 
+void frmEmail::SetBodyMarked(const QString& text) {
+    const bool was = filling_;
+    filling_ = true;
+    modLinks::SetTextMarked(TB1, text);
+    filling_ = was;
+}
+
 std::string frmEmail::BodyText() const { return ToCRLF(S(body_box::Text(TB1))); }
 
 void frmEmail::ShowModeless(bool toFront) {
@@ -709,10 +716,7 @@ void frmEmail::PopulateWithMessage(clsMessage& m, std::string Text, bool UseSend
     });
     Guard(trap, [&] {
         TB1->setUpdatesEnabled(false);
-        const bool was = filling_;
-        filling_ = true;
-        modLinks::SetTextMarked(TB1, Q(Text));
-        filling_ = was;
+        SetBodyMarked(Q(Text));
         QTextCursor c = TB1->textCursor();
         c.setPosition(0);
         TB1->setTextCursor(c);

@@ -8,7 +8,9 @@
 // (modEmail below reads one afresh from the message file). Sending a reply marks the answered
 // message replied in its file (read afresh, so nothing else in it changes) and raises MarkReplied.
 #include <QIcon>
+#include <QTextCursor>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -108,6 +110,11 @@ private:
     QTreeWidgetItem* AttachmentRow(const QString& text, const QString& tag);
     void RelinkBody(bool lock);
     void SetBody(const std::string& text);
+    // The body filled and its links marked in one edit, laid out once: a text of megabytes is laid
+    // out for seconds each time.
+    void SetBodyMarked(const QString& text);
+    // A change of the body made through the cursor c, then its links marked again.
+    void ChangeAndRelink(QTextCursor& c, const std::function<void()>& change);
     void ShowModeless(bool toFront);
     void cmdPicTo_Click(int index);
     bool QueryUnload();

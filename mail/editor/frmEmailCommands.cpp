@@ -398,11 +398,26 @@ void frmEmail::mnuCut_Click() {
     if (!c.hasSelection()) return;
     QApplication::clipboard()->clear();
     QApplication::clipboard()->setText(body_box::CopiedText(c));
-    if (writingMode_) {
-        textChanged_ = true;
-        c.removeSelectedText();
+    if (!writingMode_) {
+        // The text stays, and its links with it: marking them again would lay out a long text
+        // twice for nothing. The selection goes, as the marking would leave it.
+        c.clearSelection();
+        TB1->setTextCursor(c);
+        return;
     }
-    RelinkBody(true);
+    textChanged_ = true;
+    ChangeAndRelink(c, [&] { c.removeSelectedText(); });
+}
+
+void frmEmail::ChangeAndRelink(QTextCursor& c, const std::function<void()>& change) {
+    // The change and the marking in one edit: the body is laid out once after both, not after
+    // each, which is seconds apiece for a text of megabytes.
+    TB1->setUpdatesEnabled(false);
+    c.beginEditBlock();
+    change();
+    RelinkBody(false);
+    c.endEditBlock();
+    TB1->setUpdatesEnabled(true);
 }
 
 void frmEmail::mnuCopy_Click() {
@@ -419,8 +434,9 @@ void frmEmail::mnuPaste_Click() {
     if (paste_guard::PasteInto(focusWidget())) return;
     const QString clip = paste_guard::TextToPaste(QClipboard::Clipboard, TB1);
     if (clip.isEmpty()) return;
-    static_cast<BodyBox*>(TB1)->PasteText(clip);
-    RelinkBody(true);
+    // The paste and the marking of its links in one edit, so a long text is laid out once.
+    QTextCursor c = TB1->textCursor();
+    ChangeAndRelink(c, [&] { static_cast<BodyBox*>(TB1)->PasteText(clip); });
 }
 
 void frmEmail::mnuReadEmail_Click() {
@@ -471,12 +487,7 @@ void frmEmail::InsertText(const std::string& text) {
     if (p == 0) all = add + old;
     else if (p == old.size()) all = old + add;
     else all = old.left(p) + add + old.mid(p);
-    const bool was = filling_;
-    filling_ = true;
-    modLinks::WritePlain(TB1);
-    body_box::SetText(TB1, all);
-    filling_ = was;
-    RelinkBody(false);
+    SetBodyMarked(all);
     TB1->setUpdatesEnabled(true);
     QTextCursor c = TB1->textCursor();
     // A CR LF pair in the inserted text is one line break in the box.

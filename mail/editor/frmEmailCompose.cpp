@@ -119,12 +119,11 @@ void frmEmail::ForwardMessage(std::shared_ptr<clsMessage> cMessage, bool AsAttac
     Guard(trap, [&] {
         std::string body = m.MessageBody();
         body.erase(std::remove(body.begin(), body.end(), '\0'), body.end());
-        SetBody(body);
+        SetBodyMarked(Q(body));
         QTextCursor c = TB1->textCursor();
         c.setPosition(0);
         TB1->setTextCursor(c);
     });
-    RelinkBody(false);
     QCoreApplication::processEvents();
     textChanged_ = false;
     txtTo->setFocus();

@@ -5,10 +5,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMimeDatabase>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cctype>
 #include <map>
 #include <memory>
@@ -159,7 +161,11 @@ public:
         const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
         const QString stem = dot > 0 ? name.left(dot) : name;
         const QString ext = dot > 0 ? name.mid(dot) : QString();
-        for (int n = 1;; ++n) {
+        // Names only ever join the taken ones, so every number below the one a name last got stays
+        // taken: the next part of that name is numbered from there on. Thousands of parts whose names
+        // clean to one (long names shortened alike) otherwise tried every number before theirs.
+        int& n = next_[Fold(name)];
+        for (n = std::max(n, 1);; ++n) {
             const QString candidate = stem + QStringLiteral(" (%1)").arg(n) + ext;
             if (Free(candidate)) return Use(candidate);
         }
@@ -178,6 +184,7 @@ private:
 
     std::string folder_;
     QSet<QString> taken_;   // folded names
+    QHash<QString, int> next_;   // folded name -> the number its next numbered form starts from
     int unnamed_ = 0;
 };
 
@@ -302,6 +309,9 @@ QString CleanName(const std::string& Name) {
         const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
         QString ext = dot > 0 && name.size() - dot <= 16 ? name.mid(dot) : QString();
         QString stem = ext.isEmpty() ? name : name.left(dot);
+        // No character is less than a byte: what is left is at most that many, and is shortened a
+        // character at a time from there, not from the whole of a name of any length.
+        if (stem.size() > kNameBytes) stem.truncate(stem.at(kNameBytes - 1).isHighSurrogate() ? kNameBytes - 1 : kNameBytes);
         while (!stem.isEmpty() && QFile::encodeName(stem + ext).size() > kNameBytes)
             stem.chop(stem.size() > 1 && stem.back().isLowSurrogate() ? 2 : 1);  // never half a character
         name = stem + ext;

@@ -75,6 +75,11 @@ void MarkURL(QTextEdit* box, const QString& marker) {
     // Occurrences with no delimiter between them share one run, which is looked at once: a text of
     // many "@"s and no full stop would otherwise be walked whole for every one of them.
     int prevAt = -1, prevStart = -1;
+    // Runs start where the last one started or further on; one that starts inside the last run ends
+    // where it ended (no end character lies between), and the first full stop from a run's start
+    // serves the runs after it until they pass it. A line of addresses parted by commas and without
+    // a full stop was otherwise walked to its end for each of its "@"s.
+    int prevEnd = -1, stop = -2;
     for (int at = int(text.indexOf(marker)); at >= 0; at = int(text.indexOf(marker, at + 1))) {
         // The format of the occurrence's first character tells whether an earlier pass marked it.
         QTextCursor probe(box->document());
@@ -92,9 +97,13 @@ void MarkURL(QTextEdit* box, const QString& marker) {
         if (s == prevStart) continue;   // the previous occurrence's run, done already
         prevStart = s;
         int e = s;
-        while (e < n && !InSet(text[e], kEnd)) ++e;
+        if (s < prevEnd) e = prevEnd;
+        else
+            while (e < n && !InSet(text[e], kEnd)) ++e;
+        prevEnd = e;
         if (mail) {
-            if (!text.mid(s, e - s).contains(QLatin1Char('.'))) continue;
+            if (stop != -1 && stop < s) stop = int(text.indexOf(QLatin1Char('.'), s));
+            if (stop < 0 || stop >= e) continue;
         } else if (e > s && text[e - 1] == QLatin1Char(',')) {
             --e;
         }

@@ -279,6 +279,31 @@ TEST_F(Attachments, ManyPartsFindTheirNamesFromOneListing) {
     EXPECT_EQ(store_testing::ReadFile(target + "/part99.txt"), "99");
 }
 
+// Long names that shorten to one name, beside numbered forms already on disk: each part takes the
+// first number free, and a second saving goes on from the last one handed out.
+TEST_F(Attachments, NamesShortenedAlikeTakeTheFirstFreeNumbers) {
+    const std::string target = dir.path() + "/Long";
+    const std::string stem(196, 'r');   // what a 200-byte name keeps before ".pdf"
+    store_testing::WriteFile(target + "/" + stem + " (2).pdf", "old");
+    std::vector<std::string> parts;
+    for (int i = 0; i < 5; ++i)
+        parts.push_back(Part("application/pdf", "filename=\"" + std::string(250, 'r') + std::to_string(i) + ".pdf\"",
+                             std::to_string(i)));
+    auto m = Message(parts);
+    for (int round = 0; round < 2; ++round) {
+        script.answerMsgBox(platform::vbOK);
+        modAttachments::SaveAllAttachments(*m, false, target);
+    }
+    EXPECT_EQ(Listing(target).size(), 11u);
+    EXPECT_EQ(store_testing::ReadFile(target + "/" + stem + ".pdf"), "0");
+    EXPECT_EQ(store_testing::ReadFile(target + "/" + stem + " (1).pdf"), "1");
+    EXPECT_EQ(store_testing::ReadFile(target + "/" + stem + " (2).pdf"), "old");
+    EXPECT_EQ(store_testing::ReadFile(target + "/" + stem + " (3).pdf"), "2");
+    EXPECT_EQ(store_testing::ReadFile(target + "/" + stem + " (5).pdf"), "4");
+    EXPECT_EQ(store_testing::ReadFile(target + "/" + stem + " (6).pdf"), "0");
+    EXPECT_EQ(store_testing::ReadFile(target + "/" + stem + " (10).pdf"), "4");
+}
+
 TEST_F(Attachments, StoreRootKeepsItsOwnFiles) {
     const std::string root = modSubs::MessageStorePath;
     store_testing::WriteFile(root + "/sig.txt", "default signature");

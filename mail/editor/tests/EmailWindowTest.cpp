@@ -1178,6 +1178,60 @@ TEST_F(EmailWindow, PasteReplacesSelectionOrInsertsAtCaret) {
     Child<QAction>(w, "mnuPaste")->trigger();
     EXPECT_EQ(Body(w), "PASTED\nMy Sig");
     EXPECT_TRUE(w->TextChanged());
+    // A link pasted in is marked as any other, and the caret stands after what was pasted.
+    SetCaret(w, 0);
+    QApplication::clipboard()->setText("see www.example.org now ");
+    Child<QAction>(w, "mnuPaste")->trigger();
+    EXPECT_EQ(Body(w), "see www.example.org now PASTED\nMy Sig");
+    EXPECT_EQ(UnderlinedRuns(tb), std::vector<std::string>{"www.example.org"});
+    EXPECT_EQ(tb->textCursor().position(), 24);
+    EXPECT_FALSE(tb->textCursor().hasSelection());
+}
+
+// Cut in a read window copies and leaves the text and its links; while writing it takes the text
+// out and marks the links again, as a paste over a selection does.
+TEST_F(EmailWindow, CutCopiesInAReadWindowAndTakesOutWhileWriting) {
+    frmEmail* r = modEmail::OpenMessageFile(file);
+    QTextEdit* read = Child<QTextEdit>(r, "TB1");
+    const QString text = Body(r);
+    const std::vector<std::string> links = UnderlinedRuns(read);
+    ASSERT_FALSE(links.empty());
+    QTextCursor c(read->document());
+    c.setPosition(2);
+    c.setPosition(6, QTextCursor::KeepAnchor);
+    read->setTextCursor(c);
+    Child<QAction>(r, "mnuCut")->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), text.mid(2, 4));
+    EXPECT_EQ(Body(r), text);
+    EXPECT_EQ(UnderlinedRuns(read), links);
+    EXPECT_FALSE(read->textCursor().hasSelection());
+    EXPECT_EQ(read->textCursor().position(), 6);
+
+    frmEmail* w = modEmail::NewMessage();
+    QTextEdit* tb = Child<QTextEdit>(w, "TB1");
+    SetCaret(w, 0);
+    QApplication::clipboard()->setText("see www.exa mple.org now ");
+    Child<QAction>(w, "mnuPaste")->trigger();
+    EXPECT_EQ(UnderlinedRuns(tb), std::vector<std::string>{"www.exa"});
+    auto select = [&](int from, int to) {
+        QTextCursor s(tb->document());
+        s.setPosition(from);
+        s.setPosition(to, QTextCursor::KeepAnchor);
+        tb->setTextCursor(s);
+    };
+    select(11, 12);   // the blank inside the address
+    Child<QAction>(w, "mnuCut")->trigger();
+    EXPECT_EQ(Body(w), "see www.example.org now \nDefault Sig");
+    EXPECT_EQ(UnderlinedRuns(tb), std::vector<std::string>{"www.example.org"});
+    EXPECT_EQ(tb->textCursor().position(), 11);
+    EXPECT_FALSE(tb->textCursor().hasSelection());
+    select(19, 23);   // " now" after the address
+    QApplication::clipboard()->setText("/page and mail ann@example.org");
+    Child<QAction>(w, "mnuPaste")->trigger();
+    EXPECT_EQ(Body(w), "see www.example.org/page and mail ann@example.org \nDefault Sig");
+    EXPECT_EQ(UnderlinedRuns(tb), (std::vector<std::string>{"www.example.org/page", "ann@example.org"}));
+    EXPECT_EQ(tb->textCursor().position(), 49);
+    EXPECT_TRUE(w->TextChanged());
 }
 
 // Addresses copied one to a line (from a list, a sheet's column) and pasted into To or CC by Edit >

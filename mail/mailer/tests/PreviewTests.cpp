@@ -405,6 +405,13 @@ TEST(LinkMarking, MarksRunsAroundEachMarker) {
         {"secure https://s.org and sftp://f.org", {"https://s.org", "sftp://f.org"}},
         {"a@a@a@a then b@c.org", {"b@c.org"}},
         {"x)y@z@w.org", {}},
+        // Addresses parted by commas and colons: a run that starts inside another ends where it ends.
+        {"to a@b,c@d,e@f.org then", {"a@b,c@d,e@f.org"}},
+        {"to a@b,c@d, e@f:g@h.org, i@j", {"e@f:g@h.org,"}},
+        {"to a@b,c@d, e@f.org:g@h, i@j.k.", {"e@f.org:g@h,"}},
+        {"to a@b,c@d:e@f, i@j.k. then", {"i@j.k."}},
+        {"no stop a@b,c@d:e@f;g@h", {}},
+        {"web http://a;http://b,x then ftp://c", {"http://a;http://b,x", "ftp://c"}},
     };
     QTextEdit box;
     for (const Case& c : cases) {
