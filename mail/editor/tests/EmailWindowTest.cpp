@@ -1209,6 +1209,7 @@ TEST_F(EmailWindow, CutCopiesInAReadWindowAndTakesOutWhileWriting) {
 
     frmEmail* w = modEmail::NewMessage();
     QTextEdit* tb = Child<QTextEdit>(w, "TB1");
+    tb->setFocus();   // Edit > Paste goes to the box that has the focus
     SetCaret(w, 0);
     QApplication::clipboard()->setText("see www.exa mple.org now ");
     Child<QAction>(w, "mnuPaste")->trigger();
