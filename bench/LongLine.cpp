@@ -25,6 +25,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/WindowsMain.h"
 #include "bench/BenchStore.h"
 #include "bench/LinksLine.h"
 #include "mail/editor/BodyBox.h"
@@ -228,11 +229,4 @@ BENCHMARK(BM_BreakPositionsManyLines)->Arg(1024)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BreakPositionsWords)->Arg(1024)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BreakPositionsUnbroken)->Arg(1024)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+CORVEX_WINDOWS_BENCHMARK_MAIN()

@@ -15,6 +15,7 @@
 #include <map>
 #include <string>
 
+#include "bench/WindowsMain.h"
 #include "bench/BenchStore.h"
 #include "mail/editor/frmEmail.h"
 #include "mail/editor/modAttachmentFiles.h"
@@ -117,11 +118,4 @@ BENCHMARK(BM_OpenPlainMessage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenManyParts) PART_COUNTS;
 BENCHMARK(BM_OpenManyPartsOneName) PART_COUNTS;
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+CORVEX_WINDOWS_BENCHMARK_MAIN()

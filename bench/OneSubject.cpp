@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/WindowsMain.h"
 #include "mail/mailer/MessageListModel.h"
 #include "mail/mailer/frmMailer.h"
 #include "bench/BenchStore.h"
@@ -130,11 +131,4 @@ BENCHMARK(MoveMessages)
     ->Args({2000, 1})->Args({6000, 1})->Args({2000, 0})->Args({6000, 0})
     ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+CORVEX_WINDOWS_BENCHMARK_MAIN()

@@ -13,6 +13,7 @@
 #include <QTextEdit>
 #include <memory>
 
+#include "bench/WindowsMain.h"
 #include "bench/BenchStore.h"
 #include "mail/editor/frmEmail.h"
 
@@ -90,11 +91,4 @@ void BM_PasteUnbroken(benchmark::State& state) { PasteIntoNewMessage(state, Unbr
 BENCHMARK(BM_PasteLines)->Arg(1024)->Arg(2560)->Arg(5120)->Complexity()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PasteUnbroken)->Arg(1024)->Arg(2560)->Arg(5120)->Complexity()->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+CORVEX_WINDOWS_BENCHMARK_MAIN()

@@ -437,19 +437,4 @@ inline std::string WithCrLfLineEnds(std::string_view s) {
     return out;
 }
 
-// The text with every line end, CR LF, lone LF or lone CR, made CR LF, in one pass: for text
-// whose line ends may come from any system (files a user hands in, mail as it goes out).
-inline std::string WithCrLfForEveryLineEnd(std::string_view s) {
-    std::string out;
-    out.reserve(s.size() + s.size() / 32);
-    size_t from = 0;
-    for (size_t at = s.find_first_of("\r\n"); at != std::string_view::npos; at = s.find_first_of("\r\n", from)) {
-        out.append(s.substr(from, at - from));
-        out += "\r\n";
-        from = at + (s[at] == '\r' && at + 1 < s.size() && s[at + 1] == '\n' ? 2 : 1);
-    }
-    out.append(s.substr(from));
-    return out;
-}
-
 }  // namespace mail_text

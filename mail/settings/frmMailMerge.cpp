@@ -273,8 +273,8 @@ Report Merge(const std::string& givenTemplate, const std::string& givenData, con
     // Files written on Linux end their lines in LF alone, a spreadsheet's "CSV (Macintosh)" in CR
     // alone, and a file edited in two places may mix them; mail's own line end is CR LF. A line
     // break inside a quoted value goes into the message with the CR LF of mail too.
-    const std::string templateText = mail_text::WithCrLfForEveryLineEnd(givenTemplate);
-    const std::string dataText = mail_text::WithCrLfForEveryLineEnd(givenData);
+    const std::string templateText = mail_text::WithEveryLineEndCrLf(givenTemplate);
+    const std::string dataText = mail_text::WithEveryLineEndCrLf(givenData);
     csv_records::Reader reader(dataText);
     csv_records::Record record;
     if (!reader.Next(record)) return report;

@@ -427,7 +427,7 @@ std::string DateHeaderValue(const QDateTime& local, const std::string& zoneText)
     return QLocale::c().toString(local, QStringLiteral("ddd, d MMM yyyy HH:mm:ss")).toStdString() + " " + zoneText;
 }
 
-std::string NormaliseLineEnds(std::string_view text) { return mail_text::WithCrLfForEveryLineEnd(text); }
+std::string NormaliseLineEnds(std::string_view text) { return mail_text::WithEveryLineEndCrLf(text); }
 
 std::string DotStuff(std::string_view text) {
     std::string out;
